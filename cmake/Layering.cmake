@@ -1,0 +1,53 @@
+# Core libraries (store, records and the core parts of shell, users and mail) must never
+# reach Qt6::Widgets or Qt6::Gui, directly or through another target. Register them with
+# quillo_core_library(); quillo_check_core_layering() fails the configuration otherwise.
+
+set_property(GLOBAL PROPERTY QUILLO_CORE_TARGETS "")
+
+function(quillo_core_library target)
+  set_property(GLOBAL APPEND PROPERTY QUILLO_CORE_TARGETS ${target})
+endfunction()
+
+function(_quillo_collect_links target out_var)
+  set(seen "")
+  set(queue ${target})
+  while(queue)
+    list(POP_FRONT queue current)
+    if(current IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    if(NOT TARGET ${current})
+      continue()
+    endif()
+    get_target_property(aliased ${current} ALIASED_TARGET)
+    if(aliased)
+      list(APPEND queue ${aliased})
+    endif()
+    foreach(prop LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+      get_target_property(libs ${current} ${prop})
+      if(libs)
+        foreach(lib IN LISTS libs)
+          # Strip the simple generator expressions Qt's configs use, e.g. $<LINK_ONLY:x>.
+          string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" lib "${lib}")
+          string(REGEX REPLACE "^\\$<BUILD_INTERFACE:(.*)>$" "\\1" lib "${lib}")
+          list(APPEND queue ${lib})
+        endforeach()
+      endif()
+    endforeach()
+  endwhile()
+  set(${out_var} ${seen} PARENT_SCOPE)
+endfunction()
+
+function(quillo_check_core_layering)
+  get_property(cores GLOBAL PROPERTY QUILLO_CORE_TARGETS)
+  foreach(core IN LISTS cores)
+    _quillo_collect_links(${core} reached)
+    foreach(forbidden Qt6::Widgets Qt6::Gui Qt::Widgets Qt::Gui)
+      if(forbidden IN_LIST reached)
+        message(FATAL_ERROR "Layering: core library '${core}' links ${forbidden}; "
+                            "core code must link Qt6::Core only")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringList>
+
+// quillo-doc: inspect, repair and convert the program's documents from the command line.
+// Exit codes: 0 done, 1 not found, 2 usage or file error.
+struct DocToolResult {
+    int exitCode = 0;
+    QByteArray out;  // bytes for standard output
+    QString err;     // one line for standard error, when something went wrong
+};
+
+DocToolResult RunDocTool(const QStringList& args);

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// Identity values of the program, read by the store (document start line), the log and
+// the window captions.
+inline const QString AppTitle = QStringLiteral("Quillo Algo");
+inline constexpr int AppID = 100;
+inline const QString CompanyCaption = QStringLiteral("Tervia System BR");
+inline const QString SkinName = QStringLiteral("LiquidSky");
+inline const QString NoMessagesText = QStringLiteral("Sem mensagens...");

@@ -1,0 +1,149 @@
+#include "LocaleText.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <charconv>
+#include <cstdlib>
+#include <string>
+
+namespace quillo {
+
+QString ShortDateFormat() { return QLocale().dateFormat(QLocale::ShortFormat); }
+
+QString LongTimeFormat() {
+    QString format = QLocale().timeFormat(QLocale::LongFormat);
+    // Drop the time-zone designators ("t", "tt", "ttt", "tttt") and the blanks before them.
+    QString out;
+    out.reserve(format.size());
+    bool quoted = false;
+    for (QChar c : format) {
+        if (c == u'\'') quoted = !quoted;
+        if (!quoted && c == u't') continue;
+        out.append(c);
+    }
+    return out.trimmed();
+}
+
+QString ShortDateText(const QDate& date) { return QLocale().toString(date, ShortDateFormat()); }
+
+QString LongTimeText(const QTime& time) { return QLocale().toString(time, LongTimeFormat()); }
+
+QChar DecimalSeparator() {
+    const QString point = QLocale().decimalPoint();
+    return point.isEmpty() ? QChar(u'.') : point.at(0);
+}
+
+QString FloatToText(double value) {
+    if (std::isnan(value)) return QStringLiteral("NAN");
+    if (std::isinf(value)) return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    if (value == 0.0) return QStringLiteral("0");
+
+    // 15 significant digits: d.dddddddddddddde±x
+    // to_chars ignores the C locale, which Qt sets from the environment.
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+    std::string s(buf, res.ptr);
+    const bool negative = s[0] == '-';
+    if (negative) s.erase(0, 1);
+    const auto ePos = s.find('e');
+    const int exponent = std::atoi(s.c_str() + ePos + 1);
+    std::string digits = s.substr(0, 1) + s.substr(2, ePos - 2);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+
+    const QChar sep = DecimalSeparator();
+    QString out;
+    if (negative) out.append(u'-');
+    if (exponent >= 15 || exponent < -5) {
+        out.append(QLatin1Char(digits[0]));
+        if (digits.size() > 1) {
+            out.append(sep);
+            out.append(QLatin1String(digits.data() + 1, qsizetype(digits.size() - 1)));
+        }
+        out.append(u'E');
+        out.append(QString::number(exponent));
+    } else if (exponent >= 0) {
+        const size_t intDigits = size_t(exponent) + 1;
+        if (digits.size() <= intDigits) {
+            out.append(QLatin1String(digits.data(), qsizetype(digits.size())));
+            out.append(QString(qsizetype(intDigits - digits.size()), u'0'));
+        } else {
+            out.append(QLatin1String(digits.data(), qsizetype(intDigits)));
+            out.append(sep);
+            out.append(QLatin1String(digits.data() + intDigits, qsizetype(digits.size() - intDigits)));
+        }
+    } else {
+        out.append(u'0');
+        out.append(sep);
+        out.append(QString(qsizetype(-exponent - 1), u'0'));
+        out.append(QLatin1String(digits.data(), qsizetype(digits.size())));
+    }
+    return out;
+}
+
+namespace {
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+}  // namespace
+
+std::optional<double> TextToFloat(const QString& text) {
+    const QString t = text.trimmed();
+    const QChar sep = DecimalSeparator();
+    std::string normal;
+    normal.reserve(size_t(t.size()));
+    qsizetype i = 0;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) {
+        if (t[i] == u'-') normal.push_back('-');  // from_chars takes no leading '+'
+        ++i;
+    }
+    bool mantissaDigits = false;
+    while (i < t.size() && isDigit(t[i])) {
+        normal.push_back(char(t[i++].unicode()));
+        mantissaDigits = true;
+    }
+    if (i < t.size() && t[i] == sep) {
+        normal.push_back('.');
+        ++i;
+        while (i < t.size() && isDigit(t[i])) {
+            normal.push_back(char(t[i++].unicode()));
+            mantissaDigits = true;
+        }
+    }
+    if (!mantissaDigits) return std::nullopt;
+    if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
+        normal.push_back('e');
+        ++i;
+        if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) normal.push_back(char(t[i++].unicode()));
+        bool expDigits = false;
+        while (i < t.size() && isDigit(t[i])) {
+            normal.push_back(char(t[i++].unicode()));
+            expDigits = true;
+        }
+        if (!expDigits) return std::nullopt;
+    }
+    if (i != t.size()) return std::nullopt;
+    double value = 0;
+    const auto res = std::from_chars(normal.data(), normal.data() + normal.size(), value);
+    if (res.ec != std::errc() || res.ptr != normal.data() + normal.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int> TextToInt(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    qsizetype i = 0;
+    const bool negative = t[0] == u'-';
+    if (t[0] == u'-' || t[0] == u'+') ++i;
+    if (i == t.size()) return std::nullopt;
+    long long v = 0;
+    for (; i < t.size(); ++i) {
+        if (!isDigit(t[i])) return std::nullopt;
+        v = v * 10 + (t[i].unicode() - u'0');
+        if (v > 2147483648LL) return std::nullopt;
+    }
+    if (negative) v = -v;
+    if (v > 2147483647LL || v < -2147483648LL) return std::nullopt;
+    return int(v);
+}
+
+}  // namespace quillo

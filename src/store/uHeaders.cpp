@@ -1,0 +1,116 @@
+#include "uHeaders.h"
+
+#include "LogFile.h"
+
+namespace {
+const QString kUnit = QStringLiteral("uHeaders");
+}
+
+TIniHeader::TIniHeader(const QString& aNome) : FNome(aNome) {
+    SetLogContext(kUnit, QStringLiteral("Create"));
+}
+
+int TIniHeader::findKey(const QString& aNome) {
+    if (FRenamed) {
+        FNames.clear();
+        for (int i = 0; i < int(FKeys.size()); ++i) FNames.add(FKeys[size_t(i)]->p_Nome(), i);
+        FRenamed = false;
+    }
+    return FNames.first(aNome);
+}
+
+bool TIniHeader::GetKey(const QString& aNome) {
+    SetLogContext(kUnit, QStringLiteral("GetKey"), QStringLiteral("header get key"));
+    FIndex = -1;
+    const int i = findKey(aNome);
+    if (i < 0) {
+        if (!FKeys.empty()) FKey = nullptr;
+        return false;
+    }
+    FIndex = i;
+    FKey = FKeys[size_t(i)].get();
+    return true;
+}
+
+bool TIniHeader::GetKey(int aIndex) {
+    SetLogContext(kUnit, QStringLiteral("GetKey"), QStringLiteral("Header get key"));
+    FIndex = -1;
+    if (aIndex < 0 || aIndex >= int(FKeys.size())) {
+        if (!FKeys.empty()) FKey = nullptr;
+        return false;
+    }
+    FIndex = aIndex;
+    FKey = FKeys[size_t(aIndex)].get();
+    return true;
+}
+
+TIniKey* TIniHeader::ReadKey(const QString& aNome) {
+    SetLogContext(kUnit, QStringLiteral("ReadKey"), QStringLiteral("Header read key"));
+    return GetKey(aNome) ? FKey : nullptr;
+}
+
+TIniKey* TIniHeader::appendKey(const QString& aNome, TKeyType aTipo) {
+    auto key = std::make_unique<TIniKey>(aTipo);
+    key->set_p_Nome(aNome);
+    key->setRenameFlag(&FRenamed);
+    FIndex = int(FKeys.size());
+    FNames.add(aNome, FIndex);
+    FKey = key.get();
+    FKeys.push_back(std::move(key));
+    return FKey;
+}
+
+void TIniHeader::WriteKey(const QString& aNome, const QVariant& aValue, TKeyType aTipo) {
+    SetLogContext(kUnit, QStringLiteral("WriteKey"), QStringLiteral("Header write key"));
+    if (GetKey(aNome)) {
+        FKey->set_p_Nome(aNome);
+        FKey->set_p_Value(aValue);
+        FKey->set_p_Type(aTipo);
+        FKey->set_p_Deleted(false);
+        return;
+    }
+    SetLogContext(kUnit, QStringLiteral("InsertKey"), QStringLiteral("header insert key"));
+    appendKey(aNome, aTipo)->set_p_Value(aValue);
+}
+
+void TIniHeader::WriteMult(const QString& aNome, const QStringList& aValue, TKeyType aTipo) {
+    SetLogContext(kUnit, QStringLiteral("WriteMult"), QStringLiteral("Header write mult"));
+    if (GetKey(aNome)) {
+        if (aTipo == ktMult) FKey->set_p_ValueMult(aValue);
+        FKey->set_p_Deleted(false);
+        return;
+    }
+    SetLogContext(kUnit, QStringLiteral("InsertMult"), QStringLiteral("header insert mult"));
+    appendKey(aNome, aTipo)->set_p_ValueMult(aValue);
+}
+
+void TIniHeader::DelKey(const QString& aNome, bool aValue) {
+    SetLogContext(kUnit, QStringLiteral("DelKey"), QStringLiteral("Delete key"));
+    if (GetKey(aNome)) FKey->DelKey(aValue);
+}
+
+void TIniHeader::GetKeyList(TKeyList* aList) {
+    SetLogContext(QStringLiteral("uSections"), QStringLiteral("GetKeyList"), QStringLiteral("Header get key list"));
+    if (FKeys.empty()) return;
+    FKeyList.clear();
+    if (aList) aList->clear();
+    for (const auto& key : FKeys) {
+        TKeyListEntry entry{key->p_Nome(), TManagerKey::snapshot(*key)};
+        FKeyList.push_back(entry);
+        if (aList) aList->push_back(entry);
+    }
+}
+
+void TIniHeader::AppendBody(QStringList& aOut) const {
+    aOut.append(QStringLiteral("  <Header Nome=\"") + FNome + QStringLiteral("\">"));
+    for (const auto& key : FKeys) {
+        if (!key->p_Deleted()) key->AppendBody(aOut);
+    }
+    aOut.append(QStringLiteral("  </Header>"));
+}
+
+void TIniHeader::GetBody() {
+    SetLogContext(kUnit, QStringLiteral("GetBody"), QStringLiteral("Header get body"));
+    FBody.clear();
+    AppendBody(FBody);
+}

@@ -1,0 +1,253 @@
+#include "uKeys.h"
+
+#include "LocaleText.h"
+#include "LogFile.h"
+#include "NameIndex.h"
+
+#include <climits>
+#include <cmath>
+
+namespace {
+const QString kUnit = QStringLiteral("uKeys");
+const QString kVazio = QStringLiteral("Vazio");
+const QString kValueIndent = QStringLiteral("      ");
+const QString kKeyEnd = QStringLiteral("    </key>");
+
+QString typeName(QMetaType t) { return QString::fromLatin1(t.name()); }
+}  // namespace
+
+QString KeyTypeWord(TKeyType aType) {
+    switch (aType) {
+        case ktInt: return QStringLiteral("Integer");
+        case ktString: return QStringLiteral("String");
+        case ktBool: return QStringLiteral("Boolean");
+        case ktFloat: return QStringLiteral("Float");
+        case ktMult: return QStringLiteral("Mult");
+        case ktUnknow: break;
+    }
+    return QStringLiteral("Desconhecido");
+}
+
+TKeyType KeyTypeFromWord(const QString& aWord) {
+    const QString w = aWord.toUpper();
+    if (w == QLatin1StringView("BOOLEAN")) return ktBool;
+    if (w == QLatin1StringView("MULT")) return ktMult;
+    if (w == QLatin1StringView("INTEGER")) return ktInt;
+    if (w == QLatin1StringView("FLOAT")) return ktFloat;
+    if (w == QLatin1StringView("STRING")) return ktString;
+    return ktUnknow;
+}
+
+namespace quillo {
+
+QString TrimBlanks(const QString& aText) {
+    const QChar* d = aText.constData();
+    qsizetype b = 0, e = aText.size();
+    while (b < e && d[b].unicode() <= 32) ++b;
+    while (e > b && d[e - 1].unicode() <= 32) --e;
+    if (b == 0 && e == aText.size()) return aText;
+    return aText.mid(b, e - b);
+}
+
+QString VariantToText(const QVariant& aValue) {
+    switch (aValue.typeId()) {
+        case QMetaType::Bool: return aValue.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        case QMetaType::Double:
+        case QMetaType::Float: return FloatToText(aValue.toDouble());
+        case QMetaType::QString: return aValue.toString();
+        default: return aValue.toString();
+    }
+}
+
+std::optional<int> VariantToInt(const QVariant& aValue) {
+    switch (aValue.typeId()) {
+        case QMetaType::Int: return aValue.toInt();
+        case QMetaType::Bool: return aValue.toBool() ? 1 : 0;
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong: {
+            bool ok = false;
+            const qlonglong v = aValue.toLongLong(&ok);
+            if (!ok || v < INT_MIN || v > INT_MAX) return std::nullopt;
+            return int(v);
+        }
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            // Whole numbers round half to even, as the stored files always had it.
+            const double r = std::nearbyint(aValue.toDouble());
+            if (!std::isfinite(r) || r < INT_MIN || r > INT_MAX) return std::nullopt;
+            return int(r);
+        }
+        default: {
+            const QString t = aValue.toString();
+            if (auto i = TextToInt(t)) return i;
+            if (auto f = TextToFloat(t)) return VariantToInt(*f);
+            return std::nullopt;
+        }
+    }
+}
+
+std::optional<bool> VariantToBool(const QVariant& aValue) {
+    switch (aValue.typeId()) {
+        case QMetaType::Bool: return aValue.toBool();
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong: return aValue.toLongLong() != 0;
+        case QMetaType::Double:
+        case QMetaType::Float: return aValue.toDouble() != 0.0;
+        default: {
+            const QString t = TrimBlanks(aValue.toString());
+            if (t.compare(QLatin1StringView("True"), Qt::CaseInsensitive) == 0) return true;
+            if (t.compare(QLatin1StringView("False"), Qt::CaseInsensitive) == 0) return false;
+            if (auto f = TextToFloat(t)) return *f != 0.0;
+            return std::nullopt;
+        }
+    }
+}
+
+std::optional<double> VariantToFloat(const QVariant& aValue) {
+    switch (aValue.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong: return aValue.toDouble();
+        case QMetaType::Bool: return aValue.toBool() ? 1.0 : 0.0;
+        default: return TextToFloat(aValue.toString());
+    }
+}
+
+}  // namespace quillo
+
+using namespace quillo;
+
+TIniKey::TIniKey(TKeyType aType) : FNome(NoHeader), FValue(0), FType(aType) {
+    SetLogContext(kUnit, QStringLiteral("Create"));
+}
+
+void TIniKey::set_p_Nome(const QString& aNome) {
+    if (FRenameFlag && !SameName(aNome, FNome)) *FRenameFlag = true;
+    FNome = aNome;
+}
+
+void TIniKey::set_p_Value(const QVariant& aValue) {
+    FValue = aValue;
+    FUnconverted = false;
+}
+
+void TIniKey::keepUnconverted(const QString& aRawText) {
+    FValue = aRawText;
+    FUnconverted = true;
+}
+
+QVariant TIniKey::GetValue() const {
+    SetLogContext(kUnit, QStringLiteral("GetValue"), QStringLiteral("Pega valor"));
+    if (FType == ktMult || FType == ktUnknow) return kVazio;
+    return FValue;
+}
+
+QString TIniKey::AsString() const {
+    SetLogContext(kUnit, QStringLiteral("AsString"));
+    return TrimBlanks(VariantToText(FValue));
+}
+
+bool TIniKey::AsBool() const {
+    SetLogContext(kUnit, QStringLiteral("AsBool"), QStringLiteral("Retornar bool"));
+    const QString t = AsString();
+    switch (FType) {
+        case ktInt: return t == QLatin1StringView("1");
+        case ktString: return t == QLatin1StringView("True") || t.toUpper() == QLatin1StringView("TRUE");
+        case ktBool:
+            return t == QLatin1StringView("True") || t.toUpper() == QLatin1StringView("TRUE") ||
+                   t == QLatin1StringView("1");
+        default: return false;
+    }
+}
+
+int TIniKey::AsInt() const {
+    SetLogContext(kUnit, QStringLiteral("AsInt"), QStringLiteral("Erro ao retornar como inteiro"));
+    switch (FType) {
+        case ktInt: {
+            if (auto v = VariantToInt(FValue)) return *v;
+            LogFailure(QStringLiteral("Erro de Conversão de tipos: \"%1\" não é um inteiro válido (chave \"%2\")")
+                           .arg(AsString(), FNome));
+            return -1;
+        }
+        case ktString: return TextToInt(AsString()).value_or(-1);
+        case ktBool: return AsString() == QLatin1StringView("True") ? 1 : 0;
+        default: return -1;
+    }
+}
+
+double TIniKey::AsFloat() const {
+    SetLogContext(kUnit, QStringLiteral("AsFloat"), QStringLiteral("retornar float"));
+    switch (FType) {
+        case ktString: return TextToFloat(AsString()).value_or(0.0);
+        case ktFloat: {
+            if (auto v = VariantToFloat(FValue)) return *v;
+            LogFailure(QStringLiteral("Erro de Conversão de tipos: \"%1\" não é um número válido (chave \"%2\")")
+                           .arg(AsString(), FNome));
+            return 0.0;
+        }
+        default: return 0.0;
+    }
+}
+
+bool TIniKey::AppendBody(QStringList& aOut) const {
+    QString value;
+    bool converted = true;
+    switch (FType) {
+        case ktInt:
+            if (auto v = VariantToInt(FValue)) value = QString::number(*v);
+            else converted = false;
+            break;
+        case ktBool:
+            if (auto v = VariantToBool(FValue)) value = *v ? QStringLiteral("True") : QStringLiteral("False");
+            else converted = false;
+            break;
+        case ktFloat:
+            if (auto v = VariantToFloat(FValue)) value = FloatToText(*v);
+            else converted = false;
+            break;
+        case ktString: value = VariantToText(FValue); break;
+        case ktMult:
+        case ktUnknow: break;
+    }
+    if (!converted) {
+        if (!FUnconverted) {
+            SetLogContext(kUnit, QStringLiteral("GetBody"), QStringLiteral("Montagem do body"));
+            LogFailure(QStringLiteral("Erro de Conversão de tipos: chave \"%1\" (%2) com valor \"%3\" (%4) "
+                                      "deixada fora do texto")
+                           .arg(FNome, KeyTypeWord(FType), VariantToText(FValue), typeName(FValue.metaType())));
+            return false;
+        }
+        value = FValue.toString();  // written back exactly as it was read
+    }
+    aOut.append(QStringLiteral("    <Key Nome=\"") + FNome + QStringLiteral("\" Tipo=\"") + KeyTypeWord(FType) +
+                QStringLiteral("\">"));
+    if (FType == ktMult) {
+        for (const QString& line : FValueMult) aOut.append(TrimBlanks(line));
+    } else {
+        aOut.append(kValueIndent + TrimBlanks(value));
+    }
+    aOut.append(kKeyEnd);
+    return true;
+}
+
+void TIniKey::GetBody() {
+    SetLogContext(kUnit, QStringLiteral("GetBody"), QStringLiteral("Montagem do body"));
+    FBody.clear();
+    AppendBody(FBody);
+}
+
+std::shared_ptr<TManagerKey> TManagerKey::snapshot(TIniKey& aKey) {
+    QString value;
+    if (aKey.p_Type() == ktMult) {
+        for (const QString& line : aKey.p_ValueMult()) value += line + u'\n';
+    } else {
+        value = aKey.AsString();
+    }
+    return std::make_shared<TManagerKey>(aKey.p_Nome(), value, aKey.p_Type(), &aKey);
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "uSections.h"
+
+#include <memory>
+
+using TIniSections = std::vector<std::unique_ptr<TIniSection>>;
+
+// The result of TIniManager::ReadKey: either a key of the document, or a detached key
+// holding the caller's default (owned by the result, not part of the document).
+class TIniKeyRef {
+public:
+    explicit TIniKeyRef(TIniKey* aKey) : FKey(aKey) {}
+    explicit TIniKeyRef(std::shared_ptr<TIniKey> aDetached) : FKey(aDetached.get()), FOwned(std::move(aDetached)) {}
+    TIniKey* get() const { return FKey; }
+    TIniKey* operator->() const { return FKey; }
+    TIniKey& operator*() const { return *FKey; }
+    bool isDetached() const { return FOwned != nullptr; }
+
+private:
+    TIniKey* FKey;
+    std::shared_ptr<TIniKey> FOwned;
+};
+
+// One document: sections, their headers and keys, bound to the file
+// p_Path + "/" + p_FileName + extension.
+class TIniManager {
+public:
+    // Loads the file when it exists.
+    TIniManager(const QString& aPath, const QString& aFileName, const QString& aExt);
+    // Parses aStrings; no file is read.
+    TIniManager(const QString& aPath, const QStringList& aStrings, const QString& aFileName, const QString& aExt);
+    ~TIniManager();
+    TIniManager(const TIniManager&) = delete;
+    TIniManager& operator=(const TIniManager&) = delete;
+
+    const QString& p_Path() const { return FPath; }
+    void set_p_Path(const QString& aPath) { FPath = aPath; }
+    const QString& p_FileName() const { return FFileName; }
+    const QString& p_FileExt() const { return FFileExt; }
+    const QString& p_Desc() const { return FDesc; }
+    TIniSection* p_Section() const { return FSection; }
+    const TIniSections& p_Sections() const { return FSections; }
+    int p_SecIndex() const { return FSecIndex; }
+    int p_SecCount() const { return int(FSections.size()); }
+    const QStringList& p_Body() const { return FBody; }
+    const QStringList& p_SectionList() const { return FSectionList; }
+    TTagOrd p_SectionOrd() const { return FTagOrd; }
+    void set_p_SectionOrd(TTagOrd aOrd) { FTagOrd = aOrd; }
+    TIniKey* p_Key() const { return FKey; }
+    bool p_SaveEncrypted() const { return FSaeveEncrypted; }
+    void set_p_SaveEncrypted(bool aValue) { FSaeveEncrypted = aValue; }
+
+    // The document's file and its backup.
+    QString FileName() const;
+    QString BackupFileName() const;
+
+    void BuildStructure(bool aNoLoad);
+    bool Load();
+    bool Save(const QString& aDesc, TTagOrd aSecOrd = toNone, TTagOrd aHeadOrd = toNone);
+    bool Backup(const QString& aDesc);
+
+    bool GetSection(const QString& aName);
+    void CreateSection(const QString& aName);
+    void GetSectionList();
+    void WriteKey(const QString& aSection, const QString& aKey, const QVariant& aValue, TKeyType aTipo,
+                  const QString& aHeader);
+    void WriteMult(const QString& aSection, const QString& aKey, const QStringList& aValue, const QString& aHeader);
+    TIniKeyRef ReadKey(const QString& aSection, const QString& aKey, const QString& aHeader,
+                       const QString& aDefault, TKeyType aDefType);
+    // The stored key's own line list, or an empty list owned by the document.
+    QStringList& ReadMult(const QString& aSection, const QString& aKey, const QString& aHeader);
+    void DelSection(const QString& aName);
+    void Clear();
+    void GetBody(const QString& aDesc, TTagOrd aSecOrd = toNone, TTagOrd aHeadOrd = toNone);
+
+    // The first line written above the document: the banner read from the file when it had
+    // one, so that a document saved unchanged keeps its bytes.
+    const QString& banner() const { return FBanner; }
+    static const QString& DefaultBanner();
+
+private:
+    void parse();
+
+    QString FPath;
+    QString FFileName;
+    QString FFileExt;
+    QString FDesc;
+    QString FBanner;
+    TIniSection* FSection = nullptr;
+    TIniSections FSections;
+    int FSecIndex = 0;
+    QStringList FBody;
+    QStringList FSectionList;
+    TTagOrd FTagOrd = toNone;
+    TIniKey* FKey = nullptr;
+    bool FSaeveEncrypted = false;
+    quillo::NameIndex FSectionNames;
+    QStringList FEmptyMult;
+};

@@ -1,0 +1,171 @@
+#include "uSections.h"
+
+#include "LogFile.h"
+
+
+namespace {
+const QString kUnit = QStringLiteral("uSections");
+}
+
+TIniSection::TIniSection(const QString& aNome) : FNome(aNome) {
+    SetLogContext(kUnit, QStringLiteral("Create iniSection"));
+}
+
+bool TIniSection::GetHeader(const QString& aNome) {
+    SetLogContext(kUnit, QStringLiteral("GetHeader"), QStringLiteral("Section get header"));
+    FKeyOf = koHeader;
+    FHeader = nullptr;
+    FHeaderIndex = FHeaderNames.first(aNome);
+    if (FHeaderIndex < 0) return false;
+    FHeader = FHeaders[size_t(FHeaderIndex)].get();
+    return true;
+}
+
+void TIniSection::GetHeaderList() {
+    SetLogContext(kUnit, QStringLiteral("GetHeaderList"), QStringLiteral("Section get header list"));
+    FHeaderList.clear();
+    FHeaderList.reserve(qsizetype(FHeaders.size()));
+    for (const auto& h : FHeaders) FHeaderList.append(h->p_Nome());
+    if (!FHeaders.empty()) {
+        FHeaderIndex = int(FHeaders.size()) - 1;
+        FHeader = FHeaders.back().get();
+    }
+}
+
+void TIniSection::InsertHeader(const QString& aNome) {
+    SetLogContext(kUnit, QStringLiteral("InsertHeader"), QStringLiteral("Section header insert"));
+    if (!GetHeader(aNome)) {
+        FHeaderIndex = int(FHeaders.size());
+        FHeaderNames.add(aNome, FHeaderIndex);
+        FHeaders.push_back(std::make_unique<TIniHeader>(aNome));
+        FHeader = FHeaders.back().get();
+    }
+    FKeyOf = koHeader;
+}
+
+bool TIniSection::GetKey(const QString& aNome, const QString& aHeader) {
+    SetLogContext(kUnit, QStringLiteral("GetKey"), QStringLiteral("Section get key"));
+    FKeyHeader = aHeader;
+    if (FRenamed) {
+        FKeyNames.clear();
+        for (int i = 0; i < int(FKeys.size()); ++i) FKeyNames.add(FKeys[size_t(i)]->p_Nome(), i);
+        FRenamed = false;
+    }
+    const int i = FKeyNames.last(aNome);
+    if (i < 0) return false;
+    FKeyIndex = i;
+    FKey = FKeys[size_t(i)].get();
+    FKeyOf = koSection;
+    return true;
+}
+
+TIniKey* TIniSection::InsertKey(const QString& aNome, TKeyType aTipo) {
+    auto key = std::make_unique<TIniKey>(aTipo);
+    key->set_p_Nome(aNome);
+    key->setRenameFlag(&FRenamed);
+    FKeyIndex = int(FKeys.size());
+    FKeyNames.add(aNome, FKeyIndex);
+    FKey = key.get();
+    FKeys.push_back(std::move(key));
+    FKeyOf = koSection;
+    return FKey;
+}
+
+TIniKey* TIniSection::ReadKey(const QString& aNome, const QString& aHeader) {
+    SetLogContext(kUnit, QStringLiteral("ReadKey"), QStringLiteral("Section key read"));
+    if (aHeader != NoHeader) return GetHeader(aHeader) ? FHeader->ReadKey(aNome) : nullptr;
+    return GetKey(aNome, aHeader) ? FKey : nullptr;
+}
+
+QStringList* TIniSection::ReadMult(const QString& aNome, const QString& aHeader) {
+    SetLogContext(kUnit, QStringLiteral("ReadMult"), QStringLiteral("Section mult read"));
+    TIniKey* key = ReadKey(aNome, aHeader);
+    return key ? &key->GetValueMult() : nullptr;
+}
+
+void TIniSection::WriteKey(const QString& aNome, const QVariant& aValue, TKeyType aTipo, const QString& aHeader) {
+    SetLogContext(kUnit, QStringLiteral("WriteKey"), QStringLiteral("Section key write"));
+    const bool ownKeyExists = GetKey(aNome, aHeader);
+    if (aHeader != NoHeader) {
+        // Header keys and own keys are separate name spaces.
+        InsertHeader(aHeader);
+        if (FKeyOf == koHeader && FHeader && quillo::SameName(FHeader->p_Nome(), aHeader))
+            FHeader->WriteKey(aNome, aValue, aTipo);
+        return;
+    }
+    if (!ownKeyExists) {
+        SetLogContext(kUnit, QStringLiteral("InsertKey"), QStringLiteral("Section key insert"));
+        InsertKey(aNome, aTipo)->set_p_Value(aValue);
+        return;
+    }
+    // An own key keeps its declared type, its stored name and its deleted mark: only the
+    // value changes.
+    FKey->set_p_Value(aValue);
+}
+
+void TIniSection::WriteMult(const QString& aNome, const QStringList& aValue, TKeyType aTipo,
+                            const QString& aHeader) {
+    SetLogContext(kUnit, QStringLiteral("WriteMult"), QStringLiteral("Section mult write"));
+    if (aHeader != NoHeader) {
+        InsertHeader(aHeader);
+        FHeader->WriteMult(aNome, aValue, aTipo);
+        return;
+    }
+    if (!GetKey(aNome, aHeader)) {
+        SetLogContext(kUnit, QStringLiteral("InsertMult"), QStringLiteral("Section mult insert"));
+        InsertKey(aNome, aTipo)->set_p_ValueMult(aValue);
+        return;
+    }
+    FKey->set_p_ValueMult(aValue);
+}
+
+void TIniSection::DelHeader(const QString& aHeader, bool aValue) {
+    SetLogContext(kUnit, QStringLiteral("DelHeader"), QStringLiteral("Section del header"));
+    if (GetHeader(aHeader)) FHeader->set_p_deleted(aValue);
+}
+
+void TIniSection::DelKey(const QString& aNome, bool aValue, const QString& aHeader) {
+    SetLogContext(kUnit, QStringLiteral("DelKey"), QStringLiteral("Section del key"));
+    if (aHeader == NoHeader) {
+        if (GetKey(aNome, aHeader)) FKey->DelKey(aValue);
+        return;
+    }
+    // A key inside a header: the key of that name in the named header.
+    if (GetHeader(aHeader)) FHeader->DelKey(aNome, aValue);
+}
+
+void TIniSection::GetKeyList(TKeyList* aList) {
+    SetLogContext(kUnit, QStringLiteral("GetKeyList"), QStringLiteral("Section get key list"));
+    if (FKeys.empty()) return;
+    FKeyList.clear();
+    if (aList) aList->clear();
+    for (const auto& key : FKeys) {
+        TKeyListEntry entry{key->p_Nome(), TManagerKey::snapshot(*key)};
+        FKeyList.push_back(entry);
+        if (aList) aList->push_back(entry);
+    }
+}
+
+void TIniSection::AppendBody(QStringList& aOut, TTagOrd aHeadOrd) const {
+    aOut.append(QStringLiteral("<Section Nome=\"") + FNome + QStringLiteral("\">"));
+    for (const auto& key : FKeys) {
+        if (!key->p_Deleted()) key->AppendBody(aOut);
+    }
+    if (aHeadOrd == toNone) {
+        for (const auto& h : FHeaders) {
+            if (!h->p_deleted()) h->AppendBody(aOut);
+        }
+    } else {
+        for (const TIniHeader* h : OrderedElements(FHeaders, aHeadOrd)) {
+            if (!h->p_deleted()) h->AppendBody(aOut);
+        }
+    }
+    aOut.append(QStringLiteral("</Section>"));
+}
+
+void TIniSection::GetBody(TTagOrd aHeadOrd) {
+    SetLogContext(kUnit, QStringLiteral("GetBody"), QStringLiteral("Section get body"));
+    FHeaderOrd = aHeadOrd;
+    FBody.clear();
+    AppendBody(FBody, aHeadOrd);
+}
