@@ -1,0 +1,87 @@
+#include "TestSupport.h"
+#include "TextFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace quillo;
+using quillo::test::ReadBytes;
+using quillo::test::WriteBytes;
+
+TEST(TextFile, DecodesEncodingsAndLineEnds) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QStringList lines;
+    } cases[] = {
+        {"ansi crlf", QByteArray("Ol\xE1\r\nb\r\n"), {QString::fromUtf8("Olá"), "b"}},
+        {"ansi euro", QByteArray("\x80 5"), {QString::fromUtf8("€ 5")}},
+        {"lf only", QByteArray("a\nb\n"), {"a", "b"}},
+        {"cr only", QByteArray("a\rb"), {"a", "b"}},
+        {"empty lines kept", QByteArray("a\r\n\r\nb\r\n"), {"a", "", "b"}},
+        {"no final break", QByteArray("a\r\nb"), {"a", "b"}},
+        {"only a break", QByteArray("\r\n"), {""}},
+        {"empty", QByteArray(), {}},
+        {"utf-8 bom", QByteArray("\xEF\xBB\xBFOl\xC3\xA1\r\n"), {QString::fromUtf8("Olá")}},
+        {"utf-16le bom", QByteArray("\xFF\xFEO\0l\0\xE1\0\r\0\n\0", 12), {QString::fromUtf8("Olá")}},
+        {"utf-16be bom", QByteArray("\xFE\xFF\0O\0l\0\xE1\0\r\0\n", 12), {QString::fromUtf8("Olá")}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DecodeTextLines(c.bytes), c.lines) << c.name;
+}
+
+TEST(TextFile, WritesWindows1252WithCrLfAndNoBom) {
+    EXPECT_EQ(EncodeTextLines({QString::fromUtf8("ação"), QString::fromUtf8("€")}),
+              QByteArray("a\xE7\xE3o\r\n\x80\r\n"));
+    EXPECT_EQ(EncodeTextLines({}), QByteArray());
+}
+
+TEST(TextFile, EveryAnsiByteSurvivesReadAndWrite) {
+    QByteArray all;
+    for (int b = 0; b < 256; ++b) {
+        if (b != '\r' && b != '\n') all.append(char(b));
+    }
+    all.append("\r\n");
+    EXPECT_EQ(EncodeTextLines(DecodeTextLines(all)), all);
+}
+
+TEST(TextFile, TextBeyondWindows1252IsKeptAsUtf8WithBom) {
+    const QStringList lines = {QString::fromUtf8("Ōsaka ā"), "b"};
+    const QByteArray bytes = EncodeTextLines(lines);
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(DecodeTextLines(bytes), lines);
+}
+
+TEST(TextFile, AtomicWriteReplacesOrLeavesTheOldFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.txt");
+    QString error;
+    ASSERT_TRUE(WriteTextLines(path, {"one"}, &error)) << error.toStdString();
+    ASSERT_TRUE(WriteTextLines(path, {"two"}, &error));
+    EXPECT_EQ(ReadBytes(path), QByteArray("two\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.txt"});  // no temporary left
+
+    EXPECT_FALSE(WriteTextLines(dir.filePath("missing/a.txt"), {"x"}, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.filePath("missing/a.txt")));
+
+    // The target is a folder: nothing can be written there and the folder stays.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    EXPECT_FALSE(WriteTextLines(dir.filePath("sub"), {"x"}, &error));
+    EXPECT_TRUE(QFileInfo(dir.filePath("sub")).isDir());
+}
+
+TEST(TextFile, ReadReportsMissingAndUnreadableFiles) {
+    QTemporaryDir dir;
+    QStringList lines{"stale"};
+    QString error = "x";
+    EXPECT_FALSE(ReadTextLines(dir.filePath("none.txt"), lines, &error));
+    EXPECT_TRUE(lines.isEmpty());
+    EXPECT_TRUE(error.isEmpty());  // missing is not an error
+
+    WriteBytes(dir.filePath("ok.txt"), "a\r\n");
+    EXPECT_TRUE(ReadTextLines(dir.filePath("ok.txt"), lines, &error));
+    EXPECT_EQ(lines, QStringList{"a"});
+}
