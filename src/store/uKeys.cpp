@@ -171,8 +171,10 @@ int TIniKey::AsInt() const {
     switch (FType) {
         case ktInt: {
             if (auto v = VariantToInt(FValue)) return *v;
+            const QString text = AsString();
+            SetLogContext(kUnit, QStringLiteral("AsInt"), QStringLiteral("Erro ao retornar como inteiro"));
             LogFailure(QStringLiteral("Erro de Conversão de tipos: \"%1\" não é um inteiro válido (chave \"%2\")")
-                           .arg(AsString(), FNome));
+                           .arg(text, FNome));
             return -1;
         }
         case ktString: return TextToInt(AsString()).value_or(-1);
@@ -187,8 +189,10 @@ double TIniKey::AsFloat() const {
         case ktString: return TextToFloat(AsString()).value_or(0.0);
         case ktFloat: {
             if (auto v = VariantToFloat(FValue)) return *v;
+            const QString text = AsString();
+            SetLogContext(kUnit, QStringLiteral("AsFloat"), QStringLiteral("retornar float"));
             LogFailure(QStringLiteral("Erro de Conversão de tipos: \"%1\" não é um número válido (chave \"%2\")")
-                           .arg(AsString(), FNome));
+                           .arg(text, FNome));
             return 0.0;
         }
         default: return 0.0;

@@ -1,0 +1,186 @@
+// Documents bound to files: naming, load, save, backup and the enciphered form.
+#include "Clock.h"
+#include "TestSupport.h"
+#include "TextFile.h"
+#include "uManager.h"
+#include "uMyEncrypt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using quillo::test::LogCapture;
+using quillo::test::ReadBytes;
+using quillo::test::WriteBytes;
+
+namespace {
+const QString kFixture = QStringLiteral(QUILLO_TEST_DATA "/store/windows-coisas.coisa");
+
+class StoreFile : public ::testing::Test {
+protected:
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+    LogCapture log;
+};
+}  // namespace
+
+TEST_F(StoreFile, AWindowsDocumentOpensUnchangedAndSavesToTheSameBytes) {
+    const QByteArray original = ReadBytes(kFixture);
+    ASSERT_FALSE(original.isEmpty());
+    WriteBytes(path("Coisas.coisa"), original);
+
+    TIniManager doc(dir.path(), "Coisas", ".coisa");
+    EXPECT_EQ(doc.p_Desc(), "Coisas");
+    EXPECT_EQ(doc.ReadKey("Livros", "Próximo", "None", "", ktInt)->AsInt(), 7);
+    EXPECT_DOUBLE_EQ(doc.ReadKey("Livros", "Valor", "Coleção Machado", "", ktFloat)->AsFloat(), 12.5);
+    EXPECT_EQ(doc.ReadMult("Livros", "Partes", "Coleção Machado"),
+              (QStringList{"Capa dura", "", QString::fromUtf8("Sobrecapa – rasgada")}));
+    EXPECT_EQ(doc.ReadKey("Ferramentas", "Observação", "Furadeira €", "", ktString)->AsString(),
+              QString::fromUtf8("Não emprestar à vizinha"));
+
+    ASSERT_TRUE(doc.Save("Coisas"));
+    EXPECT_EQ(ReadBytes(path("Coisas.coisa")), original);
+    EXPECT_EQ(log.lines().size(), 0);
+}
+
+TEST_F(StoreFile, FolderWithOrWithoutTrailingSlashNamesTheSameFile) {
+    TIniManager a(dir.path(), "Doc", ".iniEx");
+    a.WriteKey("S", "k", 1, ktInt, "None");
+    ASSERT_TRUE(a.Save("D"));
+    TIniManager b(dir.path() + "/", "Doc", ".iniEx");
+    EXPECT_EQ(b.FileName(), a.FileName());
+    EXPECT_EQ(b.ReadKey("S", "k", "None", "", ktInt)->AsInt(), 1);
+    ASSERT_TRUE(b.Backup("D"));
+    EXPECT_TRUE(QFile::exists(path("Doc.iniBKP")));
+}
+
+TEST_F(StoreFile, MissingOrEmptyFilesStartEmptyWithoutLogging) {
+    TIniManager missing(dir.path(), "Nada", ".iniEx");
+    EXPECT_EQ(missing.p_SecCount(), 0);
+    EXPECT_FALSE(missing.Load());
+
+    WriteBytes(path("Vazio.iniEx"), "");
+    TIniManager empty(dir.path(), "Vazio", ".iniEx");
+    EXPECT_FALSE(empty.Load());
+    EXPECT_EQ(empty.p_SecCount(), 0);
+    EXPECT_EQ(log.lines().size(), 0);
+}
+
+TEST_F(StoreFile, UnreadableFileIsLoggedAndTheDocumentStartsEmpty) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Pasta.iniEx"));  // a folder where the file should be
+    TIniManager doc(dir.path(), "Pasta", ".iniEx");
+    EXPECT_EQ(doc.p_SecCount(), 0);
+    EXPECT_EQ(log.count("uManager - Load - Load do Manager : "), 1);
+}
+
+TEST_F(StoreFile, BomFilesAreRead) {
+    const QByteArray text = "<Section Nome=\"S\">\r\n<Key Nome=\"k\" Tipo=\"String\">\r\n  ação\r\n</key>\r\n</Manager>\r\n";
+    WriteBytes(path("U8.iniEx"), "\xEF\xBB\xBF" + QString::fromUtf8(text).toUtf8());
+    QByteArray utf16("\xFF\xFE");
+    const QString s = QString::fromUtf8(text);
+    utf16.append(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+    WriteBytes(path("U16.iniEx"), utf16);
+    for (const char* name : {"U8", "U16"}) {
+        TIniManager doc(dir.path(), name, ".iniEx");
+        EXPECT_EQ(doc.ReadKey("S", "k", "None", "", ktString)->AsString(), QString::fromUtf8("ação")) << name;
+    }
+}
+
+TEST_F(StoreFile, TextBeyondWindows1252SurvivesASave) {
+    TIniManager doc(dir.path(), "Nomes", ".pess");
+    doc.WriteKey("Pessoas", "Nome", QString::fromUtf8("Ōno Tōru ✓"), ktString, "P1");
+    ASSERT_TRUE(doc.Save("Pessoas"));
+    TIniManager back(dir.path(), "Nomes", ".pess");
+    EXPECT_EQ(back.ReadKey("Pessoas", "Nome", "P1", "", ktString)->AsString(), QString::fromUtf8("Ōno Tōru ✓"));
+}
+
+TEST_F(StoreFile, EncipheredDocumentsRoundTrip) {
+    TIniManager doc(dir.path(), "Segredo", ".iniEx");
+    doc.WriteKey("S", "Senha", QString::fromUtf8("pão & vinho"), ktString, "H");
+    doc.WriteMult("S", "M", {"a", "", "b"}, "H");
+    doc.set_p_SaveEncrypted(true);
+    ASSERT_TRUE(doc.Save("Segredo"));
+    EXPECT_TRUE(QRegularExpression("^([0-9A-F]*\\r\\n)+$").match(QString::fromLatin1(ReadBytes(doc.FileName()))).hasMatch());
+    EXPECT_FALSE(ReadBytes(doc.FileName()).contains("Tervia"));
+    for (const QString& line : doc.p_Body()) EXPECT_TRUE(line.isEmpty() || IsCipherLine(line));
+
+    TIniManager back(dir.path(), "Segredo", ".iniEx");
+    EXPECT_EQ(back.ReadKey("S", "Senha", "H", "", ktString)->AsString(), QString::fromUtf8("pão & vinho"));
+    EXPECT_EQ(back.ReadMult("S", "M", "H"), (QStringList{"a", "", "b"}));
+    EXPECT_EQ(back.p_Desc(), "Segredo");
+    EXPECT_FALSE(back.p_SaveEncrypted());
+}
+
+TEST_F(StoreFile, DamagedCipherLinesBecomeEmptyAndParsingGoesOn) {
+    TIniManager doc(dir.path(), "C", ".iniEx");
+    doc.WriteKey("S", "a", 1, ktInt, "None");
+    doc.WriteKey("S", "b", 2, ktInt, "None");
+    doc.set_p_SaveEncrypted(true);
+    ASSERT_TRUE(doc.Save("C"));
+    QStringList lines = doc.p_Body();
+    lines[3] = "ZZ";  // the key start of "a"
+    QByteArray bytes;
+    for (const QString& l : lines) bytes += l.toLatin1() + "\r\n";
+    WriteBytes(doc.FileName(), bytes);
+    TIniManager back(dir.path(), "C", ".iniEx");
+    EXPECT_TRUE(back.ReadKey("S", "a", "None", "", ktInt).isDetached());
+    EXPECT_EQ(back.ReadKey("S", "b", "None", "", ktInt)->AsInt(), 2);
+}
+
+TEST_F(StoreFile, APlainDocumentWithoutBannerIsReadAsPlain) {
+    WriteBytes(path("Sem.iniEx"), "<Manager Quillo Algo Desc=\"X\">\r\n<Section Nome=\"S\">\r\n"
+                                  "<Key Nome=\"k\" Tipo=\"Integer\">\r\n  4\r\n</key>\r\n</Section>\r\n</Manager>\r\n");
+    TIniManager doc(dir.path(), "Sem", ".iniEx");
+    EXPECT_EQ(doc.ReadKey("S", "k", "None", "", ktInt)->AsInt(), 4);
+    // A hexadecimal-looking first line of a plain text is taken as cipher text: every
+    // line is deciphered, and the document comes out empty, as the format says.
+    WriteBytes(path("Hex.iniEx"), "CAFE\r\n<Section Nome=\"S\">\r\n</Manager>\r\n");
+    TIniManager hex(dir.path(), "Hex", ".iniEx");
+    EXPECT_EQ(hex.p_SecCount(), 0);
+}
+
+TEST_F(StoreFile, BackupIsADatedPlainCopy) {
+    quillo::ScopedClock clock(QDateTime(QDate(2015, 12, 25), QTime(10, 0)));
+    TIniManager doc(dir.path(), "Coisas", ".coisa");
+    doc.WriteKey("Livros", "Tipo", QString("Livros"), ktString, "Livro 1");
+    doc.set_p_SaveEncrypted(true);
+    ASSERT_TRUE(doc.Backup("Coisas"));
+    QStringList lines;
+    quillo::ReadTextLines(path("Coisas.iniBKP"), lines);
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], "25/12/2015");
+    EXPECT_EQ(lines[1], TIniManager::DefaultBanner());
+    EXPECT_EQ(lines[2], "<Manager Quillo Algo Desc=\"Coisas\">");
+    EXPECT_EQ(doc.p_Body(), lines);
+    EXPECT_FALSE(QFile::exists(doc.FileName()));  // a backup never writes the document itself
+}
+
+TEST_F(StoreFile, AFailedSaveLogsAndLeavesFileAndTreeAsTheyWere) {
+    TIniManager nowhere(dir.filePath("no-such-folder"), "Doc", ".iniEx");
+    nowhere.WriteKey("S", "k", 1, ktInt, "None");
+    EXPECT_FALSE(nowhere.Save("D"));
+    EXPECT_EQ(log.count("uManager - Save - Manager save : "), 1);
+    EXPECT_FALSE(QDir(dir.filePath("no-such-folder")).exists());  // Save creates no folders
+    EXPECT_EQ(nowhere.ReadKey("S", "k", "None", "", ktInt)->AsInt(), 1);
+
+    EXPECT_FALSE(nowhere.Backup("D"));
+    EXPECT_EQ(log.count("uManager - Backup - Manager backup : "), 1);
+
+    // Saving over a file replaces it whole or not at all: a half-written temporary never
+    // takes the document's name.
+    TIniManager doc(dir.path(), "Doc", ".iniEx");
+    doc.WriteKey("S", "k", 1, ktInt, "None");
+    ASSERT_TRUE(doc.Save("D"));
+    const QByteArray before = ReadBytes(doc.FileName());
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    doc.WriteKey("S", "k", 2, ktInt, "None");
+    const bool saved = doc.Save("D");
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!saved) {
+        EXPECT_EQ(ReadBytes(doc.FileName()), before);  // root may write anyway
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Doc.iniEx"});
+}
