@@ -1,0 +1,165 @@
+// quillo-doc, run as the real program the way scripts run it.
+#include "TestSupport.h"
+#include "TextFile.h"
+#include "uMyEncrypt.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using quillo::test::ReadBytes;
+using quillo::test::WriteBytes;
+
+namespace {
+
+struct ToolRun {
+    int code = -1;
+    QByteArray out;
+    QString err;
+};
+
+class DocTool : public ::testing::Test {
+protected:
+    ToolRun run(const QStringList& args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());  // no settings of the developer's own
+        env.insert("LC_ALL", "pt_BR.UTF-8");
+        env.insert("LANG", "pt_BR.UTF-8");
+        p.setProcessEnvironment(env);
+        p.start(QUILLO_DOC_BIN, args);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
+    }
+    QString path(const QString& name) { return dir.filePath(name); }
+
+    QTemporaryDir home;
+    QTemporaryDir dir;
+    const QByteArray fixture = ReadBytes(QUILLO_TEST_DATA "/store/windows-coisas.coisa");
+};
+
+}  // namespace
+
+TEST_F(DocTool, RenderWritesWhatSaveWouldWrite) {
+    WriteBytes(path("Coisas.coisa"), fixture);
+    ToolRun r = run({"render", path("Coisas.coisa")});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, fixture);
+
+    // The same document enciphered renders to the same plain bytes.
+    QByteArray enciphered;
+    for (const QString& line : quillo::DecodeTextLines(fixture))
+        enciphered += EncodeLine(line, quillo::Ciphers().lineKey).toLatin1() + "\r\n";
+    WriteBytes(path("Cifrado.coisa"), enciphered);
+    ToolRun fromCipher = run({"render", path("Cifrado.coisa")});
+    EXPECT_EQ(fromCipher.code, 0);
+    EXPECT_EQ(fromCipher.out, fixture);
+
+    // A document without a description of its own takes DESC.
+    WriteBytes(path("Sem.iniEx"), "<Section Nome=\"S\">\r\n</Section>\r\n</Manager>\r\n");
+    ToolRun d = run({"render", path("Sem.iniEx"), "Nova"});
+    EXPECT_TRUE(d.out.contains("<Manager Quillo Algo Desc=\"Nova\">\r\n"));
+}
+
+TEST_F(DocTool, GetPrintsTheValueOrExitsOne) {
+    WriteBytes(path("Coisas.coisa"), fixture);
+    const struct {
+        QStringList args;
+        int code;
+        QByteArray out;
+    } cases[] = {
+        {{"Livros", "Coleção Machado", "Tipo"}, 0, "Livros\n"},
+        {{"livros", "coleção machado", "VALOR"}, 0, "12,5\n"},
+        {{"Livros", "None", "Próximo"}, 0, "7\n"},
+        {{"Ferramentas", "Furadeira €", "Observação"}, 0, "Não emprestar à vizinha\n"},
+        {{"Livros", "None", "Tipo"}, 1, ""},
+        {{"Livros", "Outro", "Tipo"}, 1, ""},
+        {{"Nada", "None", "Tipo"}, 1, ""},
+    };
+    for (const auto& c : cases) {
+        ToolRun r = run(QStringList{"get", path("Coisas.coisa")} + c.args);
+        EXPECT_EQ(r.code, c.code) << c.args.join('|').toStdString();
+        EXPECT_EQ(r.out, c.out) << c.args.join('|').toStdString();
+    }
+}
+
+TEST_F(DocTool, SetWritesThroughTheStoreAndCreatesTheFile) {
+    const QString file = path("Novo.iniEx");
+    EXPECT_EQ(run({"set", file, "Geral", "None", "Versao", "Integer", "3"}).code, 0);
+    EXPECT_EQ(run({"set", file, "Geral", "Pessoa 1", "Nome", "String", "Zé Ninguém"}).code, 0);
+    EXPECT_EQ(run({"set", file, "Geral", "Pessoa 1", "Ativo", "Boolean", "true"}).code, 0);
+    EXPECT_EQ(run({"set", file, "Geral", "Pessoa 1", "Saldo", "Float", "-10,25"}).code, 0);
+    EXPECT_EQ(run({"get", file, "Geral", "Pessoa 1", "Nome"}).out, QString("Zé Ninguém\n").toUtf8());
+    EXPECT_EQ(run({"get", file, "Geral", "Pessoa 1", "Saldo"}).out, "-10,25\n");
+    EXPECT_EQ(run({"get", file, "Geral", "Pessoa 1", "Ativo"}).out, "True\n");
+    const QByteArray bytes = ReadBytes(file);
+    EXPECT_TRUE(bytes.contains("<Manager Quillo Algo Desc=\"Novo\">\r\n"));
+    EXPECT_TRUE(bytes.contains("      Z\xE9 Ningu\xE9m\r\n"));  // Windows-1252 on disk
+
+    // Refusals leave the file as it was.
+    const struct {
+        QStringList args;
+        const char* why;
+    } refused[] = {
+        {{"Geral", "None", "Versao", "Integer", "três"}, "Valor inválido"},
+        {{"Geral", "None", "Versao", "Float", "1.5"}, "Valor inválido"},
+        {{"Geral", "None", "Versao", "Data", "x"}, "Tipo inválido"},
+        {{"Geral", "None", "Versao", "String", "x"}, "não converte para o tipo da chave existente (Integer)"},
+    };
+    for (const auto& c : refused) {
+        ToolRun r = run(QStringList{"set", file} + c.args);
+        EXPECT_EQ(r.code, 2) << c.why;
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.why))) << r.err.toStdString();
+    }
+    EXPECT_EQ(ReadBytes(file), bytes);
+    EXPECT_EQ(run({"set", path("no/such/dir/x.iniEx"), "S", "None", "k", "Integer", "1"}).code, 2);
+}
+
+TEST_F(DocTool, TreeListsTheDocument) {
+    WriteBytes(path("Coisas.coisa"), fixture);
+    ToolRun r = run({"tree", path("Coisas.coisa")});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(QString::fromUtf8(r.out), QString::fromUtf8("Documento \"Coisas\"\n"
+                                                          "  Seção \"Livros\"\n"
+                                                          "    Chave \"Próximo\" (Integer)\n"
+                                                          "    Cabeçalho \"Coleção Machado\"\n"
+                                                          "      Chave \"Tipo\" (String)\n"
+                                                          "      Chave \"Valor\" (Float)\n"
+                                                          "      Chave \"Emprestado\" (Boolean)\n"
+                                                          "      Chave \"Partes\" (Mult)\n"
+                                                          "  Seção \"Ferramentas\"\n"
+                                                          "    Cabeçalho \"Furadeira €\"\n"
+                                                          "      Chave \"Observação\" (String)\n"));
+}
+
+TEST_F(DocTool, Ciphers) {
+    // The suffix continues the key, so it tells only past the key's first 16 characters.
+    ToolRun c = run({"crypt", "C", "minha senha bem comprida", "joao"});
+    ASSERT_EQ(c.code, 0);
+    const QString hex = QString::fromLatin1(c.out).trimmed();
+    EXPECT_EQ(hex.size(), 2 + 2 * 24);
+    EXPECT_EQ(run({"crypt", "D", hex, "joao"}).out, "minha senha bem comprida\n");
+    EXPECT_NE(run({"crypt", "D", hex, "maria"}).out, "minha senha bem comprida\n");
+    ToolRun bad = run({"crypt", "D", "XY"});
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_TRUE(bad.err.contains("Texto cifrado inválido"));
+
+    ToolRun enc = run({"line-encode", "<Section Nome=\"Ação\">"});
+    ASSERT_EQ(enc.code, 0);
+    EXPECT_EQ(run({"line-decode", QString::fromLatin1(enc.out).trimmed()}).out,
+              QString("<Section Nome=\"Ação\">\n").toUtf8());
+    EXPECT_EQ(run({"line-decode", "nothex"}).code, 2);
+}
+
+TEST_F(DocTool, UsageAndFileErrors) {
+    const QStringList cases[] = {{}, {"frobnicate"}, {"get", "x"}, {"crypt", "Z", "abc"}};
+    for (const QStringList& args : cases) {
+        ToolRun r = run(args);
+        EXPECT_EQ(r.code, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains("uso: quillo-doc")) << r.err.toStdString();
+    }
+    ToolRun missing = run({"tree", path("nada.coisa")});
+    EXPECT_EQ(missing.code, 2);
+    EXPECT_EQ(missing.err.trimmed(), "Arquivo não encontrado: " + path("nada.coisa"));
+}
