@@ -105,7 +105,7 @@ DocToolResult set(const QStringList& a) {
     // out of the file instead of silently losing the key.
     TIniSection* section = doc->p_Section();
     TIniKey* written = section->ReadKey(a[4], a[3]);
-    QStringList probe;
+    QString probe;
     if (!written || !written->AppendBody(probe))
         return fail(kUsage, QStringLiteral("O valor \"%1\" não converte para o tipo da chave existente (%2)")
                                 .arg(text, written ? KeyTypeWord(written->p_Type()) : typeWord));

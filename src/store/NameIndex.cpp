@@ -2,49 +2,52 @@
 
 namespace quillo {
 
+namespace {
+inline char16_t fold(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
+}  // namespace
+
 QString AsciiUpper(const QString& name) {
-    const QChar* d = name.constData();
-    const qsizetype n = name.size();
-    qsizetype i = 0;
-    while (i < n && !(d[i] >= u'a' && d[i] <= u'z')) ++i;
-    if (i == n) return name;  // shares the data, no copy
     QString out = name;
-    QChar* o = out.data();
-    for (; i < n; ++i) {
-        if (o[i] >= u'a' && o[i] <= u'z') o[i] = QChar(char16_t(o[i].unicode() - 32));
-    }
+    for (QChar& c : out) c = QChar(fold(c.unicode()));
     return out;
 }
 
-bool SameName(const QString& a, const QString& b) {
+bool SameName(QStringView a, QStringView b) {
     if (a.size() != b.size()) return false;
+    const QChar* x = a.data();
+    const QChar* y = b.data();
     for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a[i].unicode(), y = b[i].unicode();
-        if (x >= u'a' && x <= u'z') x -= 32;
-        if (y >= u'a' && y <= u'z') y -= 32;
-        if (x != y) return false;
+        if (fold(x[i].unicode()) != fold(y[i].unicode())) return false;
     }
     return true;
 }
 
+size_t NameIndex::FoldedHash::operator()(QStringView name) const noexcept {
+    // FNV-1a over the folded UTF-16 units.
+    size_t h = 1469598103934665603ull;
+    for (QChar c : name) {
+        h ^= fold(c.unicode());
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
 void NameIndex::add(const QString& name, int position) {
-    auto it = FMap.find(AsciiUpper(name));
-    if (it == FMap.end()) {
-        FMap.insert(AsciiUpper(name), Span{position, position});
-    } else {
-        if (position < it->first) it->first = position;
-        if (position > it->last) it->last = position;
+    auto [it, inserted] = FMap.try_emplace(name, Span{position, position});
+    if (!inserted) {
+        if (position < it->second.first) it->second.first = position;
+        if (position > it->second.last) it->second.last = position;
     }
 }
 
-int NameIndex::first(const QString& name) const {
-    auto it = FMap.constFind(AsciiUpper(name));
-    return it == FMap.constEnd() ? -1 : it->first;
+int NameIndex::first(QStringView name) const {
+    auto it = FMap.find(name);
+    return it == FMap.end() ? -1 : it->second.first;
 }
 
-int NameIndex::last(const QString& name) const {
-    auto it = FMap.constFind(AsciiUpper(name));
-    return it == FMap.constEnd() ? -1 : it->last;
+int NameIndex::last(QStringView name) const {
+    auto it = FMap.find(name);
+    return it == FMap.end() ? -1 : it->second.last;
 }
 
 }  // namespace quillo

@@ -10,7 +10,7 @@ TIniHeader::TIniHeader(const QString& aNome) : FNome(aNome) {
     SetLogContext(kUnit, QStringLiteral("Create"));
 }
 
-int TIniHeader::findKey(const QString& aNome) {
+int TIniHeader::findKey(QStringView aNome) {
     if (FRenamed) {
         FNames.clear();
         for (int i = 0; i < int(FKeys.size()); ++i) FNames.add(FKeys[size_t(i)]->p_Nome(), i);
@@ -101,16 +101,19 @@ void TIniHeader::GetKeyList(TKeyList* aList) {
     }
 }
 
-void TIniHeader::AppendBody(QStringList& aOut) const {
-    aOut.append(QStringLiteral("  <Header Nome=\"") + FNome + QStringLiteral("\">"));
+void TIniHeader::AppendBody(QString& aOut) const {
+    aOut += u"  <Header Nome=\"";
+    aOut += FNome;
+    aOut += u"\">\r\n";
     for (const auto& key : FKeys) {
         if (!key->p_Deleted()) key->AppendBody(aOut);
     }
-    aOut.append(QStringLiteral("  </Header>"));
+    aOut += u"  </Header>\r\n";
 }
 
 void TIniHeader::GetBody() {
     SetLogContext(kUnit, QStringLiteral("GetBody"), QStringLiteral("Header get body"));
-    FBody.clear();
-    AppendBody(FBody);
+    QString text;
+    AppendBody(text);
+    FBody = quillo::BodyLines(text);
 }

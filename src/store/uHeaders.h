@@ -39,10 +39,10 @@ public:
     void GetBody();
 
     // Appends the header's text (header start, live keys, header end) to aOut.
-    void AppendBody(QStringList& aOut) const;
+    void AppendBody(QString& aOut) const;
 
 private:
-    int findKey(const QString& aNome);
+    int findKey(QStringView aNome);
     TIniKey* appendKey(const QString& aNome, TKeyType aTipo);
 
     QString FNome;

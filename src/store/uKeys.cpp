@@ -3,6 +3,7 @@
 #include "LocaleText.h"
 #include "LogFile.h"
 #include "NameIndex.h"
+#include "TextFile.h"
 
 #include <climits>
 #include <cmath>
@@ -10,8 +11,7 @@
 namespace {
 const QString kUnit = QStringLiteral("uKeys");
 const QString kVazio = QStringLiteral("Vazio");
-const QString kValueIndent = QStringLiteral("      ");
-const QString kKeyEnd = QStringLiteral("    </key>");
+constexpr QStringView kEol = u"\r\n";
 
 QString typeName(QMetaType t) { return QString::fromLatin1(t.name()); }
 }  // namespace
@@ -39,6 +39,20 @@ TKeyType KeyTypeFromWord(const QString& aWord) {
 }
 
 namespace quillo {
+
+QStringView TrimBlanks(QStringView aText) {
+    const QChar* d = aText.data();
+    qsizetype b = 0, e = aText.size();
+    while (b < e && d[b].unicode() <= 32) ++b;
+    while (e > b && d[e - 1].unicode() <= 32) --e;
+    return aText.sliced(b, e - b);
+}
+
+QStringList BodyLines(const QString& aText) {
+    QStringList lines;
+    for (QStringView line : SplitLineViews(aText)) lines.append(line.toString());
+    return lines;
+}
 
 QString TrimBlanks(const QString& aText) {
     const QChar* d = aText.constData();
@@ -199,7 +213,7 @@ double TIniKey::AsFloat() const {
     }
 }
 
-bool TIniKey::AppendBody(QStringList& aOut) const {
+bool TIniKey::AppendBody(QString& aOut) const {
     QString value;
     bool converted = true;
     switch (FType) {
@@ -229,21 +243,30 @@ bool TIniKey::AppendBody(QStringList& aOut) const {
         }
         value = FValue.toString();  // written back exactly as it was read
     }
-    aOut.append(QStringLiteral("    <Key Nome=\"") + FNome + QStringLiteral("\" Tipo=\"") + KeyTypeWord(FType) +
-                QStringLiteral("\">"));
+    aOut += u"    <Key Nome=\"";
+    aOut += FNome;
+    aOut += u"\" Tipo=\"";
+    aOut += KeyTypeWord(FType);
+    aOut += u"\">\r\n";
     if (FType == ktMult) {
-        for (const QString& line : FValueMult) aOut.append(TrimBlanks(line));
+        for (const QString& line : FValueMult) {
+            aOut += TrimBlanks(QStringView(line));
+            aOut += kEol;
+        }
     } else {
-        aOut.append(kValueIndent + TrimBlanks(value));
+        aOut += u"      ";
+        aOut += TrimBlanks(QStringView(value));
+        aOut += kEol;
     }
-    aOut.append(kKeyEnd);
+    aOut += u"    </key>\r\n";
     return true;
 }
 
 void TIniKey::GetBody() {
     SetLogContext(kUnit, QStringLiteral("GetBody"), QStringLiteral("Montagem do body"));
-    FBody.clear();
-    AppendBody(FBody);
+    QString text;
+    AppendBody(text);
+    FBody = BodyLines(text);
 }
 
 std::shared_ptr<TManagerKey> TManagerKey::snapshot(TIniKey& aKey) {

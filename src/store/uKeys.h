@@ -42,9 +42,10 @@ public:
     void GetBody();
     void DelKey(bool aDel) { FDeleted = aDel; }
 
-    // Appends the key's text to aOut; false (and one log line) when the value does not
-    // convert to the declared type, in which case nothing is appended.
-    bool AppendBody(QStringList& aOut) const;
+    // Appends the key's text lines, each ended by CR LF, to aOut; false (and one log
+    // line) when the value does not convert to the declared type, in which case nothing
+    // is appended.
+    bool AppendBody(QString& aOut) const;
 
     // A value that did not convert when the document was read: it is kept as read and
     // written back unchanged, until the key gets a new value.
@@ -100,4 +101,7 @@ std::optional<double> VariantToFloat(const QVariant& aValue);
 // Blanks and control characters (codes up to 32) removed at both ends; other spaces, such
 // as the no-break space, stay.
 QString TrimBlanks(const QString& aText);
+QStringView TrimBlanks(QStringView aText);
+// The lines of a rendered text (CR LF after every line).
+QStringList BodyLines(const QString& aText);
 }  // namespace quillo

@@ -16,8 +16,8 @@ const QLatin1StringView kMarker("Tervia");
 // The value of attribute aWanted in a tag line, or "None". Attribute names are the runs
 // of characters before each "=" back to the nearest blank; the value starts after the
 // opening quote and runs to the next quote or the end of the line.
-QString attribute(const QString& aLine, QLatin1StringView aWanted) {
-    const QString t = quillo::TrimBlanks(aLine);
+QString attribute(QStringView aLine, QLatin1StringView aWanted) {
+    const QStringView t = quillo::TrimBlanks(aLine);
     const QChar* d = t.constData();
     const qsizetype n = t.size();
     for (qsizetype eq = 0; eq < n; ++eq) {
@@ -38,7 +38,7 @@ QString attribute(const QString& aLine, QLatin1StringView aWanted) {
         if (from >= n) return QString();
         qsizetype to = t.indexOf(u'"', from);
         if (to < 0) to = n;
-        return t.mid(from, to - from);
+        return t.sliced(from, to - from).toString();
     }
     return NoHeader;
 }
@@ -64,7 +64,7 @@ TIniManager::TIniManager(const QString& aPath, const QStringList& aStrings, cons
                          const QString& aExt)
     : FPath(aPath), FFileName(aFileName), FFileExt(aExt), FBanner(DefaultBanner()) {
     SetLogContext(kUnit, QStringLiteral("CreateI"));
-    FBody = aStrings;
+    setBodyLines(aStrings);
     BuildStructure(true);
 }
 
@@ -80,53 +80,83 @@ void TIniManager::BuildStructure(bool aNoLoad) {
     parse();
 }
 
+const QStringList& TIniManager::p_Body() const {
+    if (FBodyIsText) {
+        FBody = quillo::BodyLines(FBodyText);
+        FBodyIsText = false;
+    }
+    return FBody;
+}
+
+void TIniManager::setBodyText(QString aText) {
+    FBodyText = std::move(aText);
+    FBody.clear();
+    FBodyIsText = true;
+}
+
+void TIniManager::setBodyLines(QStringList aLines) {
+    FBody = std::move(aLines);
+    FBodyText.clear();
+    FBodyIsText = false;
+}
+
 void TIniManager::parse() {
-    const qsizetype n = FBody.size();
+    if (FBodyIsText) {
+        parseLines(quillo::SplitLineViews(FBodyText));
+    } else {
+        std::vector<QStringView> views;
+        views.reserve(size_t(FBody.size()));
+        for (const QString& line : FBody) views.emplace_back(line);
+        parseLines(views);
+    }
+}
+
+void TIniManager::parseLines(const std::vector<QStringView>& lines) {
+    const size_t n = lines.size();
     if (n == 0) return;
     // The last line, normally "</Manager>", is only reached as a value line.
-    const qsizetype examined = n == 1 ? 1 : n - 1;
+    const size_t examined = n == 1 ? 1 : n - 1;
 
-    if (FBody[0].contains(kMarker) && !FBody[0].contains(u'<')) FBanner = FBody[0];
+    if (lines[0].contains(kMarker) && !lines[0].contains(u'<')) FBanner = lines[0].toString();
 
     TIniSection* section = nullptr;
     QString header = NoHeader;
-    for (qsizetype i = 0; i < examined; ++i) {
-        const QString& line = FBody[i];
+    for (size_t i = 0; i < examined; ++i) {
+        const QStringView line = lines[i];
         if (!line.contains(u'<')) continue;  // value text: every tag holds '<'
-        if (line.contains(QLatin1StringView("</Section"))) continue;
-        if (line.contains(QLatin1StringView("</Header"))) {
+        if (line.contains(u"</Section")) continue;
+        if (line.contains(u"</Header")) {
             header = NoHeader;
             continue;
         }
-        if (line.contains(QLatin1StringView("</Key"))) continue;
+        if (line.contains(u"</Key")) continue;
 
-        if (line.contains(QLatin1StringView("<Key"))) {
+        if (line.contains(u"<Key")) {
             if (!section) continue;
             const TKeyType type = KeyTypeFromWord(attribute(line, QLatin1StringView("Tipo")));
-            const QString name = attribute(line, QLatin1StringView("Nome"));
             if (type == ktUnknow) continue;
+            const QString name = attribute(line, QLatin1StringView("Nome"));
             if (type == ktMult) {
-                QStringList lines;
-                for (qsizetype j = i + 1; j < n && !FBody[j].contains(QLatin1StringView("</key")); ++j)
-                    lines.append(FBody[j]);
-                section->WriteMult(name, lines, ktMult, header);
+                QStringList values;
+                for (size_t j = i + 1; j < n && !lines[j].contains(u"</key"); ++j) values.append(lines[j].toString());
+                section->WriteMult(name, values, ktMult, header);
                 continue;
             }
-            const QString text = i + 1 < n ? quillo::TrimBlanks(FBody[i + 1]) : QString();
+            const QStringView text = i + 1 < n ? quillo::TrimBlanks(lines[i + 1]) : QStringView();
             QVariant value;
             switch (type) {
                 case ktInt:
                     if (auto v = quillo::TextToInt(text)) value = *v;
                     break;
                 case ktBool:
-                    if (text.compare(QLatin1StringView("True"), Qt::CaseInsensitive) == 0) value = true;
-                    else if (text.compare(QLatin1StringView("False"), Qt::CaseInsensitive) == 0) value = false;
+                    if (text.compare(u"True", Qt::CaseInsensitive) == 0) value = true;
+                    else if (text.compare(u"False", Qt::CaseInsensitive) == 0) value = false;
                     else if (auto f = quillo::TextToFloat(text)) value = *f != 0.0;
                     break;
                 case ktFloat:
                     if (auto v = quillo::TextToFloat(text)) value = *v;
                     break;
-                default: value = text; break;
+                default: value = text.toString(); break;
             }
             if (value.isValid()) {
                 section->WriteKey(name, value, type, header);
@@ -135,44 +165,55 @@ void TIniManager::parse() {
             // A value that does not convert (a float written under another locale, a
             // damaged number) must not cost the rest of the document, nor be dropped by
             // the next save: it is logged and kept exactly as read.
+            const QString raw = text.toString();
             SetLogContext(kUnit, QStringLiteral("BuildStructure"), QStringLiteral("Conversão de valor"));
             LogFailure(QStringLiteral("Erro de Conversão de tipos: %1, linha %2, chave \"%3\" (%4): valor \"%5\" "
                                       "mantido como lido")
                            .arg(FileName())
                            .arg(i + 2)
-                           .arg(name, KeyTypeWord(type), text));
-            section->WriteKey(name, text, type, header);
+                           .arg(name, KeyTypeWord(type), raw));
+            section->WriteKey(name, raw, type, header);
             TIniKey* written = header != NoHeader ? section->p_Header()->p_Key() : section->p_Key();
-            if (written) written->keepUnconverted(text);
+            if (written) written->keepUnconverted(raw);
             continue;
         }
-        if (line.contains(QLatin1StringView("<Header"))) {
+        if (line.contains(u"<Header")) {
             if (!section) continue;
             header = attribute(line, QLatin1StringView("Nome"));
             section->InsertHeader(header);
             continue;
         }
-        if (line.contains(QLatin1StringView("<Section"))) {
+        if (line.contains(u"<Section")) {
             CreateSection(attribute(line, QLatin1StringView("Nome")));
             section = FSection;
             continue;
         }
-        if (line.contains(QLatin1StringView("<Manager"))) FDesc = attribute(line, QLatin1StringView("Desc"));
+        if (line.contains(u"<Manager")) FDesc = attribute(line, QLatin1StringView("Desc"));
     }
 }
 
 bool TIniManager::Load() {
     SetLogContext(kUnit, QStringLiteral("Load"), QStringLiteral("Load do Manager"));
     QString error;
-    if (!quillo::ReadTextLines(FileName(), FBody, &error)) {
+    QString text;
+    if (!quillo::ReadText(FileName(), text, &error)) {
         if (!error.isEmpty()) LogFailure(FileName() + QStringLiteral(": ") + error);
-        FBody.clear();
+        setBodyLines({});
         return false;
     }
-    if (FBody.isEmpty()) return false;
-    if (!FBody.first().contains(kMarker) && IsCipherLine(FBody.first())) {
+    const std::vector<QStringView> lines = quillo::SplitLineViews(text);
+    if (lines.empty()) {
+        setBodyLines({});
+        return false;
+    }
+    if (!lines.front().contains(kMarker) && IsCipherLine(lines.front().toString())) {
         const quint16 key = quillo::Ciphers().lineKey;
-        for (QString& line : FBody) line = DecodeLine(line, key);
+        QStringList plain;
+        plain.reserve(qsizetype(lines.size()));
+        for (QStringView line : lines) plain.append(DecodeLine(line.toString(), key));
+        setBodyLines(std::move(plain));
+    } else {
+        setBodyText(std::move(text));
     }
     return true;
 }
@@ -181,12 +222,18 @@ bool TIniManager::Save(const QString& aDesc, TTagOrd aSecOrd, TTagOrd aHeadOrd) 
     SetLogContext(kUnit, QStringLiteral("Save"), QStringLiteral("Manager save"));
     GetBody(aDesc, aSecOrd, aHeadOrd);
     SetLogContext(kUnit, QStringLiteral("Save"), QStringLiteral("Manager save"));
-    if (FSaeveEncrypted) {
-        const quint16 key = quillo::Ciphers().lineKey;
-        for (QString& line : FBody) line = EncodeLine(line, key);
-    }
     QString error;
-    if (!quillo::WriteTextLines(FileName(), FBody, &error)) {
+    bool written;
+    if (FSaeveEncrypted) {
+        QStringList lines = p_Body();
+        const quint16 key = quillo::Ciphers().lineKey;
+        for (QString& line : lines) line = EncodeLine(line, key);
+        setBodyLines(std::move(lines));
+        written = quillo::WriteTextLines(FileName(), FBody, &error);
+    } else {
+        written = quillo::WriteText(FileName(), FBodyText, &error);
+    }
+    if (!written) {
         LogFailure(FileName() + QStringLiteral(": ") + error);
         return false;
     }
@@ -197,9 +244,9 @@ bool TIniManager::Backup(const QString& aDesc) {
     SetLogContext(kUnit, QStringLiteral("Backup"), QStringLiteral("Manager backup"));
     GetBody(aDesc, toNone, toNone);
     SetLogContext(kUnit, QStringLiteral("Backup"), QStringLiteral("Manager backup"));
-    FBody.prepend(quillo::ShortDateText(quillo::Today()));
+    FBodyText.prepend(quillo::ShortDateText(quillo::Today()) + QStringLiteral("\r\n"));
     QString error;
-    if (!quillo::WriteTextLines(BackupFileName(), FBody, &error)) {
+    if (!quillo::WriteText(BackupFileName(), FBodyText, &error)) {
         LogFailure(BackupFileName() + QStringLiteral(": ") + error);
         return false;
     }
@@ -283,22 +330,24 @@ void TIniManager::Clear() {
     FSections.clear();
     FSectionNames.clear();
     FSecIndex = 0;
-    FBody.clear();
+    setBodyLines({});
 }
 
 void TIniManager::GetBody(const QString& aDesc, TTagOrd aSecOrd, TTagOrd aHeadOrd) {
     SetLogContext(kUnit, QStringLiteral("GetBody"));
     FTagOrd = aSecOrd;
-    QStringList body;
-    qsizetype estimate = 4;
-    for (const auto& s : FSections) estimate += 2 + qsizetype(s->keys().size()) * 3 + qsizetype(s->headers().size()) * 10;
-    body.reserve(estimate);
-    body.append(FBanner);
-    body.append(QStringLiteral("<Manager ") + AppTitle + QStringLiteral(" Desc=\"") +
-                (FDesc.isEmpty() ? aDesc : FDesc) + QStringLiteral("\">"));
+    QString text;
+    // The last text is a good guess of the size of the next one.
+    text.reserve(std::max<qsizetype>(FBodyText.size() + FBodyText.size() / 8, 4096));
+    text += FBanner;
+    text += u"\r\n<Manager ";
+    text += AppTitle;
+    text += u" Desc=\"";
+    text += FDesc.isEmpty() ? aDesc : FDesc;
+    text += u"\">\r\n";
     for (const TIniSection* s : OrderedElements(FSections, aSecOrd)) {
-        if (!s->p_Deleted()) s->AppendBody(body, aHeadOrd);
+        if (!s->p_Deleted()) s->AppendBody(text, aHeadOrd);
     }
-    body.append(QStringLiteral("</Manager>"));
-    FBody = std::move(body);
+    text += u"</Manager>\r\n";
+    setBodyText(std::move(text));
 }

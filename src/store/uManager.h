@@ -43,7 +43,9 @@ public:
     const TIniSections& p_Sections() const { return FSections; }
     int p_SecIndex() const { return FSecIndex; }
     int p_SecCount() const { return int(FSections.size()); }
-    const QStringList& p_Body() const { return FBody; }
+    // The document text: what was loaded, or what GetBody built last. It is held as one
+    // text and split into lines only when asked for.
+    const QStringList& p_Body() const;
     const QStringList& p_SectionList() const { return FSectionList; }
     TTagOrd p_SectionOrd() const { return FTagOrd; }
     void set_p_SectionOrd(TTagOrd aOrd) { FTagOrd = aOrd; }
@@ -81,6 +83,9 @@ public:
 
 private:
     void parse();
+    void parseLines(const std::vector<QStringView>& aLines);
+    void setBodyText(QString aText);
+    void setBodyLines(QStringList aLines);
 
     QString FPath;
     QString FFileName;
@@ -90,7 +95,9 @@ private:
     TIniSection* FSection = nullptr;
     TIniSections FSections;
     int FSecIndex = 0;
-    QStringList FBody;
+    mutable QStringList FBody;
+    QString FBodyText;               // lines each ended by CR LF, when FBodyIsText
+    mutable bool FBodyIsText = false;
     QStringList FSectionList;
     TTagOrd FTagOrd = toNone;
     TIniKey* FKey = nullptr;

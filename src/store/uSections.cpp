@@ -146,8 +146,10 @@ void TIniSection::GetKeyList(TKeyList* aList) {
     }
 }
 
-void TIniSection::AppendBody(QStringList& aOut, TTagOrd aHeadOrd) const {
-    aOut.append(QStringLiteral("<Section Nome=\"") + FNome + QStringLiteral("\">"));
+void TIniSection::AppendBody(QString& aOut, TTagOrd aHeadOrd) const {
+    aOut += u"<Section Nome=\"";
+    aOut += FNome;
+    aOut += u"\">\r\n";
     for (const auto& key : FKeys) {
         if (!key->p_Deleted()) key->AppendBody(aOut);
     }
@@ -160,12 +162,13 @@ void TIniSection::AppendBody(QStringList& aOut, TTagOrd aHeadOrd) const {
             if (!h->p_deleted()) h->AppendBody(aOut);
         }
     }
-    aOut.append(QStringLiteral("</Section>"));
+    aOut += u"</Section>\r\n";
 }
 
 void TIniSection::GetBody(TTagOrd aHeadOrd) {
     SetLogContext(kUnit, QStringLiteral("GetBody"), QStringLiteral("Section get body"));
     FHeaderOrd = aHeadOrd;
-    FBody.clear();
-    AppendBody(FBody, aHeadOrd);
+    QString text;
+    AppendBody(text, aHeadOrd);
+    FBody = quillo::BodyLines(text);
 }

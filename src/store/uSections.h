@@ -44,7 +44,7 @@ public:
     void GetKeyList(TKeyList* aList);
     void GetBody(TTagOrd aHeadOrd);
 
-    void AppendBody(QStringList& aOut, TTagOrd aHeadOrd) const;
+    void AppendBody(QString& aOut, TTagOrd aHeadOrd) const;
 
 private:
     bool GetKey(const QString& aNome, const QString& aHeader);

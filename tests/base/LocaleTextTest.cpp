@@ -53,8 +53,8 @@ TEST(LocaleText, TextToFloatAcceptsOnlyTheLocaleForm) {
     for (const auto& c : cases) EXPECT_EQ(TextToFloat(QString::fromUtf8(c.text)), c.value) << c.text;
 
     ScopedLocale english(QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_EQ(TextToFloat("2.5"), 2.5);
-    EXPECT_EQ(TextToFloat("2,5"), std::nullopt);
+    EXPECT_EQ(TextToFloat(u"2.5"), 2.5);
+    EXPECT_EQ(TextToFloat(u"2,5"), std::nullopt);
 }
 
 TEST(LocaleText, FloatTextRoundTrips) {

@@ -85,8 +85,8 @@ namespace {
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 }  // namespace
 
-std::optional<double> TextToFloat(const QString& text) {
-    const QString t = text.trimmed();
+std::optional<double> TextToFloat(QStringView text) {
+    const QStringView t = text.trimmed();
     const QChar sep = DecimalSeparator();
     std::string normal;
     normal.reserve(size_t(t.size()));
@@ -128,8 +128,8 @@ std::optional<double> TextToFloat(const QString& text) {
     return value;
 }
 
-std::optional<int> TextToInt(const QString& text) {
-    const QString t = text.trimmed();
+std::optional<int> TextToInt(QStringView text) {
+    const QStringView t = text.trimmed();
     if (t.isEmpty()) return std::nullopt;
     qsizetype i = 0;
     const bool negative = t[0] == u'-';

@@ -27,9 +27,9 @@ QString FloatToText(double value);
 // The reverse: the locale's decimal separator only, optional sign and exponent; blanks
 // around the number are allowed. Anything else (another locale's separator, thousands
 // separators, trailing text, inf/nan) does not convert.
-std::optional<double> TextToFloat(const QString& text);
+std::optional<double> TextToFloat(QStringView text);
 
 // Signed 32-bit decimal integer with optional sign; blanks around it are allowed.
-std::optional<int> TextToInt(const QString& text);
+std::optional<int> TextToInt(QStringView text);
 
 }  // namespace quillo

@@ -11,7 +11,9 @@ namespace {
 
 constexpr const char* kAnsiCodec = "windows-1252";
 
-QString decodeAll(const QByteArray& bytes) {
+}  // namespace
+
+QString DecodeText(const QByteArray& bytes) {
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         return QString::fromUtf8(QByteArrayView(bytes).sliced(3));
     }
@@ -27,24 +29,35 @@ QString decodeAll(const QByteArray& bytes) {
     return d.decode(bytes);
 }
 
-}  // namespace
-
-QStringList DecodeTextLines(const QByteArray& bytes) {
-    const QString text = decodeAll(bytes);
-    QStringList lines;
-    const QChar* data = text.constData();
+std::vector<QStringView> SplitLineViews(QStringView text) {
+    std::vector<QStringView> lines;
+    const QChar* data = text.data();
     const qsizetype n = text.size();
     qsizetype start = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = data[i].unicode();
         if (c == u'\r' || c == u'\n') {
-            lines.append(QString(data + start, i - start));
+            lines.emplace_back(data + start, i - start);
             if (c == u'\r' && i + 1 < n && data[i + 1] == u'\n') ++i;
             start = i + 1;
         }
     }
-    if (start < n) lines.append(QString(data + start, n - start));
+    if (start < n) lines.emplace_back(data + start, n - start);
     return lines;
+}
+
+QStringList DecodeTextLines(const QByteArray& bytes) {
+    const QString text = DecodeText(bytes);
+    QStringList lines;
+    for (QStringView line : SplitLineViews(text)) lines.append(line.toString());
+    return lines;
+}
+
+QByteArray EncodeText(const QString& text) {
+    QStringEncoder ansi(kAnsiCodec);
+    QByteArray bytes = ansi.encode(text);
+    if (!ansi.hasError()) return bytes;
+    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }
 
 QByteArray EncodeTextLines(const QStringList& lines) {
@@ -56,14 +69,19 @@ QByteArray EncodeTextLines(const QStringList& lines) {
         text.append(l);
         text.append(QLatin1StringView("\r\n"));
     }
-    QStringEncoder ansi(kAnsiCodec);
-    QByteArray bytes = ansi.encode(text);
-    if (!ansi.hasError()) return bytes;
-    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    return EncodeText(text);
 }
 
 bool ReadTextLines(const QString& path, QStringList& lines, QString* error) {
     lines.clear();
+    QString text;
+    if (!ReadText(path, text, error)) return false;
+    for (QStringView line : SplitLineViews(text)) lines.append(line.toString());
+    return true;
+}
+
+bool ReadText(const QString& path, QString& text, QString* error) {
+    text.clear();
     if (error) error->clear();
     QFile f(path);
     if (!f.exists()) return false;
@@ -76,7 +94,7 @@ bool ReadTextLines(const QString& path, QStringList& lines, QString* error) {
         if (error) *error = f.errorString();
         return false;
     }
-    lines = DecodeTextLines(bytes);
+    text = DecodeText(bytes);
     return true;
 }
 
@@ -102,4 +120,7 @@ bool WriteTextLines(const QString& path, const QStringList& lines, QString* erro
     return WriteFileAtomically(path, EncodeTextLines(lines), error);
 }
 
+bool WriteText(const QString& path, const QString& text, QString* error) {
+    return WriteFileAtomically(path, EncodeText(text), error);
+}
 }  // namespace quillo

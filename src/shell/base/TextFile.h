@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <vector>
 
 namespace quillo {
 
@@ -12,17 +15,28 @@ namespace quillo {
 
 QStringList DecodeTextLines(const QByteArray& bytes);
 
+// The whole text of a file's bytes (BOM honoured), line ends left in place.
+QString DecodeText(const QByteArray& bytes);
+
+// The lines of a text, split on CR LF, LF or CR alone; a final line end adds no line.
+// The views point into text.
+std::vector<QStringView> SplitLineViews(QStringView text);
+
 // Windows-1252 when every character has a place in it. A text holding characters that
 // Windows-1252 cannot carry is written as UTF-8 with a BOM instead of being reduced to
 // question marks, so nothing the user typed is lost; readers honour the BOM.
 QByteArray EncodeTextLines(const QStringList& lines);
+// The same for a text that already carries its line ends.
+QByteArray EncodeText(const QString& text);
 
 // False when the file is missing or unreadable; error says why (empty when missing).
 bool ReadTextLines(const QString& path, QStringList& lines, QString* error = nullptr);
+bool ReadText(const QString& path, QString& text, QString* error = nullptr);
 
 // Replaces the file atomically: the previous file stays whole when anything fails.
 // The folder must exist.
 bool WriteTextLines(const QString& path, const QStringList& lines, QString* error = nullptr);
+bool WriteText(const QString& path, const QString& text, QString* error = nullptr);
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 }  // namespace quillo
