@@ -43,6 +43,22 @@ QString attribute(QStringView aLine, QLatin1StringView aWanted) {
     return NoHeader;
 }
 
+// The first line of a file's text: only it decides between the plain and the enciphered
+// form, so only it is decoded here.
+QString firstLineOf(const QByteArray& aBytes) {
+    qsizetype bom = 0;
+    QStringDecoder decoder = quillo::DecoderFor(aBytes, &bom);
+    QString head;
+    for (qsizetype pos = bom; pos < aBytes.size(); pos += 4096) {
+        qsizetype i = head.size();
+        head += decoder.decode(QByteArrayView(aBytes).sliced(pos, std::min<qsizetype>(4096, aBytes.size() - pos)));
+        for (; i < head.size(); ++i) {
+            if (head[i] == u'\r' || head[i] == u'\n') return head.left(i);
+        }
+    }
+    return head;
+}
+
 QString joinFolder(const QString& aFolder, const QString& aName) {
     if (aFolder.endsWith(u'/')) return aFolder + aName;
     return aFolder + u'/' + aName;
@@ -81,57 +97,113 @@ void TIniManager::BuildStructure(bool aNoLoad) {
 }
 
 const QStringList& TIniManager::p_Body() const {
-    if (FBodyIsText) {
-        FBody = quillo::BodyLines(FBodyText);
-        FBodyIsText = false;
+    switch (FBodyForm) {
+        case BodyForm::Lines: break;
+        case BodyForm::Text: FBody = quillo::BodyLines(FBodyText); break;
+        case BodyForm::FileBytes: FBody = quillo::DecodeTextLines(FBodyBytes); break;
+        case BodyForm::Saved: {
+            // A save streams its text to the file; the lines are rebuilt from the tree
+            // when someone asks for them.
+            quillo::TextSink sink;
+            render(sink, FSavedDesc, FTagOrd, FSavedHeadOrd);
+            FBody = quillo::BodyLines(sink.buffer());
+            break;
+        }
     }
+    FBodyForm = BodyForm::Lines;
     return FBody;
 }
 
 void TIniManager::setBodyText(QString aText) {
     FBodyText = std::move(aText);
+    FBodyBytes.clear();
     FBody.clear();
-    FBodyIsText = true;
+    FBodyForm = BodyForm::Text;
 }
 
 void TIniManager::setBodyLines(QStringList aLines) {
     FBody = std::move(aLines);
     FBodyText.clear();
-    FBodyIsText = false;
+    FBodyBytes.clear();
+    FBodyForm = BodyForm::Lines;
 }
 
 void TIniManager::parse() {
-    if (FBodyIsText) {
-        parseLines(quillo::SplitLineViews(FBodyText));
-    } else {
-        std::vector<QStringView> views;
-        views.reserve(size_t(FBody.size()));
-        for (const QString& line : FBody) views.emplace_back(line);
-        parseLines(views);
+    ParseState state;
+    switch (FBodyForm) {
+        case BodyForm::FileBytes: parseBytes(FBodyBytes); return;
+        case BodyForm::Text: {
+            const std::vector<QStringView> lines = quillo::SplitLineViews(FBodyText);
+            parseLines(lines, lines.size() == 1 ? 1 : lines.size() - 1, 0, state);
+            return;
+        }
+        default: {
+            const QStringList& body = p_Body();
+            std::vector<QStringView> lines;
+            lines.reserve(size_t(body.size()));
+            for (const QString& line : body) lines.emplace_back(line);
+            parseLines(lines, lines.size() == 1 ? 1 : lines.size() - 1, 0, state);
+            return;
+        }
     }
 }
 
-void TIniManager::parseLines(const std::vector<QStringView>& lines) {
+// Reads a large file a slice at a time, so that its text never sits in memory whole. A
+// slice is parsed up to its last key end ("</key"): every look-ahead the parser makes from
+// a key line (its value line, or a multi-line value up to the next key end) then stays
+// inside the slice, and what follows is carried into the next one.
+void TIniManager::parseBytes(const QByteArray& aBytes) {
+    constexpr qsizetype kSlice = 1 << 20;
+    qsizetype bom = 0;
+    QStringDecoder decoder = quillo::DecoderFor(aBytes, &bom);
+    ParseState state;
+    QString carry;
+    qsizetype lineBase = 0;
+    qsizetype pos = bom;
+    while (true) {
+        const qsizetype take = std::min(kSlice, aBytes.size() - pos);
+        carry += decoder.decode(QByteArrayView(aBytes).sliced(pos, take));
+        pos += take;
+        const std::vector<QStringView> lines = quillo::SplitLineViews(carry);
+        if (pos >= aBytes.size()) {
+            const size_t total = size_t(lineBase) + lines.size();
+            const size_t examined = total == 1 ? lines.size() : (lines.empty() ? 0 : lines.size() - 1);
+            parseLines(lines, examined, lineBase, state);
+            return;
+        }
+        // The slice's last line may be cut short, so a slice never ends there.
+        size_t cut = lines.size();
+        for (size_t k = lines.size() < 2 ? 0 : lines.size() - 1; k-- > 0;) {
+            if (lines[k].contains(u"</key") && !lines[k].contains(u"<Key")) {
+                cut = k;
+                break;
+            }
+        }
+        if (cut == lines.size()) continue;
+        parseLines(lines, cut + 1, lineBase, state);
+        lineBase += qsizetype(cut) + 1;
+        carry.remove(0, lines[cut + 1].data() - carry.constData());
+    }
+}
+
+void TIniManager::parseLines(const std::vector<QStringView>& lines, size_t examined, qsizetype firstLine,
+                             ParseState& state) {
     const size_t n = lines.size();
     if (n == 0) return;
-    // The last line, normally "</Manager>", is only reached as a value line.
-    const size_t examined = n == 1 ? 1 : n - 1;
+    if (firstLine == 0 && lines[0].contains(kMarker) && !lines[0].contains(u'<')) FBanner = lines[0].toString();
 
-    if (lines[0].contains(kMarker) && !lines[0].contains(u'<')) FBanner = lines[0].toString();
-
-    TIniSection* section = nullptr;
-    QString header = NoHeader;
     for (size_t i = 0; i < examined; ++i) {
         const QStringView line = lines[i];
         if (!line.contains(u'<')) continue;  // value text: every tag holds '<'
         if (line.contains(u"</Section")) continue;
         if (line.contains(u"</Header")) {
-            header = NoHeader;
+            state.header = NoHeader;
             continue;
         }
         if (line.contains(u"</Key")) continue;
 
         if (line.contains(u"<Key")) {
+            TIniSection* section = state.section;
             if (!section) continue;
             const TKeyType type = KeyTypeFromWord(attribute(line, QLatin1StringView("Tipo")));
             if (type == ktUnknow) continue;
@@ -139,7 +211,7 @@ void TIniManager::parseLines(const std::vector<QStringView>& lines) {
             if (type == ktMult) {
                 QStringList values;
                 for (size_t j = i + 1; j < n && !lines[j].contains(u"</key"); ++j) values.append(lines[j].toString());
-                section->WriteMult(name, values, ktMult, header);
+                section->WriteMult(name, values, ktMult, state.header);
                 continue;
             }
             const QStringView text = i + 1 < n ? quillo::TrimBlanks(lines[i + 1]) : QStringView();
@@ -159,7 +231,7 @@ void TIniManager::parseLines(const std::vector<QStringView>& lines) {
                 default: value = text.toString(); break;
             }
             if (value.isValid()) {
-                section->WriteKey(name, value, type, header);
+                section->WriteKey(name, value, type, state.header);
                 continue;
             }
             // A value that does not convert (a float written under another locale, a
@@ -170,22 +242,22 @@ void TIniManager::parseLines(const std::vector<QStringView>& lines) {
             LogFailure(QStringLiteral("Erro de Conversão de tipos: %1, linha %2, chave \"%3\" (%4): valor \"%5\" "
                                       "mantido como lido")
                            .arg(FileName())
-                           .arg(i + 2)
+                           .arg(firstLine + qsizetype(i) + 2)
                            .arg(name, KeyTypeWord(type), raw));
-            section->WriteKey(name, raw, type, header);
-            TIniKey* written = header != NoHeader ? section->p_Header()->p_Key() : section->p_Key();
+            section->WriteKey(name, raw, type, state.header);
+            TIniKey* written = state.header != NoHeader ? section->p_Header()->p_Key() : section->p_Key();
             if (written) written->keepUnconverted(raw);
             continue;
         }
         if (line.contains(u"<Header")) {
-            if (!section) continue;
-            header = attribute(line, QLatin1StringView("Nome"));
-            section->InsertHeader(header);
+            if (!state.section) continue;
+            state.header = attribute(line, QLatin1StringView("Nome"));
+            state.section->InsertHeader(state.header);
             continue;
         }
         if (line.contains(u"<Section")) {
             CreateSection(attribute(line, QLatin1StringView("Nome")));
-            section = FSection;
+            state.section = FSection;
             continue;
         }
         if (line.contains(u"<Manager")) FDesc = attribute(line, QLatin1StringView("Desc"));
@@ -195,43 +267,70 @@ void TIniManager::parseLines(const std::vector<QStringView>& lines) {
 bool TIniManager::Load() {
     SetLogContext(kUnit, QStringLiteral("Load"), QStringLiteral("Load do Manager"));
     QString error;
-    QString text;
-    if (!quillo::ReadText(FileName(), text, &error)) {
+    QByteArray bytes;
+    if (!quillo::ReadFileBytes(FileName(), bytes, &error)) {
         if (!error.isEmpty()) LogFailure(FileName() + QStringLiteral(": ") + error);
         setBodyLines({});
         return false;
     }
-    const std::vector<QStringView> lines = quillo::SplitLineViews(text);
-    if (lines.empty()) {
+    qsizetype bom = 0;
+    quillo::DecoderFor(bytes, &bom);
+    if (bytes.size() == bom) {  // no line at all
         setBodyLines({});
         return false;
     }
-    if (!lines.front().contains(kMarker) && IsCipherLine(lines.front().toString())) {
+    const QString firstLine = firstLineOf(bytes);
+    if (!firstLine.contains(kMarker) && IsCipherLine(firstLine)) {
         const quint16 key = quillo::Ciphers().lineKey;
         QStringList plain;
-        plain.reserve(qsizetype(lines.size()));
-        for (QStringView line : lines) plain.append(DecodeLine(line.toString(), key));
+        for (const QString& line : quillo::DecodeTextLines(bytes)) plain.append(DecodeLine(line, key));
         setBodyLines(std::move(plain));
     } else {
-        setBodyText(std::move(text));
+        FBody.clear();
+        FBodyText.clear();
+        FBodyBytes = std::move(bytes);
+        FBodyForm = BodyForm::FileBytes;
     }
     return true;
 }
 
+void TIniManager::render(quillo::TextSink& aSink, const QString& aDesc, TTagOrd aSecOrd, TTagOrd aHeadOrd) const {
+    QString& out = aSink.buffer();
+    out += FBanner;
+    out += u"\r\n<Manager ";
+    out += AppTitle;
+    out += u" Desc=\"";
+    out += FDesc.isEmpty() ? aDesc : FDesc;
+    out += u"\">\r\n";
+    for (const TIniSection* s : OrderedElements(FSections, aSecOrd)) {
+        if (!s->p_Deleted()) s->AppendBody(aSink, aHeadOrd);
+    }
+    out += u"</Manager>\r\n";
+}
+
 bool TIniManager::Save(const QString& aDesc, TTagOrd aSecOrd, TTagOrd aHeadOrd) {
-    SetLogContext(kUnit, QStringLiteral("Save"), QStringLiteral("Manager save"));
-    GetBody(aDesc, aSecOrd, aHeadOrd);
     SetLogContext(kUnit, QStringLiteral("Save"), QStringLiteral("Manager save"));
     QString error;
     bool written;
     if (FSaeveEncrypted) {
+        GetBody(aDesc, aSecOrd, aHeadOrd);
+        SetLogContext(kUnit, QStringLiteral("Save"), QStringLiteral("Manager save"));
         QStringList lines = p_Body();
         const quint16 key = quillo::Ciphers().lineKey;
         for (QString& line : lines) line = EncodeLine(line, key);
         setBodyLines(std::move(lines));
         written = quillo::WriteTextLines(FileName(), FBody, &error);
     } else {
-        written = quillo::WriteText(FileName(), FBodyText, &error);
+        FTagOrd = aSecOrd;
+        written = quillo::WriteTextStream(
+            FileName(), [&](quillo::TextSink& sink) { render(sink, aDesc, aSecOrd, aHeadOrd); }, &error);
+        SetLogContext(kUnit, QStringLiteral("Save"), QStringLiteral("Manager save"));
+        FBody.clear();
+        FBodyText.clear();
+        FBodyBytes.clear();
+        FSavedDesc = aDesc;
+        FSavedHeadOrd = aHeadOrd;
+        FBodyForm = BodyForm::Saved;
     }
     if (!written) {
         LogFailure(FileName() + QStringLiteral(": ") + error);
@@ -336,18 +435,7 @@ void TIniManager::Clear() {
 void TIniManager::GetBody(const QString& aDesc, TTagOrd aSecOrd, TTagOrd aHeadOrd) {
     SetLogContext(kUnit, QStringLiteral("GetBody"));
     FTagOrd = aSecOrd;
-    QString text;
-    // The last text is a good guess of the size of the next one.
-    text.reserve(std::max<qsizetype>(FBodyText.size() + FBodyText.size() / 8, 4096));
-    text += FBanner;
-    text += u"\r\n<Manager ";
-    text += AppTitle;
-    text += u" Desc=\"";
-    text += FDesc.isEmpty() ? aDesc : FDesc;
-    text += u"\">\r\n";
-    for (const TIniSection* s : OrderedElements(FSections, aSecOrd)) {
-        if (!s->p_Deleted()) s->AppendBody(text, aHeadOrd);
-    }
-    text += u"</Manager>\r\n";
-    setBodyText(std::move(text));
+    quillo::TextSink sink;
+    render(sink, aDesc, aSecOrd, aHeadOrd);
+    setBodyText(std::move(sink.buffer()));
 }

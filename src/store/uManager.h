@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TextFile.h"
 #include "uSections.h"
 
 #include <memory>
@@ -82,8 +83,15 @@ public:
     static const QString& DefaultBanner();
 
 private:
+    struct ParseState {
+        TIniSection* section = nullptr;
+        QString header = NoHeader;
+    };
     void parse();
-    void parseLines(const std::vector<QStringView>& aLines);
+    void parseBytes(const QByteArray& aBytes);
+    void parseLines(const std::vector<QStringView>& aLines, size_t aExamined, qsizetype aFirstLine,
+                    ParseState& aState);
+    void render(quillo::TextSink& aSink, const QString& aDesc, TTagOrd aSecOrd, TTagOrd aHeadOrd) const;
     void setBodyText(QString aText);
     void setBodyLines(QStringList aLines);
 
@@ -95,9 +103,14 @@ private:
     TIniSection* FSection = nullptr;
     TIniSections FSections;
     int FSecIndex = 0;
-    mutable QStringList FBody;
-    QString FBodyText;               // lines each ended by CR LF, when FBodyIsText
-    mutable bool FBodyIsText = false;
+    // The body is kept in whichever form it arrived and split into lines on demand.
+    enum class BodyForm { Lines, Text, FileBytes, Saved };
+    mutable QStringList FBody;       // Lines
+    QString FBodyText;               // Text: lines each ended by CR LF
+    QByteArray FBodyBytes;           // FileBytes: the file as read
+    QString FSavedDesc;              // Saved: the text the last Save wrote, from the tree
+    TTagOrd FSavedHeadOrd = toNone;
+    mutable BodyForm FBodyForm = BodyForm::Lines;
     QStringList FSectionList;
     TTagOrd FTagOrd = toNone;
     TIniKey* FKey = nullptr;

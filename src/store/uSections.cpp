@@ -146,21 +146,23 @@ void TIniSection::GetKeyList(TKeyList* aList) {
     }
 }
 
-void TIniSection::AppendBody(QString& aOut, TTagOrd aHeadOrd) const {
+void TIniSection::AppendBody(quillo::TextSink& aSink, TTagOrd aHeadOrd) const {
+    QString& aOut = aSink.buffer();
     aOut += u"<Section Nome=\"";
     aOut += FNome;
     aOut += u"\">\r\n";
     for (const auto& key : FKeys) {
         if (!key->p_Deleted()) key->AppendBody(aOut);
     }
+    auto appendHeader = [&](const TIniHeader* h) {
+        if (h->p_deleted()) return;
+        h->AppendBody(aOut);
+        aSink.flushIfLarge();
+    };
     if (aHeadOrd == toNone) {
-        for (const auto& h : FHeaders) {
-            if (!h->p_deleted()) h->AppendBody(aOut);
-        }
+        for (const auto& h : FHeaders) appendHeader(h.get());
     } else {
-        for (const TIniHeader* h : OrderedElements(FHeaders, aHeadOrd)) {
-            if (!h->p_deleted()) h->AppendBody(aOut);
-        }
+        for (const TIniHeader* h : OrderedElements(FHeaders, aHeadOrd)) appendHeader(h);
     }
     aOut += u"</Section>\r\n";
 }
@@ -168,7 +170,7 @@ void TIniSection::AppendBody(QString& aOut, TTagOrd aHeadOrd) const {
 void TIniSection::GetBody(TTagOrd aHeadOrd) {
     SetLogContext(kUnit, QStringLiteral("GetBody"), QStringLiteral("Section get body"));
     FHeaderOrd = aHeadOrd;
-    QString text;
-    AppendBody(text, aHeadOrd);
-    FBody = quillo::BodyLines(text);
+    quillo::TextSink sink;
+    AppendBody(sink, aHeadOrd);
+    FBody = quillo::BodyLines(sink.buffer());
 }

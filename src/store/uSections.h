@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TextFile.h"
 #include "uHeaders.h"
 
 #include <QCollator>
@@ -44,7 +45,8 @@ public:
     void GetKeyList(TKeyList* aList);
     void GetBody(TTagOrd aHeadOrd);
 
-    void AppendBody(QString& aOut, TTagOrd aHeadOrd) const;
+    // Appends the section's text to the sink, letting it write out after each header.
+    void AppendBody(quillo::TextSink& aSink, TTagOrd aHeadOrd) const;
 
 private:
     bool GetKey(const QString& aNome, const QString& aHeader);

@@ -33,6 +33,7 @@ TEST_F(StoreFile, AWindowsDocumentOpensUnchangedAndSavesToTheSameBytes) {
     WriteBytes(path("Coisas.coisa"), original);
 
     TIniManager doc(dir.path(), "Coisas", ".coisa");
+    EXPECT_EQ(doc.p_Body(), quillo::DecodeTextLines(original));  // the text as loaded
     EXPECT_EQ(doc.p_Desc(), "Coisas");
     EXPECT_EQ(doc.ReadKey("Livros", "Próximo", "None", "", ktInt)->AsInt(), 7);
     EXPECT_DOUBLE_EQ(doc.ReadKey("Livros", "Valor", "Coleção Machado", "", ktFloat)->AsFloat(), 12.5);
@@ -43,6 +44,7 @@ TEST_F(StoreFile, AWindowsDocumentOpensUnchangedAndSavesToTheSameBytes) {
 
     ASSERT_TRUE(doc.Save("Coisas"));
     EXPECT_EQ(ReadBytes(path("Coisas.coisa")), original);
+    EXPECT_EQ(doc.p_Body(), quillo::DecodeTextLines(original));  // the text as saved
     EXPECT_EQ(log.lines().size(), 0);
 }
 
@@ -183,4 +185,44 @@ TEST_F(StoreFile, AFailedSaveLogsAndLeavesFileAndTreeAsTheyWere) {
         EXPECT_EQ(ReadBytes(doc.FileName()), before);  // root may write anyway
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Doc.iniEx"});
+}
+
+TEST_F(StoreFile, ALargeFileReadInSlicesGivesTheSameTreeAsItsLines) {
+    // Several megabytes, so that the file is parsed a slice at a time: keys and long
+    // multi-line values (one longer than a slice, one holding tag-like text) straddle the
+    // slice ends.
+    QStringList text{TIniManager::DefaultBanner(), "<Manager Quillo Algo Desc=\"Grande\">"};
+    const QString filler = QString(200, u'x');
+    for (int s = 0; s < 3; ++s) {
+        text << QString("<Section Nome=\"Tipo %1\">").arg(s);
+        for (int h = 0; h < 4000; ++h) {
+            text << QString("  <Header Nome=\"Coisa %1\">").arg(h) << "    <Key Nome=\"Nome\" Tipo=\"String\">"
+                 << QString("      Coisa número %1 %2").arg(h).arg(filler) << "    </key>"
+                 << "    <Key Nome=\"Valor\" Tipo=\"Float\">" << QString("      %1,5").arg(h) << "    </key>"
+                 << "    <Key Nome=\"Partes\" Tipo=\"Mult\">" << "capa" << "" << "manual" << "    </key>";
+            if (s == 1 && h == 100) {
+                text << "    <Key Nome=\"Enorme\" Tipo=\"Mult\">";
+                for (int k = 0; k < 6000; ++k) text << QString("linha %1 %2").arg(k).arg(filler);
+                text << "<Header Nome=\"dentro\">" << "    </key>";
+            }
+            text << "  </Header>";
+        }
+        text << "</Section>";
+    }
+    text << "</Manager>";
+    const qsizetype conta = text.indexOf("      2999,5");
+    text[conta] = "      2999.5";  // damaged, far beyond the first slice
+
+    const QByteArray bytes = quillo::EncodeTextLines(text);
+    WriteBytes(path("Grande.coisa"), bytes);
+    ASSERT_GT(bytes.size(), 4 << 20);
+
+    TIniManager fromFile(dir.path(), "Grande", ".coisa");
+    TIniManager fromLines(dir.path(), text, "Grande", ".coisa");
+    fromFile.GetBody("G");
+    fromLines.GetBody("G");
+    EXPECT_EQ(fromFile.p_Body(), fromLines.p_Body());
+    EXPECT_EQ(fromFile.ReadMult("Tipo 1", "Enorme", "Coisa 100").size(), 6000 + 1);
+    EXPECT_TRUE(fromFile.p_Section()->GetHeader("dentro"));
+    EXPECT_EQ(log.count(QString("linha %1, chave \"Valor\" (Float): valor \"2999.5\"").arg(conta + 1)), 2);
 }

@@ -13,20 +13,27 @@ constexpr const char* kAnsiCodec = "windows-1252";
 
 }  // namespace
 
-QString DecodeText(const QByteArray& bytes) {
+QStringDecoder DecoderFor(QByteArrayView bytes, qsizetype* bomLength) {
     if (bytes.startsWith("\xEF\xBB\xBF")) {
-        return QString::fromUtf8(QByteArrayView(bytes).sliced(3));
+        *bomLength = 3;
+        return QStringDecoder(QStringConverter::Utf8);
     }
     if (bytes.startsWith("\xFF\xFE")) {
-        QStringDecoder d(QStringDecoder::Utf16LE);
-        return d.decode(QByteArrayView(bytes).sliced(2));
+        *bomLength = 2;
+        return QStringDecoder(QStringConverter::Utf16LE);
     }
     if (bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder d(QStringDecoder::Utf16BE);
-        return d.decode(QByteArrayView(bytes).sliced(2));
+        *bomLength = 2;
+        return QStringDecoder(QStringConverter::Utf16BE);
     }
-    QStringDecoder d(kAnsiCodec);
-    return d.decode(bytes);
+    *bomLength = 0;
+    return QStringDecoder(kAnsiCodec);
+}
+
+QString DecodeText(const QByteArray& bytes) {
+    qsizetype bom = 0;
+    QStringDecoder decoder = DecoderFor(bytes, &bom);
+    return decoder.decode(QByteArrayView(bytes).sliced(bom));
 }
 
 std::vector<QStringView> SplitLineViews(QStringView text) {
@@ -80,8 +87,8 @@ bool ReadTextLines(const QString& path, QStringList& lines, QString* error) {
     return true;
 }
 
-bool ReadText(const QString& path, QString& text, QString* error) {
-    text.clear();
+bool ReadFileBytes(const QString& path, QByteArray& bytes, QString* error) {
+    bytes.clear();
     if (error) error->clear();
     QFile f(path);
     if (!f.exists()) return false;
@@ -89,11 +96,19 @@ bool ReadText(const QString& path, QString& text, QString* error) {
         if (error) *error = f.errorString();
         return false;
     }
-    const QByteArray bytes = f.readAll();
+    bytes = f.readAll();
     if (f.error() != QFileDevice::NoError) {
         if (error) *error = f.errorString();
+        bytes.clear();
         return false;
     }
+    return true;
+}
+
+bool ReadText(const QString& path, QString& text, QString* error) {
+    text.clear();
+    QByteArray bytes;
+    if (!ReadFileBytes(path, bytes, error)) return false;
     text = DecodeText(bytes);
     return true;
 }
@@ -123,4 +138,65 @@ bool WriteTextLines(const QString& path, const QStringList& lines, QString* erro
 bool WriteText(const QString& path, const QString& text, QString* error) {
     return WriteFileAtomically(path, EncodeText(text), error);
 }
+namespace {
+
+class FileSink : public TextSink {
+public:
+    FileSink(QSaveFile& file, bool utf8)
+        : FFile(file), FEncoder(utf8 ? QStringEncoder(QStringConverter::Utf8) : QStringEncoder(kAnsiCodec)) {
+        FBuffer.reserve(kChunk + kChunk / 4);
+    }
+    void flushIfLarge() override {
+        if (FBuffer.size() >= kChunk) flush();
+    }
+    void flush() {
+        if (!FFailed && !FBuffer.isEmpty()) {
+            const QByteArray bytes = FEncoder.encode(FBuffer);
+            if (FEncoder.hasError()) FUnencodable = true;
+            if (FUnencodable || FFile.write(bytes) != bytes.size()) FFailed = true;
+        }
+        FBuffer.resize(0);  // keeps the capacity for the next chunk
+    }
+    bool failed() const { return FFailed; }
+    bool unencodable() const { return FUnencodable; }
+
+private:
+    static constexpr qsizetype kChunk = 256 * 1024;
+    QSaveFile& FFile;
+    QStringEncoder FEncoder;
+    bool FFailed = false;
+    bool FUnencodable = false;
+};
+
+}  // namespace
+
+bool WriteTextStream(const QString& path, const std::function<void(TextSink&)>& produce, QString* error) {
+    for (bool utf8 : {false, true}) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            if (error) *error = file.errorString();
+            return false;
+        }
+        if (utf8) file.write("\xEF\xBB\xBF");
+        FileSink sink(file, utf8);
+        produce(sink);
+        sink.flush();
+        if (sink.unencodable() && !utf8) {
+            file.cancelWriting();
+            continue;
+        }
+        if (sink.failed()) {
+            if (error) *error = file.errorString();
+            file.cancelWriting();
+            return false;
+        }
+        if (!file.commit()) {
+            if (error) *error = file.errorString();
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
 }  // namespace quillo

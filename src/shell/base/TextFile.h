@@ -3,8 +3,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringDecoder>
 #include <QStringView>
 
+#include <functional>
 #include <vector>
 
 namespace quillo {
@@ -17,6 +19,10 @@ QStringList DecodeTextLines(const QByteArray& bytes);
 
 // The whole text of a file's bytes (BOM honoured), line ends left in place.
 QString DecodeText(const QByteArray& bytes);
+
+// The decoder for a file's bytes, by its BOM (Windows-1252 without one); bomLength tells
+// how many leading bytes the BOM takes.
+QStringDecoder DecoderFor(QByteArrayView bytes, qsizetype* bomLength);
 
 // The lines of a text, split on CR LF, LF or CR alone; a final line end adds no line.
 // The views point into text.
@@ -32,11 +38,29 @@ QByteArray EncodeText(const QString& text);
 // False when the file is missing or unreadable; error says why (empty when missing).
 bool ReadTextLines(const QString& path, QStringList& lines, QString* error = nullptr);
 bool ReadText(const QString& path, QString& text, QString* error = nullptr);
+bool ReadFileBytes(const QString& path, QByteArray& bytes, QString* error = nullptr);
 
 // Replaces the file atomically: the previous file stays whole when anything fails.
 // The folder must exist.
 bool WriteTextLines(const QString& path, const QStringList& lines, QString* error = nullptr);
 bool WriteText(const QString& path, const QString& text, QString* error = nullptr);
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// A text produced piece by piece. Producers append whole lines to buffer() and call
+// flushIfLarge() between records; a sink that writes to a file then encodes and writes what
+// it holds, so that even a very large document never sits in memory as one text.
+class TextSink {
+public:
+    virtual ~TextSink() = default;
+    QString& buffer() { return FBuffer; }
+    virtual void flushIfLarge() {}
+
+protected:
+    QString FBuffer;
+};
+
+// Writes the text that produce() appends to a sink, atomically, in Windows-1252 when every
+// character fits and else as UTF-8 with a BOM (produce() then runs a second time).
+bool WriteTextStream(const QString& path, const std::function<void(TextSink&)>& produce, QString* error = nullptr);
 
 }  // namespace quillo
