@@ -33,6 +33,18 @@ size_t NameIndex::FoldedHash::operator()(QStringView name) const noexcept {
 }
 
 void NameIndex::add(const QString& name, int position) {
+    if (FMap.empty()) {
+        if (size_t(position) == FSmall.size() && FSmall.size() < kSmall) {
+            FSmall.push_back(name);
+            return;
+        }
+        for (size_t i = 0; i < FSmall.size(); ++i) FMap.try_emplace(FSmall[i], Span{int(i), int(i)});
+        for (size_t i = 0; i < FSmall.size(); ++i) {
+            auto& span = FMap.find(QStringView(FSmall[i]))->second;
+            span.last = std::max(span.last, int(i));
+        }
+        FSmall.clear();
+    }
     auto [it, inserted] = FMap.try_emplace(name, Span{position, position});
     if (!inserted) {
         if (position < it->second.first) it->second.first = position;
@@ -41,11 +53,23 @@ void NameIndex::add(const QString& name, int position) {
 }
 
 int NameIndex::first(QStringView name) const {
+    if (FMap.empty()) {
+        for (size_t i = 0; i < FSmall.size(); ++i) {
+            if (SameName(FSmall[i], name)) return int(i);
+        }
+        return -1;
+    }
     auto it = FMap.find(name);
     return it == FMap.end() ? -1 : it->second.first;
 }
 
 int NameIndex::last(QStringView name) const {
+    if (FMap.empty()) {
+        for (size_t i = FSmall.size(); i-- > 0;) {
+            if (SameName(FSmall[i], name)) return int(i);
+        }
+        return -1;
+    }
     auto it = FMap.find(name);
     return it == FMap.end() ? -1 : it->second.last;
 }

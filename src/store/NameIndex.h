@@ -4,6 +4,7 @@
 #include <QStringView>
 
 #include <unordered_map>
+#include <vector>
 
 namespace quillo {
 
@@ -21,9 +22,17 @@ public:
     void add(const QString& name, int position);
     int first(QStringView name) const;
     int last(QStringView name) const;
-    void clear() { FMap.clear(); }
+    void clear() {
+        FSmall.clear();
+        FMap.clear();
+    }
 
 private:
+    // Most records hold a handful of keys: below this many names a scan beats hashing and
+    // allocates less.
+    static constexpr size_t kSmall = 8;
+    std::vector<QString> FSmall;
+
     struct Span {
         int first;
         int last;

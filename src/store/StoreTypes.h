@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 enum TKeyType { ktInt = 0, ktString = 1, ktBool = 2, ktFloat = 3, ktMult = 4, ktUnknow = 5 };
 enum TTagOrd { toNone = 0, toAsc = 1, toDesc = 2 };
@@ -11,4 +12,4 @@ inline const QString NoHeader = QStringLiteral("None");
 
 // The word a type is written with, and back (by upper-casing; anything else is ktUnknow).
 QString KeyTypeWord(TKeyType aType);
-TKeyType KeyTypeFromWord(const QString& aWord);
+TKeyType KeyTypeFromWord(QStringView aWord);

@@ -28,13 +28,13 @@ QString KeyTypeWord(TKeyType aType) {
     return QStringLiteral("Desconhecido");
 }
 
-TKeyType KeyTypeFromWord(const QString& aWord) {
-    const QString w = aWord.toUpper();
-    if (w == QLatin1StringView("BOOLEAN")) return ktBool;
-    if (w == QLatin1StringView("MULT")) return ktMult;
-    if (w == QLatin1StringView("INTEGER")) return ktInt;
-    if (w == QLatin1StringView("FLOAT")) return ktFloat;
-    if (w == QLatin1StringView("STRING")) return ktString;
+TKeyType KeyTypeFromWord(QStringView aWord) {
+    // Upper-casing the word, then comparing: only ASCII letters can match these words.
+    if (quillo::SameName(aWord, u"BOOLEAN")) return ktBool;
+    if (quillo::SameName(aWord, u"MULT")) return ktMult;
+    if (quillo::SameName(aWord, u"INTEGER")) return ktInt;
+    if (quillo::SameName(aWord, u"FLOAT")) return ktFloat;
+    if (quillo::SameName(aWord, u"STRING")) return ktString;
     return ktUnknow;
 }
 

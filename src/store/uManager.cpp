@@ -16,7 +16,8 @@ const QLatin1StringView kMarker("Tervia");
 // The value of attribute aWanted in a tag line, or "None". Attribute names are the runs
 // of characters before each "=" back to the nearest blank; the value starts after the
 // opening quote and runs to the next quote or the end of the line.
-QString attribute(QStringView aLine, QLatin1StringView aWanted) {
+// Views into aLine; a null view stands for "None" (the attribute is missing).
+QStringView attributeView(QStringView aLine, QLatin1StringView aWanted) {
     const QStringView t = quillo::TrimBlanks(aLine);
     const QChar* d = t.constData();
     const qsizetype n = t.size();
@@ -35,12 +36,43 @@ QString attribute(QStringView aLine, QLatin1StringView aWanted) {
         }
         if (!same) continue;
         const qsizetype from = eq + 2;
-        if (from >= n) return QString();
+        if (from >= n) return QStringView(u"");
         qsizetype to = t.indexOf(u'"', from);
         if (to < 0) to = n;
-        return t.sliced(from, to - from).toString();
+        return t.sliced(from, to - from);
     }
-    return NoHeader;
+    return QStringView();
+}
+
+QString attribute(QStringView aLine, QLatin1StringView aWanted) {
+    const QStringView v = attributeView(aLine, aWanted);
+    return v.isNull() ? NoHeader : v.toString();
+}
+
+// The tags a line holds, tested as substrings anywhere in it.
+enum Tag : unsigned {
+    kSectionEnd = 1, kHeaderEnd = 2, kKeyEndUpper = 4, kKeyStart = 8, kHeaderStart = 16, kSectionStart = 32,
+    kManagerStart = 64
+};
+
+unsigned tagsOf(QStringView line) {
+    unsigned tags = 0;
+    const QChar* d = line.data();
+    const qsizetype n = line.size();
+    auto at = [&](qsizetype i, QStringView word) {
+        return n - i >= word.size() && QStringView(d + i, word.size()) == word;
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        if (d[i] != u'<') continue;
+        if (at(i, u"</Section")) tags |= kSectionEnd;
+        else if (at(i, u"</Header")) tags |= kHeaderEnd;
+        else if (at(i, u"</Key")) tags |= kKeyEndUpper;
+        else if (at(i, u"<Key")) tags |= kKeyStart;
+        else if (at(i, u"<Header")) tags |= kHeaderStart;
+        else if (at(i, u"<Section")) tags |= kSectionStart;
+        else if (at(i, u"<Manager")) tags |= kManagerStart;
+    }
+    return tags;
 }
 
 // The first line of a file's text: only it decides between the plain and the enciphered
@@ -162,7 +194,10 @@ void TIniManager::parseBytes(const QByteArray& aBytes) {
     qsizetype pos = bom;
     while (true) {
         const qsizetype take = std::min(kSlice, aBytes.size() - pos);
-        carry += decoder.decode(QByteArrayView(aBytes).sliced(pos, take));
+        const qsizetype had = carry.size();
+        carry.resize(had + decoder.requiredSpace(take));
+        QChar* end = decoder.appendToBuffer(carry.data() + had, QByteArrayView(aBytes).sliced(pos, take));
+        carry.resize(end - carry.constData());
         pos += take;
         const std::vector<QStringView> lines = quillo::SplitLineViews(carry);
         if (pos >= aBytes.size()) {
@@ -194,18 +229,20 @@ void TIniManager::parseLines(const std::vector<QStringView>& lines, size_t exami
 
     for (size_t i = 0; i < examined; ++i) {
         const QStringView line = lines[i];
-        if (!line.contains(u'<')) continue;  // value text: every tag holds '<'
-        if (line.contains(u"</Section")) continue;
-        if (line.contains(u"</Header")) {
+        const unsigned tags = tagsOf(line);
+        if (tags == 0) continue;  // value text
+        if (tags & kSectionEnd) continue;
+        if (tags & kHeaderEnd) {
             state.header = NoHeader;
             continue;
         }
-        if (line.contains(u"</Key")) continue;
+        if (tags & kKeyEndUpper) continue;
 
-        if (line.contains(u"<Key")) {
+        if (tags & kKeyStart) {
             TIniSection* section = state.section;
             if (!section) continue;
-            const TKeyType type = KeyTypeFromWord(attribute(line, QLatin1StringView("Tipo")));
+            const QStringView typeWord = attributeView(line, QLatin1StringView("Tipo"));
+            const TKeyType type = typeWord.isNull() ? ktUnknow : KeyTypeFromWord(typeWord);
             if (type == ktUnknow) continue;
             const QString name = attribute(line, QLatin1StringView("Nome"));
             if (type == ktMult) {
@@ -249,18 +286,18 @@ void TIniManager::parseLines(const std::vector<QStringView>& lines, size_t exami
             if (written) written->keepUnconverted(raw);
             continue;
         }
-        if (line.contains(u"<Header")) {
+        if (tags & kHeaderStart) {
             if (!state.section) continue;
             state.header = attribute(line, QLatin1StringView("Nome"));
             state.section->InsertHeader(state.header);
             continue;
         }
-        if (line.contains(u"<Section")) {
+        if (tags & kSectionStart) {
             CreateSection(attribute(line, QLatin1StringView("Nome")));
             state.section = FSection;
             continue;
         }
-        if (line.contains(u"<Manager")) FDesc = attribute(line, QLatin1StringView("Desc"));
+        if (tags & kManagerStart) FDesc = attribute(line, QLatin1StringView("Desc"));
     }
 }
 
