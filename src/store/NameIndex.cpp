@@ -35,6 +35,7 @@ size_t NameIndex::FoldedHash::operator()(QStringView name) const noexcept {
 void NameIndex::add(const QString& name, int position) {
     if (FMap.empty()) {
         if (size_t(position) == FSmall.size() && FSmall.size() < kSmall) {
+            if (FSmall.empty()) FSmall.reserve(kSmall);
             FSmall.push_back(name);
             return;
         }

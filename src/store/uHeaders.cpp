@@ -3,11 +3,11 @@
 #include "LogFile.h"
 
 namespace {
-const QString kUnit = QStringLiteral("uHeaders");
+constexpr char16_t kUnit[] = u"uHeaders";
 }
 
 TIniHeader::TIniHeader(const QString& aNome) : FNome(aNome) {
-    SetLogContext(kUnit, QStringLiteral("Create"));
+    SetLogContext(kUnit, u"Create");
 }
 
 int TIniHeader::findKey(QStringView aNome) {
@@ -20,7 +20,7 @@ int TIniHeader::findKey(QStringView aNome) {
 }
 
 bool TIniHeader::GetKey(const QString& aNome) {
-    SetLogContext(kUnit, QStringLiteral("GetKey"), QStringLiteral("header get key"));
+    SetLogContext(kUnit, u"GetKey", u"header get key");
     FIndex = -1;
     const int i = findKey(aNome);
     if (i < 0) {
@@ -33,7 +33,7 @@ bool TIniHeader::GetKey(const QString& aNome) {
 }
 
 bool TIniHeader::GetKey(int aIndex) {
-    SetLogContext(kUnit, QStringLiteral("GetKey"), QStringLiteral("Header get key"));
+    SetLogContext(kUnit, u"GetKey", u"Header get key");
     FIndex = -1;
     if (aIndex < 0 || aIndex >= int(FKeys.size())) {
         if (!FKeys.empty()) FKey = nullptr;
@@ -45,11 +45,12 @@ bool TIniHeader::GetKey(int aIndex) {
 }
 
 TIniKey* TIniHeader::ReadKey(const QString& aNome) {
-    SetLogContext(kUnit, QStringLiteral("ReadKey"), QStringLiteral("Header read key"));
+    SetLogContext(kUnit, u"ReadKey", u"Header read key");
     return GetKey(aNome) ? FKey : nullptr;
 }
 
 TIniKey* TIniHeader::appendKey(const QString& aNome, TKeyType aTipo) {
+    if (FKeys.empty()) FKeys.reserve(8);  // a record holds a handful of keys
     auto key = std::make_unique<TIniKey>(aTipo);
     key->set_p_Nome(aNome);
     key->setRenameFlag(&FRenamed);
@@ -61,7 +62,7 @@ TIniKey* TIniHeader::appendKey(const QString& aNome, TKeyType aTipo) {
 }
 
 void TIniHeader::WriteKey(const QString& aNome, const QVariant& aValue, TKeyType aTipo) {
-    SetLogContext(kUnit, QStringLiteral("WriteKey"), QStringLiteral("Header write key"));
+    SetLogContext(kUnit, u"WriteKey", u"Header write key");
     if (GetKey(aNome)) {
         FKey->set_p_Nome(aNome);
         FKey->set_p_Value(aValue);
@@ -69,28 +70,28 @@ void TIniHeader::WriteKey(const QString& aNome, const QVariant& aValue, TKeyType
         FKey->set_p_Deleted(false);
         return;
     }
-    SetLogContext(kUnit, QStringLiteral("InsertKey"), QStringLiteral("header insert key"));
+    SetLogContext(kUnit, u"InsertKey", u"header insert key");
     appendKey(aNome, aTipo)->set_p_Value(aValue);
 }
 
 void TIniHeader::WriteMult(const QString& aNome, const QStringList& aValue, TKeyType aTipo) {
-    SetLogContext(kUnit, QStringLiteral("WriteMult"), QStringLiteral("Header write mult"));
+    SetLogContext(kUnit, u"WriteMult", u"Header write mult");
     if (GetKey(aNome)) {
         if (aTipo == ktMult) FKey->set_p_ValueMult(aValue);
         FKey->set_p_Deleted(false);
         return;
     }
-    SetLogContext(kUnit, QStringLiteral("InsertMult"), QStringLiteral("header insert mult"));
+    SetLogContext(kUnit, u"InsertMult", u"header insert mult");
     appendKey(aNome, aTipo)->set_p_ValueMult(aValue);
 }
 
 void TIniHeader::DelKey(const QString& aNome, bool aValue) {
-    SetLogContext(kUnit, QStringLiteral("DelKey"), QStringLiteral("Delete key"));
+    SetLogContext(kUnit, u"DelKey", u"Delete key");
     if (GetKey(aNome)) FKey->DelKey(aValue);
 }
 
 void TIniHeader::GetKeyList(TKeyList* aList) {
-    SetLogContext(QStringLiteral("uSections"), QStringLiteral("GetKeyList"), QStringLiteral("Header get key list"));
+    SetLogContext(u"uSections", u"GetKeyList", u"Header get key list");
     if (FKeys.empty()) return;
     FKeyList.clear();
     if (aList) aList->clear();
@@ -112,7 +113,7 @@ void TIniHeader::AppendBody(QString& aOut) const {
 }
 
 void TIniHeader::GetBody() {
-    SetLogContext(kUnit, QStringLiteral("GetBody"), QStringLiteral("Header get body"));
+    SetLogContext(kUnit, u"GetBody", u"Header get body");
     QString text;
     AppendBody(text);
     FBody = quillo::BodyLines(text);

@@ -9,7 +9,7 @@
 #include <cmath>
 
 namespace {
-const QString kUnit = QStringLiteral("uKeys");
+constexpr char16_t kUnit[] = u"uKeys";
 const QString kVazio = QStringLiteral("Vazio");
 constexpr QStringView kEol = u"\r\n";
 
@@ -138,7 +138,7 @@ std::optional<double> VariantToFloat(const QVariant& aValue) {
 using namespace quillo;
 
 TIniKey::TIniKey(TKeyType aType) : FNome(NoHeader), FValue(0), FType(aType) {
-    SetLogContext(kUnit, QStringLiteral("Create"));
+    SetLogContext(kUnit, u"Create");
 }
 
 void TIniKey::set_p_Nome(const QString& aNome) {
@@ -157,18 +157,18 @@ void TIniKey::keepUnconverted(const QString& aRawText) {
 }
 
 QVariant TIniKey::GetValue() const {
-    SetLogContext(kUnit, QStringLiteral("GetValue"), QStringLiteral("Pega valor"));
+    SetLogContext(kUnit, u"GetValue", u"Pega valor");
     if (FType == ktMult || FType == ktUnknow) return kVazio;
     return FValue;
 }
 
 QString TIniKey::AsString() const {
-    SetLogContext(kUnit, QStringLiteral("AsString"));
+    SetLogContext(kUnit, u"AsString");
     return TrimBlanks(VariantToText(FValue));
 }
 
 bool TIniKey::AsBool() const {
-    SetLogContext(kUnit, QStringLiteral("AsBool"), QStringLiteral("Retornar bool"));
+    SetLogContext(kUnit, u"AsBool", u"Retornar bool");
     const QString t = AsString();
     switch (FType) {
         case ktInt: return t == QLatin1StringView("1");
@@ -181,12 +181,12 @@ bool TIniKey::AsBool() const {
 }
 
 int TIniKey::AsInt() const {
-    SetLogContext(kUnit, QStringLiteral("AsInt"), QStringLiteral("Erro ao retornar como inteiro"));
+    SetLogContext(kUnit, u"AsInt", u"Erro ao retornar como inteiro");
     switch (FType) {
         case ktInt: {
             if (auto v = VariantToInt(FValue)) return *v;
             const QString text = AsString();
-            SetLogContext(kUnit, QStringLiteral("AsInt"), QStringLiteral("Erro ao retornar como inteiro"));
+            SetLogContext(kUnit, u"AsInt", u"Erro ao retornar como inteiro");
             LogFailure(QStringLiteral("Erro de Conversão de tipos: \"%1\" não é um inteiro válido (chave \"%2\")")
                            .arg(text, FNome));
             return -1;
@@ -198,13 +198,13 @@ int TIniKey::AsInt() const {
 }
 
 double TIniKey::AsFloat() const {
-    SetLogContext(kUnit, QStringLiteral("AsFloat"), QStringLiteral("retornar float"));
+    SetLogContext(kUnit, u"AsFloat", u"retornar float");
     switch (FType) {
         case ktString: return TextToFloat(AsString()).value_or(0.0);
         case ktFloat: {
             if (auto v = VariantToFloat(FValue)) return *v;
             const QString text = AsString();
-            SetLogContext(kUnit, QStringLiteral("AsFloat"), QStringLiteral("retornar float"));
+            SetLogContext(kUnit, u"AsFloat", u"retornar float");
             LogFailure(QStringLiteral("Erro de Conversão de tipos: \"%1\" não é um número válido (chave \"%2\")")
                            .arg(text, FNome));
             return 0.0;
@@ -235,7 +235,7 @@ bool TIniKey::AppendBody(QString& aOut) const {
     }
     if (!converted) {
         if (!FUnconverted) {
-            SetLogContext(kUnit, QStringLiteral("GetBody"), QStringLiteral("Montagem do body"));
+            SetLogContext(kUnit, u"GetBody", u"Montagem do body");
             LogFailure(QStringLiteral("Erro de Conversão de tipos: chave \"%1\" (%2) com valor \"%3\" (%4) "
                                       "deixada fora do texto")
                            .arg(FNome, KeyTypeWord(FType), VariantToText(FValue), typeName(FValue.metaType())));
@@ -263,7 +263,7 @@ bool TIniKey::AppendBody(QString& aOut) const {
 }
 
 void TIniKey::GetBody() {
-    SetLogContext(kUnit, QStringLiteral("GetBody"), QStringLiteral("Montagem do body"));
+    SetLogContext(kUnit, u"GetBody", u"Montagem do body");
     QString text;
     AppendBody(text);
     FBody = BodyLines(text);

@@ -10,7 +10,7 @@
 #include <QDir>
 
 namespace {
-const QString kUnit = QStringLiteral("uManager");
+constexpr char16_t kUnit[] = u"uManager";
 const QLatin1StringView kMarker("Tervia");
 
 // The value of attribute aWanted in a tag line, or "None". Attribute names are the runs
@@ -60,7 +60,11 @@ unsigned tagsOf(QStringView line) {
     const QChar* d = line.data();
     const qsizetype n = line.size();
     auto at = [&](qsizetype i, QStringView word) {
-        return n - i >= word.size() && QStringView(d + i, word.size()) == word;
+        if (n - i < word.size()) return false;
+        for (qsizetype k = 1; k < word.size(); ++k) {  // word[0] is the '<' already seen
+            if (d[i + k] != word[k]) return false;
+        }
+        return true;
     };
     for (qsizetype i = 0; i < n; ++i) {
         if (d[i] != u'<') continue;
@@ -104,26 +108,26 @@ const QString& TIniManager::DefaultBanner() {
 
 TIniManager::TIniManager(const QString& aPath, const QString& aFileName, const QString& aExt)
     : FPath(aPath), FFileName(aFileName), FFileExt(aExt), FBanner(DefaultBanner()) {
-    SetLogContext(kUnit, QStringLiteral("CreateII"));
+    SetLogContext(kUnit, u"CreateII");
     BuildStructure(false);
 }
 
 TIniManager::TIniManager(const QString& aPath, const QStringList& aStrings, const QString& aFileName,
                          const QString& aExt)
     : FPath(aPath), FFileName(aFileName), FFileExt(aExt), FBanner(DefaultBanner()) {
-    SetLogContext(kUnit, QStringLiteral("CreateI"));
+    SetLogContext(kUnit, u"CreateI");
     setBodyLines(aStrings);
     BuildStructure(true);
 }
 
-TIniManager::~TIniManager() { SetLogContext(kUnit, QStringLiteral("Destroy IniManager")); }
+TIniManager::~TIniManager() { SetLogContext(kUnit, u"Destroy IniManager"); }
 
 QString TIniManager::FileName() const { return joinFolder(FPath, FFileName + FFileExt); }
 
 QString TIniManager::BackupFileName() const { return joinFolder(FPath, FFileName + QStringLiteral(".iniBKP")); }
 
 void TIniManager::BuildStructure(bool aNoLoad) {
-    SetLogContext(kUnit, QStringLiteral("BuildStructure"));
+    SetLogContext(kUnit, u"BuildStructure");
     if (!aNoLoad && !Load()) return;
     parse();
 }
@@ -190,6 +194,7 @@ void TIniManager::parseBytes(const QByteArray& aBytes) {
     QStringDecoder decoder = quillo::DecoderFor(aBytes, &bom);
     ParseState state;
     QString carry;
+    std::vector<QStringView> lines;
     qsizetype lineBase = 0;
     qsizetype pos = bom;
     while (true) {
@@ -199,7 +204,7 @@ void TIniManager::parseBytes(const QByteArray& aBytes) {
         QChar* end = decoder.appendToBuffer(carry.data() + had, QByteArrayView(aBytes).sliced(pos, take));
         carry.resize(end - carry.constData());
         pos += take;
-        const std::vector<QStringView> lines = quillo::SplitLineViews(carry);
+        quillo::SplitLineViews(carry, lines);
         if (pos >= aBytes.size()) {
             const size_t total = size_t(lineBase) + lines.size();
             const size_t examined = total == 1 ? lines.size() : (lines.empty() ? 0 : lines.size() - 1);
@@ -219,6 +224,12 @@ void TIniManager::parseBytes(const QByteArray& aBytes) {
         lineBase += qsizetype(cut) + 1;
         carry.remove(0, lines[cut + 1].data() - carry.constData());
     }
+}
+
+QString TIniManager::ParseState::keyName(QStringView name) {
+    auto it = keyNames.find(name);
+    if (it == keyNames.end()) it = keyNames.insert(name.toString()).first;
+    return *it;
 }
 
 void TIniManager::parseLines(const std::vector<QStringView>& lines, size_t examined, qsizetype firstLine,
@@ -244,7 +255,8 @@ void TIniManager::parseLines(const std::vector<QStringView>& lines, size_t exami
             const QStringView typeWord = attributeView(line, QLatin1StringView("Tipo"));
             const TKeyType type = typeWord.isNull() ? ktUnknow : KeyTypeFromWord(typeWord);
             if (type == ktUnknow) continue;
-            const QString name = attribute(line, QLatin1StringView("Nome"));
+            const QStringView nameView = attributeView(line, QLatin1StringView("Nome"));
+            const QString name = nameView.isNull() ? NoHeader : state.keyName(nameView);
             if (type == ktMult) {
                 QStringList values;
                 for (size_t j = i + 1; j < n && !lines[j].contains(u"</key"); ++j) values.append(lines[j].toString());
@@ -275,14 +287,14 @@ void TIniManager::parseLines(const std::vector<QStringView>& lines, size_t exami
             // damaged number) must not cost the rest of the document, nor be dropped by
             // the next save: it is logged and kept exactly as read.
             const QString raw = text.toString();
-            SetLogContext(kUnit, QStringLiteral("BuildStructure"), QStringLiteral("Conversão de valor"));
+            SetLogContext(kUnit, u"BuildStructure", u"Conversão de valor");
             LogFailure(QStringLiteral("Erro de Conversão de tipos: %1, linha %2, chave \"%3\" (%4): valor \"%5\" "
                                       "mantido como lido")
                            .arg(FileName())
                            .arg(firstLine + qsizetype(i) + 2)
                            .arg(name, KeyTypeWord(type), raw));
             section->WriteKey(name, raw, type, state.header);
-            TIniKey* written = state.header != NoHeader ? section->p_Header()->p_Key() : section->p_Key();
+            TIniKey* written = !IsNoHeader(state.header) ? section->p_Header()->p_Key() : section->p_Key();
             if (written) written->keepUnconverted(raw);
             continue;
         }
@@ -302,7 +314,7 @@ void TIniManager::parseLines(const std::vector<QStringView>& lines, size_t exami
 }
 
 bool TIniManager::Load() {
-    SetLogContext(kUnit, QStringLiteral("Load"), QStringLiteral("Load do Manager"));
+    SetLogContext(kUnit, u"Load", u"Load do Manager");
     QString error;
     QByteArray bytes;
     if (!quillo::ReadFileBytes(FileName(), bytes, &error)) {
@@ -346,12 +358,12 @@ void TIniManager::render(quillo::TextSink& aSink, const QString& aDesc, TTagOrd 
 }
 
 bool TIniManager::Save(const QString& aDesc, TTagOrd aSecOrd, TTagOrd aHeadOrd) {
-    SetLogContext(kUnit, QStringLiteral("Save"), QStringLiteral("Manager save"));
+    SetLogContext(kUnit, u"Save", u"Manager save");
     QString error;
     bool written;
     if (FSaeveEncrypted) {
         GetBody(aDesc, aSecOrd, aHeadOrd);
-        SetLogContext(kUnit, QStringLiteral("Save"), QStringLiteral("Manager save"));
+        SetLogContext(kUnit, u"Save", u"Manager save");
         QStringList lines = p_Body();
         const quint16 key = quillo::Ciphers().lineKey;
         for (QString& line : lines) line = EncodeLine(line, key);
@@ -361,7 +373,7 @@ bool TIniManager::Save(const QString& aDesc, TTagOrd aSecOrd, TTagOrd aHeadOrd) 
         FTagOrd = aSecOrd;
         written = quillo::WriteTextStream(
             FileName(), [&](quillo::TextSink& sink) { render(sink, aDesc, aSecOrd, aHeadOrd); }, &error);
-        SetLogContext(kUnit, QStringLiteral("Save"), QStringLiteral("Manager save"));
+        SetLogContext(kUnit, u"Save", u"Manager save");
         FBody.clear();
         FBodyText.clear();
         FBodyBytes.clear();
@@ -377,9 +389,9 @@ bool TIniManager::Save(const QString& aDesc, TTagOrd aSecOrd, TTagOrd aHeadOrd) 
 }
 
 bool TIniManager::Backup(const QString& aDesc) {
-    SetLogContext(kUnit, QStringLiteral("Backup"), QStringLiteral("Manager backup"));
+    SetLogContext(kUnit, u"Backup", u"Manager backup");
     GetBody(aDesc, toNone, toNone);
-    SetLogContext(kUnit, QStringLiteral("Backup"), QStringLiteral("Manager backup"));
+    SetLogContext(kUnit, u"Backup", u"Manager backup");
     FBodyText.prepend(quillo::ShortDateText(quillo::Today()) + QStringLiteral("\r\n"));
     QString error;
     if (!quillo::WriteText(BackupFileName(), FBodyText, &error)) {
@@ -390,7 +402,7 @@ bool TIniManager::Backup(const QString& aDesc) {
 }
 
 bool TIniManager::GetSection(const QString& aName) {
-    SetLogContext(kUnit, QStringLiteral("GetSection"));
+    SetLogContext(kUnit, u"GetSection");
     if (FSections.empty()) return false;
     const int i = FSectionNames.first(aName);
     if (i < 0) return false;
@@ -400,7 +412,7 @@ bool TIniManager::GetSection(const QString& aName) {
 }
 
 void TIniManager::CreateSection(const QString& aName) {
-    SetLogContext(kUnit, QStringLiteral("CreateSection"));
+    SetLogContext(kUnit, u"CreateSection");
     if (GetSection(aName)) return;
     FSecIndex = int(FSections.size());
     FSectionNames.add(aName, FSecIndex);
@@ -409,7 +421,7 @@ void TIniManager::CreateSection(const QString& aName) {
 }
 
 void TIniManager::GetSectionList() {
-    SetLogContext(kUnit, QStringLiteral("GetSectionList"));
+    SetLogContext(kUnit, u"GetSectionList");
     for (const auto& s : FSections) FSectionList.append(s->p_Nome());
     if (!FSections.empty()) {
         FSecIndex = int(FSections.size()) - 1;
@@ -419,7 +431,7 @@ void TIniManager::GetSectionList() {
 
 void TIniManager::WriteKey(const QString& aSection, const QString& aKey, const QVariant& aValue, TKeyType aTipo,
                            const QString& aHeader) {
-    SetLogContext(kUnit, QStringLiteral("WriteKey"), QStringLiteral("Manager key write"));
+    SetLogContext(kUnit, u"WriteKey", u"Manager key write");
     CreateSection(aSection);
     FSection->WriteKey(aKey, aValue, aTipo, aHeader);
     FKey = FSection->p_Key();
@@ -427,7 +439,7 @@ void TIniManager::WriteKey(const QString& aSection, const QString& aKey, const Q
 
 void TIniManager::WriteMult(const QString& aSection, const QString& aKey, const QStringList& aValue,
                             const QString& aHeader) {
-    SetLogContext(kUnit, QStringLiteral("WriteMult"), QStringLiteral("Manager mult write"));
+    SetLogContext(kUnit, u"WriteMult", u"Manager mult write");
     CreateSection(aSection);
     FSection->WriteMult(aKey, aValue, ktMult, aHeader);
     FKey = FSection->p_Key();
@@ -435,7 +447,7 @@ void TIniManager::WriteMult(const QString& aSection, const QString& aKey, const 
 
 TIniKeyRef TIniManager::ReadKey(const QString& aSection, const QString& aKey, const QString& aHeader,
                                 const QString& aDefault, TKeyType aDefType) {
-    SetLogContext(kUnit, QStringLiteral("ReadKey"), QStringLiteral("Manager key read"));
+    SetLogContext(kUnit, u"ReadKey", u"Manager key read");
     if (GetSection(aSection)) {
         FKey = FSection->ReadKey(aKey, aHeader);
         if (FKey) return TIniKeyRef(FKey);
@@ -446,7 +458,7 @@ TIniKeyRef TIniManager::ReadKey(const QString& aSection, const QString& aKey, co
 }
 
 QStringList& TIniManager::ReadMult(const QString& aSection, const QString& aKey, const QString& aHeader) {
-    SetLogContext(kUnit, QStringLiteral("ReadMult"), QStringLiteral("Manager mult read"));
+    SetLogContext(kUnit, u"ReadMult", u"Manager mult read");
     if (GetSection(aSection)) {
         if (QStringList* lines = FSection->ReadMult(aKey, aHeader)) return *lines;
     }
@@ -455,12 +467,12 @@ QStringList& TIniManager::ReadMult(const QString& aSection, const QString& aKey,
 }
 
 void TIniManager::DelSection(const QString& aName) {
-    SetLogContext(kUnit, QStringLiteral("DelSection"));
+    SetLogContext(kUnit, u"DelSection");
     if (GetSection(aName)) FSection->set_p_Deleted(true);
 }
 
 void TIniManager::Clear() {
-    SetLogContext(kUnit, QStringLiteral("Clear"));
+    SetLogContext(kUnit, u"Clear");
     FSection = nullptr;
     FKey = nullptr;
     FSections.clear();
@@ -470,7 +482,7 @@ void TIniManager::Clear() {
 }
 
 void TIniManager::GetBody(const QString& aDesc, TTagOrd aSecOrd, TTagOrd aHeadOrd) {
-    SetLogContext(kUnit, QStringLiteral("GetBody"));
+    SetLogContext(kUnit, u"GetBody");
     FTagOrd = aSecOrd;
     quillo::TextSink sink;
     render(sink, aDesc, aSecOrd, aHeadOrd);

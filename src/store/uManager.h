@@ -4,6 +4,7 @@
 #include "uSections.h"
 
 #include <memory>
+#include <unordered_set>
 
 using TIniSections = std::vector<std::unique_ptr<TIniSection>>;
 
@@ -86,6 +87,17 @@ private:
     struct ParseState {
         TIniSection* section = nullptr;
         QString header = NoHeader;
+        // Key names repeat from record to record: one shared copy of each.
+        struct ViewHash {
+            using is_transparent = void;
+            size_t operator()(QStringView v) const noexcept { return qHash(v); }
+        };
+        struct ViewEqual {
+            using is_transparent = void;
+            bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
+        };
+        std::unordered_set<QString, ViewHash, ViewEqual> keyNames;
+        QString keyName(QStringView name);
     };
     void parse();
     void parseBytes(const QByteArray& aBytes);

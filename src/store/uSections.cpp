@@ -4,15 +4,15 @@
 
 
 namespace {
-const QString kUnit = QStringLiteral("uSections");
+constexpr char16_t kUnit[] = u"uSections";
 }
 
 TIniSection::TIniSection(const QString& aNome) : FNome(aNome) {
-    SetLogContext(kUnit, QStringLiteral("Create iniSection"));
+    SetLogContext(kUnit, u"Create iniSection");
 }
 
 bool TIniSection::GetHeader(const QString& aNome) {
-    SetLogContext(kUnit, QStringLiteral("GetHeader"), QStringLiteral("Section get header"));
+    SetLogContext(kUnit, u"GetHeader", u"Section get header");
     FKeyOf = koHeader;
     FHeader = nullptr;
     FHeaderIndex = FHeaderNames.first(aNome);
@@ -22,7 +22,7 @@ bool TIniSection::GetHeader(const QString& aNome) {
 }
 
 void TIniSection::GetHeaderList() {
-    SetLogContext(kUnit, QStringLiteral("GetHeaderList"), QStringLiteral("Section get header list"));
+    SetLogContext(kUnit, u"GetHeaderList", u"Section get header list");
     FHeaderList.clear();
     FHeaderList.reserve(qsizetype(FHeaders.size()));
     for (const auto& h : FHeaders) FHeaderList.append(h->p_Nome());
@@ -33,7 +33,7 @@ void TIniSection::GetHeaderList() {
 }
 
 void TIniSection::InsertHeader(const QString& aNome) {
-    SetLogContext(kUnit, QStringLiteral("InsertHeader"), QStringLiteral("Section header insert"));
+    SetLogContext(kUnit, u"InsertHeader", u"Section header insert");
     if (!GetHeader(aNome)) {
         FHeaderIndex = int(FHeaders.size());
         FHeaderNames.add(aNome, FHeaderIndex);
@@ -44,7 +44,7 @@ void TIniSection::InsertHeader(const QString& aNome) {
 }
 
 bool TIniSection::GetKey(const QString& aNome, const QString& aHeader) {
-    SetLogContext(kUnit, QStringLiteral("GetKey"), QStringLiteral("Section get key"));
+    SetLogContext(kUnit, u"GetKey", u"Section get key");
     FKeyHeader = aHeader;
     if (FRenamed) {
         FKeyNames.clear();
@@ -60,6 +60,7 @@ bool TIniSection::GetKey(const QString& aNome, const QString& aHeader) {
 }
 
 TIniKey* TIniSection::InsertKey(const QString& aNome, TKeyType aTipo) {
+    if (FKeys.empty()) FKeys.reserve(8);  // a record holds a handful of keys
     auto key = std::make_unique<TIniKey>(aTipo);
     key->set_p_Nome(aNome);
     key->setRenameFlag(&FRenamed);
@@ -72,21 +73,21 @@ TIniKey* TIniSection::InsertKey(const QString& aNome, TKeyType aTipo) {
 }
 
 TIniKey* TIniSection::ReadKey(const QString& aNome, const QString& aHeader) {
-    SetLogContext(kUnit, QStringLiteral("ReadKey"), QStringLiteral("Section key read"));
-    if (aHeader != NoHeader) return GetHeader(aHeader) ? FHeader->ReadKey(aNome) : nullptr;
+    SetLogContext(kUnit, u"ReadKey", u"Section key read");
+    if (!IsNoHeader(aHeader)) return GetHeader(aHeader) ? FHeader->ReadKey(aNome) : nullptr;
     return GetKey(aNome, aHeader) ? FKey : nullptr;
 }
 
 QStringList* TIniSection::ReadMult(const QString& aNome, const QString& aHeader) {
-    SetLogContext(kUnit, QStringLiteral("ReadMult"), QStringLiteral("Section mult read"));
+    SetLogContext(kUnit, u"ReadMult", u"Section mult read");
     TIniKey* key = ReadKey(aNome, aHeader);
     return key ? &key->GetValueMult() : nullptr;
 }
 
 void TIniSection::WriteKey(const QString& aNome, const QVariant& aValue, TKeyType aTipo, const QString& aHeader) {
-    SetLogContext(kUnit, QStringLiteral("WriteKey"), QStringLiteral("Section key write"));
+    SetLogContext(kUnit, u"WriteKey", u"Section key write");
     const bool ownKeyExists = GetKey(aNome, aHeader);
-    if (aHeader != NoHeader) {
+    if (!IsNoHeader(aHeader)) {
         // Header keys and own keys are separate name spaces.
         InsertHeader(aHeader);
         if (FKeyOf == koHeader && FHeader && quillo::SameName(FHeader->p_Nome(), aHeader))
@@ -94,7 +95,7 @@ void TIniSection::WriteKey(const QString& aNome, const QVariant& aValue, TKeyTyp
         return;
     }
     if (!ownKeyExists) {
-        SetLogContext(kUnit, QStringLiteral("InsertKey"), QStringLiteral("Section key insert"));
+        SetLogContext(kUnit, u"InsertKey", u"Section key insert");
         InsertKey(aNome, aTipo)->set_p_Value(aValue);
         return;
     }
@@ -105,14 +106,14 @@ void TIniSection::WriteKey(const QString& aNome, const QVariant& aValue, TKeyTyp
 
 void TIniSection::WriteMult(const QString& aNome, const QStringList& aValue, TKeyType aTipo,
                             const QString& aHeader) {
-    SetLogContext(kUnit, QStringLiteral("WriteMult"), QStringLiteral("Section mult write"));
-    if (aHeader != NoHeader) {
+    SetLogContext(kUnit, u"WriteMult", u"Section mult write");
+    if (!IsNoHeader(aHeader)) {
         InsertHeader(aHeader);
         FHeader->WriteMult(aNome, aValue, aTipo);
         return;
     }
     if (!GetKey(aNome, aHeader)) {
-        SetLogContext(kUnit, QStringLiteral("InsertMult"), QStringLiteral("Section mult insert"));
+        SetLogContext(kUnit, u"InsertMult", u"Section mult insert");
         InsertKey(aNome, aTipo)->set_p_ValueMult(aValue);
         return;
     }
@@ -120,13 +121,13 @@ void TIniSection::WriteMult(const QString& aNome, const QStringList& aValue, TKe
 }
 
 void TIniSection::DelHeader(const QString& aHeader, bool aValue) {
-    SetLogContext(kUnit, QStringLiteral("DelHeader"), QStringLiteral("Section del header"));
+    SetLogContext(kUnit, u"DelHeader", u"Section del header");
     if (GetHeader(aHeader)) FHeader->set_p_deleted(aValue);
 }
 
 void TIniSection::DelKey(const QString& aNome, bool aValue, const QString& aHeader) {
-    SetLogContext(kUnit, QStringLiteral("DelKey"), QStringLiteral("Section del key"));
-    if (aHeader == NoHeader) {
+    SetLogContext(kUnit, u"DelKey", u"Section del key");
+    if (IsNoHeader(aHeader)) {
         if (GetKey(aNome, aHeader)) FKey->DelKey(aValue);
         return;
     }
@@ -135,7 +136,7 @@ void TIniSection::DelKey(const QString& aNome, bool aValue, const QString& aHead
 }
 
 void TIniSection::GetKeyList(TKeyList* aList) {
-    SetLogContext(kUnit, QStringLiteral("GetKeyList"), QStringLiteral("Section get key list"));
+    SetLogContext(kUnit, u"GetKeyList", u"Section get key list");
     if (FKeys.empty()) return;
     FKeyList.clear();
     if (aList) aList->clear();
@@ -168,7 +169,7 @@ void TIniSection::AppendBody(quillo::TextSink& aSink, TTagOrd aHeadOrd) const {
 }
 
 void TIniSection::GetBody(TTagOrd aHeadOrd) {
-    SetLogContext(kUnit, QStringLiteral("GetBody"), QStringLiteral("Section get body"));
+    SetLogContext(kUnit, u"GetBody", u"Section get body");
     FHeaderOrd = aHeadOrd;
     quillo::TextSink sink;
     AppendBody(sink, aHeadOrd);

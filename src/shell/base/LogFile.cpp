@@ -7,9 +7,18 @@
 
 #include <QDebug>
 
-QString LogContextUnit;
-QString LogContextMethod;
-QString LogContextStep;
+LogContextText LogContextUnit;
+LogContextText LogContextMethod;
+LogContextText LogContextStep;
+
+QString LogContextString(QStringView separator) {
+    QString out = LogContextUnit.toString();
+    out += separator;
+    out += LogContextMethod.view();
+    out += separator;
+    out += LogContextStep.view();
+    return out;
+}
 QStringList StepLog;
 QString LogFileName;
 
@@ -70,7 +79,5 @@ bool ClearFile(const QString& aFileName) {
 }
 
 void LogFailure(const QString& message) {
-    ExceptionHandler().set_iLogString(LogContextUnit + QLatin1StringView(" - ") + LogContextMethod +
-                                      QLatin1StringView(" - ") + LogContextStep +
-                                      QLatin1StringView(" : ") + message);
+    ExceptionHandler().set_iLogString(LogContextString(u" - ") + QLatin1StringView(" : ") + message);
 }

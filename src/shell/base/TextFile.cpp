@@ -38,6 +38,12 @@ QString DecodeText(const QByteArray& bytes) {
 
 std::vector<QStringView> SplitLineViews(QStringView text) {
     std::vector<QStringView> lines;
+    SplitLineViews(text, lines);
+    return lines;
+}
+
+void SplitLineViews(QStringView text, std::vector<QStringView>& lines) {
+    lines.clear();
     const QChar* data = text.data();
     const qsizetype n = text.size();
     qsizetype start = 0;
@@ -50,7 +56,6 @@ std::vector<QStringView> SplitLineViews(QStringView text) {
         }
     }
     if (start < n) lines.emplace_back(data + start, n - start);
-    return lines;
 }
 
 QStringList DecodeTextLines(const QByteArray& bytes) {

@@ -27,6 +27,7 @@ QStringDecoder DecoderFor(QByteArrayView bytes, qsizetype* bomLength);
 // The lines of a text, split on CR LF, LF or CR alone; a final line end adds no line.
 // The views point into text.
 std::vector<QStringView> SplitLineViews(QStringView text);
+void SplitLineViews(QStringView text, std::vector<QStringView>& lines);  // reuses lines' storage
 
 // Windows-1252 when every character has a place in it. A text holding characters that
 // Windows-1252 cannot carry is written as UTF-8 with a BOM instead of being reduced to

@@ -124,7 +124,7 @@ void TMyException::notify() {
 }
 
 void TMyException::AppException(const QString& aClassName, const QString& aMessage) {
-    const QString context = LogContextUnit + u':' + LogContextMethod + u':' + LogContextStep + u':';
+    const QString context = LogContextString(u":") + u':';
 
     if (aMessage.toUpper() == QLatin1StringView("INVALID POINTER OPERATION")) {
         set_iLogString(context + QStringLiteral("Operação de ponteiro inválida."));
@@ -172,7 +172,7 @@ void TMyException::AppException(std::exception_ptr e) {
 }
 
 void TMyException::RegisterException() {
-    set_iLogString(LogContextUnit + u':' + LogContextMethod + u':' + LogContextStep + u':' + FLogString);
+    set_iLogString(LogContextString(u":") + u':' + FLogString);
 }
 
 TMyException& ExceptionHandler() {
