@@ -404,6 +404,8 @@ bool TIniManager::Backup(const QString& aDesc) {
 bool TIniManager::GetSection(const QString& aName) {
     SetLogContext(kUnit, u"GetSection");
     if (FSections.empty()) return false;
+    // Sections are unique by name, so a current section of that name is the first match.
+    if (FSection && quillo::SameName(FSection->p_Nome(), aName)) return true;
     const int i = FSectionNames.first(aName);
     if (i < 0) return false;
     FSecIndex = i;

@@ -3,6 +3,7 @@
 #include "TextFile.h"
 #include "uSections.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_set>
 
@@ -94,7 +95,9 @@ private:
         };
         struct ViewEqual {
             using is_transparent = void;
-            bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
+            bool operator()(QStringView a, QStringView b) const noexcept {
+                return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+            }
         };
         std::unordered_set<QString, ViewHash, ViewEqual> keyNames;
         QString keyName(QStringView name);

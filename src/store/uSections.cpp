@@ -14,6 +14,9 @@ TIniSection::TIniSection(const QString& aNome) : FNome(aNome) {
 bool TIniSection::GetHeader(const QString& aNome) {
     SetLogContext(kUnit, u"GetHeader", u"Section get header");
     FKeyOf = koHeader;
+    // Records are written key after key into the same header: headers are unique by name,
+    // so a current header of that name is the first match.
+    if (FHeader && quillo::SameName(FHeader->p_Nome(), aNome)) return true;
     FHeader = nullptr;
     FHeaderIndex = FHeaderNames.first(aNome);
     if (FHeaderIndex < 0) return false;
