@@ -127,8 +127,11 @@ void BM_Limit_ReadAndSplit(benchmark::State& state) {
 void BM_Store_Load(benchmark::State& state) {
     const Fixture& f = fixture(int(state.range(0)));
     for (auto _ : state) {
-        TIniManager doc(f.folder, f.docName, ".coisa");
-        benchmark::DoNotOptimize(doc.p_SecCount());
+        auto doc = std::make_unique<TIniManager>(f.folder, f.docName, ".coisa");
+        benchmark::DoNotOptimize(doc->p_SecCount());
+        state.PauseTiming();  // loading is timed, freeing the tree is not
+        doc.reset();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * f.docBytes);
 }
@@ -156,9 +159,12 @@ void BM_Store_Search(benchmark::State& state) {
 void BM_Anchor_QSettingsIni(benchmark::State& state) {
     const Fixture& f = fixture(int(state.range(0)));
     for (auto _ : state) {
-        QSettings ini(f.iniPath, QSettings::IniFormat);
-        const QStringList keys = ini.allKeys();
-        for (const QString& k : keys) benchmark::DoNotOptimize(ini.value(k));
+        auto ini = std::make_unique<QSettings>(f.iniPath, QSettings::IniFormat);
+        const QStringList keys = ini->allKeys();
+        for (const QString& k : keys) benchmark::DoNotOptimize(ini->value(k));
+        state.PauseTiming();
+        ini.reset();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * f.iniBytes);
 }

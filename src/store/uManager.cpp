@@ -82,12 +82,11 @@ unsigned tagsOf(QStringView line) {
 // The first line of a file's text: only it decides between the plain and the enciphered
 // form, so only it is decoded here.
 QString firstLineOf(const QByteArray& aBytes) {
-    qsizetype bom = 0;
-    QStringDecoder decoder = quillo::DecoderFor(aBytes, &bom);
+    quillo::TextDecoder decoder(aBytes);
     QString head;
-    for (qsizetype pos = bom; pos < aBytes.size(); pos += 4096) {
+    for (qsizetype pos = decoder.bomLength(); pos < aBytes.size(); pos += 4096) {
         qsizetype i = head.size();
-        head += decoder.decode(QByteArrayView(aBytes).sliced(pos, std::min<qsizetype>(4096, aBytes.size() - pos)));
+        decoder.appendTo(head, QByteArrayView(aBytes).sliced(pos, std::min<qsizetype>(4096, aBytes.size() - pos)));
         for (; i < head.size(); ++i) {
             if (head[i] == u'\r' || head[i] == u'\n') return head.left(i);
         }
@@ -190,19 +189,15 @@ void TIniManager::parse() {
 // inside the slice, and what follows is carried into the next one.
 void TIniManager::parseBytes(const QByteArray& aBytes) {
     constexpr qsizetype kSlice = 1 << 20;
-    qsizetype bom = 0;
-    QStringDecoder decoder = quillo::DecoderFor(aBytes, &bom);
+    quillo::TextDecoder decoder(aBytes);
     ParseState state;
     QString carry;
     std::vector<QStringView> lines;
     qsizetype lineBase = 0;
-    qsizetype pos = bom;
+    qsizetype pos = decoder.bomLength();
     while (true) {
         const qsizetype take = std::min(kSlice, aBytes.size() - pos);
-        const qsizetype had = carry.size();
-        carry.resize(had + decoder.requiredSpace(take));
-        QChar* end = decoder.appendToBuffer(carry.data() + had, QByteArrayView(aBytes).sliced(pos, take));
-        carry.resize(end - carry.constData());
+        decoder.appendTo(carry, QByteArrayView(aBytes).sliced(pos, take));
         pos += take;
         quillo::SplitLineViews(carry, lines);
         if (pos >= aBytes.size()) {
@@ -322,9 +317,7 @@ bool TIniManager::Load() {
         setBodyLines({});
         return false;
     }
-    qsizetype bom = 0;
-    quillo::DecoderFor(bytes, &bom);
-    if (bytes.size() == bom) {  // no line at all
+    if (bytes.size() == quillo::TextDecoder(bytes).bomLength()) {  // no line at all
         setBodyLines({});
         return false;
     }

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -38,11 +39,13 @@ TEST(TextFile, WritesWindows1252WithCrLfAndNoBom) {
     EXPECT_EQ(EncodeTextLines({}), QByteArray());
 }
 
-TEST(TextFile, EveryAnsiByteSurvivesReadAndWrite) {
+TEST(TextFile, EveryAnsiByteDecodesAsTheCodecSaysAndSurvivesReadAndWrite) {
     QByteArray all;
     for (int b = 0; b < 256; ++b) {
         if (b != '\r' && b != '\n') all.append(char(b));
     }
+    QStringDecoder codec("windows-1252");
+    EXPECT_EQ(DecodeText(all), codec.decode(all));
     all.append("\r\n");
     EXPECT_EQ(EncodeTextLines(DecodeTextLines(all)), all);
 }

@@ -6,34 +6,67 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <array>
+
 namespace quillo {
 namespace {
 
 constexpr const char* kAnsiCodec = "windows-1252";
 
+// Windows-1252 agrees with Latin-1 everywhere but 0x80 to 0x9F. Those 32 characters are
+// taken once from the real codec, so that text can be widened with Qt's fast Latin-1
+// conversion and then corrected.
+const std::array<char16_t, 32>& ansiC1() {
+    static const std::array<char16_t, 32> table = [] {
+        std::array<char16_t, 32> t{};
+        QByteArray bytes;
+        for (int b = 0x80; b < 0xA0; ++b) bytes.append(char(b));
+        QStringDecoder d(kAnsiCodec);
+        const QString text = d.decode(bytes);
+        for (int i = 0; i < 32; ++i) t[size_t(i)] = i < text.size() ? text[i].unicode() : char16_t(0x80 + i);
+        return t;
+    }();
+    return table;
+}
+
 }  // namespace
 
-QStringDecoder DecoderFor(QByteArrayView bytes, qsizetype* bomLength) {
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        *bomLength = 3;
-        return QStringDecoder(QStringConverter::Utf8);
+TextDecoder::TextDecoder(QByteArrayView fileStart) {
+    if (fileStart.startsWith("\xEF\xBB\xBF")) {
+        FBom = 3;
+        FDecoder = QStringDecoder(QStringConverter::Utf8);
+    } else if (fileStart.startsWith("\xFF\xFE")) {
+        FBom = 2;
+        FDecoder = QStringDecoder(QStringConverter::Utf16LE);
+    } else if (fileStart.startsWith("\xFE\xFF")) {
+        FBom = 2;
+        FDecoder = QStringDecoder(QStringConverter::Utf16BE);
+    } else {
+        FAnsi = true;
     }
-    if (bytes.startsWith("\xFF\xFE")) {
-        *bomLength = 2;
-        return QStringDecoder(QStringConverter::Utf16LE);
+}
+
+void TextDecoder::appendTo(QString& out, QByteArrayView bytes) {
+    const qsizetype had = out.size();
+    if (FAnsi) {
+        out.append(QLatin1StringView(bytes.data(), bytes.size()));
+        const auto& c1 = ansiC1();
+        for (QChar *c = out.data() + had, *end = out.data() + out.size(); c != end; ++c) {
+            const char16_t u = c->unicode();
+            if (u >= 0x80 && u < 0xA0) *c = QChar(c1[u - 0x80]);
+        }
+        return;
     }
-    if (bytes.startsWith("\xFE\xFF")) {
-        *bomLength = 2;
-        return QStringDecoder(QStringConverter::Utf16BE);
-    }
-    *bomLength = 0;
-    return QStringDecoder(kAnsiCodec);
+    out.resize(had + FDecoder.requiredSpace(bytes.size()));
+    QChar* end = FDecoder.appendToBuffer(out.data() + had, bytes);
+    out.resize(end - out.constData());
 }
 
 QString DecodeText(const QByteArray& bytes) {
-    qsizetype bom = 0;
-    QStringDecoder decoder = DecoderFor(bytes, &bom);
-    return decoder.decode(QByteArrayView(bytes).sliced(bom));
+    TextDecoder decoder(bytes);
+    QString text;
+    decoder.appendTo(text, QByteArrayView(bytes).sliced(decoder.bomLength()));
+    return text;
 }
 
 std::vector<QStringView> SplitLineViews(QStringView text) {

@@ -20,9 +20,19 @@ QStringList DecodeTextLines(const QByteArray& bytes);
 // The whole text of a file's bytes (BOM honoured), line ends left in place.
 QString DecodeText(const QByteArray& bytes);
 
-// The decoder for a file's bytes, by its BOM (Windows-1252 without one); bomLength tells
-// how many leading bytes the BOM takes.
-QStringDecoder DecoderFor(QByteArrayView bytes, qsizetype* bomLength);
+// Decodes a file's bytes piece by piece: chosen by the BOM at the file's start
+// (Windows-1252 without one), and keeping the state of a character cut between pieces.
+class TextDecoder {
+public:
+    explicit TextDecoder(QByteArrayView fileStart);
+    qsizetype bomLength() const { return FBom; }
+    void appendTo(QString& out, QByteArrayView bytes);
+
+private:
+    qsizetype FBom = 0;
+    bool FAnsi = false;
+    QStringDecoder FDecoder;
+};
 
 // The lines of a text, split on CR LF, LF or CR alone; a final line end adds no line.
 // The views point into text.
