@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringView>
 
-#include <unordered_map>
 #include <vector>
 
 namespace quillo {
@@ -13,39 +12,36 @@ namespace quillo {
 QString AsciiUpper(const QString& name);
 bool SameName(QStringView a, QStringView b);
 
-// Hash index of element names for a container that only ever appends: for each name it
-// keeps the first and the last position, so that both the first-match and the last-match
-// lookup rules take constant time. Lookups hash the name as given, folding ASCII case on
-// the fly, so a lookup allocates nothing.
+// Index of element names for a container that only ever appends: for each name it keeps
+// the first and the last position, so that both the first-match and the last-match lookup
+// rules take constant time. Lookups fold ASCII case on the fly and allocate nothing.
 class NameIndex {
 public:
-    void add(const QString& name, int position);
     int first(QStringView name) const;
     int last(QStringView name) const;
-    void clear() {
-        FSmall.clear();
-        FMap.clear();
-    }
+    void add(const QString& name, int position);
+    // The first position of name; when there is none, name is added at position and -1
+    // is returned. One lookup for "find or append".
+    int firstOrAdd(const QString& name, int position);
+    void clear();
 
 private:
-    // Most records hold a handful of keys: below this many names a scan beats hashing and
-    // allocates less.
+    struct Slot {
+        QString name;
+        size_t hash = 0;
+        int first = -1;  // -1: the slot is free
+        int last = -1;
+    };
+    // Most records hold a handful of keys: below this many names a scan beats hashing.
     static constexpr size_t kSmall = 8;
-    std::vector<QString> FSmall;
 
-    struct Span {
-        int first;
-        int last;
-    };
-    struct FoldedHash {
-        using is_transparent = void;
-        size_t operator()(QStringView name) const noexcept;
-    };
-    struct FoldedEqual {
-        using is_transparent = void;
-        bool operator()(QStringView a, QStringView b) const noexcept { return SameName(a, b); }
-    };
-    std::unordered_map<QString, Span, FoldedHash, FoldedEqual> FMap;
+    const Slot* find(QStringView name, size_t hash) const;
+    void insert(const QString& name, size_t hash, int position);
+    void grow();
+
+    std::vector<QString> FSmall;  // names by position, while there are few
+    std::vector<Slot> FSlots;     // open addressing, power-of-two size
+    size_t FUsed = 0;
 };
 
 }  // namespace quillo

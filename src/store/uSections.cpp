@@ -37,13 +37,17 @@ void TIniSection::GetHeaderList() {
 
 void TIniSection::InsertHeader(const QString& aNome) {
     SetLogContext(kUnit, u"InsertHeader", u"Section header insert");
-    if (!GetHeader(aNome)) {
-        FHeaderIndex = int(FHeaders.size());
-        FHeaderNames.add(aNome, FHeaderIndex);
-        FHeaders.push_back(std::make_unique<TIniHeader>(aNome));
-        FHeader = FHeaders.back().get();
-    }
     FKeyOf = koHeader;
+    if (FHeader && quillo::SameName(FHeader->p_Nome(), aNome)) return;  // see GetHeader
+    const int existing = FHeaderNames.firstOrAdd(aNome, int(FHeaders.size()));
+    if (existing >= 0) {
+        FHeaderIndex = existing;
+        FHeader = FHeaders[size_t(existing)].get();
+        return;
+    }
+    FHeaderIndex = int(FHeaders.size());
+    FHeaders.push_back(std::make_unique<TIniHeader>(aNome));
+    FHeader = FHeaders.back().get();
 }
 
 bool TIniSection::GetKey(const QString& aNome, const QString& aHeader) {
