@@ -100,6 +100,12 @@ QString joinFolder(const QString& aFolder, const QString& aName) {
 }
 }  // namespace
 
+namespace {
+qsizetype gReadSlice = 1 << 20;
+}
+
+void TIniManager::SetReadSliceBytes(qsizetype aBytes) { gReadSlice = std::max<qsizetype>(1, aBytes); }
+
 const QString& TIniManager::DefaultBanner() {
     static const QString banner = QStringLiteral("[Tervia System BR - Documento Quillo Algo]");
     return banner;
@@ -188,7 +194,6 @@ void TIniManager::parse() {
 // a key line (its value line, or a multi-line value up to the next key end) then stays
 // inside the slice, and what follows is carried into the next one.
 void TIniManager::parseBytes(const QByteArray& aBytes) {
-    constexpr qsizetype kSlice = 1 << 20;
     quillo::TextDecoder decoder(aBytes);
     ParseState state;
     QString carry;
@@ -196,9 +201,9 @@ void TIniManager::parseBytes(const QByteArray& aBytes) {
     qsizetype lineBase = 0;
     qsizetype pos = decoder.bomLength();
     while (true) {
-        const qsizetype take = std::min(kSlice, aBytes.size() - pos);
-        decoder.appendTo(carry, QByteArrayView(aBytes).sliced(pos, take));
-        pos += take;
+        const qsizetype end = decoder.pieceEnd(aBytes, pos, gReadSlice);
+        decoder.appendTo(carry, QByteArrayView(aBytes).sliced(pos, end - pos));
+        pos = end;
         quillo::SplitLineViews(carry, lines);
         if (pos >= aBytes.size()) {
             const size_t total = size_t(lineBase) + lines.size();

@@ -84,6 +84,10 @@ public:
     const QString& banner() const { return FBanner; }
     static const QString& DefaultBanner();
 
+    // Files are read a slice of this many bytes at a time (tests use tiny slices to reach
+    // every way a slice can end).
+    static void SetReadSliceBytes(qsizetype aBytes);
+
 private:
     struct ParseState {
         TIniSection* section = nullptr;

@@ -226,3 +226,42 @@ TEST_F(StoreFile, ALargeFileReadInSlicesGivesTheSameTreeAsItsLines) {
     EXPECT_TRUE(fromFile.p_Section()->GetHeader("dentro"));
     EXPECT_EQ(log.count(QString("linha %1, chave \"Valor\" (Float): valor \"2999.5\"").arg(conta + 1)), 2);
 }
+
+TEST_F(StoreFile, EverySliceSizeReadsTheSameTree) {
+    // Tiny slices end inside lines, inside CR LF pairs, inside multi-byte characters and
+    // right after key lines; the tree must not notice.
+    QStringList text = quillo::DecodeTextLines(ReadBytes(kFixture));
+    text.insert(5, "    <Key Nome=\"Quebra\" Tipo=\"Mult\">");
+    text.insert(6, "linha com <Header Nome=\"falso\"> dentro");
+    text.insert(7, "    </key>");
+    const QByteArray ansi = quillo::EncodeTextLines(text);
+    const QByteArray utf8 = "\xEF\xBB\xBF" + text.join("\r\n").toUtf8() + "\r\n";
+    TIniManager reference(dir.path(), text, "Ref", ".coisa");
+    reference.GetBody("R");
+    for (const QByteArray& bytes : {ansi, utf8}) {
+        WriteBytes(path("Fatias.coisa"), bytes);
+        for (qsizetype slice : {1, 2, 3, 5, 7, 16, 61, 200}) {
+            SCOPED_TRACE(slice);
+            TIniManager::SetReadSliceBytes(slice);
+            TIniManager doc(dir.path(), "Fatias", ".coisa");
+            doc.GetBody("R");
+            EXPECT_EQ(doc.p_Body(), reference.p_Body());
+        }
+    }
+    // Damaged UTF-8 (Windows-1252 bytes behind a UTF-8 BOM) reads the same in slices as
+    // whole, even where a slice would cut a damaged sequence.
+    QByteArray damaged = utf8;
+    damaged.replace(QString::fromUtf8("Coleção").toUtf8(), "Cole\xE7\xE3o");
+    WriteBytes(path("Fatias.coisa"), damaged);
+    TIniManager::SetReadSliceBytes(1 << 20);
+    TIniManager whole(dir.path(), "Fatias", ".coisa");
+    whole.GetBody("R");
+    for (qsizetype slice : {1, 2, 3, 5, 7, 16, 61, 200}) {
+        SCOPED_TRACE(slice);
+        TIniManager::SetReadSliceBytes(slice);
+        TIniManager doc(dir.path(), "Fatias", ".coisa");
+        doc.GetBody("R");
+        EXPECT_EQ(doc.p_Body(), whole.p_Body());
+    }
+    TIniManager::SetReadSliceBytes(1 << 20);
+}

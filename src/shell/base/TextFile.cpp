@@ -37,9 +37,11 @@ TextDecoder::TextDecoder(QByteArrayView fileStart) {
         FDecoder = QStringDecoder(QStringConverter::Utf8);
     } else if (fileStart.startsWith("\xFF\xFE")) {
         FBom = 2;
+        FUtf16 = true;
         FDecoder = QStringDecoder(QStringConverter::Utf16LE);
     } else if (fileStart.startsWith("\xFE\xFF")) {
         FBom = 2;
+        FUtf16 = true;
         FDecoder = QStringDecoder(QStringConverter::Utf16BE);
     } else {
         FAnsi = true;
@@ -60,6 +62,15 @@ void TextDecoder::appendTo(QString& out, QByteArrayView bytes) {
     out.resize(had + FDecoder.requiredSpace(bytes.size()));
     QChar* end = FDecoder.appendToBuffer(out.data() + had, bytes);
     out.resize(end - out.constData());
+}
+
+qsizetype TextDecoder::pieceEnd(QByteArrayView bytes, qsizetype pos, qsizetype want) const {
+    const qsizetype end = bytes.size();
+    if (end - pos <= want) return end;
+    if (FAnsi) return pos + want;
+    if (FUtf16) return end;  // rare: such a file is decoded in one piece
+    const qsizetype lf = bytes.indexOf('\n', pos + want - 1);
+    return lf < 0 ? end : lf + 1;
 }
 
 QString DecodeText(const QByteArray& bytes) {

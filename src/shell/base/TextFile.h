@@ -27,10 +27,15 @@ public:
     explicit TextDecoder(QByteArrayView fileStart);
     qsizetype bomLength() const { return FBom; }
     void appendTo(QString& out, QByteArrayView bytes);
+    // Where a piece that starts at pos and wants about want bytes may end. Multi-byte text
+    // is only cut after a line feed byte: Qt's decoders do not always resume damaged
+    // sequences cut between two calls as they would read them whole.
+    qsizetype pieceEnd(QByteArrayView bytes, qsizetype pos, qsizetype want) const;
 
 private:
     qsizetype FBom = 0;
     bool FAnsi = false;
+    bool FUtf16 = false;
     QStringDecoder FDecoder;
 };
 
