@@ -12,4 +12,4 @@ CC=clang CXX=clang++ QUILLO_BUILD_DIR=$build QUILLO_BUILD_TYPE=RelWithDebInfo \
 mkdir -p "$build/corpus"
 cp -n "$root"/tests/data/store/* "$build/corpus/" 2>/dev/null || true
 "$build/fuzz/parser_fuzz" "$build/corpus" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
-  -print_final_stats=1
+  -print_final_stats=1 -artifact_prefix="$build/"
