@@ -10,37 +10,28 @@ TIniHeader::TIniHeader(const QString& aNome) : FNome(aNome) {
     SetLogContext(kUnit, u"Create");
 }
 
-int TIniHeader::findKey(QStringView aNome) {
-    if (FRenamed) {
-        FNames.clear();
-        for (int i = 0; i < int(FKeys.size()); ++i) FNames.add(FKeys[size_t(i)]->p_Nome(), i);
-        FRenamed = false;
-    }
-    return FNames.first(aNome);
-}
-
 bool TIniHeader::GetKey(const QString& aNome) {
     SetLogContext(kUnit, u"GetKey", u"header get key");
     FIndex = -1;
-    const int i = findKey(aNome);
+    const int i = FKeys.first(aNome);
     if (i < 0) {
         if (!FKeys.empty()) FKey = nullptr;
         return false;
     }
     FIndex = i;
-    FKey = FKeys[size_t(i)].get();
+    FKey = FKeys.at(i);
     return true;
 }
 
 bool TIniHeader::GetKey(int aIndex) {
     SetLogContext(kUnit, u"GetKey", u"Header get key");
     FIndex = -1;
-    if (aIndex < 0 || aIndex >= int(FKeys.size())) {
+    if (aIndex < 0 || aIndex >= FKeys.size()) {
         if (!FKeys.empty()) FKey = nullptr;
         return false;
     }
     FIndex = aIndex;
-    FKey = FKeys[size_t(aIndex)].get();
+    FKey = FKeys.at(aIndex);
     return true;
 }
 
@@ -50,14 +41,8 @@ TIniKey* TIniHeader::ReadKey(const QString& aNome) {
 }
 
 TIniKey* TIniHeader::appendKey(const QString& aNome, TKeyType aTipo) {
-    if (FKeys.empty()) FKeys.reserve(8);  // a record holds a handful of keys
-    auto key = std::make_unique<TIniKey>(aTipo);
-    key->set_p_Nome(aNome);
-    key->setRenameFlag(&FRenamed);
-    FIndex = int(FKeys.size());
-    FNames.add(aNome, FIndex);
-    FKey = key.get();
-    FKeys.push_back(std::move(key));
+    FIndex = FKeys.size();
+    FKey = FKeys.append(aNome, aTipo);
     return FKey;
 }
 
@@ -92,23 +77,14 @@ void TIniHeader::DelKey(const QString& aNome, bool aValue) {
 
 void TIniHeader::GetKeyList(TKeyList* aList) {
     SetLogContext(u"uSections", u"GetKeyList", u"Header get key list");
-    if (FKeys.empty()) return;
-    FKeyList.clear();
-    if (aList) aList->clear();
-    for (const auto& key : FKeys) {
-        TKeyListEntry entry{key->p_Nome(), TManagerKey::snapshot(*key)};
-        FKeyList.push_back(entry);
-        if (aList) aList->push_back(entry);
-    }
+    FKeys.snapshot(FKeyList, aList);
 }
 
 void TIniHeader::AppendBody(QString& aOut) const {
     aOut += u"  <Header Nome=\"";
     aOut += FNome;
     aOut += u"\">\r\n";
-    for (const auto& key : FKeys) {
-        if (!key->p_Deleted()) key->AppendBody(aOut);
-    }
+    FKeys.appendBody(aOut);
     aOut += u"  </Header>\r\n";
 }
 

@@ -1,12 +1,6 @@
 #pragma once
 
-#include "NameIndex.h"
-#include "uKeys.h"
-
-#include <memory>
-#include <vector>
-
-using TIniKeys = std::vector<std::unique_ptr<TIniKey>>;
+#include "IndexedKeys.h"
 
 // One header (one record of a register): its keys in insertion order. Lookups by name
 // take the first match.
@@ -18,7 +12,7 @@ public:
 
     const QString& p_Nome() const { return FNome; }
     TIniKey* p_Key() const { return FKey; }
-    int p_keyCount() const { return int(FKeys.size()); }
+    int p_keyCount() const { return FKeys.size(); }
     int p_KeyIndex() const { return FIndex; }
     void set_p_KeyIndex(int aIndex) { FIndex = aIndex; }
     const QStringList& p_Body() const { return FBody; }
@@ -26,7 +20,7 @@ public:
     bool p_deleted() const { return FDeleted; }
     void set_p_deleted(bool aDeleted) { FDeleted = aDeleted; }
     const TKeyList& p_KeyList() const { return FKeyList; }
-    const TIniKeys& keys() const { return FKeys; }
+    const TIniKeys& keys() const { return FKeys.all(); }
 
     bool GetKey(const QString& aNome);
     bool GetKey(int aIndex);
@@ -42,16 +36,13 @@ public:
     void AppendBody(QString& aOut) const;
 
 private:
-    int findKey(QStringView aNome);
     TIniKey* appendKey(const QString& aNome, TKeyType aTipo);
 
     QString FNome;
     TIniKey* FKey = nullptr;
-    TIniKeys FKeys;
+    IndexedKeys FKeys;
     int FIndex = -1;
     QStringList FBody;
     bool FDeleted = false;
     TKeyList FKeyList;
-    quillo::NameIndex FNames;
-    bool FRenamed = false;
 };

@@ -53,28 +53,17 @@ void TIniSection::InsertHeader(const QString& aNome) {
 bool TIniSection::GetKey(const QString& aNome, const QString& aHeader) {
     SetLogContext(kUnit, u"GetKey", u"Section get key");
     FKeyHeader = aHeader;
-    if (FRenamed) {
-        FKeyNames.clear();
-        for (int i = 0; i < int(FKeys.size()); ++i) FKeyNames.add(FKeys[size_t(i)]->p_Nome(), i);
-        FRenamed = false;
-    }
-    const int i = FKeyNames.last(aNome);
+    const int i = FKeys.last(aNome);
     if (i < 0) return false;
     FKeyIndex = i;
-    FKey = FKeys[size_t(i)].get();
+    FKey = FKeys.at(i);
     FKeyOf = koSection;
     return true;
 }
 
 TIniKey* TIniSection::InsertKey(const QString& aNome, TKeyType aTipo) {
-    if (FKeys.empty()) FKeys.reserve(8);  // a record holds a handful of keys
-    auto key = std::make_unique<TIniKey>(aTipo);
-    key->set_p_Nome(aNome);
-    key->setRenameFlag(&FRenamed);
-    FKeyIndex = int(FKeys.size());
-    FKeyNames.add(aNome, FKeyIndex);
-    FKey = key.get();
-    FKeys.push_back(std::move(key));
+    FKeyIndex = FKeys.size();
+    FKey = FKeys.append(aNome, aTipo);
     FKeyOf = koSection;
     return FKey;
 }
@@ -144,14 +133,7 @@ void TIniSection::DelKey(const QString& aNome, bool aValue, const QString& aHead
 
 void TIniSection::GetKeyList(TKeyList* aList) {
     SetLogContext(kUnit, u"GetKeyList", u"Section get key list");
-    if (FKeys.empty()) return;
-    FKeyList.clear();
-    if (aList) aList->clear();
-    for (const auto& key : FKeys) {
-        TKeyListEntry entry{key->p_Nome(), TManagerKey::snapshot(*key)};
-        FKeyList.push_back(entry);
-        if (aList) aList->push_back(entry);
-    }
+    FKeys.snapshot(FKeyList, aList);
 }
 
 void TIniSection::AppendBody(quillo::TextSink& aSink, TTagOrd aHeadOrd) const {
@@ -159,9 +141,7 @@ void TIniSection::AppendBody(quillo::TextSink& aSink, TTagOrd aHeadOrd) const {
     aOut += u"<Section Nome=\"";
     aOut += FNome;
     aOut += u"\">\r\n";
-    for (const auto& key : FKeys) {
-        if (!key->p_Deleted()) key->AppendBody(aOut);
-    }
+    FKeys.appendBody(aOut);
     auto appendHeader = [&](const TIniHeader* h) {
         if (h->p_deleted()) return;
         h->AppendBody(aOut);

@@ -30,7 +30,7 @@ public:
     const QStringList& p_HeaderList() const { return FHeaderList; }
     const TKeyList& p_KeyList() const { return FKeyList; }
     TKeyOf p_KeyOf() const { return FKeyOf; }
-    const TIniKeys& keys() const { return FKeys; }
+    const TIniKeys& keys() const { return FKeys.all(); }
     const TIniHeaders& headers() const { return FHeaders; }
 
     bool GetHeader(const QString& aNome);
@@ -54,7 +54,7 @@ private:
 
     QString FNome;
     TIniKey* FKey = nullptr;
-    TIniKeys FKeys;
+    IndexedKeys FKeys;
     int FKeyIndex = -1;
     QString FKeyHeader;
     TIniHeader* FHeader = nullptr;
@@ -66,9 +66,7 @@ private:
     QStringList FHeaderList;
     TKeyList FKeyList;
     TKeyOf FKeyOf = koNone;
-    quillo::NameIndex FKeyNames;
     quillo::NameIndex FHeaderNames;
-    bool FRenamed = false;
 };
 
 // Elements in the order of aOrd: as inserted, or by name ascending or descending with the

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "NameIndex.h"
+#include "uKeys.h"
+
+#include <memory>
+#include <vector>
+
+using TIniKeys = std::vector<std::unique_ptr<TIniKey>>;
+
+// The keys of a header, or a section's own keys: owned, in insertion order, and indexed
+// by name. A key renamed through its p_Nome is found under its new name.
+class IndexedKeys {
+public:
+    IndexedKeys() = default;
+    IndexedKeys(const IndexedKeys&) = delete;  // the keys point back at FRenamed
+    IndexedKeys& operator=(const IndexedKeys&) = delete;
+
+    const TIniKeys& all() const { return FKeys; }
+    bool empty() const { return FKeys.empty(); }
+    int size() const { return int(FKeys.size()); }
+    TIniKey* at(int aIndex) const { return FKeys[size_t(aIndex)].get(); }
+
+    int first(QStringView aNome);
+    int last(QStringView aNome);
+    TIniKey* append(const QString& aNome, TKeyType aTipo);
+
+    // Fills aOwn, and aExtra when given, with a snapshot of every key; nothing at all
+    // happens when there are no keys.
+    void snapshot(TKeyList& aOwn, TKeyList* aExtra) const;
+    // The text of the keys that are not deleted.
+    void appendBody(QString& aOut) const;
+
+private:
+    void refresh();
+
+    TIniKeys FKeys;
+    quillo::NameIndex FNames;
+    bool FRenamed = false;
+};
