@@ -7,16 +7,15 @@
 #include "TextFile.h"
 #include "uMyEncrypt.h"
 
-#include <QDir>
-
 namespace {
 constexpr char16_t kUnit[] = u"uManager";
 const QLatin1StringView kMarker("Tervia");
+qsizetype gReadSlice = 1 << 20;
 
-// The value of attribute aWanted in a tag line, or "None". Attribute names are the runs
-// of characters before each "=" back to the nearest blank; the value starts after the
-// opening quote and runs to the next quote or the end of the line.
-// Views into aLine; a null view stands for "None" (the attribute is missing).
+// The value of attribute aWanted in a tag line, as a view into it; a null view when the
+// attribute is missing (read as "None"). Attribute names are the runs of characters before
+// each "=" back to the nearest blank; the value starts after the opening quote and runs to
+// the next quote or the end of the line.
 QStringView attributeView(QStringView aLine, QLatin1StringView aWanted) {
     const QStringView t = quillo::TrimBlanks(aLine);
     const QChar* d = t.constData();
@@ -99,10 +98,6 @@ QString joinFolder(const QString& aFolder, const QString& aName) {
     return aFolder + u'/' + aName;
 }
 }  // namespace
-
-namespace {
-qsizetype gReadSlice = 1 << 20;
-}
 
 void TIniManager::SetReadSliceBytes(qsizetype aBytes) { gReadSlice = std::max<qsizetype>(1, aBytes); }
 
@@ -232,10 +227,12 @@ QString TIniManager::ParseState::keyName(QStringView name) {
     return *it;
 }
 
+// Examines lines[0, examined); later lines are only looked ahead at, as values.
 void TIniManager::parseLines(const std::vector<QStringView>& lines, size_t examined, qsizetype firstLine,
                              ParseState& state) {
     const size_t n = lines.size();
     if (n == 0) return;
+    examined = std::min(examined, n);
     if (firstLine == 0 && lines[0].contains(kMarker) && !lines[0].contains(u'<')) FBanner = lines[0].toString();
 
     for (size_t i = 0; i < examined; ++i) {
