@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -147,10 +148,16 @@ void BM_Store_Search(benchmark::State& state) {
     const int records = int(state.range(0));
     const Fixture& f = fixture(records);
     TIniManager doc(f.folder, f.docName, ".coisa");
+    QStringList types, things;
+    for (int i = 0; i < records; ++i) {
+        types << typeName(i);
+        things << thingName(i);
+    }
+    const QString key = QStringLiteral("Valor"), none = QStringLiteral("0");
     for (auto _ : state) {
         int found = 0;
         for (int i = 0; i < records; ++i)
-            found += doc.ReadKey(typeName(i), "Valor", thingName(i), "0", ktFloat).isDetached() ? 0 : 1;
+            found += doc.ReadKey(types[i], key, things[i], none, ktFloat).isDetached() ? 0 : 1;
         if (found != records) state.SkipWithError("lookup missed");
     }
     state.SetItemsProcessed(state.iterations() * records);
@@ -215,15 +222,30 @@ public:
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    benchmark::Initialize(&argc, argv);
+    // This machine's timings wander from run to run: unless told otherwise, every
+    // benchmark runs five times and the ratios use the medians.
+    std::vector<char*> args(argv, argv + argc);
+    bool repetitionsGiven = false;
+    for (char* a : args) repetitionsGiven |= std::string(a).rfind("--benchmark_repetitions", 0) == 0;
+    std::string repetitions = "--benchmark_repetitions=5", aggregates = "--benchmark_report_aggregates_only=true";
+    if (!repetitionsGiven) {
+        args.push_back(repetitions.data());
+        args.push_back(aggregates.data());
+    }
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     auto fig = [&](const char* name, int n) -> RatioReporter::Figure {
-        auto it = reporter.results.find(std::string(name) + "/" + std::to_string(n));
-        return it == reporter.results.end() ? RatioReporter::Figure{0, 0} : it->second;
+        const std::string base = std::string(name) + "/" + std::to_string(n);
+        for (const std::string& key : {base + "_median", base}) {
+            auto it = reporter.results.find(key);
+            if (it != reporter.results.end()) return it->second;
+        }
+        return {0, 0};
     };
-    std::printf("\nThroughput (MB/s) and ratios, same run:\n");
+    std::printf("\nThroughput (MB/s, medians) and ratios, same run:\n");
     for (int n : {10000, 100000}) {
         const auto limit = fig("BM_Limit_ReadAndSplit", n), load = fig("BM_Store_Load", n),
                    save = fig("BM_Store_Save", n), ini = fig("BM_Anchor_QSettingsIni", n),
