@@ -15,12 +15,6 @@ size_t foldedHash(QStringView name) {
 }
 }  // namespace
 
-QString AsciiUpper(const QString& name) {
-    QString out = name;
-    for (QChar& c : out) c = QChar(fold(c.unicode()));
-    return out;
-}
-
 bool SameName(QStringView a, QStringView b) {
     if (a.size() != b.size()) return false;
     const QChar* x = a.data();

@@ -9,7 +9,6 @@ namespace quillo {
 
 // Names compare after upper-casing the ASCII letters a to z only; accented letters compare
 // exactly.
-QString AsciiUpper(const QString& name);
 bool SameName(QStringView a, QStringView b);
 
 // Index of element names for a container that only ever appends: for each name it keeps

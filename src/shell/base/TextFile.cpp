@@ -128,10 +128,20 @@ QByteArray EncodeTextLines(const QStringList& lines) {
     return EncodeText(text);
 }
 
+namespace {
+bool readText(const QString& path, QString& text, QString* error) {
+    text.clear();
+    QByteArray bytes;
+    if (!ReadFileBytes(path, bytes, error)) return false;
+    text = DecodeText(bytes);
+    return true;
+}
+}  // namespace
+
 bool ReadTextLines(const QString& path, QStringList& lines, QString* error) {
     lines.clear();
     QString text;
-    if (!ReadText(path, text, error)) return false;
+    if (!readText(path, text, error)) return false;
     for (QStringView line : SplitLineViews(text)) lines.append(line.toString());
     return true;
 }
@@ -154,13 +164,6 @@ bool ReadFileBytes(const QString& path, QByteArray& bytes, QString* error) {
     return true;
 }
 
-bool ReadText(const QString& path, QString& text, QString* error) {
-    text.clear();
-    QByteArray bytes;
-    if (!ReadFileBytes(path, bytes, error)) return false;
-    text = DecodeText(bytes);
-    return true;
-}
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {
     QSaveFile f(path);

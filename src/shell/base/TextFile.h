@@ -53,7 +53,6 @@ QByteArray EncodeText(const QString& text);
 
 // False when the file is missing or unreadable; error says why (empty when missing).
 bool ReadTextLines(const QString& path, QStringList& lines, QString* error = nullptr);
-bool ReadText(const QString& path, QString& text, QString* error = nullptr);
 bool ReadFileBytes(const QString& path, QByteArray& bytes, QString* error = nullptr);
 
 // Replaces the file atomically: the previous file stays whole when anything fails.
