@@ -42,8 +42,12 @@ QTemporaryDir& tempDir() {
     return dir;
 }
 
-QString thingName(int i) { return QStringLiteral("Coisa número %1").arg(i); }
-QString typeName(int i) { return QStringLiteral("Tipo %1").arg(i % kTypes); }
+QString thingName(int i) {
+    return QStringLiteral("Coisa número %1").arg(i);
+}
+QString typeName(int i) {
+    return QStringLiteral("Tipo %1").arg(i % kTypes);
+}
 
 const Fixture& fixture(int records) {
     static std::map<int, Fixture> made;
@@ -63,7 +67,8 @@ const Fixture& fixture(int records) {
             doc.WriteKey(sec, "Emprestado", (i % 3) == 0, ktBool, head);
             doc.WriteMult(sec, "Partes", {"Capa", "Manual de instruções", "Caixa original"}, head);
             doc.WriteMult(sec, "Estado", {"Bom estado", "Pequeno risco na lateral"}, head);
-            doc.WriteMult(sec, "Obs", {"Comprado em São Paulo", "", "Presente de aniversário"}, head);
+            doc.WriteMult(sec, "Obs", {"Comprado em São Paulo", "", "Presente de aniversário"},
+                          head);
         }
         doc.Save("Coisas");
         f.docBytes = QFileInfo(doc.FileName()).size();
@@ -79,7 +84,8 @@ const Fixture& fixture(int records) {
             ini.setValue("Emprestado", (i % 3) == 0);
             ini.setValue("Partes", QStringList{"Capa", "Manual de instruções", "Caixa original"});
             ini.setValue("Estado", QStringList{"Bom estado", "Pequeno risco na lateral"});
-            ini.setValue("Obs", QStringList{"Comprado em São Paulo", "", "Presente de aniversário"});
+            ini.setValue("Obs",
+                         QStringList{"Comprado em São Paulo", "", "Presente de aniversário"});
             ini.endGroup();
         }
         ini.sync();
@@ -184,7 +190,8 @@ void BM_Anchor_QXmlStreamReader(benchmark::State& state) {
         QXmlStreamReader r(&file);
         qint64 n = 0;
         while (!r.atEnd()) {
-            if (r.readNext() == QXmlStreamReader::StartElement && r.name() != u"coisas" && r.name() != u"coisa")
+            if (r.readNext() == QXmlStreamReader::StartElement && r.name() != u"coisas" &&
+                r.name() != u"coisa")
                 n += r.readElementText().size();
         }
         benchmark::DoNotOptimize(n);
@@ -201,12 +208,13 @@ BENCHMARK(BM_Anchor_QXmlStreamReader)->Arg(10000)->Arg(100000)->Unit(benchmark::
 
 // Keeps every run's figures so that the ratios can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             const double seconds = r.GetAdjustedRealTime() / 1e3;  // reported in ms
             const auto bps = r.counters.find("bytes_per_second");
-            results[r.benchmark_name()] = {seconds, bps != r.counters.end() ? double(bps->second) / 1e6 : 0.0};
+            results[r.benchmark_name()] = {
+                seconds, bps != r.counters.end() ? double(bps->second) / 1e6 : 0.0};
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -226,8 +234,10 @@ int main(int argc, char** argv) {
     // benchmark runs five times and the ratios use the medians.
     std::vector<char*> args(argv, argv + argc);
     bool repetitionsGiven = false;
-    for (char* a : args) repetitionsGiven |= std::string(a).rfind("--benchmark_repetitions", 0) == 0;
-    std::string repetitions = "--benchmark_repetitions=5", aggregates = "--benchmark_report_aggregates_only=true";
+    for (char* a : args)
+        repetitionsGiven |= std::string(a).rfind("--benchmark_repetitions", 0) == 0;
+    std::string repetitions = "--benchmark_repetitions=5",
+                aggregates = "--benchmark_report_aggregates_only=true";
     if (!repetitionsGiven) {
         args.push_back(repetitions.data());
         args.push_back(aggregates.data());
@@ -250,18 +260,24 @@ int main(int argc, char** argv) {
         const auto limit = fig("BM_Limit_ReadAndSplit", n), load = fig("BM_Store_Load", n),
                    save = fig("BM_Store_Save", n), ini = fig("BM_Anchor_QSettingsIni", n),
                    xml = fig("BM_Anchor_QXmlStreamReader", n);
-        std::printf("  %6d records: load %.1f, save %.1f, limit %.1f, QSettings %.1f, QXmlStreamReader %.1f\n", n,
-                    load.mbps, save.mbps, limit.mbps, ini.mbps, xml.mbps);
+        std::printf(
+            "  %6d records: load %.1f, save %.1f, limit %.1f, QSettings %.1f, QXmlStreamReader "
+            "%.1f\n",
+            n, load.mbps, save.mbps, limit.mbps, ini.mbps, xml.mbps);
         if (load.mbps > 0) {
-            std::printf("    load is %.2fx slower than the limit (goal <= 4x)\n", limit.mbps / load.mbps);
-            std::printf("    load is %.2fx the speed of QSettings and %.2fx that of QXmlStreamReader (goal >= 2x)\n",
-                        load.mbps / ini.mbps, load.mbps / xml.mbps);
+            std::printf("    load is %.2fx slower than the limit (goal <= 4x)\n",
+                        limit.mbps / load.mbps);
+            std::printf(
+                "    load is %.2fx the speed of QSettings and %.2fx that of QXmlStreamReader (goal "
+                ">= 2x)\n",
+                load.mbps / ini.mbps, load.mbps / xml.mbps);
         }
     }
     for (const char* name : {"BM_Store_Load", "BM_Store_Save", "BM_Store_Search"}) {
         const auto small = fig(name, 10000), large = fig(name, 100000);
         if (small.seconds > 0)
-            std::printf("  %s: 10x the records took %.2fx the time\n", name, large.seconds / small.seconds);
+            std::printf("  %s: 10x the records took %.2fx the time\n", name,
+                        large.seconds / small.seconds);
     }
     benchmark::Shutdown();
     return 0;

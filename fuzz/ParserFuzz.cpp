@@ -16,7 +16,8 @@
 namespace {
 QString folder() {
     static const QString dir = [] {
-        const QString d = QDir::tempPath() + QStringLiteral("/quillo-fuzz-%1").arg(QCoreApplication::applicationPid());
+        const QString d = QDir::tempPath() +
+                          QStringLiteral("/quillo-fuzz-%1").arg(QCoreApplication::applicationPid());
         QDir().mkpath(d);
         return d;
     }();

@@ -21,11 +21,13 @@ int main(int argc, char* argv[]) {
     QString cipherProblem;
     if (!quillo::LoadCipherSettings(appFolder + QStringLiteral("Cifras.ini"), &cipherProblem))
         ExceptionHandler().set_iLogString(cipherProblem);
-    AddLogEntry(QStringLiteral("Inicialização de aplicativo"), StepLog, LogFileName, QStringLiteral("OK"));
+    AddLogEntry(QStringLiteral("Inicialização de aplicativo"), StepLog, LogFileName,
+                QStringLiteral("OK"));
 
     QMainWindow window;
     window.setWindowTitle(CompanyCaption + QStringLiteral(" - ") + AppTitle);
-    auto* label = new QLabel(QStringLiteral("Dados em %1").arg(QDir::toNativeSeparators(quillo::DataFolderPath())));
+    auto* label = new QLabel(
+        QStringLiteral("Dados em %1").arg(QDir::toNativeSeparators(quillo::DataFolderPath())));
     label->setAlignment(Qt::AlignCenter);
     window.setCentralWidget(label);
     window.resize(900, 600);

@@ -25,9 +25,12 @@ const char* const kUsageText =
     "     quillo-doc crypt C|D TEXTO [SUFIXO]\n"
     "     quillo-doc line-encode TEXTO\n"
     "     quillo-doc line-decode HEX\n"
-    "CABEÇALHO \"None\" indica uma chave da própria seção; TIPO: Integer, String, Boolean ou Float.";
+    "CABEÇALHO \"None\" indica uma chave da própria seção; TIPO: Integer, String, Boolean ou "
+    "Float.";
 
-DocToolResult fail(int code, const QString& message) { return {code, {}, message}; }
+DocToolResult fail(int code, const QString& message) {
+    return {code, {}, message};
+}
 DocToolResult usage(const QString& why = {}) {
     return fail(kUsage, (why.isEmpty() ? QString() : why + u'\n') + QString::fromUtf8(kUsageText));
 }
@@ -82,20 +85,27 @@ DocToolResult set(const QStringList& a) {
             if (auto v = quillo::TextToFloat(text)) value = *v;
             break;
         case ktBool:
-            if (text.compare(QLatin1StringView("True"), Qt::CaseInsensitive) == 0 || text == QLatin1StringView("1"))
+            if (text.compare(QLatin1StringView("True"), Qt::CaseInsensitive) == 0 ||
+                text == QLatin1StringView("1"))
                 value = true;
             else if (text.compare(QLatin1StringView("False"), Qt::CaseInsensitive) == 0 ||
                      text == QLatin1StringView("0"))
                 value = false;
             break;
-        case ktString: value = text; break;
-        default: return usage(QStringLiteral("Tipo inválido: %1").arg(typeWord));
+        case ktString:
+            value = text;
+            break;
+        default:
+            return usage(QStringLiteral("Tipo inválido: %1").arg(typeWord));
     }
     if (!value.isValid())
-        return fail(kUsage, QStringLiteral("Valor inválido para o tipo %1: %2").arg(KeyTypeWord(type), text));
+        return fail(
+            kUsage,
+            QStringLiteral("Valor inválido para o tipo %1: %2").arg(KeyTypeWord(type), text));
 
     const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) return fail(kUsage, QStringLiteral("Não é um arquivo: %1").arg(path));
+    if (info.exists() && !info.isFile())
+        return fail(kUsage, QStringLiteral("Não é um arquivo: %1").arg(path));
     if (!info.absoluteDir().exists())
         return fail(kUsage, QStringLiteral("Pasta não encontrada: %1").arg(info.absolutePath()));
     auto doc = openDocument(path);
@@ -107,7 +117,8 @@ DocToolResult set(const QStringList& a) {
     TIniKey* written = section->ReadKey(a[4], a[3]);
     QString probe;
     if (!written || !written->AppendBody(probe))
-        return fail(kUsage, QStringLiteral("O valor \"%1\" não converte para o tipo da chave existente (%2)")
+        return fail(kUsage, QStringLiteral(
+                                "O valor \"%1\" não converte para o tipo da chave existente (%2)")
                                 .arg(text, written ? KeyTypeWord(written->p_Type()) : typeWord));
 
     const QString desc = doc->p_Desc().isEmpty() ? doc->p_FileName() : doc->p_Desc();
@@ -116,7 +127,9 @@ DocToolResult set(const QStringList& a) {
     return {};
 }
 
-QString typeTag(const TIniKey& key) { return KeyTypeWord(key.p_Type()); }
+QString typeTag(const TIniKey& key) {
+    return KeyTypeWord(key.p_Type());
+}
 
 DocToolResult tree(const QStringList& a) {
     if (a.size() != 2) return usage();
@@ -124,7 +137,8 @@ DocToolResult tree(const QStringList& a) {
     auto doc = openDocument(a[1]);
     QString out;
     auto keyLine = [&](const TIniKey& key, int indent) {
-        out += QString(indent, u' ') + QStringLiteral("Chave \"%1\" (%2)").arg(key.p_Nome(), typeTag(key));
+        out += QString(indent, u' ') +
+               QStringLiteral("Chave \"%1\" (%2)").arg(key.p_Nome(), typeTag(key));
         if (key.p_KeepsUnconverted()) out += QStringLiteral(" [valor não convertido]");
         out += u'\n';
     };

@@ -10,7 +10,8 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     // The same cipher settings as the program; log lines of the store go to standard error.
     QString problem;
-    if (!quillo::LoadCipherSettings(quillo::AppFolderPath() + QStringLiteral("Cifras.ini"), &problem))
+    if (!quillo::LoadCipherSettings(quillo::AppFolderPath() + QStringLiteral("Cifras.ini"),
+                                    &problem))
         std::fprintf(stderr, "%s\n", problem.toUtf8().constData());
 
     const DocToolResult r = RunDocTool(app.arguments().mid(1));

@@ -11,7 +11,7 @@ using TIniKeys = std::vector<std::unique_ptr<TIniKey>>;
 // The keys of a header, or a section's own keys: owned, in insertion order, and indexed
 // by name. A key renamed through its p_Nome is found under its new name.
 class IndexedKeys {
-public:
+  public:
     IndexedKeys() = default;
     IndexedKeys(const IndexedKeys&) = delete;  // the keys point back at FRenamed
     IndexedKeys& operator=(const IndexedKeys&) = delete;
@@ -31,7 +31,7 @@ public:
     // The text of the keys that are not deleted.
     void appendBody(QString& aOut) const;
 
-private:
+  private:
     void refresh();
 
     TIniKeys FKeys;

@@ -3,7 +3,9 @@
 namespace quillo {
 
 namespace {
-inline char16_t fold(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
+inline char16_t fold(char16_t c) {
+    return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+}
 
 size_t foldedHash(QStringView name) {
     size_t h = 1469598103934665603ull;  // FNV-1a over the folded UTF-16 units

@@ -15,7 +15,7 @@ bool SameName(QStringView a, QStringView b);
 // the first and the last position, so that both the first-match and the last-match lookup
 // rules take constant time. Lookups fold ASCII case on the fly and allocate nothing.
 class NameIndex {
-public:
+  public:
     int first(QStringView name) const;
     int last(QStringView name) const;
     void add(const QString& name, int position);
@@ -24,7 +24,7 @@ public:
     int firstOrAdd(const QString& name, int position);
     void clear();
 
-private:
+  private:
     struct Slot {
         QString name;
         size_t hash = 0;

@@ -10,7 +10,8 @@ enum TKeyOf { koSection = 0, koHeader = 1, koNone = 2 };
 // The header name that means "no header": a key of the section itself. Spelled exactly so.
 inline const QString NoHeader = QStringLiteral("None");
 inline bool IsNoHeader(QStringView aHeader) {
-    return aHeader.size() == 4 && aHeader[0] == u'N' && aHeader[1] == u'o' && aHeader[2] == u'n' && aHeader[3] == u'e';
+    return aHeader.size() == 4 && aHeader[0] == u'N' && aHeader[1] == u'o' && aHeader[2] == u'n' &&
+           aHeader[3] == u'e';
 }
 
 // The word a type is written with, and back (by upper-casing; anything else is ktUnknow).

@@ -5,7 +5,7 @@
 // One header (one record of a register): its keys in insertion order. Lookups by name
 // take the first match.
 class TIniHeader {
-public:
+  public:
     explicit TIniHeader(const QString& aNome);
     TIniHeader(const TIniHeader&) = delete;
     TIniHeader& operator=(const TIniHeader&) = delete;
@@ -35,7 +35,7 @@ public:
     // Appends the header's text (header start, live keys, header end) to aOut.
     void AppendBody(QString& aOut) const;
 
-private:
+  private:
     TIniKey* appendKey(const QString& aNome, TKeyType aTipo);
 
     QString FNome;

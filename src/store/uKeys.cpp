@@ -13,17 +13,25 @@ constexpr char16_t kUnit[] = u"uKeys";
 const QString kVazio = QStringLiteral("Vazio");
 constexpr QStringView kEol = u"\r\n";
 
-QString typeName(QMetaType t) { return QString::fromLatin1(t.name()); }
+QString typeName(QMetaType t) {
+    return QString::fromLatin1(t.name());
+}
 }  // namespace
 
 QString KeyTypeWord(TKeyType aType) {
     switch (aType) {
-        case ktInt: return QStringLiteral("Integer");
-        case ktString: return QStringLiteral("String");
-        case ktBool: return QStringLiteral("Boolean");
-        case ktFloat: return QStringLiteral("Float");
-        case ktMult: return QStringLiteral("Mult");
-        case ktUnknow: break;
+        case ktInt:
+            return QStringLiteral("Integer");
+        case ktString:
+            return QStringLiteral("String");
+        case ktBool:
+            return QStringLiteral("Boolean");
+        case ktFloat:
+            return QStringLiteral("Float");
+        case ktMult:
+            return QStringLiteral("Mult");
+        case ktUnknow:
+            break;
     }
     return QStringLiteral("Desconhecido");
 }
@@ -65,18 +73,24 @@ QString TrimBlanks(const QString& aText) {
 
 QString VariantToText(const QVariant& aValue) {
     switch (aValue.typeId()) {
-        case QMetaType::Bool: return aValue.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        case QMetaType::Bool:
+            return aValue.toBool() ? QStringLiteral("True") : QStringLiteral("False");
         case QMetaType::Double:
-        case QMetaType::Float: return FloatToText(aValue.toDouble());
-        case QMetaType::QString: return aValue.toString();
-        default: return aValue.toString();
+        case QMetaType::Float:
+            return FloatToText(aValue.toDouble());
+        case QMetaType::QString:
+            return aValue.toString();
+        default:
+            return aValue.toString();
     }
 }
 
 std::optional<int> VariantToInt(const QVariant& aValue) {
     switch (aValue.typeId()) {
-        case QMetaType::Int: return aValue.toInt();
-        case QMetaType::Bool: return aValue.toBool() ? 1 : 0;
+        case QMetaType::Int:
+            return aValue.toInt();
+        case QMetaType::Bool:
+            return aValue.toBool() ? 1 : 0;
         case QMetaType::LongLong:
         case QMetaType::UInt:
         case QMetaType::ULongLong: {
@@ -103,13 +117,16 @@ std::optional<int> VariantToInt(const QVariant& aValue) {
 
 std::optional<bool> VariantToBool(const QVariant& aValue) {
     switch (aValue.typeId()) {
-        case QMetaType::Bool: return aValue.toBool();
+        case QMetaType::Bool:
+            return aValue.toBool();
         case QMetaType::Int:
         case QMetaType::LongLong:
         case QMetaType::UInt:
-        case QMetaType::ULongLong: return aValue.toLongLong() != 0;
+        case QMetaType::ULongLong:
+            return aValue.toLongLong() != 0;
         case QMetaType::Double:
-        case QMetaType::Float: return aValue.toDouble() != 0.0;
+        case QMetaType::Float:
+            return aValue.toDouble() != 0.0;
         default: {
             const QString t = TrimBlanks(aValue.toString());
             if (t.compare(QLatin1StringView("True"), Qt::CaseInsensitive) == 0) return true;
@@ -127,9 +144,12 @@ std::optional<double> VariantToFloat(const QVariant& aValue) {
         case QMetaType::Int:
         case QMetaType::LongLong:
         case QMetaType::UInt:
-        case QMetaType::ULongLong: return aValue.toDouble();
-        case QMetaType::Bool: return aValue.toBool() ? 1.0 : 0.0;
-        default: return TextToFloat(aValue.toString());
+        case QMetaType::ULongLong:
+            return aValue.toDouble();
+        case QMetaType::Bool:
+            return aValue.toBool() ? 1.0 : 0.0;
+        default:
+            return TextToFloat(aValue.toString());
     }
 }
 
@@ -171,12 +191,15 @@ bool TIniKey::AsBool() const {
     SetLogContext(kUnit, u"AsBool", u"Retornar bool");
     const QString t = AsString();
     switch (FType) {
-        case ktInt: return t == QLatin1StringView("1");
-        case ktString: return t == QLatin1StringView("True") || t.toUpper() == QLatin1StringView("TRUE");
+        case ktInt:
+            return t == QLatin1StringView("1");
+        case ktString:
+            return t == QLatin1StringView("True") || t.toUpper() == QLatin1StringView("TRUE");
         case ktBool:
             return t == QLatin1StringView("True") || t.toUpper() == QLatin1StringView("TRUE") ||
                    t == QLatin1StringView("1");
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -187,29 +210,38 @@ int TIniKey::AsInt() const {
             if (auto v = VariantToInt(FValue)) return *v;
             const QString text = AsString();
             SetLogContext(kUnit, u"AsInt", u"Erro ao retornar como inteiro");
-            LogFailure(QStringLiteral("Erro de Conversão de tipos: \"%1\" não é um inteiro válido (chave \"%2\")")
-                           .arg(text, FNome));
+            LogFailure(
+                QStringLiteral(
+                    "Erro de Conversão de tipos: \"%1\" não é um inteiro válido (chave \"%2\")")
+                    .arg(text, FNome));
             return -1;
         }
-        case ktString: return TextToInt(AsString()).value_or(-1);
-        case ktBool: return AsString() == QLatin1StringView("True") ? 1 : 0;
-        default: return -1;
+        case ktString:
+            return TextToInt(AsString()).value_or(-1);
+        case ktBool:
+            return AsString() == QLatin1StringView("True") ? 1 : 0;
+        default:
+            return -1;
     }
 }
 
 double TIniKey::AsFloat() const {
     SetLogContext(kUnit, u"AsFloat", u"retornar float");
     switch (FType) {
-        case ktString: return TextToFloat(AsString()).value_or(0.0);
+        case ktString:
+            return TextToFloat(AsString()).value_or(0.0);
         case ktFloat: {
             if (auto v = VariantToFloat(FValue)) return *v;
             const QString text = AsString();
             SetLogContext(kUnit, u"AsFloat", u"retornar float");
-            LogFailure(QStringLiteral("Erro de Conversão de tipos: \"%1\" não é um número válido (chave \"%2\")")
-                           .arg(text, FNome));
+            LogFailure(
+                QStringLiteral(
+                    "Erro de Conversão de tipos: \"%1\" não é um número válido (chave \"%2\")")
+                    .arg(text, FNome));
             return 0.0;
         }
-        default: return 0.0;
+        default:
+            return 0.0;
     }
 }
 
@@ -218,27 +250,38 @@ bool TIniKey::AppendBody(QString& aOut) const {
     bool converted = true;
     switch (FType) {
         case ktInt:
-            if (auto v = VariantToInt(FValue)) value = QString::number(*v);
-            else converted = false;
+            if (auto v = VariantToInt(FValue))
+                value = QString::number(*v);
+            else
+                converted = false;
             break;
         case ktBool:
-            if (auto v = VariantToBool(FValue)) value = *v ? QStringLiteral("True") : QStringLiteral("False");
-            else converted = false;
+            if (auto v = VariantToBool(FValue))
+                value = *v ? QStringLiteral("True") : QStringLiteral("False");
+            else
+                converted = false;
             break;
         case ktFloat:
-            if (auto v = VariantToFloat(FValue)) value = FloatToText(*v);
-            else converted = false;
+            if (auto v = VariantToFloat(FValue))
+                value = FloatToText(*v);
+            else
+                converted = false;
             break;
-        case ktString: value = VariantToText(FValue); break;
+        case ktString:
+            value = VariantToText(FValue);
+            break;
         case ktMult:
-        case ktUnknow: break;
+        case ktUnknow:
+            break;
     }
     if (!converted) {
         if (!FUnconverted) {
             SetLogContext(kUnit, u"GetBody", u"Montagem do body");
-            LogFailure(QStringLiteral("Erro de Conversão de tipos: chave \"%1\" (%2) com valor \"%3\" (%4) "
-                                      "deixada fora do texto")
-                           .arg(FNome, KeyTypeWord(FType), VariantToText(FValue), typeName(FValue.metaType())));
+            LogFailure(QStringLiteral(
+                           "Erro de Conversão de tipos: chave \"%1\" (%2) com valor \"%3\" (%4) "
+                           "deixada fora do texto")
+                           .arg(FNome, KeyTypeWord(FType), VariantToText(FValue),
+                                typeName(FValue.metaType())));
             return false;
         }
         value = FValue.toString();  // written back exactly as it was read

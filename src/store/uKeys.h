@@ -13,7 +13,7 @@
 // gave it (integer, text, boolean or float) and converted to the declared type only when
 // it is rendered or read through a typed accessor.
 class TIniKey {
-public:
+  public:
     explicit TIniKey(TKeyType aType = ktUnknow);
 
     const QString& p_Nome() const { return FNome; }
@@ -55,7 +55,7 @@ public:
     // The owner's index must be rebuilt when a key in it is renamed.
     void setRenameFlag(bool* aFlag) { FRenameFlag = aFlag; }
 
-private:
+  private:
     QString FNome;
     QVariant FValue;
     QStringList FValueMult;
@@ -68,7 +68,7 @@ private:
 
 // A detached snapshot of one key, taken by the key-list operations.
 class TManagerKey {
-public:
+  public:
     TManagerKey(const QString& aNome, const QString& aValue, TKeyType aTipo, TIniKey* aMyKey)
         : FKey(aNome), FValue(aValue), FTipo(aTipo), FMyKey(aMyKey) {}
     static std::shared_ptr<TManagerKey> snapshot(TIniKey& aKey);
@@ -78,7 +78,7 @@ public:
     TKeyType p_Tipo() const { return FTipo; }
     TIniKey* p_MyKey() const { return FMyKey; }
 
-private:
+  private:
     QString FKey;
     QString FValue;
     TKeyType FTipo;

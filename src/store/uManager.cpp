@@ -50,7 +50,12 @@ QString attribute(QStringView aLine, QLatin1StringView aWanted) {
 
 // The tags a line holds, tested as substrings anywhere in it.
 enum Tag : unsigned {
-    kSectionEnd = 1, kHeaderEnd = 2, kKeyEndUpper = 4, kKeyStart = 8, kHeaderStart = 16, kSectionStart = 32,
+    kSectionEnd = 1,
+    kHeaderEnd = 2,
+    kKeyEndUpper = 4,
+    kKeyStart = 8,
+    kHeaderStart = 16,
+    kSectionStart = 32,
     kManagerStart = 64
 };
 
@@ -67,13 +72,20 @@ unsigned tagsOf(QStringView line) {
     };
     for (qsizetype i = 0; i < n; ++i) {
         if (d[i] != u'<') continue;
-        if (at(i, u"</Section")) tags |= kSectionEnd;
-        else if (at(i, u"</Header")) tags |= kHeaderEnd;
-        else if (at(i, u"</Key")) tags |= kKeyEndUpper;
-        else if (at(i, u"<Key")) tags |= kKeyStart;
-        else if (at(i, u"<Header")) tags |= kHeaderStart;
-        else if (at(i, u"<Section")) tags |= kSectionStart;
-        else if (at(i, u"<Manager")) tags |= kManagerStart;
+        if (at(i, u"</Section"))
+            tags |= kSectionEnd;
+        else if (at(i, u"</Header"))
+            tags |= kHeaderEnd;
+        else if (at(i, u"</Key"))
+            tags |= kKeyEndUpper;
+        else if (at(i, u"<Key"))
+            tags |= kKeyStart;
+        else if (at(i, u"<Header"))
+            tags |= kHeaderStart;
+        else if (at(i, u"<Section"))
+            tags |= kSectionStart;
+        else if (at(i, u"<Manager"))
+            tags |= kManagerStart;
     }
     return tags;
 }
@@ -85,7 +97,8 @@ QString firstLineOf(const QByteArray& aBytes) {
     QString head;
     for (qsizetype pos = decoder.bomLength(); pos < aBytes.size(); pos += 4096) {
         qsizetype i = head.size();
-        decoder.appendTo(head, QByteArrayView(aBytes).sliced(pos, std::min<qsizetype>(4096, aBytes.size() - pos)));
+        decoder.appendTo(head, QByteArrayView(aBytes).sliced(
+                                   pos, std::min<qsizetype>(4096, aBytes.size() - pos)));
         for (; i < head.size(); ++i) {
             if (head[i] == u'\r' || head[i] == u'\n') return head.left(i);
         }
@@ -99,7 +112,9 @@ QString joinFolder(const QString& aFolder, const QString& aName) {
 }
 }  // namespace
 
-void TIniManager::SetReadSliceBytes(qsizetype aBytes) { gReadSlice = std::max<qsizetype>(1, aBytes); }
+void TIniManager::SetReadSliceBytes(qsizetype aBytes) {
+    gReadSlice = std::max<qsizetype>(1, aBytes);
+}
 
 const QString& TIniManager::DefaultBanner() {
     static const QString banner = QStringLiteral("[Tervia System BR - Documento Quillo Algo]");
@@ -112,19 +127,25 @@ TIniManager::TIniManager(const QString& aPath, const QString& aFileName, const Q
     BuildStructure(false);
 }
 
-TIniManager::TIniManager(const QString& aPath, const QStringList& aStrings, const QString& aFileName,
-                         const QString& aExt)
+TIniManager::TIniManager(const QString& aPath, const QStringList& aStrings,
+                         const QString& aFileName, const QString& aExt)
     : FPath(aPath), FFileName(aFileName), FFileExt(aExt), FBanner(DefaultBanner()) {
     SetLogContext(kUnit, u"CreateI");
     setBodyLines(aStrings);
     BuildStructure(true);
 }
 
-TIniManager::~TIniManager() { SetLogContext(kUnit, u"Destroy IniManager"); }
+TIniManager::~TIniManager() {
+    SetLogContext(kUnit, u"Destroy IniManager");
+}
 
-QString TIniManager::FileName() const { return joinFolder(FPath, FFileName + FFileExt); }
+QString TIniManager::FileName() const {
+    return joinFolder(FPath, FFileName + FFileExt);
+}
 
-QString TIniManager::BackupFileName() const { return joinFolder(FPath, FFileName + QStringLiteral(".iniBKP")); }
+QString TIniManager::BackupFileName() const {
+    return joinFolder(FPath, FFileName + QStringLiteral(".iniBKP"));
+}
 
 void TIniManager::BuildStructure(bool aNoLoad) {
     SetLogContext(kUnit, u"BuildStructure");
@@ -134,9 +155,14 @@ void TIniManager::BuildStructure(bool aNoLoad) {
 
 const QStringList& TIniManager::p_Body() const {
     switch (FBodyForm) {
-        case BodyForm::Lines: break;
-        case BodyForm::Text: FBody = quillo::BodyLines(FBodyText); break;
-        case BodyForm::FileBytes: FBody = quillo::DecodeTextLines(FBodyBytes); break;
+        case BodyForm::Lines:
+            break;
+        case BodyForm::Text:
+            FBody = quillo::BodyLines(FBodyText);
+            break;
+        case BodyForm::FileBytes:
+            FBody = quillo::DecodeTextLines(FBodyBytes);
+            break;
         case BodyForm::Saved: {
             // A save streams its text to the file; the lines are rebuilt from the tree
             // when someone asks for them.
@@ -167,7 +193,9 @@ void TIniManager::setBodyLines(QStringList aLines) {
 void TIniManager::parse() {
     ParseState state;
     switch (FBodyForm) {
-        case BodyForm::FileBytes: parseBytes(FBodyBytes); return;
+        case BodyForm::FileBytes:
+            parseBytes(FBodyBytes);
+            return;
         case BodyForm::Text: {
             const std::vector<QStringView> lines = quillo::SplitLineViews(FBodyText);
             parseLines(lines, lines.size() == 1 ? 1 : lines.size() - 1, 0, state);
@@ -202,7 +230,8 @@ void TIniManager::parseBytes(const QByteArray& aBytes) {
         quillo::SplitLineViews(carry, lines);
         if (pos >= aBytes.size()) {
             const size_t total = size_t(lineBase) + lines.size();
-            const size_t examined = total == 1 ? lines.size() : (lines.empty() ? 0 : lines.size() - 1);
+            const size_t examined =
+                total == 1 ? lines.size() : (lines.empty() ? 0 : lines.size() - 1);
             parseLines(lines, examined, lineBase, state);
             return;
         }
@@ -228,12 +257,13 @@ QString TIniManager::ParseState::keyName(QStringView name) {
 }
 
 // Examines lines[0, examined); later lines are only looked ahead at, as values.
-void TIniManager::parseLines(const std::vector<QStringView>& lines, size_t examined, qsizetype firstLine,
-                             ParseState& state) {
+void TIniManager::parseLines(const std::vector<QStringView>& lines, size_t examined,
+                             qsizetype firstLine, ParseState& state) {
     const size_t n = lines.size();
     if (n == 0) return;
     examined = std::min(examined, n);
-    if (firstLine == 0 && lines[0].contains(kMarker) && !lines[0].contains(u'<')) FBanner = lines[0].toString();
+    if (firstLine == 0 && lines[0].contains(kMarker) && !lines[0].contains(u'<'))
+        FBanner = lines[0].toString();
 
     for (size_t i = 0; i < examined; ++i) {
         const QStringView line = lines[i];
@@ -256,7 +286,8 @@ void TIniManager::parseLines(const std::vector<QStringView>& lines, size_t exami
             const QString name = nameView.isNull() ? NoHeader : state.keyName(nameView);
             if (type == ktMult) {
                 QStringList values;
-                for (size_t j = i + 1; j < n && !lines[j].contains(u"</key"); ++j) values.append(lines[j].toString());
+                for (size_t j = i + 1; j < n && !lines[j].contains(u"</key"); ++j)
+                    values.append(lines[j].toString());
                 section->WriteMult(name, values, ktMult, state.header);
                 continue;
             }
@@ -267,14 +298,19 @@ void TIniManager::parseLines(const std::vector<QStringView>& lines, size_t exami
                     if (auto v = quillo::TextToInt(text)) value = *v;
                     break;
                 case ktBool:
-                    if (text.compare(u"True", Qt::CaseInsensitive) == 0) value = true;
-                    else if (text.compare(u"False", Qt::CaseInsensitive) == 0) value = false;
-                    else if (auto f = quillo::TextToFloat(text)) value = *f != 0.0;
+                    if (text.compare(u"True", Qt::CaseInsensitive) == 0)
+                        value = true;
+                    else if (text.compare(u"False", Qt::CaseInsensitive) == 0)
+                        value = false;
+                    else if (auto f = quillo::TextToFloat(text))
+                        value = *f != 0.0;
                     break;
                 case ktFloat:
                     if (auto v = quillo::TextToFloat(text)) value = *v;
                     break;
-                default: value = text.toString(); break;
+                default:
+                    value = text.toString();
+                    break;
             }
             if (value.isValid()) {
                 section->WriteKey(name, value, type, state.header);
@@ -285,13 +321,16 @@ void TIniManager::parseLines(const std::vector<QStringView>& lines, size_t exami
             // the next save: it is logged and kept exactly as read.
             const QString raw = text.toString();
             SetLogContext(kUnit, u"BuildStructure", u"Conversão de valor");
-            LogFailure(QStringLiteral("Erro de Conversão de tipos: %1, linha %2, chave \"%3\" (%4): valor \"%5\" "
-                                      "mantido como lido")
-                           .arg(FileName())
-                           .arg(firstLine + qsizetype(i) + 2)
-                           .arg(name, KeyTypeWord(type), raw));
+            LogFailure(
+                QStringLiteral(
+                    "Erro de Conversão de tipos: %1, linha %2, chave \"%3\" (%4): valor \"%5\" "
+                    "mantido como lido")
+                    .arg(FileName())
+                    .arg(firstLine + qsizetype(i) + 2)
+                    .arg(name, KeyTypeWord(type), raw));
             section->WriteKey(name, raw, type, state.header);
-            TIniKey* written = !IsNoHeader(state.header) ? section->p_Header()->p_Key() : section->p_Key();
+            TIniKey* written =
+                !IsNoHeader(state.header) ? section->p_Header()->p_Key() : section->p_Key();
             if (written) written->keepUnconverted(raw);
             continue;
         }
@@ -327,7 +366,8 @@ bool TIniManager::Load() {
     if (!firstLine.contains(kMarker) && IsCipherLine(firstLine)) {
         const quint16 key = quillo::Ciphers().lineKey;
         QStringList plain;
-        for (const QString& line : quillo::DecodeTextLines(bytes)) plain.append(DecodeLine(line, key));
+        for (const QString& line : quillo::DecodeTextLines(bytes))
+            plain.append(DecodeLine(line, key));
         setBodyLines(std::move(plain));
     } else {
         FBody.clear();
@@ -338,7 +378,8 @@ bool TIniManager::Load() {
     return true;
 }
 
-void TIniManager::render(quillo::TextSink& aSink, const QString& aDesc, TTagOrd aSecOrd, TTagOrd aHeadOrd) const {
+void TIniManager::render(quillo::TextSink& aSink, const QString& aDesc, TTagOrd aSecOrd,
+                         TTagOrd aHeadOrd) const {
     QString& out = aSink.buffer();
     out += FBanner;
     out += u"\r\n<Manager ";
@@ -367,7 +408,8 @@ bool TIniManager::Save(const QString& aDesc, TTagOrd aSecOrd, TTagOrd aHeadOrd) 
     } else {
         FTagOrd = aSecOrd;
         written = quillo::WriteTextStream(
-            FileName(), [&](quillo::TextSink& sink) { render(sink, aDesc, aSecOrd, aHeadOrd); }, &error);
+            FileName(), [&](quillo::TextSink& sink) { render(sink, aDesc, aSecOrd, aHeadOrd); },
+            &error);
         SetLogContext(kUnit, u"Save", u"Manager save");
         FBody.clear();
         FBodyText.clear();
@@ -426,8 +468,8 @@ void TIniManager::GetSectionList() {
     }
 }
 
-void TIniManager::WriteKey(const QString& aSection, const QString& aKey, const QVariant& aValue, TKeyType aTipo,
-                           const QString& aHeader) {
+void TIniManager::WriteKey(const QString& aSection, const QString& aKey, const QVariant& aValue,
+                           TKeyType aTipo, const QString& aHeader) {
     SetLogContext(kUnit, u"WriteKey", u"Manager key write");
     CreateSection(aSection);
     FSection->WriteKey(aKey, aValue, aTipo, aHeader);
@@ -442,8 +484,9 @@ void TIniManager::WriteMult(const QString& aSection, const QString& aKey, const 
     FKey = FSection->p_Key();
 }
 
-TIniKeyRef TIniManager::ReadKey(const QString& aSection, const QString& aKey, const QString& aHeader,
-                                const QString& aDefault, TKeyType aDefType) {
+TIniKeyRef TIniManager::ReadKey(const QString& aSection, const QString& aKey,
+                                const QString& aHeader, const QString& aDefault,
+                                TKeyType aDefType) {
     SetLogContext(kUnit, u"ReadKey", u"Manager key read");
     if (GetSection(aSection)) {
         FKey = FSection->ReadKey(aKey, aHeader);
@@ -454,7 +497,8 @@ TIniKeyRef TIniManager::ReadKey(const QString& aSection, const QString& aKey, co
     return TIniKeyRef(std::move(detached));
 }
 
-QStringList& TIniManager::ReadMult(const QString& aSection, const QString& aKey, const QString& aHeader) {
+QStringList& TIniManager::ReadMult(const QString& aSection, const QString& aKey,
+                                   const QString& aHeader) {
     SetLogContext(kUnit, u"ReadMult", u"Manager mult read");
     if (GetSection(aSection)) {
         if (QStringList* lines = FSection->ReadMult(aKey, aHeader)) return *lines;

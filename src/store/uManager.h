@@ -12,15 +12,16 @@ using TIniSections = std::vector<std::unique_ptr<TIniSection>>;
 // The result of TIniManager::ReadKey: either a key of the document, or a detached key
 // holding the caller's default (owned by the result, not part of the document).
 class TIniKeyRef {
-public:
+  public:
     explicit TIniKeyRef(TIniKey* aKey) : FKey(aKey) {}
-    explicit TIniKeyRef(std::shared_ptr<TIniKey> aDetached) : FKey(aDetached.get()), FOwned(std::move(aDetached)) {}
+    explicit TIniKeyRef(std::shared_ptr<TIniKey> aDetached)
+        : FKey(aDetached.get()), FOwned(std::move(aDetached)) {}
     TIniKey* get() const { return FKey; }
     TIniKey* operator->() const { return FKey; }
     TIniKey& operator*() const { return *FKey; }
     bool isDetached() const { return FOwned != nullptr; }
 
-private:
+  private:
     TIniKey* FKey;
     std::shared_ptr<TIniKey> FOwned;
 };
@@ -28,11 +29,12 @@ private:
 // One document: sections, their headers and keys, bound to the file
 // p_Path + "/" + p_FileName + extension.
 class TIniManager {
-public:
+  public:
     // Loads the file when it exists.
     TIniManager(const QString& aPath, const QString& aFileName, const QString& aExt);
     // Parses aStrings; no file is read.
-    TIniManager(const QString& aPath, const QStringList& aStrings, const QString& aFileName, const QString& aExt);
+    TIniManager(const QString& aPath, const QStringList& aStrings, const QString& aFileName,
+                const QString& aExt);
     ~TIniManager();
     TIniManager(const TIniManager&) = delete;
     TIniManager& operator=(const TIniManager&) = delete;
@@ -68,9 +70,10 @@ public:
     bool GetSection(const QString& aName);
     void CreateSection(const QString& aName);
     void GetSectionList();
-    void WriteKey(const QString& aSection, const QString& aKey, const QVariant& aValue, TKeyType aTipo,
-                  const QString& aHeader);
-    void WriteMult(const QString& aSection, const QString& aKey, const QStringList& aValue, const QString& aHeader);
+    void WriteKey(const QString& aSection, const QString& aKey, const QVariant& aValue,
+                  TKeyType aTipo, const QString& aHeader);
+    void WriteMult(const QString& aSection, const QString& aKey, const QStringList& aValue,
+                   const QString& aHeader);
     TIniKeyRef ReadKey(const QString& aSection, const QString& aKey, const QString& aHeader,
                        const QString& aDefault, TKeyType aDefType);
     // The stored key's own line list, or an empty list owned by the document.
@@ -88,7 +91,7 @@ public:
     // every way a slice can end).
     static void SetReadSliceBytes(qsizetype aBytes);
 
-private:
+  private:
     struct ParseState {
         TIniSection* section = nullptr;
         QString header = NoHeader;
@@ -110,7 +113,8 @@ private:
     void parseBytes(const QByteArray& aBytes);
     void parseLines(const std::vector<QStringView>& aLines, size_t aExamined, qsizetype aFirstLine,
                     ParseState& aState);
-    void render(quillo::TextSink& aSink, const QString& aDesc, TTagOrd aSecOrd, TTagOrd aHeadOrd) const;
+    void render(quillo::TextSink& aSink, const QString& aDesc, TTagOrd aSecOrd,
+                TTagOrd aHeadOrd) const;
     void setBodyText(QString aText);
     void setBodyLines(QStringList aLines);
 
@@ -124,10 +128,10 @@ private:
     int FSecIndex = 0;
     // The body is kept in whichever form it arrived and split into lines on demand.
     enum class BodyForm { Lines, Text, FileBytes, Saved };
-    mutable QStringList FBody;       // Lines
-    QString FBodyText;               // Text: lines each ended by CR LF
-    QByteArray FBodyBytes;           // FileBytes: the file as read
-    QString FSavedDesc;              // Saved: the text the last Save wrote, from the tree
+    mutable QStringList FBody;  // Lines
+    QString FBodyText;          // Text: lines each ended by CR LF
+    QByteArray FBodyBytes;      // FileBytes: the file as read
+    QString FSavedDesc;         // Saved: the text the last Save wrote, from the tree
     TTagOrd FSavedHeadOrd = toNone;
     mutable BodyForm FBodyForm = BodyForm::Lines;
     QStringList FSectionList;

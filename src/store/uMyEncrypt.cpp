@@ -25,7 +25,8 @@ bool LoadCipherSettings(const QString& iniPath, QString* error) {
         const QString v = ini.value(QLatin1StringView(name)).toString();
         for (QChar c : v) {
             if (c.unicode() > 255) {
-                problems << QStringLiteral("%1: caracteres acima do código 255").arg(QLatin1StringView(name));
+                problems << QStringLiteral("%1: caracteres acima do código 255")
+                                .arg(QLatin1StringView(name));
                 return;
             }
         }
@@ -147,12 +148,14 @@ QString CryptText(const QString& aMode, const QString& aText, const QString& aKe
     if (aMode.compare(QLatin1StringView("D"), Qt::CaseInsensitive) == 0) {
         auto pairValue = [&](qsizetype at) -> unsigned {
             const qsizetype len = std::min<qsizetype>(2, aText.size() - at);
-            if (len <= 0) throw EConvertError(QStringLiteral("'' não é um valor hexadecimal válido"));
+            if (len <= 0)
+                throw EConvertError(QStringLiteral("'' não é um valor hexadecimal válido"));
             unsigned v = 0;
             for (qsizetype k = at; k < at + len; ++k) {
                 const int h = hexValue(aText[k].unicode());
                 if (h < 0)
-                    throw EConvertError(QStringLiteral("'%1' não é um valor hexadecimal válido").arg(aText.mid(at, len)));
+                    throw EConvertError(QStringLiteral("'%1' não é um valor hexadecimal válido")
+                                            .arg(aText.mid(at, len)));
                 v = v * 16 + unsigned(h);
             }
             return v;

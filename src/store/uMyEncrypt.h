@@ -13,7 +13,7 @@ struct CipherSettings {
     quint16 lineMultiplier = 52845;
     quint16 lineAddend = 22719;
     QString profileSuffix = QStringLiteral("UsuarioPerfil7");  // user profile passwords and answers
-    QString photoSuffix = QStringLiteral("FotoPess9");          // file names of people's photos
+    QString photoSuffix = QStringLiteral("FotoPess9");         // file names of people's photos
 };
 
 CipherSettings& Ciphers();

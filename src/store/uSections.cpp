@@ -2,7 +2,6 @@
 
 #include "LogFile.h"
 
-
 namespace {
 constexpr char16_t kUnit[] = u"uSections";
 }
@@ -80,7 +79,8 @@ QStringList* TIniSection::ReadMult(const QString& aNome, const QString& aHeader)
     return key ? &key->GetValueMult() : nullptr;
 }
 
-void TIniSection::WriteKey(const QString& aNome, const QVariant& aValue, TKeyType aTipo, const QString& aHeader) {
+void TIniSection::WriteKey(const QString& aNome, const QVariant& aValue, TKeyType aTipo,
+                           const QString& aHeader) {
     SetLogContext(kUnit, u"WriteKey", u"Section key write");
     const bool ownKeyExists = GetKey(aNome, aHeader);
     if (!IsNoHeader(aHeader)) {

@@ -12,7 +12,7 @@ using TIniHeaders = std::vector<std::unique_ptr<TIniHeader>>;
 // One section: its own keys and its headers, each in insertion order. Header lookups take
 // the first match; own-key lookups take the LAST match.
 class TIniSection {
-public:
+  public:
     explicit TIniSection(const QString& aNome);
     TIniSection(const TIniSection&) = delete;
     TIniSection& operator=(const TIniSection&) = delete;
@@ -38,8 +38,10 @@ public:
     void InsertHeader(const QString& aNome);
     TIniKey* ReadKey(const QString& aNome, const QString& aHeader);
     QStringList* ReadMult(const QString& aNome, const QString& aHeader);
-    void WriteKey(const QString& aNome, const QVariant& aValue, TKeyType aTipo, const QString& aHeader);
-    void WriteMult(const QString& aNome, const QStringList& aValue, TKeyType aTipo, const QString& aHeader);
+    void WriteKey(const QString& aNome, const QVariant& aValue, TKeyType aTipo,
+                  const QString& aHeader);
+    void WriteMult(const QString& aNome, const QStringList& aValue, TKeyType aTipo,
+                   const QString& aHeader);
     void DelHeader(const QString& aHeader, bool aValue);
     void DelKey(const QString& aNome, bool aValue, const QString& aHeader);
     void GetKeyList(TKeyList* aList);
@@ -48,7 +50,7 @@ public:
     // Appends the section's text to the sink, letting it write out after each header.
     void AppendBody(quillo::TextSink& aSink, TTagOrd aHeadOrd) const;
 
-private:
+  private:
     bool GetKey(const QString& aNome, const QString& aHeader);
     TIniKey* InsertKey(const QString& aNome, TKeyType aTipo);
 

@@ -22,7 +22,7 @@ struct Notified {
 };
 
 class ExceptionHandlerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SetLogContext("U", "O", "S");
         handler.set_p_OnException([this](const QString& text) {
@@ -53,15 +53,20 @@ TEST_F(ExceptionHandlerTest, TableClassesAreLoggedTwiceWithTheirText) {
         {"in/out", [] { return make<EInOutError>(); }, "Erro de entrada e saída.", 1},
         {"list", [] { return make<EListError>(); }, "Erro de listagem.", 1},
         {"argument", [] { return make<EArgumentException>(); }, "Erro de argumento.", 1},
-        {"range", [] { return make<EArgumentOutOfRangeException>(); }, "Erro de argumento Limite fora do permitido.", 1},
+        {"range", [] { return make<EArgumentOutOfRangeException>(); },
+         "Erro de argumento Limite fora do permitido.", 1},
         {"os", [] { return make<EOSError>(); }, "Erro do Sistem Operacional.", 1},
         {"invalid operation", [] { return make<EInvalidOperation>(); }, "Operação inválida.", 2},
         {"invalid pointer", [] { return make<EInvalidPointer>(); }, "Erro de Ponteiro.", 2},
-        {"bad_alloc", [] { return std::make_exception_ptr(std::bad_alloc()); }, "Memória insuficiente.", 1},
+        {"bad_alloc", [] { return std::make_exception_ptr(std::bad_alloc()); },
+         "Memória insuficiente.", 1},
         {"out_of_range", [] { return std::make_exception_ptr(std::out_of_range("x")); },
          "Erro de argumento Limite fora do permitido.", 1},
         {"system_error",
-         [] { return std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::io_error))); },
+         [] {
+             return std::make_exception_ptr(
+                 std::system_error(std::make_error_code(std::errc::io_error)));
+         },
          "Erro do Sistem Operacional.", 1},
     };
     for (const auto& c : cases) {

@@ -33,7 +33,8 @@ TEST(LocaleText, FloatToTextGeneralFormat) {
         {-2.5e-6, "-2,5E-6"},
         {0.1 + 0.2, "0,3"},
     };
-    for (const auto& c : cases) EXPECT_EQ(FloatToText(c.value), QString::fromUtf8(c.text)) << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(FloatToText(c.value), QString::fromUtf8(c.text)) << c.value;
 
     ScopedLocale english(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(FloatToText(2.5), "2.5");
@@ -45,12 +46,13 @@ TEST(LocaleText, TextToFloatAcceptsOnlyTheLocaleForm) {
         const char* text;
         std::optional<double> value;
     } cases[] = {
-        {"2,5", 2.5},       {" -1,5 ", -1.5},  {"+3", 3.0},       {"1E3", 1000.0},  {"1,5e-2", 0.015},
-        {",5", 0.5},        {"7,", 7.0},       {"2.5", {}},       {"1.000,5", {}},  {"abc", {}},
-        {"", {}},           {"inf", {}},       {"nan", {}},       {"1E", {}},       {"1,5x", {}},
-        {"1E999", {}},
+        {"2,5", 2.5},      {" -1,5 ", -1.5}, {"+3", 3.0},  {"1E3", 1000.0},
+        {"1,5e-2", 0.015}, {",5", 0.5},      {"7,", 7.0},  {"2.5", {}},
+        {"1.000,5", {}},   {"abc", {}},      {"", {}},     {"inf", {}},
+        {"nan", {}},       {"1E", {}},       {"1,5x", {}}, {"1E999", {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(TextToFloat(QString::fromUtf8(c.text)), c.value) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(TextToFloat(QString::fromUtf8(c.text)), c.value) << c.text;
 
     ScopedLocale english(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(TextToFloat(u"2.5"), 2.5);
@@ -70,9 +72,17 @@ TEST(LocaleText, TextToIntIsSigned32BitDecimal) {
         const char* text;
         std::optional<int> value;
     } cases[] = {
-        {"42", 42},          {" -7 ", -7},        {"+3", 3},         {"2147483647", 2147483647},
-        {"-2147483648", -2147483647 - 1},         {"2147483648", {}}, {"99999999999999999999", {}},
-        {"1,5", {}},         {"", {}},            {"-", {}},         {"0x10", {}},
+        {"42", 42},
+        {" -7 ", -7},
+        {"+3", 3},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", {}},
+        {"99999999999999999999", {}},
+        {"1,5", {}},
+        {"", {}},
+        {"-", {}},
+        {"0x10", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(TextToInt(QString::fromUtf8(c.text)), c.value) << c.text;
 }

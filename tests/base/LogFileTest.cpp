@@ -25,7 +25,8 @@ TEST(LogFile, FirstEntryCreatesTheLayout) {
     StepLog = QStringList{"passo 1", "passo 2"};
     ASSERT_TRUE(AddLogEntry("Inicialização", StepLog, log, "OK"));
     EXPECT_TRUE(StepLog.isEmpty());
-    EXPECT_EQ(readLines(log), (QStringList{"[LogTervia]", "[5/3/2016]", QString::fromUtf8("14:03:07-OK=Inicialização"),
+    EXPECT_EQ(readLines(log), (QStringList{"[LogTervia]", "[5/3/2016]",
+                                           QString::fromUtf8("14:03:07-OK=Inicialização"),
                                            "passo 1", "passo 2", "", ""}));
 }
 
@@ -44,9 +45,9 @@ TEST(LogFile, NewestFirstWithinADayAndNewDaysOnTop) {
         ScopedClock clock(QDateTime(QDate(2016, 3, 6), QTime(8, 0, 0)));
         AddLogEntry("terceira", {}, log, "OK");
     }
-    EXPECT_EQ(readLines(log), (QStringList{"[LogTervia]", "[6/3/2016]", "08:00:00-OK=terceira", "[5/3/2016]",
-                                           "10:00:00-Exception=segunda", "s", "09:00:00-OK=primeira", "", "",
-                                           ""}));
+    EXPECT_EQ(readLines(log),
+              (QStringList{"[LogTervia]", "[6/3/2016]", "08:00:00-OK=terceira", "[5/3/2016]",
+                           "10:00:00-Exception=segunda", "s", "09:00:00-OK=primeira", "", "", ""}));
 }
 
 TEST(LogFile, ForeignFirstLineGetsTheMarkerAbove) {
@@ -55,8 +56,8 @@ TEST(LogFile, ForeignFirstLineGetsTheMarkerAbove) {
     WriteBytes(log, "velho 1\r\nvelho 2\r\n");
     ScopedClock clock(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)));
     AddLogEntry("novo", {}, log, "OK");
-    EXPECT_EQ(readLines(log),
-              (QStringList{"[LogTervia]", "[2/1/2020]", "03:04:05-OK=novo", "velho 1", "velho 2", ""}));
+    EXPECT_EQ(readLines(log), (QStringList{"[LogTervia]", "[2/1/2020]", "03:04:05-OK=novo",
+                                           "velho 1", "velho 2", ""}));
 }
 
 TEST(LogFile, ClearFileEmptiesAndUnwritableLogDoesNotThrow) {

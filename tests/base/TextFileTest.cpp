@@ -27,8 +27,12 @@ TEST(TextFile, DecodesEncodingsAndLineEnds) {
         {"only a break", QByteArray("\r\n"), {""}},
         {"empty", QByteArray(), {}},
         {"utf-8 bom", QByteArray("\xEF\xBB\xBFOl\xC3\xA1\r\n"), {QString::fromUtf8("Olá")}},
-        {"utf-16le bom", QByteArray("\xFF\xFEO\0l\0\xE1\0\r\0\n\0", 12), {QString::fromUtf8("Olá")}},
-        {"utf-16be bom", QByteArray("\xFE\xFF\0O\0l\0\xE1\0\r\0\n", 12), {QString::fromUtf8("Olá")}},
+        {"utf-16le bom",
+         QByteArray("\xFF\xFEO\0l\0\xE1\0\r\0\n\0", 12),
+         {QString::fromUtf8("Olá")}},
+        {"utf-16be bom",
+         QByteArray("\xFE\xFF\0O\0l\0\xE1\0\r\0\n", 12),
+         {QString::fromUtf8("Olá")}},
     };
     for (const auto& c : cases) EXPECT_EQ(DecodeTextLines(c.bytes), c.lines) << c.name;
 }

@@ -21,7 +21,8 @@ struct SettingsGuard {
 TEST(LineCipher, EncodesUtf8BytesAsUpperHexAndBack) {
     const quint16 key = Ciphers().lineKey;
     EXPECT_EQ(EncodeLine("", key), "");
-    for (const char* text : {"a", "<Manager Quillo Algo Desc=\"Coisas\">", "ação €", "      ", "\t x"}) {
+    for (const char* text :
+         {"a", "<Manager Quillo Algo Desc=\"Coisas\">", "ação €", "      ", "\t x"}) {
         const QString line = QString::fromUtf8(text);
         const QString hex = EncodeLine(line, key);
         EXPECT_EQ(hex.size(), line.toUtf8().size() * 2) << text;
@@ -60,7 +61,8 @@ TEST(FieldCipher, EnciphersDifferentlyEachTimeAndDeciphersBack) {
 TEST(FieldCipher, EveryCodeFrom1To254ComesBack) {
     QString all;
     for (int c = 1; c <= 254; ++c) all.append(QChar(char16_t(c)));
-    for (const QString& suffix : {QString(), Ciphers().profileSuffix, Ciphers().photoSuffix, QString("joao")})
+    for (const QString& suffix :
+         {QString(), Ciphers().profileSuffix, Ciphers().photoSuffix, QString("joao")})
         EXPECT_EQ(CryptText("D", CryptText("c", all, suffix), suffix), all);
 }
 
@@ -68,7 +70,8 @@ TEST(FieldCipher, EmptyTextOtherModesAndDamagedInput) {
     EXPECT_EQ(CryptText("C", "", ""), "");
     EXPECT_EQ(CryptText("D", "", ""), "");
     EXPECT_EQ(CryptText("X", "abc", ""), "");
-    for (const char* bad : {"A", "AB", "ABZZ", "G123"}) EXPECT_THROW(CryptText("D", bad, ""), EConvertError) << bad;
+    for (const char* bad : {"A", "AB", "ABZZ", "G123"})
+        EXPECT_THROW(CryptText("D", bad, ""), EConvertError) << bad;
 }
 
 TEST(FieldCipher, KeysComeFromTheSettings) {

@@ -72,7 +72,8 @@ TEST(Key, BodyRendersTheValueOrNothing) {
     key.set_p_Nome("Conta");
     key.set_p_Value(QString("12"));
     key.GetBody();
-    EXPECT_EQ(key.p_Body(), (QStringList{"    <Key Nome=\"Conta\" Tipo=\"Integer\">", "      12", "    </key>"}));
+    EXPECT_EQ(key.p_Body(),
+              (QStringList{"    <Key Nome=\"Conta\" Tipo=\"Integer\">", "      12", "    </key>"}));
 
     key.set_p_Value(QString("doze"));
     key.GetBody();
@@ -83,7 +84,9 @@ TEST(Key, BodyRendersTheValueOrNothing) {
 TEST(Key, SnapshotCopiesNameValueAndType) {
     TIniKey key(ktMult);
     key.set_p_Nome("Partes");
-    key.GetValueMult() << "a" << "" << "b";
+    key.GetValueMult() << "a"
+                       << ""
+                       << "b";
     const auto snap = TManagerKey::snapshot(key);
     EXPECT_EQ(snap->p_Nome(), "Partes");
     EXPECT_EQ(snap->p_Value(), "a\n\nb\n");

@@ -20,7 +20,7 @@ namespace {
 const QString kFixture = QStringLiteral(QUILLO_TEST_DATA "/store/windows-coisas.coisa");
 
 class StoreFile : public ::testing::Test {
-protected:
+  protected:
     QString path(const QString& name) const { return dir.filePath(name); }
     QTemporaryDir dir;
     LogCapture log;
@@ -36,7 +36,8 @@ TEST_F(StoreFile, AWindowsDocumentOpensUnchangedAndSavesToTheSameBytes) {
     EXPECT_EQ(doc.p_Body(), quillo::DecodeTextLines(original));  // the text as loaded
     EXPECT_EQ(doc.p_Desc(), "Coisas");
     EXPECT_EQ(doc.ReadKey("Livros", "Próximo", "None", "", ktInt)->AsInt(), 7);
-    EXPECT_DOUBLE_EQ(doc.ReadKey("Livros", "Valor", "Coleção Machado", "", ktFloat)->AsFloat(), 12.5);
+    EXPECT_DOUBLE_EQ(doc.ReadKey("Livros", "Valor", "Coleção Machado", "", ktFloat)->AsFloat(),
+                     12.5);
     EXPECT_EQ(doc.ReadMult("Livros", "Partes", "Coleção Machado"),
               (QStringList{"Capa dura", "", QString::fromUtf8("Sobrecapa – rasgada")}));
     EXPECT_EQ(doc.ReadKey("Ferramentas", "Observação", "Furadeira €", "", ktString)->AsString(),
@@ -79,7 +80,9 @@ TEST_F(StoreFile, UnreadableFileIsLoggedAndTheDocumentStartsEmpty) {
 }
 
 TEST_F(StoreFile, BomFilesAreRead) {
-    const QByteArray text = "<Section Nome=\"S\">\r\n<Key Nome=\"k\" Tipo=\"String\">\r\n  ação\r\n</key>\r\n</Manager>\r\n";
+    const QByteArray text =
+        "<Section Nome=\"S\">\r\n<Key Nome=\"k\" Tipo=\"String\">\r\n  "
+        "ação\r\n</key>\r\n</Manager>\r\n";
     WriteBytes(path("U8.iniEx"), "\xEF\xBB\xBF" + QString::fromUtf8(text).toUtf8());
     QByteArray utf16("\xFF\xFE");
     const QString s = QString::fromUtf8(text);
@@ -87,7 +90,9 @@ TEST_F(StoreFile, BomFilesAreRead) {
     WriteBytes(path("U16.iniEx"), utf16);
     for (const char* name : {"U8", "U16"}) {
         TIniManager doc(dir.path(), name, ".iniEx");
-        EXPECT_EQ(doc.ReadKey("S", "k", "None", "", ktString)->AsString(), QString::fromUtf8("ação")) << name;
+        EXPECT_EQ(doc.ReadKey("S", "k", "None", "", ktString)->AsString(),
+                  QString::fromUtf8("ação"))
+            << name;
     }
 }
 
@@ -96,7 +101,8 @@ TEST_F(StoreFile, TextBeyondWindows1252SurvivesASave) {
     doc.WriteKey("Pessoas", "Nome", QString::fromUtf8("Ōno Tōru ✓"), ktString, "P1");
     ASSERT_TRUE(doc.Save("Pessoas"));
     TIniManager back(dir.path(), "Nomes", ".pess");
-    EXPECT_EQ(back.ReadKey("Pessoas", "Nome", "P1", "", ktString)->AsString(), QString::fromUtf8("Ōno Tōru ✓"));
+    EXPECT_EQ(back.ReadKey("Pessoas", "Nome", "P1", "", ktString)->AsString(),
+              QString::fromUtf8("Ōno Tōru ✓"));
 }
 
 TEST_F(StoreFile, EncipheredDocumentsRoundTrip) {
@@ -105,12 +111,15 @@ TEST_F(StoreFile, EncipheredDocumentsRoundTrip) {
     doc.WriteMult("S", "M", {"a", "", "b"}, "H");
     doc.set_p_SaveEncrypted(true);
     ASSERT_TRUE(doc.Save("Segredo"));
-    EXPECT_TRUE(QRegularExpression("^([0-9A-F]*\\r\\n)+$").match(QString::fromLatin1(ReadBytes(doc.FileName()))).hasMatch());
+    EXPECT_TRUE(QRegularExpression("^([0-9A-F]*\\r\\n)+$")
+                    .match(QString::fromLatin1(ReadBytes(doc.FileName())))
+                    .hasMatch());
     EXPECT_FALSE(ReadBytes(doc.FileName()).contains("Tervia"));
     for (const QString& line : doc.p_Body()) EXPECT_TRUE(line.isEmpty() || IsCipherLine(line));
 
     TIniManager back(dir.path(), "Segredo", ".iniEx");
-    EXPECT_EQ(back.ReadKey("S", "Senha", "H", "", ktString)->AsString(), QString::fromUtf8("pão & vinho"));
+    EXPECT_EQ(back.ReadKey("S", "Senha", "H", "", ktString)->AsString(),
+              QString::fromUtf8("pão & vinho"));
     EXPECT_EQ(back.ReadMult("S", "M", "H"), (QStringList{"a", "", "b"}));
     EXPECT_EQ(back.p_Desc(), "Segredo");
     EXPECT_FALSE(back.p_SaveEncrypted());
@@ -133,8 +142,10 @@ TEST_F(StoreFile, DamagedCipherLinesBecomeEmptyAndParsingGoesOn) {
 }
 
 TEST_F(StoreFile, APlainDocumentWithoutBannerIsReadAsPlain) {
-    WriteBytes(path("Sem.iniEx"), "<Manager Quillo Algo Desc=\"X\">\r\n<Section Nome=\"S\">\r\n"
-                                  "<Key Nome=\"k\" Tipo=\"Integer\">\r\n  4\r\n</key>\r\n</Section>\r\n</Manager>\r\n");
+    WriteBytes(
+        path("Sem.iniEx"),
+        "<Manager Quillo Algo Desc=\"X\">\r\n<Section Nome=\"S\">\r\n"
+        "<Key Nome=\"k\" Tipo=\"Integer\">\r\n  4\r\n</key>\r\n</Section>\r\n</Manager>\r\n");
     TIniManager doc(dir.path(), "Sem", ".iniEx");
     EXPECT_EQ(doc.ReadKey("S", "k", "None", "", ktInt)->AsInt(), 4);
     // A hexadecimal-looking first line of a plain text is taken as cipher text: every
@@ -180,7 +191,8 @@ TEST_F(StoreFile, AFailedSaveLogsAndLeavesFileAndTreeAsTheyWere) {
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     doc.WriteKey("S", "k", 2, ktInt, "None");
     const bool saved = doc.Save("D");
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(dir.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (!saved) {
         EXPECT_EQ(ReadBytes(doc.FileName()), before);  // root may write anyway
     }
@@ -196,14 +208,21 @@ TEST_F(StoreFile, ALargeFileReadInSlicesGivesTheSameTreeAsItsLines) {
     for (int s = 0; s < 3; ++s) {
         text << QString("<Section Nome=\"Tipo %1\">").arg(s);
         for (int h = 0; h < 4000; ++h) {
-            text << QString("  <Header Nome=\"Coisa %1\">").arg(h) << "    <Key Nome=\"Nome\" Tipo=\"String\">"
+            text << QString("  <Header Nome=\"Coisa %1\">").arg(h)
+                 << "    <Key Nome=\"Nome\" Tipo=\"String\">"
                  << QString("      Coisa número %1 %2").arg(h).arg(filler) << "    </key>"
-                 << "    <Key Nome=\"Valor\" Tipo=\"Float\">" << QString("      %1,5").arg(h) << "    </key>"
-                 << "    <Key Nome=\"Partes\" Tipo=\"Mult\">" << "capa" << "" << "manual" << "    </key>";
+                 << "    <Key Nome=\"Valor\" Tipo=\"Float\">" << QString("      %1,5").arg(h)
+                 << "    </key>"
+                 << "    <Key Nome=\"Partes\" Tipo=\"Mult\">"
+                 << "capa"
+                 << ""
+                 << "manual"
+                 << "    </key>";
             if (s == 1 && h == 100) {
                 text << "    <Key Nome=\"Enorme\" Tipo=\"Mult\">";
                 for (int k = 0; k < 6000; ++k) text << QString("linha %1 %2").arg(k).arg(filler);
-                text << "<Header Nome=\"dentro\">" << "    </key>";
+                text << "<Header Nome=\"dentro\">"
+                     << "    </key>";
             }
             text << "  </Header>";
         }
@@ -224,7 +243,9 @@ TEST_F(StoreFile, ALargeFileReadInSlicesGivesTheSameTreeAsItsLines) {
     EXPECT_EQ(fromFile.p_Body(), fromLines.p_Body());
     EXPECT_EQ(fromFile.ReadMult("Tipo 1", "Enorme", "Coisa 100").size(), 6000 + 1);
     EXPECT_TRUE(fromFile.p_Section()->GetHeader("dentro"));
-    EXPECT_EQ(log.count(QString("linha %1, chave \"Valor\" (Float): valor \"2999.5\"").arg(conta + 1)), 2);
+    EXPECT_EQ(
+        log.count(QString("linha %1, chave \"Valor\" (Float): valor \"2999.5\"").arg(conta + 1)),
+        2);
 }
 
 TEST_F(StoreFile, EverySliceSizeReadsTheSameTree) {

@@ -12,7 +12,9 @@ namespace {
 std::unique_ptr<TIniManager> parse(const QStringList& lines) {
     return std::make_unique<TIniManager>("/nonexistent", lines, "Doc", ".iniEx");
 }
-std::unique_ptr<TIniManager> emptyDoc() { return parse({}); }
+std::unique_ptr<TIniManager> emptyDoc() {
+    return parse({});
+}
 
 QStringList render(TIniManager& doc, const QString& desc = "D") {
     doc.GetBody(desc, toNone, toNone);
@@ -48,13 +50,27 @@ TEST(TextFormat, ValueLinesByType) {
     doc->WriteKey("S", "u", 1, ktUnknow, "None");
     doc->WriteMult("S", "m", {"  um  ", "", "dois"}, "None");
     EXPECT_EQ(render(*doc).mid(3, 21), (QStringList{
-                                           "    <Key Nome=\"i\" Tipo=\"Integer\">", "      -42", "    </key>",
-                                           "    <Key Nome=\"b\" Tipo=\"Boolean\">", "      True", "    </key>",
-                                           "    <Key Nome=\"f\" Tipo=\"Float\">", "      1234,5", "    </key>",
-                                           "    <Key Nome=\"s\" Tipo=\"String\">", "      com brancos", "    </key>",
-                                           "    <Key Nome=\"e\" Tipo=\"String\">", "      ", "    </key>",
-                                           "    <Key Nome=\"u\" Tipo=\"Desconhecido\">", "      ", "    </key>",
-                                           "    <Key Nome=\"m\" Tipo=\"Mult\">", "um", "",
+                                           "    <Key Nome=\"i\" Tipo=\"Integer\">",
+                                           "      -42",
+                                           "    </key>",
+                                           "    <Key Nome=\"b\" Tipo=\"Boolean\">",
+                                           "      True",
+                                           "    </key>",
+                                           "    <Key Nome=\"f\" Tipo=\"Float\">",
+                                           "      1234,5",
+                                           "    </key>",
+                                           "    <Key Nome=\"s\" Tipo=\"String\">",
+                                           "      com brancos",
+                                           "    </key>",
+                                           "    <Key Nome=\"e\" Tipo=\"String\">",
+                                           "      ",
+                                           "    </key>",
+                                           "    <Key Nome=\"u\" Tipo=\"Desconhecido\">",
+                                           "      ",
+                                           "    </key>",
+                                           "    <Key Nome=\"m\" Tipo=\"Mult\">",
+                                           "um",
+                                           "",
                                        }));
 }
 
@@ -73,7 +89,8 @@ TEST(TextFormat, SaveAndParseGiveTheSameTree) {
     EXPECT_DOUBLE_EQ(back->ReadKey("Livros", "Preço", "Livro 1", "", ktFloat)->AsFloat(), 12.75);
     EXPECT_FALSE(back->ReadKey("Livros", "Emprestado", "Livro 1", "True", ktBool)->AsBool());
     EXPECT_EQ(back->ReadKey("Livros", "Nome", "Livro 1", "", ktString)->AsString(), "Dom Casmurro");
-    EXPECT_EQ(back->ReadMult("Livros", "Partes", "Livro 1"), (QStringList{"capa", "", "miolo", ""}));
+    EXPECT_EQ(back->ReadMult("Livros", "Partes", "Livro 1"),
+              (QStringList{"capa", "", "miolo", ""}));
     EXPECT_EQ(back->ReadKey("Filmes", "Nome", "Filme", "x", ktString)->AsString(), "");
     EXPECT_EQ(render(*back, "Coisas"), render(*doc, "Coisas"));
 }
@@ -81,16 +98,17 @@ TEST(TextFormat, SaveAndParseGiveTheSameTree) {
 TEST(TextFormat, ParserQuirks) {
     // No banner and no document-start line: still parses, and the description comes from
     // the caller.
-    auto bare = parse({"<Section Nome=\"S\">", "    <Key Nome=\"k\" Tipo=\"Integer\">", "      5", "    </key>",
-                       "</Section>", "</Manager>"});
+    auto bare = parse({"<Section Nome=\"S\">", "    <Key Nome=\"k\" Tipo=\"Integer\">", "      5",
+                       "    </key>", "</Section>", "</Manager>"});
     EXPECT_EQ(bare->p_Desc(), "");
     EXPECT_EQ(bare->ReadKey("S", "k", "None", "", ktInt)->AsInt(), 5);
     EXPECT_EQ(render(*bare, "Dado")[1], "<Manager Quillo Algo Desc=\"Dado\">");
 
     // Repeated section blocks merge; a key given twice keeps the later value.
-    auto merged = parse({"<Section Nome=\"S\">", "<Key Nome=\"k\" Tipo=\"String\">", "primeiro", "</key>",
-                         "</Section>", "<Section Nome=\"s\">", "<Key Nome=\"k\" Tipo=\"String\">", "segundo",
-                         "</key>", "</Section>", "</Manager>"});
+    auto merged =
+        parse({"<Section Nome=\"S\">", "<Key Nome=\"k\" Tipo=\"String\">", "primeiro", "</key>",
+               "</Section>", "<Section Nome=\"s\">", "<Key Nome=\"k\" Tipo=\"String\">", "segundo",
+               "</key>", "</Section>", "</Manager>"});
     EXPECT_EQ(merged->p_SecCount(), 1);
     EXPECT_EQ(merged->ReadKey("S", "k", "None", "", ktString)->AsString(), "segundo");
 
@@ -107,16 +125,17 @@ TEST(TextFormat, ParserQuirks) {
 
     // A multi-line value runs to the first "</key" (or the end), and its lines are still
     // examined as tags afterwards.
-    auto mult = parse({"<Section Nome=\"S\">", "<Key Nome=\"m\" Tipo=\"Mult\">", "a", "<Section Nome=\"T\">",
-                       "</key>", "</Manager>"});
+    auto mult = parse({"<Section Nome=\"S\">", "<Key Nome=\"m\" Tipo=\"Mult\">", "a",
+                       "<Section Nome=\"T\">", "</key>", "</Manager>"});
     EXPECT_EQ(mult->ReadMult("S", "m", "None"), (QStringList{"a", "<Section Nome=\"T\">"}));
     EXPECT_TRUE(mult->GetSection("T"));
 }
 
 TEST(TextFormat, AttributeReading) {
-    auto doc = parse({"  <Manager Quillo Algo desc=\"Minha Desc\">  ", "<Section Nome=\"Com = igual\">",
-                      "<Header Nome=\"sem aspas final>", "<Key Tipo=\"string\" Nome=\"k\">", "v", "</key>",
-                      "</Header>", "</Section>", "</Manager>"});
+    auto doc =
+        parse({"  <Manager Quillo Algo desc=\"Minha Desc\">  ", "<Section Nome=\"Com = igual\">",
+               "<Header Nome=\"sem aspas final>", "<Key Tipo=\"string\" Nome=\"k\">", "v", "</key>",
+               "</Header>", "</Section>", "</Manager>"});
     EXPECT_EQ(doc->p_Desc(), "Minha Desc");
     EXPECT_TRUE(doc->GetSection("Com = igual"));
     EXPECT_EQ(doc->ReadKey("Com = igual", "k", "sem aspas final>", "", ktString)->AsString(), "v");
@@ -149,7 +168,8 @@ TEST(TextFormat, UnconvertedValuesAreKeptAsReadAndLogged) {
     // The rest of the document is there.
     EXPECT_EQ(doc->ReadKey("S", "Nome", "H", "", ktString)->AsString(), "depois");
     // Each bad value is logged with its file, line and key.
-    EXPECT_EQ(log.count("/nonexistent/Doc.iniEx, linha 6, chave \"Preco\" (Float): valor \"2.5\""), 1);
+    EXPECT_EQ(log.count("/nonexistent/Doc.iniEx, linha 6, chave \"Preco\" (Float): valor \"2.5\""),
+              1);
     EXPECT_EQ(log.count("linha 9, chave \"Conta\" (Integer): valor \"12x\""), 1);
     EXPECT_EQ(log.count("linha 12, chave \"Ok\" (Boolean): valor \"talvez\""), 1);
     // The next save writes them back exactly.
@@ -171,7 +191,8 @@ TEST(TextFormat, OrderedOutput) {
         doc->GetBody("D", secOrd, headOrd);
         QStringList names;
         for (const QString& l : doc->p_Body())
-            if (l.startsWith("<Section") || l.startsWith("  <Header")) names << l.section('"', 1, 1);
+            if (l.startsWith("<Section") || l.startsWith("  <Header"))
+                names << l.section('"', 1, 1);
         return names;
     };
     EXPECT_EQ(sectionOrder(toNone, toNone), (QStringList{"beta", "b", "C", "a", "Alfa", "gama"}));

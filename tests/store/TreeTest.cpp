@@ -191,9 +191,11 @@ TEST(Tree, KeyListsShareSnapshots) {
 }
 
 TEST(Tree, ClearDropsTheTreeButKeepsTheDescription) {
-    auto doc = std::make_unique<TIniManager>("/x", QStringList{"<Manager Quillo Algo Desc=\"Coisas\">",
-                                                              "<Section Nome=\"S\">", "</Section>", "</Manager>"},
-                                             "Doc", ".iniEx");
+    auto doc = std::make_unique<TIniManager>(
+        "/x",
+        QStringList{"<Manager Quillo Algo Desc=\"Coisas\">", "<Section Nome=\"S\">", "</Section>",
+                    "</Manager>"},
+        "Doc", ".iniEx");
     EXPECT_EQ(doc->p_SecCount(), 1);
     doc->GetSectionList();
     doc->Clear();

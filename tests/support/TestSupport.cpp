@@ -11,7 +11,9 @@ LogCapture::LogCapture() : FPrevious(LogFileName) {
     StepLog.clear();
 }
 
-LogCapture::~LogCapture() { LogFileName = FPrevious; }
+LogCapture::~LogCapture() {
+    LogFileName = FPrevious;
+}
 
 QStringList LogCapture::lines() const {
     QStringList out;

@@ -20,7 +20,7 @@ struct ToolRun {
 };
 
 class DocTool : public ::testing::Test {
-protected:
+  protected:
     ToolRun run(const QStringList& args) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -30,7 +30,8 @@ protected:
         p.setProcessEnvironment(env);
         p.start(QUILLO_DOC_BIN, args);
         EXPECT_TRUE(p.waitForFinished(30000));
-        return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
+        return {p.exitCode(), p.readAllStandardOutput(),
+                QString::fromUtf8(p.readAllStandardError())};
     }
     QString path(const QString& name) { return dir.filePath(name); }
 
@@ -90,7 +91,8 @@ TEST_F(DocTool, SetWritesThroughTheStoreAndCreatesTheFile) {
     EXPECT_EQ(run({"set", file, "Geral", "Pessoa 1", "Nome", "String", "Zé Ninguém"}).code, 0);
     EXPECT_EQ(run({"set", file, "Geral", "Pessoa 1", "Ativo", "Boolean", "true"}).code, 0);
     EXPECT_EQ(run({"set", file, "Geral", "Pessoa 1", "Saldo", "Float", "-10,25"}).code, 0);
-    EXPECT_EQ(run({"get", file, "Geral", "Pessoa 1", "Nome"}).out, QString("Zé Ninguém\n").toUtf8());
+    EXPECT_EQ(run({"get", file, "Geral", "Pessoa 1", "Nome"}).out,
+              QString("Zé Ninguém\n").toUtf8());
     EXPECT_EQ(run({"get", file, "Geral", "Pessoa 1", "Saldo"}).out, "-10,25\n");
     EXPECT_EQ(run({"get", file, "Geral", "Pessoa 1", "Ativo"}).out, "True\n");
     const QByteArray bytes = ReadBytes(file);
@@ -105,7 +107,8 @@ TEST_F(DocTool, SetWritesThroughTheStoreAndCreatesTheFile) {
         {{"Geral", "None", "Versao", "Integer", "três"}, "Valor inválido"},
         {{"Geral", "None", "Versao", "Float", "1.5"}, "Valor inválido"},
         {{"Geral", "None", "Versao", "Data", "x"}, "Tipo inválido"},
-        {{"Geral", "None", "Versao", "String", "x"}, "não converte para o tipo da chave existente (Integer)"},
+        {{"Geral", "None", "Versao", "String", "x"},
+         "não converte para o tipo da chave existente (Integer)"},
     };
     for (const auto& c : refused) {
         ToolRun r = run(QStringList{"set", file} + c.args);

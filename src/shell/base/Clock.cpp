@@ -13,12 +13,22 @@ QDateTime Now() {
     return clock ? clock() : QDateTime::currentDateTime();
 }
 
-QDate Today() { return Now().date(); }
+QDate Today() {
+    return Now().date();
+}
 
-void SetClock(ClockFunction clock) { currentClock() = std::move(clock); }
+void SetClock(ClockFunction clock) {
+    currentClock() = std::move(clock);
+}
 
-ScopedClock::ScopedClock(const QDateTime& fixed) { SetClock([fixed] { return fixed; }); }
-ScopedClock::ScopedClock(ClockFunction clock) { SetClock(std::move(clock)); }
-ScopedClock::~ScopedClock() { SetClock({}); }
+ScopedClock::ScopedClock(const QDateTime& fixed) {
+    SetClock([fixed] { return fixed; });
+}
+ScopedClock::ScopedClock(ClockFunction clock) {
+    SetClock(std::move(clock));
+}
+ScopedClock::~ScopedClock() {
+    SetClock({});
+}
 
 }  // namespace quillo

@@ -19,7 +19,7 @@ void SetClock(ClockFunction clock);
 
 // Pins the clock for the life of the object (tests).
 class ScopedClock {
-public:
+  public:
     explicit ScopedClock(const QDateTime& fixed);
     explicit ScopedClock(ClockFunction clock);
     ~ScopedClock();

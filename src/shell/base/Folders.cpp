@@ -6,11 +6,17 @@
 
 namespace quillo {
 namespace {
-QString documents() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
+QString documents() {
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
 }  // namespace
 
-QString AppFolderPath() { return documents() + QStringLiteral("/Tervia/Apps/") + AppTitle + u'/'; }
+QString AppFolderPath() {
+    return documents() + QStringLiteral("/Tervia/Apps/") + AppTitle + u'/';
+}
 
-QString DataFolderPath() { return documents() + QStringLiteral("/Tervia/") + AppTitle; }
+QString DataFolderPath() {
+    return documents() + QStringLiteral("/Tervia/") + AppTitle;
+}
 
 }  // namespace quillo

@@ -11,7 +11,7 @@
 // GuardedApplication<QCoreApplication> in tools and tests.
 template <class App>
 class GuardedApplication : public App {
-public:
+  public:
     using App::App;
 
     bool notify(QObject* receiver, QEvent* event) override {

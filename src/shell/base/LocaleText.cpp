@@ -2,14 +2,16 @@
 
 #include <QLocale>
 
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
 namespace quillo {
 
-QString ShortDateFormat() { return QLocale().dateFormat(QLocale::ShortFormat); }
+QString ShortDateFormat() {
+    return QLocale().dateFormat(QLocale::ShortFormat);
+}
 
 QString LongTimeFormat() {
     QString format = QLocale().timeFormat(QLocale::LongFormat);
@@ -25,9 +27,13 @@ QString LongTimeFormat() {
     return out.trimmed();
 }
 
-QString ShortDateText(const QDate& date) { return QLocale().toString(date, ShortDateFormat()); }
+QString ShortDateText(const QDate& date) {
+    return QLocale().toString(date, ShortDateFormat());
+}
 
-QString LongTimeText(const QTime& time) { return QLocale().toString(time, LongTimeFormat()); }
+QString LongTimeText(const QTime& time) {
+    return QLocale().toString(time, LongTimeFormat());
+}
 
 QChar DecimalSeparator() {
     const QString point = QLocale().decimalPoint();
@@ -70,7 +76,8 @@ QString FloatToText(double value) {
         } else {
             out.append(QLatin1String(digits.data(), qsizetype(intDigits)));
             out.append(sep);
-            out.append(QLatin1String(digits.data() + intDigits, qsizetype(digits.size() - intDigits)));
+            out.append(
+                QLatin1String(digits.data() + intDigits, qsizetype(digits.size() - intDigits)));
         }
     } else {
         out.append(u'0');
@@ -82,7 +89,9 @@ QString FloatToText(double value) {
 }
 
 namespace {
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
 }  // namespace
 
 std::optional<double> TextToFloat(QStringView text) {
@@ -112,7 +121,8 @@ std::optional<double> TextToFloat(QStringView text) {
     if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
         normal.push_back('e');
         ++i;
-        if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) normal.push_back(char(t[i++].unicode()));
+        if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+            normal.push_back(char(t[i++].unicode()));
         bool expDigits = false;
         while (i < t.size() && isDigit(t[i])) {
             normal.push_back(char(t[i++].unicode()));

@@ -22,7 +22,9 @@ QString LogContextString(QStringView separator) {
 QStringList StepLog;
 QString LogFileName;
 
-void AddLogStep(const QString& aLine) { StepLog.append(aLine); }
+void AddLogStep(const QString& aLine) {
+    StepLog.append(aLine);
+}
 
 bool AddLogEntry(const QString& aText, const QStringList& aSteps, const QString& aFileName,
                  const QString& aResult) {
@@ -36,12 +38,14 @@ bool AddLogEntry(const QString& aText, const QStringList& aSteps, const QString&
         return false;
     }
     if (lines.size() <= 1) lines.append(QString());
-    if (lines.first() != QLatin1StringView("[LogTervia]")) lines.prepend(QStringLiteral("[LogTervia]"));
+    if (lines.first() != QLatin1StringView("[LogTervia]"))
+        lines.prepend(QStringLiteral("[LogTervia]"));
     if (lines.size() <= 1) lines.append(QString());
 
     const QDateTime now = quillo::Now();
     const QDate today = now.date();
-    const QString day = QStringLiteral("%1/%2/%3").arg(today.day()).arg(today.month()).arg(today.year());
+    const QString day =
+        QStringLiteral("%1/%2/%3").arg(today.day()).arg(today.month()).arg(today.year());
     const QString time = quillo::LongTimeText(now.time());
 
     const QString dayTag = QLatin1Char('[') + day;
@@ -79,5 +83,6 @@ bool ClearFile(const QString& aFileName) {
 }
 
 void LogFailure(const QString& message) {
-    ExceptionHandler().set_iLogString(LogContextString(u" - ") + QLatin1StringView(" : ") + message);
+    ExceptionHandler().set_iLogString(LogContextString(u" - ") + QLatin1StringView(" : ") +
+                                      message);
 }

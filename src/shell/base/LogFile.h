@@ -9,7 +9,7 @@
 // One part of the logging context. The store sets the context on every call, so setting
 // it from a string literal (u"...") only points at the literal; any other text is copied.
 class LogContextText {
-public:
+  public:
     template <size_t N>
     LogContextText& operator=(const char16_t (&literal)[N]) {
         FView = QStringView(literal, qsizetype(N - 1));
@@ -24,7 +24,7 @@ public:
     QStringView view() const { return FView; }
     QString toString() const { return FView.toString(); }
 
-private:
+  private:
     QStringView FView;
     QString FOwned;
 };

@@ -23,7 +23,8 @@ const std::array<char16_t, 32>& ansiC1() {
         for (int b = 0x80; b < 0xA0; ++b) bytes.append(char(b));
         QStringDecoder d(kAnsiCodec);
         const QString text = d.decode(bytes);
-        for (int i = 0; i < 32; ++i) t[size_t(i)] = i < text.size() ? text[i].unicode() : char16_t(0x80 + i);
+        for (int i = 0; i < 32; ++i)
+            t[size_t(i)] = i < text.size() ? text[i].unicode() : char16_t(0x80 + i);
         return t;
     }();
     return table;
@@ -164,7 +165,6 @@ bool ReadFileBytes(const QString& path, QByteArray& bytes, QString* error) {
     return true;
 }
 
-
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
@@ -193,9 +193,10 @@ bool WriteText(const QString& path, const QString& text, QString* error) {
 namespace {
 
 class FileSink : public TextSink {
-public:
+  public:
     FileSink(QSaveFile& file, bool utf8)
-        : FFile(file), FEncoder(utf8 ? QStringEncoder(QStringConverter::Utf8) : QStringEncoder(kAnsiCodec)) {
+        : FFile(file),
+          FEncoder(utf8 ? QStringEncoder(QStringConverter::Utf8) : QStringEncoder(kAnsiCodec)) {
         FBuffer.reserve(kChunk + kChunk / 4);
     }
     void flushIfLarge() override {
@@ -212,7 +213,7 @@ public:
     bool failed() const { return FFailed; }
     bool unencodable() const { return FUnencodable; }
 
-private:
+  private:
     static constexpr qsizetype kChunk = 256 * 1024;
     QSaveFile& FFile;
     QStringEncoder FEncoder;
@@ -222,7 +223,8 @@ private:
 
 }  // namespace
 
-bool WriteTextStream(const QString& path, const std::function<void(TextSink&)>& produce, QString* error) {
+bool WriteTextStream(const QString& path, const std::function<void(TextSink&)>& produce,
+                     QString* error) {
     for (bool utf8 : {false, true}) {
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly)) {

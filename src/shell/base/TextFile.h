@@ -2,8 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 #include <QStringDecoder>
+#include <QStringList>
 #include <QStringView>
 
 #include <functional>
@@ -23,7 +23,7 @@ QString DecodeText(const QByteArray& bytes);
 // Decodes a file's bytes piece by piece: chosen by the BOM at the file's start
 // (Windows-1252 without one), and keeping the state of a character cut between pieces.
 class TextDecoder {
-public:
+  public:
     explicit TextDecoder(QByteArrayView fileStart);
     qsizetype bomLength() const { return FBom; }
     void appendTo(QString& out, QByteArrayView bytes);
@@ -32,7 +32,7 @@ public:
     // sequences cut between two calls as they would read them whole.
     qsizetype pieceEnd(QByteArrayView bytes, qsizetype pos, qsizetype want) const;
 
-private:
+  private:
     qsizetype FBom = 0;
     bool FAnsi = false;
     bool FUtf16 = false;
@@ -65,17 +65,18 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
 // flushIfLarge() between records; a sink that writes to a file then encodes and writes what
 // it holds, so that even a very large document never sits in memory as one text.
 class TextSink {
-public:
+  public:
     virtual ~TextSink() = default;
     QString& buffer() { return FBuffer; }
     virtual void flushIfLarge() {}
 
-protected:
+  protected:
     QString FBuffer;
 };
 
 // Writes the text that produce() appends to a sink, atomically, in Windows-1252 when every
 // character fits and else as UTF-8 with a BOM (produce() then runs a second time).
-bool WriteTextStream(const QString& path, const std::function<void(TextSink&)>& produce, QString* error = nullptr);
+bool WriteTextStream(const QString& path, const std::function<void(TextSink&)>& produce,
+                     QString* error = nullptr);
 
 }  // namespace quillo

@@ -99,10 +99,13 @@ const char* standardClass(const std::type_info& t) {
 
 }  // namespace
 
-QString ExceptionClassText(const QString& className) { return classTexts().value(className); }
+QString ExceptionClassText(const QString& className) {
+    return classTexts().value(className);
+}
 
 QString ExceptionClassName(const std::exception& e) {
-    if (const auto* own = dynamic_cast<const Exception*>(&e)) return QString::fromLatin1(own->className());
+    if (const auto* own = dynamic_cast<const Exception*>(&e))
+        return QString::fromLatin1(own->className());
     if (const char* mapped = standardClass(typeid(e))) return QString::fromLatin1(mapped);
     return demangled(typeid(e));
 }
@@ -116,7 +119,8 @@ void TMyException::set_iLogString(const QString& aText) {
         StepLog.clear();
         return;
     }
-    AddLogEntry(QStringLiteral("Ocorreu uma exceção"), StepLog, LogFileName, QStringLiteral("Exception"));
+    AddLogEntry(QStringLiteral("Ocorreu uma exceção"), StepLog, LogFileName,
+                QStringLiteral("Exception"));
 }
 
 void TMyException::notify() {
@@ -145,7 +149,8 @@ void TMyException::AppException(const QString& aClassName, const QString& aMessa
         }
         return;
     }
-    if (aClassName == QLatin1StringView("EAccessViolation") || aClassName == QLatin1StringView("EThread") ||
+    if (aClassName == QLatin1StringView("EAccessViolation") ||
+        aClassName == QLatin1StringView("EThread") ||
         aMessage.contains(QStringLiteral("Thread Error: Identificador inválido"))) {
         notify();
         return;

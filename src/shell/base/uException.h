@@ -10,22 +10,22 @@
 // handler translates by exact class: a subclass that has no text of its own is logged as
 // unknown, with its class name.
 class Exception : public std::exception {
-public:
+  public:
     explicit Exception(QString message = {});
     const char* what() const noexcept override { return FWhat.constData(); }
     const QString& message() const noexcept { return FMessage; }
     virtual const char* className() const noexcept { return "Exception"; }
 
-private:
+  private:
     QString FMessage;
     QByteArray FWhat;
 };
 
-#define QUILLO_EXCEPTION_CLASS(Name, Base)                                         \
-    class Name : public Base {                                                     \
-    public:                                                                        \
-        using Base::Base;                                                          \
-        const char* className() const noexcept override { return #Name; }         \
+#define QUILLO_EXCEPTION_CLASS(Name, Base)                                \
+    class Name : public Base {                                            \
+      public:                                                             \
+        using Base::Base;                                                 \
+        const char* className() const noexcept override { return #Name; } \
     };
 
 // Kinds with a text of their own in the handler's table.
@@ -100,7 +100,7 @@ using TOnExceptionDO = std::function<void(const QString& aException)>;
 // The exception handler: one instance for the whole run. Assigning iLogString logs a
 // free text; AppException translates an exception that reached the event loop.
 class TMyException {
-public:
+  public:
     const QString& iLogString() const { return FLogString; }
     void set_iLogString(const QString& aText);
 
@@ -115,7 +115,7 @@ public:
     // context and the previous log text.
     void RegisterException();
 
-private:
+  private:
     void notify();
     QString FLogString;
     TOnExceptionDO FOnException;
