@@ -7,6 +7,7 @@
 class TIniHeader {
   public:
     explicit TIniHeader(const QString& aNome);
+    ~TIniHeader();
     TIniHeader(const TIniHeader&) = delete;
     TIniHeader& operator=(const TIniHeader&) = delete;
 

@@ -161,6 +161,13 @@ TIniKey::TIniKey(TKeyType aType) : FNome(NoHeader), FValue(0), FType(aType) {
     SetLogContext(kUnit, u"Create");
 }
 
+TIniKey::~TIniKey() { SetLogContext(kUnit, u"Destroy", u"FreeAndNil FBody, FValueMult"); }
+
+QStringList& TIniKey::GetValueMult() {
+    SetLogContext(kUnit, u"GetValueMult", u"Pegando mult value");
+    return FValueMult;
+}
+
 void TIniKey::set_p_Nome(const QString& aNome) {
     if (FRenameFlag && !SameName(aNome, FNome)) *FRenameFlag = true;
     FNome = aNome;

@@ -15,6 +15,9 @@
 class TIniKey {
   public:
     explicit TIniKey(TKeyType aType = ktUnknow);
+    ~TIniKey();
+    TIniKey(const TIniKey&) = delete;
+    TIniKey& operator=(const TIniKey&) = delete;
 
     const QString& p_Nome() const { return FNome; }
     void set_p_Nome(const QString& aNome);
@@ -32,7 +35,7 @@ class TIniKey {
     // The scalar value, or the text "Vazio" for multi-line and unknown keys.
     QVariant GetValue() const;
     // The key's own line list: changing it changes the document.
-    QStringList& GetValueMult() { return FValueMult; }
+    QStringList& GetValueMult();
 
     QString AsString() const;
     bool AsBool() const;

@@ -10,6 +10,8 @@ TIniSection::TIniSection(const QString& aNome) : FNome(aNome) {
     SetLogContext(kUnit, u"Create iniSection");
 }
 
+TIniSection::~TIniSection() { SetLogContext(kUnit, u"destroy section", u"Limpeza de variaveis"); }
+
 bool TIniSection::GetHeader(const QString& aNome) {
     SetLogContext(kUnit, u"GetHeader", u"Section get header");
     FKeyOf = koHeader;

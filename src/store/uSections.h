@@ -14,6 +14,7 @@ using TIniHeaders = std::vector<std::unique_ptr<TIniHeader>>;
 class TIniSection {
   public:
     explicit TIniSection(const QString& aNome);
+    ~TIniSection();
     TIniSection(const TIniSection&) = delete;
     TIniSection& operator=(const TIniSection&) = delete;
 
