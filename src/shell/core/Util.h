@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+#include <array>
+#include <functional>
+
+// Stateless routines shared by the registers and the screens. None of them logs: misses
+// come back as "None" texts, -1, false or an unchanged argument.
+
+// Text fields. A single separator character is compared exactly.
+int CountFields(const QString& aText, QChar aSep);
+// Field n (from 1); "None" when there is no such field, or when a field that is not the
+// last one is empty.
+QString GetField(const QString& aText, int aN, QChar aSep);
+QString GetFieldTrimmed(const QString& aText, int aN, QChar aSep);
+QString LastField(const QString& aText, QChar aSep);
+QString FixTrailingChar(const QString& aText, QChar aChar, bool aEnsure);
+QString RemoveChar(const QString& aText, QChar aChar);
+QString ZeroPrefix(const QString& aText, int aN);
+QString FirstWord(const QString& aText);
+bool IsEmailValid(const QString& aText);
+QString NewGuidText();
+
+// Paths and files.
+// Creates every missing folder of an absolute path, one level at a time; false at the
+// first level that cannot be created.
+bool ForceFolders(const QString& aPath, QChar aSep = u'/');
+bool IsImageFile(const QString& aFileName);
+QString EnvValue(const QString& aName);
+// Whether the folder is one of the entries of the process search path (PATH).
+bool SearchPathHas(const QString& aFolder);
+// There is no machine-wide search path to extend on this platform: succeeds without
+// writing anything.
+bool AddToSearchPath(const QString& aValueName, const QString& aFolder);
+
+// Copies every file of aSource matching aMask into aTarget, never overwriting. Returns per
+// file the source's full name, or "Erro ao copiar <source> para <target>". Progress lines
+// (the ones the progress window shows) go to aProgress when given.
+QStringList copyFilesTo(const QString& aSource, const QString& aTarget, const QString& aMask,
+                        const std::function<void(const QString&)>& aProgress = {});
+
+// Tables.
+// Sets aName to the full name of the state whose code is aCode (any letter case); a code
+// not in the table leaves aName as it was.
+void StateName(const QString& aCode, QString& aName);
+const QStringList& StateCodes();
+QString SkinNameOf(int aIndex);
+
+// Network.
+// The first IPv4 address of the host in dotted form; empty when it cannot be resolved.
+QString HostToIP(const QString& aHost);
+QString IPInParens(const QString& aText);
+QString NameBeforeParens(const QString& aText);
+QString NameBeforeParensCut(const QString& aText);
+
+// Time texts.
+QString SecondsToText(qint64 aSeconds);
+qint64 TimeOfDaySeconds(bool aMilliseconds, const QTime& aTime);
+
+// The program's version record: 20 names and 20 values. Entry 0 is the summary
+// ("Informações sobre o arquivo" or "Versão não encontrada"); entries 1 to 10 hold the
+// version keys that were found, as "key = " and value.
+struct TVersionInfo {
+    std::array<QString, 20> names;
+    std::array<QString, 20> values;
+};
+// The version information of one of this build's programs (QuilloPRJ, Reelbox,
+// quillo-doc), from the build itself; any other file has none.
+TVersionInfo ReadVersionInfo(const QString& aFileName);
+QString VersionValue(const QString& aKey, const TVersionInfo& aInfo);

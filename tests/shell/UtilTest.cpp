@@ -1,0 +1,123 @@
+#include "TestSupport.h"
+#include "Util.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using quillo::test::ReadBytes;
+using quillo::test::WriteBytes;
+
+TEST(Util, Fields) {
+    const struct {
+        const char* text;
+        int n;
+        char sep;
+        const char* field;
+    } cases[] = {
+        {"a|b|c", 2, '|', "b"}, {"abc", 1, '|', "abc"}, {"abc", 2, '|', "None"}, {"a==b", 2, '=', "None"},
+        {"a=", 2, '=', ""},     {"a=b", 3, '=', "None"}, {"", 1, '|', ""},        {"a|b", 0, '|', "None"},
+        {"jo\tJoão", 2, '\t', "João"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetField(QString::fromUtf8(c.text), c.n, QChar(c.sep)), QString::fromUtf8(c.field))
+            << c.text << " " << c.n;
+    EXPECT_EQ(CountFields("", u'|'), 0);
+    EXPECT_EQ(CountFields("a|b", u'|'), 2);
+    EXPECT_EQ(GetFieldTrimmed(" a | b |", 2, u'|'), "b");
+    EXPECT_EQ(LastField("a/b/c/", u'/'), "c");
+    EXPECT_EQ(FixTrailingChar("", u'/', true), "");
+    EXPECT_EQ(FixTrailingChar("a", u'/', true), "a/");
+    EXPECT_EQ(FixTrailingChar("a//", u'/', false), "a/");
+    EXPECT_EQ(RemoveChar("a-b-c", u'-'), "abc");
+    EXPECT_EQ(ZeroPrefix("7", 2), "007");
+    EXPECT_EQ(FirstWord("joao silva"), "joao ");
+    EXPECT_EQ(FirstWord("joao"), "joao");
+}
+
+TEST(Util, EmailValidity) {
+    const struct {
+        const char* text;
+        bool valid;
+    } cases[] = {
+        {"ana@mail.com", true},   {"ana@mail.c", false},   {"@mail.com", false},     {"ana@a.co", false},
+        {"an a@mail.com", false}, {"ana@ma@il.com", false}, {"a_n-a.b@sub.mail.com", true},
+        {"ana@mailcom", false},   {"ana", false},          {"ana@m.com", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsEmailValid(QString::fromUtf8(c.text)), c.valid) << c.text;
+}
+
+TEST(Util, Tables) {
+    QString name = "antes";
+    StateName("sp", name);
+    EXPECT_EQ(name, QString::fromUtf8("São Paulo"));
+    StateName("XX", name);
+    EXPECT_EQ(name, QString::fromUtf8("São Paulo"));
+    EXPECT_EQ(StateCodes().size(), 27);
+    EXPECT_EQ(SkinNameOf(14), "LiquidSky");
+    EXPECT_EQ(SkinNameOf(0), "Black");
+    EXPECT_EQ(SkinNameOf(40), "LiquidSky");
+    EXPECT_TRUE(IsImageFile("foto.JPG"));
+    EXPECT_FALSE(IsImageFile("foto.tiff"));
+    EXPECT_FALSE(IsImageFile("semextensao"));
+}
+
+TEST(Util, ParensAndNetwork) {
+    EXPECT_EQ(IPInParens("SERVIDOR (192.168.0.2)"), "192.168.0.2");
+    EXPECT_EQ(IPInParens("SERVIDOR"), "No IP");
+    EXPECT_EQ(NameBeforeParens("  SERVIDOR (1.2.3.4)"), "SERVIDOR");
+    EXPECT_EQ(NameBeforeParens("SERVIDOR"), "None");
+    EXPECT_EQ(NameBeforeParensCut("SERVIDOR (1.2.3.4)"), "SERVIDOR");
+    EXPECT_EQ(HostToIP("localhost"), "127.0.0.1");
+    EXPECT_EQ(HostToIP("127.0.0.1"), "127.0.0.1");
+    EXPECT_EQ(HostToIP("nao-existe.invalid"), "");
+}
+
+TEST(Util, TimeTexts) {
+    EXPECT_EQ(SecondsToText(0), "00:00:00");
+    EXPECT_EQ(SecondsToText(3 * 3600 + 4 * 60 + 5), "03:04:05");
+    EXPECT_EQ(SecondsToText(qint64(1234) * 3600 + 59), "1.234:00:59");
+    EXPECT_EQ(TimeOfDaySeconds(false, QTime(1, 2, 3)), 3723);
+    EXPECT_EQ(TimeOfDaySeconds(true, QTime(1, 2, 3)), 3723000);
+}
+
+TEST(Util, FoldersAndCopies) {
+    QTemporaryDir dir;
+    const QString deep = dir.filePath("a/b/c");
+    EXPECT_TRUE(ForceFolders(deep));
+    EXPECT_TRUE(QDir(deep).exists());
+    EXPECT_TRUE(ForceFolders(deep));  // existing: unchanged, still true
+    EXPECT_FALSE(ForceFolders("relativo/x"));
+    WriteBytes(dir.filePath("arquivo"), "x");
+    EXPECT_FALSE(ForceFolders(dir.filePath("arquivo/sub")));
+
+    const QString from = dir.filePath("de"), to = dir.filePath("para");
+    ForceFolders(from);
+    ForceFolders(to);
+    WriteBytes(from + "/um.cep", "1");
+    WriteBytes(from + "/dois.cep", "2");
+    WriteBytes(from + "/outro.txt", "3");
+    WriteBytes(to + "/dois.cep", "antigo");
+    QStringList progress;
+    const QStringList result = copyFilesTo(from, to, "*.cep", [&](const QString& l) { progress << l; });
+    EXPECT_EQ(result, (QStringList{"Erro ao copiar " + from + "/dois.cep para " + to + "/dois.cep", from + "/um.cep"}));
+    EXPECT_EQ(ReadBytes(to + "/dois.cep"), "antigo");
+    EXPECT_EQ(ReadBytes(to + "/um.cep"), "1");
+    EXPECT_FALSE(QFile::exists(to + "/outro.txt"));
+    EXPECT_EQ(progress.first(), QString::fromUtf8("Operação copyFilesTo *.cep"));
+    EXPECT_EQ(progress.size(), 2 + 2 * 2);
+    EXPECT_TRUE(copyFilesTo(from, to, "*.none").isEmpty());
+}
+
+TEST(Util, VersionRecord) {
+    const TVersionInfo ours = ReadVersionInfo("/usr/bin/QuilloPRJ");
+    EXPECT_EQ(ours.names[0], QString::fromUtf8("Informações sobre o arquivo"));
+    EXPECT_EQ(VersionValue("FileVersion", ours), QUILLO_VERSION);
+    EXPECT_EQ(VersionValue("fileversion", ours), QUILLO_VERSION);
+    EXPECT_EQ(VersionValue("Coments", ours), "None");
+    const TVersionInfo other = ReadVersionInfo("/bin/ls");
+    EXPECT_EQ(other.names[0], QString::fromUtf8("Versão não encontrada"));
+    EXPECT_EQ(VersionValue("FileVersion", other), "None");
+}
