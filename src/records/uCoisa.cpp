@@ -1,0 +1,113 @@
+#include "uCoisa.h"
+
+#include "uException.h"
+
+#include <algorithm>
+
+namespace {
+QString identityKey(const QString& aID, const QString& aTipo) { return aID.toUpper() + u'\t' + aTipo.toUpper(); }
+}  // namespace
+
+TCoisaManager::TCoisaManager(const QString& aPath) : FPath(aPath) {
+    FManager = std::make_unique<TIniManager>(aPath, QStringLiteral("Coisas"), QStringLiteral(".coisa"));
+    load();
+}
+
+void TCoisaManager::coisaIns(const QString& aID, const QString& aTipo) {
+    if (coisaFind(aID, aTipo) >= 0) return;
+    auto coisa = std::make_unique<TCoisa>();
+    coisa->set_p_ID(aID);
+    coisa->set_p_Tipo(aTipo);
+    FIndex = p_Count();
+    FByIdentity.insert(identityKey(aID, aTipo), FIndex);
+    FByID[aID.toUpper()].push_back(FIndex);
+    FCoisa = coisa.get();
+    FCoisas.push_back(std::move(coisa));
+}
+
+int TCoisaManager::coisaFind(const QString& aID, const QString& aTipo) {
+    const auto it = FByIdentity.constFind(identityKey(aID, aTipo));
+    if (it == FByIdentity.constEnd()) return -1;
+    FIndex = *it;
+    FCoisa = FCoisas[size_t(FIndex)].get();
+    return FIndex;
+}
+
+int TCoisaManager::coisaFind(int aIndex) {
+    if (aIndex < 0 || aIndex >= p_Count()) return -1;
+    FIndex = aIndex;
+    FCoisa = FCoisas[size_t(aIndex)].get();
+    return aIndex;
+}
+
+int TCoisaManager::coisaFindNext(const QString& aID) {
+    const auto it = FByID.constFind(aID.toUpper());
+    if (it == FByID.constEnd()) return -1;
+    const auto next = std::upper_bound(it->begin(), it->end(), FIndex);
+    if (next == it->end()) return -1;
+    return coisaFind(*next);
+}
+
+void TCoisaManager::coisaUpdate(const QString& aID, const QString& aTipo) { coisaFind(aID, aTipo); }
+
+void TCoisaManager::coisaDelete(const QString& aID, const QString& aTipo, bool aDel) {
+    if (coisaFind(aID, aTipo) >= 0) FCoisa->Delete(aDel);
+}
+
+void TCoisaManager::load() {
+    FManager->GetSectionList();
+    const QStringList types = FManager->p_SectionList();
+    for (const QString& type : types) {
+        if (!FManager->GetSection(type)) continue;
+        TIniSection* section = FManager->p_Section();
+        section->GetHeaderList();
+        const QStringList ids = section->p_HeaderList();
+        if (ids.isEmpty())
+            ExceptionHandler().set_iLogString(
+                QStringLiteral("Coisas: o tipo \"%1\" não tem nenhuma coisa em %2").arg(type, FManager->FileName()));
+        for (const QString& header : ids) {
+            TIniKeyRef idKey = FManager->ReadKey(type, QStringLiteral("ID"), header, QStringLiteral("0"), ktString);
+            QString id = idKey->AsString();
+            if (idKey.isDetached()) {
+                // The header is the identification: a damaged record keeps its name.
+                ExceptionHandler().set_iLogString(
+                    QStringLiteral("Coisas: \"%1\" (%2) sem a chave ID; usado o nome do registro").arg(header, type));
+                id = header;
+            }
+            coisaIns(id, type);
+            TCoisa* c = FCoisa;
+            c->set_p_Emprestado(FManager->ReadKey(type, QStringLiteral("Emprestado"), header, QStringLiteral("False"),
+                                                  ktBool)
+                                    ->AsBool());
+            TIniKeyRef tipo = FManager->ReadKey(type, QStringLiteral("Tipo"), header, type, ktString);
+            c->set_p_Tipo(tipo->AsString());
+            TIniKeyRef video = FManager->ReadKey(type, QStringLiteral("Video"), header, QString(), ktString);
+            c->set_p_Video(video.isDetached() ? QString() : video->AsString());
+            c->p_Itens() += FManager->ReadMult(type, QStringLiteral("Itens"), header);
+            c->p_Estado() += FManager->ReadMult(type, QStringLiteral("Estado"), header);
+            for (const QString& foto : FManager->ReadMult(type, QStringLiteral("Fotos"), header)) {
+                if (!foto.trimmed().isEmpty()) c->p_Fotos() << foto;
+            }
+            coisaUpdate(id, type);
+        }
+    }
+}
+
+bool TCoisaManager::save() {
+    FManager->Clear();
+    const int count = p_Count();
+    for (int i = 0; i < count; ++i) {
+        if (FOnSave) FOnSave(i, count - 1);
+        const TCoisa& c = *FCoisas[size_t(i)];
+        const QString& sec = c.p_Tipo();
+        const QString& head = c.p_ID();
+        FManager->WriteKey(sec, QStringLiteral("ID"), c.p_ID(), ktString, head);
+        FManager->WriteKey(sec, QStringLiteral("Tipo"), c.p_Tipo(), ktString, head);
+        FManager->WriteKey(sec, QStringLiteral("Video"), c.p_Video(), ktString, head);
+        FManager->WriteKey(sec, QStringLiteral("Emprestado"), c.p_Emprestado(), ktBool, head);
+        FManager->WriteMult(sec, QStringLiteral("Itens"), c.p_Itens(), head);
+        FManager->WriteMult(sec, QStringLiteral("Estado"), c.p_Estado(), head);
+        FManager->WriteMult(sec, QStringLiteral("Fotos"), c.p_Fotos(), head);
+    }
+    return FManager->Save(QStringLiteral("Coisas"), toNone, toNone);
+}
