@@ -121,3 +121,29 @@ TEST(Util, VersionRecord) {
     EXPECT_EQ(other.names[0], QString::fromUtf8("Versão não encontrada"));
     EXPECT_EQ(VersionValue("FileVersion", other), "None");
 }
+
+TEST(Util, SafeFileNames) {
+    const struct {
+        const char* text;
+        const char* name;
+    } cases[] = {
+        {"jo_ana_Livro_Dom Casmurro_201537_953", "jo_ana_Livro_Dom Casmurro_201537_953"},
+        {"a/b", "a%2Fb"},
+        {"../../x", "%2E.%2F..%2Fx"},
+        {"..", "%2E."},
+        {".", "%2E"},
+        {".oculto", "%2Eoculto"},
+        {"a.b", "a.b"},
+        {"c:\\x", "c:%5Cx"},
+        {"tab\there", "tab%09here"},
+        {"100% ação", "100% ação"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SafeFileName(QString::fromUtf8(c.text)), QString::fromUtf8(c.name)) << c.text;
+
+    const QString longText = QString(300, u'x');
+    const QString name = SafeFileName(longText);
+    EXPECT_LE(name.toUtf8().size(), 200);
+    EXPECT_EQ(SafeFileName(longText), name);               // stable
+    EXPECT_NE(SafeFileName(longText + "y"), name);         // distinct texts, distinct names
+    EXPECT_FALSE(name.contains(u'/'));
+}

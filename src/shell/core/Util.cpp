@@ -102,6 +102,33 @@ bool IsImageFile(const QString& aFileName) {
     return kinds.contains(aFileName.mid(dot).toLower());
 }
 
+QString SafeFileName(const QString& aText) {
+    QString out;
+    out.reserve(aText.size());
+    for (QChar c : aText) {
+        const char16_t u = c.unicode();
+        // A leading dot would hide the file, or make "." and ".." name folders.
+        if (u == u'/' || u == u'\\' || u < 0x20 || u == 0x7F || (u == u'.' && out.isEmpty()))
+            out += u'%' + QStringLiteral("%1").arg(unsigned(u), 2, 16, QChar(u'0')).toUpper();
+        else
+            out += c;
+    }
+    // Leave room for an extension within the usual 255-byte limit of a name.
+    constexpr qsizetype kMaxBytes = 200;
+    if (out.toUtf8().size() > kMaxBytes) {
+        size_t h = 1469598103934665603ull;
+        for (QChar c : aText) {
+            h ^= c.unicode();
+            h *= 1099511628211ull;
+        }
+        QString cut = out;
+        while (cut.toUtf8().size() > kMaxBytes - 17) cut.chop(1);
+        if (!cut.isEmpty() && cut.back().isHighSurrogate()) cut.chop(1);
+        out = cut + u'~' + QStringLiteral("%1").arg(quint64(h), 16, 16, QChar(u'0')).toUpper();
+    }
+    return out;
+}
+
 QString EnvValue(const QString& aName) { return qEnvironmentVariable(aName.toLocal8Bit().constData()); }
 
 bool SearchPathHas(const QString& aFolder) {

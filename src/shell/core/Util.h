@@ -29,6 +29,11 @@ QString NewGuidText();
 // first level that cannot be created.
 bool ForceFolders(const QString& aPath, QChar aSep = u'/');
 bool IsImageFile(const QString& aFileName);
+// A file name for a text that users write (a loan identifier, a title): path separators,
+// control characters and a leading dot become "%" and two hexadecimal digits, and
+// a name too long for the file system is cut and marked with a hash of the whole text.
+// Plain texts keep their name, and the same text always gives the same name.
+QString SafeFileName(const QString& aText);
 QString EnvValue(const QString& aName);
 // Whether the folder is one of the entries of the process search path (PATH).
 bool SearchPathHas(const QString& aFolder);

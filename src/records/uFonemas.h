@@ -1,0 +1,81 @@
+#pragma once
+
+#include "uManager.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+// The note of one phone call made to collect a loan.
+class TFonema {
+public:
+    const QString& p_Fone() const { return FFone; }
+    void set_p_Fone(const QString& a) { FFone = a; }
+    QStringList& p_Obs() { return FOBS; }
+    const QStringList& p_Obs() const { return FOBS; }
+    bool p_Deleted() const { return FDelete; }
+    void Delete(bool aDel) { FDelete = aDel; }
+
+private:
+    QString FFone;
+    QStringList FOBS;
+    QString FData;  // never filled nor stored, as in the documents
+    QString FHora;
+    bool FDelete = false;
+};
+
+// One collection date of a loan: whether the reminder went out, whether a call was logged.
+class TCobranca {
+public:
+    const QString& p_Data() const { return FData; }
+    void set_p_Data(const QString& a) { FData = a; }
+    const QString& p_Hora() const { return FHora; }
+    void set_p_Hora(const QString& a) { FHora = a; }
+    bool p_EmailEnviado() const { return FEmailEnviado; }
+    void set_p_EmailEnviado(bool a) { FEmailEnviado = a; }
+    bool p_FonemaRegistrado() const { return FFonemaRegistrado; }
+    void set_p_FonemaRegistrado(bool a) { FFonemaRegistrado = a; }
+    TFonema& p_Fonema() { return FFonema; }
+    const TFonema& p_Fonema() const { return FFonema; }
+
+private:
+    QString FData;
+    QString FHora;
+    bool FEmailEnviado = false;
+    bool FFonemaRegistrado = false;
+    TFonema FFonema;
+};
+
+// The collection log of one loan: the document "<identifier>.Cobra" in the data folder
+// (the identifier made safe as a file name; inside the document it stays as it is).
+class TCobrancaManager {
+public:
+    // aPath defaults to the data folder of the run.
+    explicit TCobrancaManager(const QString& aFileName, const QString& aPath = {});
+    TCobrancaManager(const TCobrancaManager&) = delete;
+    TCobrancaManager& operator=(const TCobrancaManager&) = delete;
+
+    int p_Count() const { return int(FCobrancas.size()); }
+    TCobranca* p_CobrancaAtu() const { return FCobranca; }
+    const std::vector<std::unique_ptr<TCobranca>>& cobrancas() const { return FCobrancas; }
+    QString documentFileName() const { return FManager->FileName(); }
+
+    void CobrancaIns(const QString& aData);
+    int CobrancaFind(const QString& aData);
+    int CobrancaFind(int aIndex);
+    void CobrancaUPD() {}
+    void CobrancaDel(bool) {}  // entries are never removed
+    bool Save();
+
+private:
+    void load();
+
+    QString FFileName;
+    std::vector<std::unique_ptr<TCobranca>> FCobrancas;
+    int FIndex = -1;
+    TCobranca* FCobranca = nullptr;
+    std::unique_ptr<TIniManager> FManager;
+    QHash<QString, int> FByDate;
+};

@@ -1,0 +1,50 @@
+#include "Globals.h"
+
+#include "Identity.h"
+#include "Util.h"
+
+#include <QCoreApplication>
+#include <QStandardPaths>
+
+std::atomic<bool> Creating{false};
+std::atomic<bool> Suspended{false};
+std::atomic<bool> Closing{false};
+std::atomic<bool> CrashReportShown{false};
+std::atomic<bool> SignedIn{false};
+
+FolderSet& Folders() {
+    static FolderSet folders;
+    return folders;
+}
+
+bool SetUpFolders(const QString& aDocuments, const QString& aPublic, const QString& aCommon, QString* aFailed) {
+    const QString generic = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString docs =
+        aDocuments.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : aDocuments;
+    const QString pub = aPublic.isEmpty() ? generic + QStringLiteral("/Tervia Public") : aPublic;
+    const QString common = aCommon.isEmpty() ? generic + QStringLiteral("/Tervia Common") : aCommon;
+
+    FolderSet& f = Folders();
+    f.ProgramFolder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() + u'/' : QString();
+    f.AppFolder = docs + QStringLiteral("/Tervia/Apps/") + AppTitle + u'/';
+    f.DataFolder = docs + QStringLiteral("/Tervia/") + AppTitle;
+    f.MessFolder = f.DataFolder + QStringLiteral("/Mess");
+    f.EmailFolder = f.DataFolder + QStringLiteral("/Email");
+    f.DataManagerFolder = docs + QStringLiteral("/Tervia/Data Manager");
+    f.PublicFolder = pub + QStringLiteral("/Tervia");
+    f.UserStoreFolder = f.PublicFolder + QStringLiteral("/Data Manager");
+    f.CommonFolder = common + QStringLiteral("/Tervia");
+    f.LocalesFolder = f.CommonFolder + QStringLiteral("/locales");
+    f.CepFolder = f.UserStoreFolder + QStringLiteral("/cep");
+    f.ControlFolder = f.DataFolder + QStringLiteral("/FControle");
+
+    for (const QString& folder : {f.AppFolder, f.DataFolder, f.MessFolder, f.EmailFolder, f.DataManagerFolder,
+                                  f.PublicFolder, f.UserStoreFolder, f.CommonFolder, f.LocalesFolder, f.CepFolder,
+                                  f.ControlFolder}) {
+        if (!ForceFolders(FixTrailingChar(folder, u'/', false))) {
+            if (aFailed) *aFailed = folder;
+            return false;
+        }
+    }
+    return true;
+}

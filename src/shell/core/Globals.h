@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+
+// The folder set of the program. Paths are kept with a trailing "/" where the folder is
+// joined with file names (AppFolder, ProgramFolder), as the stored paths always were.
+struct FolderSet {
+    QString ProgramFolder;      // the executable's folder; never created
+    QString AppFolder;          // {Documents}/Tervia/Apps/{AppTitle}/ : settings and the log
+    QString DataFolder;         // {Documents}/Tervia, then {Documents}/Tervia/{AppTitle}
+    QString MessFolder;         // {Documents}/Tervia/{AppTitle}/Mess
+    QString EmailFolder;        // {Documents}/Tervia/{AppTitle}/Email
+    QString DataManagerFolder;  // {Documents}/Tervia/Data Manager
+    QString PublicFolder;       // {Public}/Tervia
+    QString UserStoreFolder;    // {Public}/Tervia/Data Manager
+    QString CommonFolder;       // {Common}/Tervia
+    QString LocalesFolder;      // {Common}/Tervia/locales
+    QString CepFolder;          // UserStoreFolder/cep
+    QString ControlFolder;      // {Documents}/Tervia/{AppTitle}/FControle
+};
+
+// The folders of the run. Filled by SetUpFolders; tests point them at temporary folders.
+FolderSet& Folders();
+
+// Sets every folder from the three roots ({Documents}, {Public Documents} and {Common
+// Files}; empty roots take the platform's) and creates those created at start. Returns
+// false, with the folder that failed in aFailed, when one cannot be created.
+bool SetUpFolders(const QString& aDocuments = {}, const QString& aPublic = {}, const QString& aCommon = {},
+                  QString* aFailed = nullptr);
+
+// Shared flags: written on the main thread, read by background work.
+extern std::atomic<bool> Creating;
+extern std::atomic<bool> Suspended;
+extern std::atomic<bool> Closing;
+extern std::atomic<bool> CrashReportShown;
+extern std::atomic<bool> SignedIn;
