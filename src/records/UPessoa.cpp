@@ -1,0 +1,320 @@
+#include "UPessoa.h"
+
+#include "Util.h"
+#include "uException.h"
+
+#include <algorithm>
+
+namespace {
+QString identityKey(const QString& aNome, const QString& aApelido) {
+    return aNome.toUpper() + u'\t' + aApelido.toUpper();
+}
+const QString kListNames = QStringLiteral("ListNames");
+const QString kNone = QStringLiteral("None");
+
+template <class Item, class Key>
+int findIn(const std::vector<std::unique_ptr<Item>>& items, const QString& wanted, Key key) {
+    for (size_t i = 0; i < items.size(); ++i) {
+        if ((items[i].get()->*key)().compare(wanted, Qt::CaseInsensitive) == 0) return int(i);
+    }
+    return -1;
+}
+}  // namespace
+
+void TPessFContato::Clear() {
+    FTipo.clear();
+    FID.clear();
+    FObs.clear();
+    FDel = false;
+}
+
+void TPessEnder::Clear() {
+    *this = TPessEnder();
+}
+
+void TPessData::EnderInsert(const QString& aEnderDe) {
+    if (EnderFind(aEnderDe) >= 0) return;
+    FEnders.push_back(std::make_unique<TPessEnder>());
+    FEnders.back()->set_p_EnderDe(aEnderDe);
+    FEnderIndex = p_EnderCount() - 1;
+    FEnder = FEnders.back().get();
+}
+
+int TPessData::EnderFind(const QString& aEnderDe) {
+    const int i = findIn(FEnders, aEnderDe, &TPessEnder::p_EnderDe);
+    if (i >= 0) {
+        FEnderIndex = i;
+        FEnder = FEnders[size_t(i)].get();
+    }
+    return i;
+}
+
+int TPessData::EnderFind(int aIndex) {
+    if (aIndex < 0 || aIndex >= p_EnderCount()) return -1;
+    FEnderIndex = aIndex;
+    FEnder = FEnders[size_t(aIndex)].get();
+    return aIndex;
+}
+
+void TPessData::EnderRemove(const QString& aEnderDe, bool aDel) {
+    if (EnderFind(aEnderDe) >= 0) FEnder->Delete(aDel);
+}
+
+void TPessData::ContatoInsert(const QString& aNome) {
+    if (ContatoFind(aNome) >= 0) return;
+    FContatos.push_back(std::make_unique<TPessFContato>());
+    FContatos.back()->set_p_Tipo(aNome);
+    FContatoIndex = p_ContatoCount() - 1;
+    FContato = FContatos.back().get();
+}
+
+int TPessData::ContatoFind(const QString& aNome) {
+    const int i = findIn(FContatos, aNome, &TPessFContato::p_Tipo);
+    if (i >= 0) {
+        FContatoIndex = i;
+        FContato = FContatos[size_t(i)].get();
+    }
+    return i;
+}
+
+int TPessData::ContatoFind(int aIndex) {
+    if (aIndex < 0 || aIndex >= p_ContatoCount()) return -1;
+    FContatoIndex = aIndex;
+    FContato = FContatos[size_t(aIndex)].get();
+    return aIndex;
+}
+
+void TPessData::ContatoRemove(const QString& aNome, bool aDel) {
+    if (ContatoFind(aNome) >= 0) FContato->Delete(aDel);
+}
+
+TPessFile::TPessFile(const QString& aPath, const QString& aFileName) : FFileName(aFileName), FFilePath(aPath) {
+    FCollator.setCaseSensitivity(Qt::CaseInsensitive);
+    FFile = std::make_unique<TIniManager>(aPath, aFileName, QStringLiteral(".pess"));
+    load();
+}
+
+int TPessFile::indexOfIdentity(const QString& aNome, const QString& aApelido) const {
+    return FByIdentity.value(identityKey(aNome, aApelido), -1);
+}
+
+int TPessFile::indexOfAlias(const QString& aApelido) const { return FByAlias.value(aApelido.toUpper(), -1); }
+
+void TPessFile::pessInsert(const QString& aNome, const QString& aApelido) {
+    if (pessFind(aNome, aApelido) >= 0) return;
+    auto p = std::make_unique<TPessData>();
+    p->set_p_Nome(aNome);
+    p->set_p_Apelido(aApelido);
+    FPessIndex = p_PessCount();
+    FByIdentity.insert(identityKey(aNome, aApelido), FPessIndex);
+    FByAlias.insert(aApelido.toUpper(), std::min(FPessIndex, FByAlias.value(aApelido.toUpper(), FPessIndex)));
+    FPessoa = p.get();
+    FPessoas.push_back(std::move(p));
+    includeNameOnPessNames(aNome, aApelido);
+    FModified = true;
+}
+
+int TPessFile::pessFind(const QString& aNome, const QString& aApelido) {
+    const int i = indexOfIdentity(aNome, aApelido);
+    if (i < 0) return -1;
+    FPessIndex = i;
+    FPessoa = FPessoas[size_t(i)].get();
+    return i;
+}
+
+int TPessFile::pessFind(const QString& aApelido) {
+    const int i = indexOfAlias(aApelido);
+    if (i < 0) return -1;
+    FPessIndex = i;
+    FPessoa = FPessoas[size_t(i)].get();
+    return i;
+}
+
+int TPessFile::pessFindME(const QString& aApelido) {
+    const int i = indexOfAlias(aApelido);
+    if (i >= 0) FME = FPessoas[size_t(i)].get();
+    return i;
+}
+
+int TPessFile::pessFindPQuem(const QString& aApelido) {
+    const int i = indexOfAlias(aApelido);
+    if (i >= 0) FPQuem = FPessoas[size_t(i)].get();
+    return i;
+}
+
+int TPessFile::pessFindPQuem(const QString& aNome, const QString& aApelido) {
+    const int i = indexOfIdentity(aNome, aApelido);
+    if (i >= 0) FPQuem = FPessoas[size_t(i)].get();
+    return i;
+}
+
+int TPessFile::pessFindDQuem(const QString& aApelido) {
+    const int i = indexOfAlias(aApelido);
+    if (i >= 0) FDQuem = FPessoas[size_t(i)].get();
+    return i;
+}
+
+void TPessFile::PessFindByCat(const QString& aCat) {
+    if (!FOnFindByCat) return;
+    const bool all = aCat.compare(QLatin1StringView("TUDO"), Qt::CaseInsensitive) == 0;
+    for (const auto& p : FPessoas) {
+        if (all || p->p_Cat().compare(aCat, Qt::CaseInsensitive) == 0)
+            FOnFindByCat(p->p_Apelido() + u'\t' + p->p_Nome());
+    }
+}
+
+void TPessFile::pessRemove(const QString& aNome, const QString& aApelido, bool aDel) {
+    if (pessFind(aNome, aApelido) < 0) return;
+    FPessoa->Delete(aDel);
+    FModified = true;
+}
+
+void TPessFile::GetAdress(int aIndex) {
+    if (FPessoa && FPessoa->p_EnderCount() > 0) FPessoa->EnderFind(aIndex);
+}
+
+void TPessFile::GetContato(int aIndex) {
+    if (FPessoa && FPessoa->p_ContatoCount() > 0) FPessoa->ContatoFind(aIndex);
+}
+
+void TPessFile::includeNameOnPessNames(const QString& aName, const QString& aAlias) {
+    const QString line = aName + u'\t' + aAlias;
+    const auto pos = std::lower_bound(FPessNames.begin(), FPessNames.end(), line,
+                                      [&](const QString& a, const QString& b) { return FCollator.compare(a, b) < 0; });
+    if (pos != FPessNames.end() && FCollator.compare(*pos, line) == 0) return;  // duplicates are ignored
+    FPessNames.insert(pos, line);
+}
+
+void TPessFile::removeNameFromPessNames(const QString& aName, const QString& aAlias) {
+    const QString line = aName + u'\t' + aAlias;
+    for (qsizetype i = 0; i < FPessNames.size(); ++i) {
+        if (FPessNames[i].compare(line, Qt::CaseInsensitive) == 0) {
+            FPessNames.removeAt(i);
+            return;
+        }
+    }
+}
+
+void TPessFile::sortNames() {
+    std::stable_sort(FPessNames.begin(), FPessNames.end(),
+                     [&](const QString& a, const QString& b) { return FCollator.compare(a, b) < 0; });
+    FPessNames.erase(std::unique(FPessNames.begin(), FPessNames.end(),
+                                 [&](const QString& a, const QString& b) { return FCollator.compare(a, b) == 0; }),
+                     FPessNames.end());
+}
+
+void TPessFile::load() {
+    FPessNames.clear();
+    FFile->GetSectionList();
+    const QStringList sections = FFile->p_SectionList();
+    QStringList lines;
+    for (const QString& section : sections) {
+        if (section == kListNames) continue;
+        const QString nome = GetField(section, 1, u'\t');
+        const QString apelido = GetField(section, 2, u'\t');
+        // Appending to the name list one by one would re-sort it each time: collect and
+        // sort once.
+        if (pessFind(nome, apelido) < 0) {
+            auto p = std::make_unique<TPessData>();
+            p->set_p_Nome(nome);
+            p->set_p_Apelido(apelido);
+            FPessIndex = p_PessCount();
+            FByIdentity.insert(identityKey(nome, apelido), FPessIndex);
+            if (!FByAlias.contains(apelido.toUpper())) FByAlias.insert(apelido.toUpper(), FPessIndex);
+            FPessoa = p.get();
+            FPessoas.push_back(std::move(p));
+            lines << nome + u'\t' + apelido;
+        }
+        TPessData* p = FPessoa;
+        auto text = [&](const char* key, const QString& header, bool logMissing) {
+            TIniKeyRef k = FFile->ReadKey(section, QLatin1StringView(key), header, QString(), ktString);
+            if (k.isDetached()) {
+                if (logMissing)
+                    ExceptionHandler().set_iLogString(
+                        QStringLiteral("Pessoas: \"%1\" sem a chave %2").arg(section, QLatin1StringView(key)));
+                return QString();
+            }
+            return k->AsString();
+        };
+        p->set_p_DataNasc(text("DataNasc", kNone, true));
+        p->set_p_Sexo(text("Sexo", kNone, true));
+        p->set_p_Foto(text("Foto", kNone, true));
+        p->set_p_Email(text("MyMail", kNone, false));
+        p->set_p_Cat(text("Cat", kNone, false));
+        if (!FFile->GetSection(section)) continue;
+        FFile->p_Section()->GetHeaderList();
+        const QStringList headers = FFile->p_Section()->p_HeaderList();
+        for (const QString& header : headers) {
+            const QString kind = GetField(header, 1, u'\t');
+            if (GetField(header, 2, u'\t') == QLatin1StringView("Ender")) {
+                p->EnderInsert(kind);
+                TPessEnder* e = p->p_EnderAtu();
+                e->set_p_Rua(text("Rua", header, false));
+                e->set_p_Num(text("Numero", header, false));
+                e->set_p_Bairro(text("Bairro", header, false));
+                e->set_p_Cidade(text("Cidade", header, false));
+                e->set_p_FUF(text("UF", header, false));
+                e->set_p_UFExt(text("UFExt", header, false));
+                e->set_p_CEP(text("CEP", header, false));
+                e->set_p_Tipo(text("Tipo", header, false));
+            } else {
+                p->ContatoInsert(kind);
+                TPessFContato* c = p->p_ContatoAtu();
+                const QString tipo = text("Tipo", header, false);
+                c->set_p_Tipo(tipo.isEmpty() ? kind : tipo);
+                c->set_p_ID(text("ID", header, false));
+                c->p_Obs() += FFile->ReadMult(section, QStringLiteral("OBS"), header);
+            }
+        }
+        pessUpdate();
+    }
+    FPessNames = lines;
+    sortNames();
+    FModified = false;
+}
+
+bool TPessFile::save() {
+    FFile->Clear();
+    FFile->WriteMult(kListNames, QStringLiteral("Nomes"), FPessNames, kNone);
+    const int max = int(FPessNames.size()) - 1;
+    for (int i = 0; i <= max; ++i) {
+        if (FOnPessSave) FOnPessSave(i, max);
+        if (FProcessMessages) FProcessMessages();
+        const QString& line = FPessNames[i];
+        if (pessFind(GetField(line, 1, u'\t'), GetField(line, 2, u'\t')) < 0) continue;
+        const TPessData& p = *FPessoa;
+        if (p.p_Deleted()) continue;
+        auto put = [&](const char* key, const QString& value, const QString& header) {
+            FFile->WriteKey(line, QLatin1StringView(key), value, ktString, header);
+        };
+        put("Nome", p.p_Nome(), kNone);
+        put("Apelido", p.p_Apelido(), kNone);
+        put("DataNasc", p.p_DataNasc(), kNone);
+        put("Sexo", p.p_Sexo(), kNone);
+        put("Foto", p.p_Foto(), kNone);
+        put("Cat", p.p_Cat(), kNone);
+        put("MyMail", p.p_Email(), kNone);
+        for (const auto& e : p.enders()) {
+            if (e->p_deleted()) continue;
+            const QString header = e->p_EnderDe() + QStringLiteral("\tEnder");
+            put("Rua", e->p_Rua(), header);
+            put("Numero", e->p_Num(), header);
+            put("Bairro", e->p_Bairro(), header);
+            put("Cidade", e->p_Cidade(), header);
+            put("UF", e->p_FUF(), header);
+            put("UFExt", e->p_UFExt(), header);
+            put("CEP", e->p_CEP(), header);
+            put("Tipo", e->p_Tipo(), header);
+        }
+        for (const auto& c : p.contatos()) {
+            if (c->p_Deleted()) continue;
+            const QString header = c->p_Tipo() + QStringLiteral("\tContato");
+            put("Tipo", c->p_Tipo(), header);
+            put("ID", c->p_ID(), header);
+            FFile->WriteMult(line, QStringLiteral("OBS"), c->p_Obs(), header);
+        }
+    }
+    const bool saved = FFile->Save(QStringLiteral("Pessoas"), toNone, toNone);
+    FModified = false;
+    return saved;
+}
