@@ -86,3 +86,18 @@ TEST(LocaleText, TextToIntIsSigned32BitDecimal) {
     };
     for (const auto& c : cases) EXPECT_EQ(TextToInt(QString::fromUtf8(c.text)), c.value) << c.text;
 }
+
+TEST(LocaleText, DatesAndTimesAreReadLeniently) {
+    EXPECT_EQ(TextToDate(u"07/03/2015"), QDate(2015, 3, 7));
+    EXPECT_EQ(TextToDate(u"7/3/2015"), QDate(2015, 3, 7));
+    EXPECT_EQ(TextToDate(u"31/12/2015"), QDate(2015, 12, 31));
+    EXPECT_EQ(TextToDate(u"31/02/2015"), std::nullopt);
+    EXPECT_EQ(TextToDate(u"None"), std::nullopt);
+    EXPECT_EQ(TextToDate(u""), std::nullopt);
+    EXPECT_EQ(TextToTime(u"9:05:00"), QTime(9, 5, 0));
+    EXPECT_EQ(TextToTime(u"14:30"), QTime(14, 30, 0));
+    EXPECT_EQ(TextToTime(u"24:00:00"), std::nullopt);
+    EXPECT_EQ(TextToTime(u"x"), std::nullopt);
+    ScopedLocale american(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(TextToDate(u"3/7/2015"), QDate(2015, 3, 7));
+}

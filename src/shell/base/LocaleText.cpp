@@ -1,6 +1,7 @@
 #include "LocaleText.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <charconv>
 #include <cmath>
@@ -33,6 +34,47 @@ QString ShortDateText(const QDate& date) {
 
 QString LongTimeText(const QTime& time) {
     return QLocale().toString(time, LongTimeFormat());
+}
+
+std::optional<QDate> TextToDate(QStringView text) {
+    const QString t = text.trimmed().toString();
+    if (t.isEmpty()) return std::nullopt;
+    QDate d = QLocale().toDate(t, ShortDateFormat());
+    if (!d.isValid()) {
+        // One-digit days and months: read the fields in the order of the locale's format.
+        const QString format = ShortDateFormat();
+        const QStringList parts = t.split(QRegularExpression(QStringLiteral("[^0-9]+")), Qt::SkipEmptyParts);
+        if (parts.size() != 3) return std::nullopt;
+        int day = -1, month = -1, year = -1, field = 0;
+        QChar last;
+        for (QChar c : format) {
+            if ((c == u'd' || c == u'M' || c == u'y') && c != last) {
+                if (field >= 3) break;
+                const int v = parts[field++].toInt();
+                if (c == u'd') day = v;
+                if (c == u'M') month = v;
+                if (c == u'y') year = v < 100 ? 2000 + v : v;
+            }
+            last = c;
+        }
+        d = QDate(year, month, day);
+    }
+    if (!d.isValid()) return std::nullopt;
+    return d;
+}
+
+std::optional<QTime> TextToTime(QStringView text) {
+    const QStringList parts = text.trimmed().toString().split(u':');
+    if (parts.size() < 2 || parts.size() > 3) return std::nullopt;
+    int v[3] = {0, 0, 0};
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        bool ok = false;
+        v[i] = parts[i].toInt(&ok);
+        if (!ok || parts[i].size() > 2) return std::nullopt;
+    }
+    const QTime t(v[0], v[1], v[2]);
+    if (!t.isValid()) return std::nullopt;
+    return t;
 }
 
 QChar DecimalSeparator() {

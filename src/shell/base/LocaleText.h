@@ -16,6 +16,12 @@ QString LongTimeFormat();
 QString ShortDateText(const QDate& date);
 QString LongTimeText(const QTime& time);
 
+// Reading dates and times as users and stored files write them: the locale's short date
+// (day, month and year in the locale's order; one- or two-digit day and month) and a time
+// of hours, minutes and optional seconds, with or without leading zeros.
+std::optional<QDate> TextToDate(QStringView text);
+std::optional<QTime> TextToTime(QStringView text);
+
 // The locale's decimal separator as one character.
 QChar DecimalSeparator();
 

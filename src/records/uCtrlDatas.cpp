@@ -1,0 +1,214 @@
+#include "uCtrlDatas.h"
+
+#include "LocaleText.h"
+#include "uException.h"
+
+#include <QFile>
+
+namespace {
+const QString kDataInfo = QStringLiteral("DataInfo");
+const QString kNone = QStringLiteral("None");
+}  // namespace
+
+void TCtrlHora::horaAdd(const QString& aHora, const QString& aID) {
+    FHoras << aHora;
+    if (!FIds.contains(aID)) FIds << aID;
+    recount();
+    FModified = emModified;
+}
+
+QString TCtrlData::FileNameOf(const QString& aData) {
+    const auto d = quillo::TextToDate(aData);
+    if (!d) return QString();
+    return QStringLiteral("%1_%2_%3").arg(d->year()).arg(d->month()).arg(d->day());
+}
+
+QString TCtrlData::SlotOf(const QString& aHora) {
+    const auto t = quillo::TextToTime(aHora);
+    return t ? QString::number(t->hour()) + QStringLiteral(":00:00") : QString();
+}
+
+TCtrlData::TCtrlData(const QString& aData, const QString& aPath) : FFileName(FileNameOf(aData)), FData(aData) {
+    if (FFileName.isEmpty()) {
+        ExceptionHandler().set_iLogString(QStringLiteral("Calendário: data inválida \"%1\"").arg(aData));
+        FFileName = QStringLiteral("data-invalida");
+    }
+    FFile = std::make_unique<TIniManager>(aPath, FFileName, QStringLiteral(".iniEx"));
+}
+
+bool TCtrlData::hasDocument() const { return QFile::exists(FFile->FileName()); }
+
+TCtrlHora* TCtrlData::addSlot(const QString& aKey) {
+    FIndex = p_Count();
+    FSlots.insert(aKey, FIndex);
+    FCtrlHora.push_back(std::make_unique<TCtrlHora>(aKey));
+    FHoraAtu = FCtrlHora.back().get();
+    return FHoraAtu;
+}
+
+void TCtrlData::load() {
+    if (!FFile->GetSection(kDataInfo)) return;
+    TIniKeyRef data = FFile->ReadKey(kDataInfo, QStringLiteral("Data"), kNone, QStringLiteral("0"), ktString);
+    if (!data.isDetached()) FData = data->AsString();
+    FMaxEmailHora = FFile->ReadKey(kDataInfo, QStringLiteral("MaxEmailHora"), kNone, QStringLiteral("0"), ktInt)->AsInt();
+    FMaxEmailDia = FFile->ReadKey(kDataInfo, QStringLiteral("MaxEmailDia"), kNone, QStringLiteral("0"), ktInt)->AsInt();
+    FFile->GetSection(kDataInfo);
+    FFile->p_Section()->GetHeaderList();
+    const QStringList headers = FFile->p_Section()->p_HeaderList();
+    for (const QString& header : headers) {
+        TCtrlHora* slot = addSlot(header);
+        slot->p_Horas() = FFile->ReadMult(kDataInfo, QStringLiteral("Horas"), header);
+        slot->p_Ids() = FFile->ReadMult(kDataInfo, QStringLiteral("Ids"), header);
+        slot->recount();
+        FTotal += slot->p_EmailCount();
+    }
+    if (!FCtrlHora.empty()) {
+        FIndex = 0;
+        FHoraAtu = FCtrlHora.front().get();
+    }
+}
+
+bool TCtrlData::save() {
+    FFile->Clear();
+    FFile->WriteKey(kDataInfo, QStringLiteral("Data"), FData, ktString, kNone);
+    FFile->WriteKey(kDataInfo, QStringLiteral("MaxEmailHora"), FMaxEmailHora, ktInt, kNone);
+    FFile->WriteKey(kDataInfo, QStringLiteral("MaxEmailDia"), FMaxEmailDia, ktInt, kNone);
+    for (const auto& slot : FCtrlHora) {
+        FFile->WriteMult(kDataInfo, QStringLiteral("Horas"), slot->p_Horas(), slot->p_Hora());
+        FFile->WriteMult(kDataInfo, QStringLiteral("Ids"), slot->p_Ids(), slot->p_Hora());
+    }
+    return FFile->Save(QStringLiteral("Info do dia"), toNone, toNone);
+}
+
+int TCtrlData::ctrlMaxMailFind() const { return FTotal; }
+
+int TCtrlData::ctrlHoraFind(const QString& aHora) {
+    const int i = FSlots.value(SlotOf(aHora), -1);
+    if (i >= 0) {
+        FIndex = i;
+        FHoraAtu = FCtrlHora[size_t(i)].get();
+    }
+    return i;
+}
+
+int TCtrlData::ctrlHoraIDFind(const QString& aHora, const QString& aID) const {
+    const int i = FSlots.value(SlotOf(aHora), -1);
+    if (i < 0) return -1;
+    return int(FCtrlHora[size_t(i)]->p_Ids().indexOf(aID));
+}
+
+bool TCtrlData::horaAdd(const QString& aHour, const QString& aID) {
+    if (FTotal >= FMaxEmailDia) {
+        if (FOnMaxMailDiaFind) FOnMaxMailDiaFind(FTotal);
+        return false;
+    }
+    const QString key = SlotOf(aHour);
+    if (key.isEmpty()) {
+        ExceptionHandler().set_iLogString(QStringLiteral("Calendário: hora inválida \"%1\" para %2").arg(aHour, aID));
+        return false;
+    }
+    if (ctrlHoraFind(aHour) < 0) {
+        addSlot(key)->horaAdd(aHour, aID);
+    } else {
+        if (FHoraAtu->p_EmailCount() >= FMaxEmailHora) {
+            if (FOnMaxMailHoraFind) FOnMaxMailHoraFind(FHoraAtu->p_EmailCount());
+            return false;
+        }
+        FHoraAtu->horaAdd(aHour, aID);
+    }
+    ++FTotal;
+    FModified = emModified;
+    return true;
+}
+
+QStringList TCtrlData::HorasDisp() const {
+    QStringList free;
+    if (FTotal >= FMaxEmailDia) return free;
+    for (int h = 0; h < 24; ++h) {
+        const QString key = QString::number(h) + QStringLiteral(":00:00");
+        const int i = FSlots.value(key, -1);
+        if (i < 0 || FCtrlHora[size_t(i)]->p_EmailCount() < FMaxEmailHora) free << key;
+    }
+    return free;
+}
+
+TCtrlDataMan::TCtrlDataMan(const QString& aPath) : FPath(aPath) {}
+
+const QString& TCtrlDataMan::Disponivel() {
+    static const QString text = QStringLiteral("Data Disponível");
+    return text;
+}
+
+const QString& TCtrlDataMan::Indisponivel() {
+    static const QString text = QStringLiteral("Data Indisponível");
+    return text;
+}
+
+int TCtrlDataMan::dataFind(const QString& aData) {
+    const int i = FByDate.value(aData, -1);
+    if (i >= 0) {
+        FIndex = i;
+        FDataAtu = FDatas[size_t(i)].get();
+        return i;
+    }
+    const QString fileName = TCtrlData::FileNameOf(aData);
+    if (fileName.isEmpty() || !QFile::exists(FPath + u'/' + fileName + QStringLiteral(".iniEx"))) return -1;
+    return dataAdd(aData, fileName, true);
+}
+
+int TCtrlDataMan::dataAdd(const QString& aData, const QString& aFileName, bool aFromFile) {
+    auto date = std::make_unique<TCtrlData>(aData, FPath);
+    if (aFromFile && aFileName != kNone) date->load();
+    // Every date takes the limits in force when it comes into memory.
+    date->set_p_MaxEmailHora(FMaxEmailHora);
+    date->set_p_MaxEmailDia(FMaxEmailDia);
+    date->set_p_OnMaxMailHoraFind(FOnMaxMailHoraFind);
+    date->set_p_OnMaxMailDiaFind(FOnMaxMailDiaFind);
+    FIndex = p_Count();
+    FByDate.insert(aData, FIndex);
+    FDataAtu = date.get();
+    FDatas.push_back(std::move(date));
+    return FIndex;
+}
+
+QString TCtrlDataMan::VerificarData(const QString& aData) {
+    if (dataFind(aData) < 0) return Disponivel();
+    return FDataAtu->ctrlMaxMailFind() < FMaxEmailDia ? Disponivel() : Indisponivel();
+}
+
+int TCtrlDataMan::horaAdd(const QString& aData, const QString& aHora, const QString& aID) {
+    if (dataFind(aData) < 0) dataAdd(aData, kNone, false);
+    if (FDataAtu->horaAdd(aHora, aID)) return FIndex;
+    if (FDoOnHoraAddNegado) FDoOnHoraAddNegado(aData, aHora);
+    return -1;
+}
+
+QString TCtrlDataMan::GetDataForID(const QString& aData, const QString& aHora, const QString& aID) {
+    if (FMaxEmailDia <= 0) {
+        // No date can ever take a booking: searching would never end.
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("Calendário: limite diário de emails é 0; nenhum envio agendado para %1 a partir de %2")
+                .arg(aID, aData));
+        return aData;
+    }
+    auto d = quillo::TextToDate(aData);
+    if (!d || TCtrlData::SlotOf(aHora).isEmpty()) {
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("Calendário: data \"%1\" ou hora \"%2\" inválida para %3").arg(aData, aHora, aID));
+        return aData;
+    }
+    while (true) {
+        const QString text = quillo::ShortDateText(*d);
+        if (VerificarData(text) == Disponivel()) {
+            if (dataFind(text) < 0) dataAdd(text, kNone, false);
+            if (horaAdd(text, aHora, aID) >= 0) return text;
+        }
+        *d = d->addDays(1);
+    }
+}
+
+bool TCtrlDataMan::save() {
+    bool all = true;
+    for (const auto& date : FDatas) all = date->save() && all;
+    return all;
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "UDefs.h"
+#include "uManager.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+using THoraEvent = std::function<void(const QString& aData, const QString& aHora)>;
+using THoraFindEvent = std::function<void(int aCount)>;
+
+// One hour slot of a date: the send times booked in it and the loans they belong to.
+class TCtrlHora {
+public:
+    explicit TCtrlHora(const QString& aHora) : FHora(aHora) {}
+    const QString& p_Hora() const { return FHora; }
+    const QStringList& p_Horas() const { return FHoras; }
+    QStringList& p_Horas() { return FHoras; }
+    const QStringList& p_Ids() const { return FIds; }
+    QStringList& p_Ids() { return FIds; }
+    int p_EmailCount() const { return FEmailCount; }
+    TEditModified p_Modified() const { return FModified; }
+    bool p_Deleted() const { return FDeleted; }
+    void horaAdd(const QString& aHora, const QString& aID);
+    void recount() { FEmailCount = int(FHoras.size()); }
+
+private:
+    QString FHora;
+    QStringList FHoras;
+    QStringList FIds;
+    int FEmailCount = 0;
+    TEditModified FModified = emNotModified;
+    bool FDeleted = false;
+};
+
+// One date of the calendar, kept in "<year>_<month>_<day>.iniEx".
+class TCtrlData {
+public:
+    TCtrlData(const QString& aData, const QString& aPath);
+    TCtrlData(const TCtrlData&) = delete;
+    TCtrlData& operator=(const TCtrlData&) = delete;
+
+    // The document name of a date text: year, month and day without leading zeros.
+    static QString FileNameOf(const QString& aData);
+    // The slot key of a time text ("9:00:00" for 9:05:00); empty when it does not parse.
+    static QString SlotOf(const QString& aHora);
+
+    const QString& p_FileName() const { return FFileName; }
+    const QString& p_Data() const { return FData; }
+    int p_Count() const { return int(FCtrlHora.size()); }
+    TCtrlHora* p_HoraAtu() const { return FHoraAtu; }
+    const std::vector<std::unique_ptr<TCtrlHora>>& horas() const { return FCtrlHora; }
+    int p_MaxEmailHora() const { return FMaxEmailHora; }
+    void set_p_MaxEmailHora(int a) { FMaxEmailHora = a; }
+    int p_MaxEmailDia() const { return FMaxEmailDia; }
+    void set_p_MaxEmailDia(int a) { FMaxEmailDia = a; }
+    TEditModified p_Modified() const { return FModified; }
+    bool p_Deleted() const { return FDeleted; }
+    void set_p_OnMaxMailHoraFind(THoraFindEvent a) { FOnMaxMailHoraFind = std::move(a); }
+    void set_p_OnMaxMailDiaFind(THoraFindEvent a) { FOnMaxMailDiaFind = std::move(a); }
+    bool hasDocument() const;
+
+    void load();
+    bool save();
+    int ctrlMaxMailFind() const;
+    int ctrlHoraFind(const QString& aHora);
+    int ctrlHoraIDFind(const QString& aHora, const QString& aID) const;
+    bool horaAdd(const QString& aHour, const QString& aID);
+    QStringList HorasDisp() const;
+    void ctrlHoraUPD() {}
+
+private:
+    TCtrlHora* addSlot(const QString& aKey);
+
+    QString FFileName;
+    QString FData;
+    std::vector<std::unique_ptr<TCtrlHora>> FCtrlHora;
+    QHash<QString, int> FSlots;  // slot key -> index
+    int FIndex = -1;
+    TCtrlHora* FHoraAtu = nullptr;
+    std::unique_ptr<TIniManager> FFile;
+    int FMaxEmailHora = 1;
+    int FMaxEmailDia = 6;
+    int FTotal = 0;
+    TEditModified FModified = emNotModified;
+    bool FDeleted = false;
+    THoraFindEvent FOnMaxMailHoraFind;
+    THoraFindEvent FOnMaxMailDiaFind;
+};
+
+// The mail quota calendar: books each reminder a send slot within the hourly and daily
+// limits, moving it to a later date when its date is full.
+class TCtrlDataMan {
+public:
+    explicit TCtrlDataMan(const QString& aPath);
+    TCtrlDataMan(const TCtrlDataMan&) = delete;
+    TCtrlDataMan& operator=(const TCtrlDataMan&) = delete;
+
+    static const QString& Disponivel();
+    static const QString& Indisponivel();
+
+    const std::vector<std::unique_ptr<TCtrlData>>& p_Datas() const { return FDatas; }
+    int p_Count() const { return int(FDatas.size()); }
+    int p_Index() const { return FIndex; }
+    TCtrlData* p_DataAtu() const { return FDataAtu; }
+    void set_p_DoOnHoraAddNegado(THoraEvent a) { FDoOnHoraAddNegado = std::move(a); }
+    // Handed to every date brought into memory.
+    void set_p_OnMaxMailHoraFind(THoraFindEvent a) { FOnMaxMailHoraFind = std::move(a); }
+    void set_p_OnMaxMailDiaFind(THoraFindEvent a) { FOnMaxMailDiaFind = std::move(a); }
+    int p_MaxEmailHora() const { return FMaxEmailHora; }
+    void set_p_MaxEmailHora(int a) { FMaxEmailHora = a; }
+    int p_MaxEmailDia() const { return FMaxEmailDia; }
+    void set_p_MaxEmailDia(int a) { FMaxEmailDia = a; }
+
+    int dataFind(const QString& aData);
+    int dataAdd(const QString& aData, const QString& aFileName, bool aFromFile);
+    void dataUPD() {}
+    void LoadFiles(const QString& aData) { dataFind(aData); }
+    QString VerificarData(const QString& aData);
+    int horaAdd(const QString& aData, const QString& aHora, const QString& aID);
+    QString GetDataForID(const QString& aData, const QString& aHora, const QString& aID);
+    bool save();
+
+private:
+    QString FPath;
+    std::vector<std::unique_ptr<TCtrlData>> FDatas;
+    QHash<QString, int> FByDate;
+    int FIndex = -1;
+    TCtrlData* FDataAtu = nullptr;
+    THoraEvent FDoOnHoraAddNegado;
+    THoraFindEvent FOnMaxMailHoraFind;
+    THoraFindEvent FOnMaxMailDiaFind;
+    int FMaxEmailHora = 1;
+    int FMaxEmailDia = 6;
+};

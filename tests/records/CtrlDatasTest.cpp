@@ -1,0 +1,87 @@
+#include "TestSupport.h"
+#include "uCtrlDatas.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using quillo::test::LogCapture;
+
+namespace {
+class Calendario : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    LogCapture log;
+};
+}  // namespace
+
+TEST_F(Calendario, HourAndDayLimitsMoveRemindersToLaterDates) {
+    TCtrlDataMan cal(dir.path());
+    QList<int> hourRefusals;
+    QStringList refused;
+    cal.set_p_OnMaxMailHoraFind([&](int n) { hourRefusals << n; });
+    cal.set_p_DoOnHoraAddNegado([&](const QString& d, const QString& h) { refused << d + " " + h; });
+
+    EXPECT_GE(cal.horaAdd("10/03/2015", "14:30:00", "emp1"), 0);
+    EXPECT_EQ(cal.p_DataAtu()->p_HoraAtu()->p_Hora(), "14:00:00");
+    EXPECT_EQ(cal.horaAdd("10/03/2015", "14:45:00", "emp2"), -1);
+    EXPECT_EQ(hourRefusals, QList<int>{1});
+    EXPECT_EQ(refused, QStringList{"10/03/2015 14:45:00"});
+    EXPECT_EQ(cal.GetDataForID("10/03/2015", "14:45:00", "emp2"), "11/03/2015");
+
+    // 9:05 books slot 9, which is not slot 19.
+    EXPECT_GE(cal.horaAdd("10/03/2015", "9:05:00", "emp3"), 0);
+    EXPECT_GE(cal.horaAdd("10/03/2015", "19:00:00", "emp4"), 0);
+    TCtrlData* day = cal.p_DataAtu();
+    EXPECT_EQ(day->ctrlHoraIDFind("9:59:59", "emp3"), 0);
+    EXPECT_EQ(day->ctrlHoraIDFind("19:00:00", "emp3"), -1);
+    EXPECT_EQ(day->ctrlMaxMailFind(), 3);
+
+    // Fill the day to its limit of 6: it becomes unavailable and reminders move on.
+    for (const char* h : {"1:00:00", "2:00:00", "3:00:00"}) EXPECT_GE(cal.horaAdd("10/03/2015", h, "x"), 0);
+    EXPECT_EQ(cal.VerificarData("10/03/2015"), TCtrlDataMan::Indisponivel());
+    EXPECT_EQ(cal.GetDataForID("10/03/2015", "5:00:00", "emp5"), "11/03/2015");
+    EXPECT_EQ(cal.GetDataForID("10/03/2015", "14:00:00", "emp6"), "12/03/2015");  // 11/03 14h is taken
+}
+
+TEST_F(Calendario, UnknownDatesAreAvailableAndNotCreated) {
+    TCtrlDataMan cal(dir.path());
+    EXPECT_EQ(cal.VerificarData("01/01/2030"), TCtrlDataMan::Disponivel());
+    EXPECT_EQ(cal.dataFind("01/01/2030"), -1);
+    EXPECT_EQ(cal.p_Count(), 0);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(Calendario, FreeHoursAndTheDocument) {
+    {
+        TCtrlDataMan cal(dir.path());
+        cal.set_p_MaxEmailHora(2);
+        ASSERT_EQ(cal.GetDataForID("07/03/2015", "10:15:00", "jo_ana"), "07/03/2015");
+        cal.GetDataForID("07/03/2015", "10:20:00", "jo_bia");
+        ASSERT_TRUE(cal.save());
+        EXPECT_TRUE(QFile::exists(dir.filePath("2015_3_7.iniEx")));
+    }
+    TCtrlDataMan cal(dir.path());  // limits 1 and 6, stored ones replaced
+    ASSERT_EQ(cal.dataFind("07/03/2015"), 0);
+    TCtrlData* day = cal.p_DataAtu();
+    EXPECT_EQ(day->p_MaxEmailHora(), 1);
+    EXPECT_EQ(day->p_MaxEmailDia(), 6);
+    ASSERT_EQ(day->p_Count(), 1);
+    EXPECT_EQ(day->horas()[0]->p_Horas(), (QStringList{"10:15:00", "10:20:00"}));
+    EXPECT_EQ(day->horas()[0]->p_Ids(), (QStringList{"jo_ana", "jo_bia"}));
+    QStringList expected;
+    for (int h = 0; h < 24; ++h)
+        if (h != 10) expected << QString("%1:00:00").arg(h);
+    EXPECT_EQ(day->HorasDisp(), expected);
+}
+
+TEST_F(Calendario, ADailyLimitOfZeroStopsTheSearch) {
+    TCtrlDataMan cal(dir.path());
+    cal.set_p_MaxEmailDia(0);
+    EXPECT_EQ(cal.GetDataForID("10/03/2015", "14:00:00", "emp"), "10/03/2015");
+    EXPECT_EQ(cal.p_Count(), 0);
+    EXPECT_EQ(log.count("limite diário de emails é 0"), 1);
+    EXPECT_EQ(TCtrlData::FileNameOf("07/03/2015"), "2015_3_7");
+}
