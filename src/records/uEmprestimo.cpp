@@ -1,0 +1,469 @@
+#include "uEmprestimo.h"
+
+#include "Clock.h"
+#include "Globals.h"
+#include "LocaleText.h"
+#include "Util.h"
+#include "uException.h"
+
+#include <QFile>
+
+namespace {
+const QString kNone = QStringLiteral("None");
+const QChar kTab = u'\t';
+
+QString thingKey(const QString& aTipo, const QString& aID) { return aTipo.toUpper() + kTab + aID.toUpper(); }
+}  // namespace
+
+const QString& TEmprestimo::Indeterminado() {
+    static const QString s = QStringLiteral("Indeterminado");
+    return s;
+}
+const QString& TEmprestimo::DataDeVencimento() {
+    static const QString s = QStringLiteral("Data de vencimento");
+    return s;
+}
+const QString& TEmprestimo::Dias() {
+    static const QString s = QStringLiteral("Dias");
+    return s;
+}
+
+void TEmprestimo::attach(const QString& aDataFolder, TCtrlDataMan* aCalendar, bool* aIndexStale) {
+    FDataFolder = aDataFolder;
+    FCalendar = aCalendar;
+    FIndexStale = aIndexStale;
+}
+
+void TEmprestimo::set_p_ID(const QString& a) {
+    FID = a;
+    indexChanged();
+}
+void TEmprestimo::set_p_Eu(const QString& a) {
+    FEu = a;
+    computeID();
+}
+void TEmprestimo::set_p_Quem(const QString& a) {
+    FQuem = a;
+    computeID();
+}
+void TEmprestimo::set_p_OQ(const QString& a) {
+    FOQ = a;
+    indexChanged();
+    computeID();
+}
+void TEmprestimo::set_p_DataCad(const QString& a) {
+    FDataCad = a;
+    computeID();
+}
+void TEmprestimo::set_p_HoraCad(const QString& a) {
+    FHoraCad = a;
+    computeID();
+}
+
+void TEmprestimo::set_p_CobraQuando(const QString& a) {
+    FCobraQuando = a;
+    if (a == Indeterminado()) FDataAtrazo = kNone;
+}
+
+void TEmprestimo::set_p_Devolvido(bool a) {
+    FDevolvido = a;
+    indexChanged();
+    if (FOnDevolution) FOnDevolution(FID);
+}
+
+void TEmprestimo::computeID() {
+    if (FEu.isEmpty() || FQuem.isEmpty() || FOQ.isEmpty() || FDataCad.isEmpty() || FHoraCad.isEmpty()) return;
+    const auto d = quillo::TextToDate(FDataCad);
+    const auto t = quillo::TextToTime(FHoraCad);
+    if (!d || !t) {
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("Empréstimo: data \"%1\" ou hora \"%2\" de cadastro inválida; identificador mantido")
+                .arg(FDataCad, FHoraCad));
+        return;
+    }
+    FID = QStringList{GetField(FEu, 1, kTab),
+                      GetField(FQuem, 1, kTab),
+                      GetField(FOQ, 1, kTab),
+                      GetField(FOQ, 2, kTab),
+                      QStringLiteral("%1%2%3").arg(d->year()).arg(d->month()).arg(d->day()),
+                      QStringLiteral("%1%2%3").arg(t->hour()).arg(t->minute()).arg(t->second())}
+              .join(u'_');
+    indexChanged();
+}
+
+bool TEmprestimo::Atrazado() {
+    FAtrazado = false;
+    const QDate today = quillo::Today();
+    for (const QString& text : FDatasCobranca) {
+        const auto d = quillo::TextToDate(text);
+        if (!d) break;
+        if (*d == today) {
+            FAtrazado = true;
+            break;
+        }
+    }
+    return FAtrazado;
+}
+
+void TEmprestimo::cobrar() {
+    if (FCobraQuando != DataDeVencimento() && FCobraQuando != Dias()) return;
+    if (FDatasCobranca.isEmpty()) return;
+    // Users asked for a cap on repeated reminders: 0 means without limit.
+    if (FCobraECVezes > 0 && FDatasCobranca.size() >= FCobraECVezes) return;
+    const auto last = quillo::TextToDate(FDatasCobranca.last());
+    if (!last) {
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("Empréstimo %1: data de cobrança inválida \"%2\"").arg(FID, FDatasCobranca.last()));
+        return;
+    }
+    if (!FCalendar) {
+        ExceptionHandler().set_iLogString(QStringLiteral("Empréstimo %1: sem calendário de envios").arg(FID));
+        return;
+    }
+    const QString booked =
+        FCalendar->GetDataForID(quillo::ShortDateText(last->addDays(FCobraECInterval)), FCobraHoraEnvio, FID);
+    FCalendar->dataFind(booked);
+    FCalendar->save();
+    FDatasCobranca << booked;
+}
+
+void TEmprestimo::ScheduleNewLoan() {
+    const QDate today = quillo::Today();
+    QString first;
+    if (FCobraQuando == Dias()) {
+        bool ok = false;
+        const int days = FCobraQuandoTempo.trimmed().toInt(&ok);
+        if (!ok) {
+            ExceptionHandler().set_iLogString(
+                QStringLiteral("Empréstimo %1: prazo em dias inválido \"%2\"").arg(FID, FCobraQuandoTempo));
+            return;
+        }
+        FCobraQuandoTempo = QString::number(days);
+        FDataAtrazo = quillo::ShortDateText(today.addDays(days));
+        first = FDataAtrazo;
+    } else if (FCobraQuando == DataDeVencimento()) {
+        const auto due = quillo::TextToDate(FCobraQuandoTempo);
+        if (!due) {
+            ExceptionHandler().set_iLogString(
+                QStringLiteral("Empréstimo %1: data de vencimento inválida \"%2\"").arg(FID, FCobraQuandoTempo));
+            return;
+        }
+        FCobraQuandoTempo = quillo::ShortDateText(*due);
+        FDataAtrazo = FCobraQuandoTempo;
+        first = FDataAtrazo;
+    } else {
+        FCobraQuando = Indeterminado();
+        FCobraQuandoTempo = Indeterminado();
+        FDataAtrazo = kNone;
+        return;
+    }
+    if (FCalendar) FDatasCobranca << FCalendar->GetDataForID(first, FCobraHoraEnvio, FID);
+    else FDatasCobranca << first;
+}
+
+void TEmprestimo::CobraCreate() {
+    if (!FCobrancaManager) FCobrancaManager = std::make_unique<TCobrancaManager>(FID, FDataFolder);
+}
+
+bool TEmprestimo::CobraSave() { return FCobrancaManager ? FCobrancaManager->Save() : true; }
+
+void TEmprestimo::copyFrom(const TEmprestimo& o) {
+    FID = o.FID;
+    FEu = o.FEu;
+    FQuem = o.FQuem;
+    FOQ = o.FOQ;
+    FParaDE = o.FParaDE;
+    FMyMail = o.FMyMail;
+    FCobraAuto = o.FCobraAuto;
+    FCobraEmail = o.FCobraEmail;
+    FCobraTel = o.FCobraTel;
+    FCobraQuando = o.FCobraQuando;
+    FCobraQuandoTempo = o.FCobraQuandoTempo;
+    FCobraHoraEnvio = o.FCobraHoraEnvio;
+    FCobraECVezes = o.FCobraECVezes;
+    FCobraECInterval = o.FCobraECInterval;
+    FCobraEmailText = o.FCobraEmailText;
+    FItens = o.FItens;
+    FEstado = o.FEstado;
+    FEmails = o.FEmails;
+    FFones = o.FFones;
+    FDevolvido = o.FDevolvido;
+    FDataCad = o.FDataCad;
+    FHoraCad = o.FHoraCad;
+    FDataAtrazo = o.FDataAtrazo;
+    FAtrazado = o.FAtrazado;
+    FDatasCobranca = o.FDatasCobranca;
+    indexChanged();
+}
+
+QStringList TEmprestimo::getInfo() const {
+    QStringList info;
+    info << QStringLiteral("O Objeto: ") + FOQ;
+    info << FItens << QString() << FEstado << QString() << QString();
+    info << QStringLiteral("Emprestado para: ") + FQuem << QString();
+    info << QStringLiteral("Está ") + (FAtrazado ? QStringLiteral("Atrazado") : QStringLiteral("Em dia")) << QString()
+         << QString();
+    info << QStringLiteral("Foi emprestado em: ") + FDataCad;
+    info << QStringLiteral("Você emprestou por: ") + FCobraQuando;
+    if (FCobraQuando == Indeterminado()) info << QStringLiteral("Tempo Indeterminado");
+    else if (FCobraQuando == DataDeVencimento()) info << QStringLiteral("até a data: ") + FCobraQuandoTempo;
+    else if (FCobraQuando == Dias()) info << FCobraQuandoTempo + QStringLiteral(" dias");
+    else info << QString();
+    info << QString() << QString();
+    info << QStringLiteral("Histórico de contatos");
+    if (!FCobrancaManager) return info;
+    const auto& entries = FCobrancaManager->cobrancas();
+    auto mailLines = [&](const TCobranca& c) {
+        if (c.p_EmailEnviado()) info << QStringLiteral("Email enviado: ") + c.p_Data() << QString();
+    };
+    auto callLines = [&](const TCobranca& c) {
+        info << c.p_Fonema().p_Fone();
+        info << c.p_Fonema().p_Obs();
+    };
+    if (FAtrazado && FCobraAuto) {
+        if (FCobraEmail)
+            for (const auto& c : entries) mailLines(*c);
+        if (FCobraTel)
+            for (const auto& c : entries) callLines(*c);
+    } else if (FAtrazado) {
+        for (const auto& c : entries) {
+            mailLines(*c);
+            callLines(*c);
+        }
+    }
+    if (FCobraQuando == Indeterminado()) {
+        for (const auto& c : entries) {
+            mailLines(*c);
+            callLines(*c);
+        }
+    }
+    return info;
+}
+
+TEmprestimoManager::TEmprestimoManager(const QString& aFileName, const QString& aPath, TCtrlDataMan* aCalendar)
+    : FFIleName(aFileName), FPath(aPath.isEmpty() ? Folders().DataFolder : aPath), FCalendar(aCalendar) {}
+
+QString TEmprestimoManager::documentFileName() const {
+    return FixTrailingChar(FPath, u'/', true) + FFIleName + QStringLiteral(".empst");
+}
+
+void TEmprestimoManager::Clear() {
+    FEmprestimos.clear();
+    FEmprestimo = nullptr;
+    FIndex = -1;
+    FIndexStale = true;
+}
+
+void TEmprestimoManager::EmprestimoIns() {
+    auto loan = std::make_unique<TEmprestimo>();
+    loan->attach(FPath, FCalendar, &FIndexStale);
+    FIndex = p_Count();
+    FEmprestimo = loan.get();
+    FEmprestimos.push_back(std::move(loan));
+    FIndexStale = true;
+}
+
+void TEmprestimoManager::EmprestimoDel(bool aDel) {
+    if (FEmprestimo) FEmprestimo->Delete(aDel);
+}
+
+void TEmprestimoManager::rebuildIndexes() {
+    if (!FIndexStale) return;
+    FByID.clear();
+    FByThing.clear();
+    for (int i = 0; i < p_Count(); ++i) {
+        const TEmprestimo& e = *FEmprestimos[size_t(i)];
+        if (!FByID.contains(e.p_ID())) FByID.insert(e.p_ID(), i);
+        const QString key = thingKey(GetField(e.p_OQ(), 1, kTab), GetField(e.p_OQ(), 2, kTab));
+        if (!FByThing.contains(key)) FByThing.insert(key, i);
+    }
+    FIndexStale = false;
+}
+
+int TEmprestimoManager::findByID(const QString& aID) {
+    rebuildIndexes();
+    const int i = FByID.value(aID, -1);
+    if (i >= 0) {
+        FIndex = i;
+        FEmprestimo = FEmprestimos[size_t(i)].get();
+    }
+    return i;
+}
+
+bool TEmprestimoManager::verifyObject(const QString& aTipo, const QString& aID) {
+    rebuildIndexes();
+    const int i = FByThing.value(thingKey(aTipo, aID), -1);
+    return i >= 0 && !FEmprestimos[size_t(i)]->p_Devolvido();
+}
+
+void TEmprestimoManager::findAtrazados(const QString&) {
+    for (const auto& e : FEmprestimos) {
+        if (FProcessMessages) FProcessMessages();
+        if (e->p_CobraQuando() == TEmprestimo::Indeterminado() || e->Atrazado()) {
+            if (FOnFindAtrazado) FOnFindAtrazado(e->p_ID());
+        }
+    }
+}
+
+void TEmprestimoManager::findMines(const QString&) {
+    for (int i = 0; i < p_Count(); ++i) {
+        FIndex = i;
+        FEmprestimo = FEmprestimos[size_t(i)].get();
+        TEmprestimo& e = *FEmprestimo;
+        const QString line = QStringList{GetField(e.p_Eu(), 1, kTab),
+                                         GetField(e.p_Quem(), 1, kTab),
+                                         GetField(e.p_OQ(), 1, kTab),
+                                         GetField(e.p_OQ(), 2, kTab),
+                                         e.p_DataCad(),
+                                         e.p_ID(),
+                                         e.Atrazado() ? QStringLiteral("Atrazado") : QStringLiteral("Em dia"),
+                                         QStringLiteral("Quillo ") + e.p_ParaDe()}
+                                 .join(kTab);
+        if (FOnFindMines) FOnFindMines(line);
+    }
+}
+
+void TEmprestimoManager::initialize() {
+    FManager = std::make_unique<TIniManager>(FPath, FFIleName, QStringLiteral(".empst"));
+    FManager->GetSectionList();
+    const QStringList sections = FManager->p_SectionList();
+    for (const QString& section : sections) {
+        EmprestimoIns();
+        TEmprestimo& e = *FEmprestimo;
+        QStringList missing;
+        auto text = [&](const char* key, bool required = true) {
+            TIniKeyRef k = FManager->ReadKey(section, QLatin1StringView(key), kNone, QString(), ktString);
+            if (k.isDetached()) {
+                if (required) missing << QLatin1StringView(key);
+                return QString();
+            }
+            return k->AsString();
+        };
+        auto flag = [&](const char* key) {
+            TIniKeyRef k = FManager->ReadKey(section, QLatin1StringView(key), kNone, QStringLiteral("0"), ktBool);
+            if (k.isDetached()) missing << QLatin1StringView(key);
+            return k->AsBool();
+        };
+        auto number = [&](const char* key, int fallback) {
+            TIniKeyRef k = FManager->ReadKey(section, QLatin1StringView(key), kNone, QString::number(fallback), ktInt);
+            if (k.isDetached()) missing << QLatin1StringView(key);
+            return k->AsInt();
+        };
+        const QString id = text("ID");
+        e.set_p_ID(id.isEmpty() ? section : id);
+        e.set_p_Eu(text("EU"));
+        e.set_p_Quem(text("PQuem"));
+        e.set_p_OQ(text("OQ"));
+        e.set_p_DataCad(text("DataCad"));
+        e.set_p_HoraCad(text("HoraCad"));
+        e.set_p_ParaDe(text("ParaDe"));
+        e.set_p_CobraQuando(text("CobraQuando"));
+        e.set_p_CobraQuandoTempo(text("CobraQuandoTempo"));
+        e.set_p_CobraHoraEnvio(text("HoraEnvio"));
+        e.set_p_DataAtrazo(text("DataAtrazo"));
+        e.set_p_MyMail(text("MyMail", false));
+        e.set_p_Devolvido(flag("Devolvido"));
+        e.set_p_CobraAuto(flag("CobraAuto"));
+        e.set_p_CobraEmail(flag("CobraEmail"));
+        e.set_p_CobraTel(flag("CobraTel"));
+        e.set_p_AtrazadoFlag(flag("Atrazado"));
+        e.set_p_CobraECVezes(number("CobraECVezes", 0));
+        e.set_p_CobraECInterval(number("CobraECInterval", 3));
+        e.p_Items() = FManager->ReadMult(section, QStringLiteral("Itens"), kNone);
+        e.p_Estado() = FManager->ReadMult(section, QStringLiteral("Estado"), kNone);
+        e.p_CobraEmailText() = FManager->ReadMult(section, QStringLiteral("EmailText"), kNone);
+        e.p_fones() = FManager->ReadMult(section, QStringLiteral("Fones"), kNone);
+        e.p_Emails() = FManager->ReadMult(section, QStringLiteral("Emails"), kNone);
+        e.p_DatasCobranca() = FManager->ReadMult(section, QStringLiteral("DatasCobra"), kNone);
+        if (!missing.isEmpty())
+            ExceptionHandler().set_iLogString(QStringLiteral("Empréstimos %1: \"%2\" sem as chaves %3")
+                                                  .arg(FManager->FileName(), section, missing.join(QStringLiteral(", "))));
+        e.CobraCreate();
+        EmprestimoUpdate();
+    }
+}
+
+void TEmprestimoManager::reload() {
+    FManager.reset();
+    initialize();
+}
+
+bool TEmprestimoManager::save() {
+    if (!FManager) FManager = std::make_unique<TIniManager>(FPath, FFIleName, QStringLiteral(".empst"));
+    FManager->Clear();
+    bool logs = true;
+    const int count = p_Count();
+    for (int i = 0; i < count; ++i) {
+        if (FOnSave) FOnSave(i, count - 1);
+        FIndex = i;
+        FEmprestimo = FEmprestimos[size_t(i)].get();
+        const TEmprestimo& e = *FEmprestimo;
+        if (e.p_Deleted()) continue;
+        const QString& s = e.p_ID();
+        auto text = [&](const char* key, const QString& v) {
+            FManager->WriteKey(s, QLatin1StringView(key), v, ktString, kNone);
+        };
+        auto flag = [&](const char* key, bool v) { FManager->WriteKey(s, QLatin1StringView(key), v, ktBool, kNone); };
+        auto mult = [&](const char* key, const QStringList& v) {
+            FManager->WriteMult(s, QLatin1StringView(key), v, kNone);
+        };
+        text("ID", e.p_ID());
+        text("EU", e.p_Eu());
+        text("PQuem", e.p_Quem());
+        text("ParaDe", e.p_ParaDe());
+        text("OQ", e.p_OQ());
+        text("DataCad", e.p_DataCad());
+        text("HoraCad", e.p_HoraCad());
+        text("MyMail", e.p_MyMail());
+        text("CobraQuando", e.p_CobraQuando());
+        text("CobraQuandoTempo", e.p_CobraQuandoTempo());
+        text("HoraEnvio", e.p_CobraHoraEnvio());
+        text("DataAtrazo", e.p_DataAtrazo());
+        flag("Devolvido", e.p_Devolvido());
+        flag("CobraAuto", e.p_CobraAuto());
+        flag("CobraEmail", e.p_CobraEmail());
+        flag("CobraTel", e.p_CobraTel());
+        flag("Atrazado", e.p_AtrazadoFlag());
+        FManager->WriteKey(s, QStringLiteral("CobraECVezes"), e.p_CobraECVezes(), ktInt, kNone);
+        FManager->WriteKey(s, QStringLiteral("CobraECInterval"), e.p_CobraECInterval(), ktInt, kNone);
+        mult("EmailText", e.p_CobraEmailText());
+        mult("Emails", e.p_Emails());
+        mult("Fones", e.p_fones());
+        mult("DatasCobra", e.p_DatasCobranca());
+        mult("Estado", e.p_Estado());
+        mult("Itens", e.p_Items());
+        flag("Devolvido", e.p_Devolvido());
+        logs = FEmprestimo->CobraSave() && logs;
+    }
+    return FManager->Save(QStringLiteral("Emprestimos"), toNone, toNone) && logs;
+}
+
+bool TEmprestimoManager::DarBaixa(const QString& aID) {
+    if (findByID(aID) < 0) {
+        ExceptionHandler().set_iLogString(QStringLiteral("Dar baixa: empréstimo \"%1\" não encontrado").arg(aID));
+        return false;
+    }
+    TEmprestimo* loan = FEmprestimo;
+    bool ok;
+    {
+        TEmprestimoManager history(QStringLiteral("EmprestimosHist"), FPath, FCalendar);
+        history.initialize();
+        history.EmprestimoIns();
+        history.p_EmprestimoAtu()->copyFrom(*loan);
+        history.p_EmprestimoAtu()->set_p_Devolvido(true);
+        history.EmprestimoUpdate();
+        ok = history.save();
+    }
+    if (!ok) {
+        // The loan stays open rather than vanishing from both documents.
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("Dar baixa: não foi possível gravar o histórico; \"%1\" continua em aberto").arg(aID));
+        return false;
+    }
+    loan->Delete(true);
+    ok = save();
+    Clear();
+    reload();
+    findMines(QString());
+    return ok;
+}

@@ -1,0 +1,179 @@
+#pragma once
+
+#include "UDefs.h"
+#include "uCtrlDatas.h"
+#include "uFonemas.h"
+#include "uManager.h"
+
+#include <QDate>
+#include <QHash>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+using TOnDevolution = std::function<void(const QString& aID)>;
+using TOnFindMines = std::function<void(const QString& aMine)>;
+using TOnFindAtrazado = std::function<void(const QString& aAtrazado)>;
+
+// One loan: a thing lent to ("Para") or borrowed from ("De") another person.
+class TEmprestimo {
+public:
+    TEmprestimo() = default;
+    TEmprestimo(const TEmprestimo&) = delete;
+    TEmprestimo& operator=(const TEmprestimo&) = delete;
+
+    static const QString& Indeterminado();
+    static const QString& DataDeVencimento();
+    static const QString& Dias();
+
+    const QString& p_ID() const { return FID; }
+    void set_p_ID(const QString& a);
+    const QString& p_Eu() const { return FEu; }
+    void set_p_Eu(const QString& a);
+    const QString& p_Quem() const { return FQuem; }
+    void set_p_Quem(const QString& a);
+    const QString& p_OQ() const { return FOQ; }
+    void set_p_OQ(const QString& a);
+    const QString& p_ParaDe() const { return FParaDE; }
+    void set_p_ParaDe(const QString& a) { FParaDE = a; }
+    const QString& p_MyMail() const { return FMyMail; }
+    void set_p_MyMail(const QString& a) { FMyMail = a; }
+    bool p_CobraAuto() const { return FCobraAuto; }
+    void set_p_CobraAuto(bool a) { FCobraAuto = a; }
+    bool p_CobraEmail() const { return FCobraEmail; }
+    void set_p_CobraEmail(bool a) { FCobraEmail = a; }
+    bool p_CobraTel() const { return FCobraTel; }
+    void set_p_CobraTel(bool a) { FCobraTel = a; }
+    const QString& p_CobraQuando() const { return FCobraQuando; }
+    void set_p_CobraQuando(const QString& a);
+    const QString& p_CobraQuandoTempo() const { return FCobraQuandoTempo; }
+    void set_p_CobraQuandoTempo(const QString& a) { FCobraQuandoTempo = a; }
+    const QString& p_CobraHoraEnvio() const { return FCobraHoraEnvio; }
+    void set_p_CobraHoraEnvio(const QString& a) { FCobraHoraEnvio = a; }
+    int p_CobraECVezes() const { return FCobraECVezes; }
+    void set_p_CobraECVezes(int a) { FCobraECVezes = a; }
+    int p_CobraECInterval() const { return FCobraECInterval; }
+    void set_p_CobraECInterval(int a) { FCobraECInterval = a; }
+    QStringList& p_CobraEmailText() { return FCobraEmailText; }
+    const QStringList& p_CobraEmailText() const { return FCobraEmailText; }
+    QStringList& p_Items() { return FItens; }
+    const QStringList& p_Items() const { return FItens; }
+    QStringList& p_Estado() { return FEstado; }
+    const QStringList& p_Estado() const { return FEstado; }
+    QStringList& p_Emails() { return FEmails; }
+    const QStringList& p_Emails() const { return FEmails; }
+    QStringList& p_fones() { return FFones; }
+    const QStringList& p_fones() const { return FFones; }
+    bool p_Devolvido() const { return FDevolvido; }
+    void set_p_Devolvido(bool a);
+    const QString& p_DataCad() const { return FDataCad; }
+    void set_p_DataCad(const QString& a);
+    const QString& p_HoraCad() const { return FHoraCad; }
+    void set_p_HoraCad(const QString& a);
+    const QString& p_DataAtrazo() const { return FDataAtrazo; }
+    void set_p_DataAtrazo(const QString& a) { FDataAtrazo = a; }
+    bool p_AtrazadoFlag() const { return FAtrazado; }
+    void set_p_AtrazadoFlag(bool a) { FAtrazado = a; }
+    QStringList& p_DatasCobranca() { return FDatasCobranca; }
+    const QStringList& p_DatasCobranca() const { return FDatasCobranca; }
+    bool p_Deleted() const { return FDelete; }
+    TCobrancaManager* p_CobrancaManager() const { return FCobrancaManager.get(); }
+    void set_p_OnDevolution(TOnDevolution a) { FOnDevolution = std::move(a); }
+
+    // The folder of the collection log and the calendar that books reminders; the
+    // registry sets both on the loans it holds.
+    void attach(const QString& aDataFolder, TCtrlDataMan* aCalendar, bool* aIndexStale);
+
+    bool Atrazado();
+    void cobrar();
+    // Scheduling of a newly registered loan: term, due date and first collection date.
+    void ScheduleNewLoan();
+    void CobraCreate();
+    bool CobraSave();
+    QStringList getInfo() const;
+    void putMails(const QStringList& aMails) { FEmails = aMails; }
+    void putFones(const QStringList& aFones) { FFones = aFones; }
+    void putMailMessage(const QStringList& aMess) { FCobraEmailText = aMess; }
+    void Delete(bool aDel) { FDelete = aDel; }
+    // Everything but the collection log and the event.
+    void copyFrom(const TEmprestimo& aOther);
+
+private:
+    void computeID();
+    void indexChanged() {
+        if (FIndexStale) *FIndexStale = true;
+    }
+
+    QString FID, FEu, FQuem, FOQ, FParaDE, FMyMail;
+    bool FCobraAuto = false, FCobraEmail = false, FCobraTel = false;
+    QString FCobraQuando, FCobraQuandoTempo, FCobraHoraEnvio;
+    int FCobraECVezes = 0;
+    int FCobraECInterval = 3;
+    QStringList FCobraEmailText, FItens, FEstado, FEmails, FFones;
+    bool FDevolvido = false;
+    QString FDataCad, FHoraCad, FDataAtrazo;
+    bool FAtrazado = false;
+    QStringList FDatasCobranca;
+    bool FDelete = false;
+    std::unique_ptr<TCobrancaManager> FCobrancaManager;
+    TOnDevolution FOnDevolution;
+    QString FDataFolder;
+    TCtrlDataMan* FCalendar = nullptr;
+    bool* FIndexStale = nullptr;
+};
+
+// A loans registry: "Emprestimos" (open loans) or "EmprestimosHist" (returned ones).
+class TEmprestimoManager {
+public:
+    // aPath defaults to the data folder of the run; aCalendar books the reminders.
+    explicit TEmprestimoManager(const QString& aFileName, const QString& aPath = {},
+                                TCtrlDataMan* aCalendar = nullptr);
+    TEmprestimoManager(const TEmprestimoManager&) = delete;
+    TEmprestimoManager& operator=(const TEmprestimoManager&) = delete;
+
+    const std::vector<std::unique_ptr<TEmprestimo>>& p_Emprestimos() const { return FEmprestimos; }
+    TEmprestimo* p_EmprestimoAtu() const { return FEmprestimo; }
+    int p_Index() const { return FIndex; }
+    int p_Count() const { return int(FEmprestimos.size()); }
+    void set_p_onSave(TOnSave a) { FOnSave = std::move(a); }
+    void set_p_onFindMines(TOnFindMines a) { FOnFindMines = std::move(a); }
+    void set_p_onFindAtrazados(TOnFindAtrazado a) { FOnFindAtrazado = std::move(a); }
+    // Lets the window process its messages between loans in the listings.
+    void set_p_ProcessMessages(std::function<void()> a) { FProcessMessages = std::move(a); }
+    QString documentFileName() const;
+
+    void initialize();
+    void reload();
+    void Clear();
+    void EmprestimoIns();
+    void EmprestimoUpdate() {}
+    void EmprestimoDel(bool aDel);
+    int findByID(const QString& aID);
+    void findMines(const QString& aApelido);
+    void findAtrazados(const QString& aApelido);
+    bool verifyObject(const QString& aTipo, const QString& aID);
+    bool save();
+    // Moves the loan with this identifier into "EmprestimosHist.empst" as returned, takes
+    // it out of this registry's document, reloads and lists the loans again.
+    bool DarBaixa(const QString& aID);
+
+private:
+    void rebuildIndexes();
+
+    QString FFIleName;
+    QString FPath;
+    TCtrlDataMan* FCalendar;
+    std::vector<std::unique_ptr<TEmprestimo>> FEmprestimos;
+    TEmprestimo* FEmprestimo = nullptr;
+    int FIndex = -1;
+    TOnSave FOnSave;
+    TOnFindMines FOnFindMines;
+    TOnFindAtrazado FOnFindAtrazado;
+    std::function<void()> FProcessMessages;
+    std::unique_ptr<TIniManager> FManager;
+    bool FIndexStale = true;
+    QHash<QString, int> FByID;     // identifier -> first index
+    QHash<QString, int> FByThing;  // upper type, TAB, upper identification -> first index
+};

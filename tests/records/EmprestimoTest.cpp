@@ -1,0 +1,231 @@
+#include "Clock.h"
+#include "TestSupport.h"
+#include "TextFile.h"
+#include "uEmprestimo.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using quillo::ScopedClock;
+using quillo::test::LogCapture;
+using quillo::test::WriteBytes;
+
+namespace {
+class Emprestimos : public ::testing::Test {
+protected:
+    // A loan of Dom Casmurro from jo to ana, registered at the given moment.
+    TEmprestimo& newLoan(TEmprestimoManager& reg, const QString& data = "07/03/2015",
+                         const QString& hora = "09:05:03", const QString& coisa = "Livro\tDom Casmurro") {
+        reg.EmprestimoIns();
+        TEmprestimo& e = *reg.p_EmprestimoAtu();
+        e.set_p_Eu(QString::fromUtf8("jo\tJoão"));
+        e.set_p_Quem("ana\tAna Souza");
+        e.set_p_OQ(coisa);
+        e.set_p_DataCad(data);
+        e.set_p_HoraCad(hora);
+        e.set_p_ParaDe("Para");
+        e.set_p_CobraHoraEnvio("14:00:00");
+        return e;
+    }
+    QTemporaryDir dir;
+    LogCapture log;
+    TCtrlDataMan calendar{dir.path()};
+};
+}  // namespace
+
+TEST_F(Emprestimos, IdentifierFromAliasesThingAndRegistrationMoment) {
+    TEmprestimoManager reg("Emprestimos", dir.path(), &calendar);
+    const struct {
+        const char* data;
+        const char* hora;
+        const char* id;
+    } cases[] = {
+        {"07/03/2015", "09:05:03", "jo_ana_Livro_Dom Casmurro_201537_953"},
+        {"31/12/2015", "23:59:59", "jo_ana_Livro_Dom Casmurro_20151231_235959"},
+        {"01/01/2016", "00:00:00", "jo_ana_Livro_Dom Casmurro_201611_000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(newLoan(reg, c.data, c.hora).p_ID(), c.id) << c.data;
+    reg.EmprestimoIns();
+    reg.p_EmprestimoAtu()->set_p_Eu("jo");
+    EXPECT_EQ(reg.p_EmprestimoAtu()->p_ID(), "");  // not all five parts yet
+}
+
+TEST_F(Emprestimos, SchedulingANewLoan) {
+    ScopedClock today(QDateTime(QDate(2015, 3, 10), QTime(10, 0)));
+    TEmprestimoManager reg("Emprestimos", dir.path(), &calendar);
+    calendar.horaAdd("15/03/2015", "14:10:00", "outro");  // 15/03 at 14h is taken
+
+    TEmprestimo& dias = newLoan(reg);
+    dias.set_p_CobraQuando(TEmprestimo::Dias());
+    dias.set_p_CobraQuandoTempo(" 5 ");
+    dias.ScheduleNewLoan();
+    EXPECT_EQ(dias.p_CobraQuandoTempo(), "5");
+    EXPECT_EQ(dias.p_DataAtrazo(), "15/03/2015");
+    EXPECT_EQ(dias.p_DatasCobranca(), QStringList{"16/03/2015"});
+
+    TEmprestimo& venc = newLoan(reg, "07/03/2015", "09:05:04");
+    venc.set_p_CobraQuando(TEmprestimo::DataDeVencimento());
+    venc.set_p_CobraQuandoTempo("20/03/2015");
+    venc.ScheduleNewLoan();
+    EXPECT_EQ(venc.p_DataAtrazo(), "20/03/2015");
+    EXPECT_EQ(venc.p_DatasCobranca(), QStringList{"20/03/2015"});
+
+    TEmprestimo& livre = newLoan(reg, "07/03/2015", "09:05:05");
+    livre.set_p_CobraQuando(TEmprestimo::Indeterminado());
+    livre.ScheduleNewLoan();
+    EXPECT_EQ(livre.p_DataAtrazo(), "None");
+    EXPECT_TRUE(livre.p_DatasCobranca().isEmpty());
+    livre.p_DatasCobranca() << "10/03/2015";
+    livre.cobrar();  // never for open-ended loans
+    EXPECT_EQ(livre.p_DatasCobranca().size(), 1);
+}
+
+TEST_F(Emprestimos, NextCollectionDateAndItsCap) {
+    TEmprestimoManager reg("Emprestimos", dir.path(), &calendar);
+    TEmprestimo& e = newLoan(reg);
+    e.set_p_CobraQuando(TEmprestimo::Dias());
+    e.p_DatasCobranca() << "10/03/2015";
+    e.cobrar();
+    EXPECT_EQ(e.p_DatasCobranca().last(), "13/03/2015");
+    EXPECT_TRUE(QFile::exists(dir.filePath("2015_3_13.iniEx")));  // the calendar was saved
+
+    calendar.horaAdd("16/03/2015", "14:59:00", "outro");
+    e.cobrar();
+    EXPECT_EQ(e.p_DatasCobranca().last(), "17/03/2015");
+
+    e.set_p_CobraECVezes(3);  // three collections reached: no more
+    e.cobrar();
+    EXPECT_EQ(e.p_DatasCobranca().size(), 3);
+
+    TEmprestimo& none = newLoan(reg, "07/03/2015", "09:05:04");
+    none.set_p_CobraQuando(TEmprestimo::Dias());
+    none.cobrar();
+    EXPECT_TRUE(none.p_DatasCobranca().isEmpty());
+}
+
+TEST_F(Emprestimos, OverdueMeansACollectionFallsDueToday) {
+    ScopedClock today(QDateTime(QDate(2015, 3, 13), QTime(10, 0)));
+    TEmprestimoManager reg("Emprestimos", dir.path(), &calendar);
+    const struct {
+        QStringList datas;
+        bool atrazado;
+    } cases[] = {
+        {{"10/03/2015", "13/03/2015"}, true},
+        {{"12/03/2015"}, false},
+        {{"lixo", "13/03/2015"}, false},
+        {{}, false},
+    };
+    for (const auto& c : cases) {
+        TEmprestimo& e = newLoan(reg);
+        e.p_DatasCobranca() = c.datas;
+        EXPECT_EQ(e.Atrazado(), c.atrazado) << c.datas.join(',').toStdString();
+        EXPECT_EQ(e.p_AtrazadoFlag(), c.atrazado);
+    }
+
+    reg.Clear();
+    newLoan(reg).set_p_CobraQuando(TEmprestimo::Indeterminado());
+    TEmprestimo& due = newLoan(reg, "07/03/2015", "09:05:04", "Livro\tIracema");
+    due.set_p_CobraQuando(TEmprestimo::Dias());
+    due.p_DatasCobranca() << "13/03/2015";
+    newLoan(reg, "07/03/2015", "09:05:05", "Livro\tSenhora").set_p_CobraQuando(TEmprestimo::Dias());
+    QStringList atrazados, mines;
+    reg.set_p_onFindAtrazados([&](const QString& id) { atrazados << id; });
+    reg.set_p_onFindMines([&](const QString& l) { mines << l; });
+    reg.findAtrazados("jo");
+    EXPECT_EQ(atrazados, (QStringList{"jo_ana_Livro_Dom Casmurro_201537_953", "jo_ana_Livro_Iracema_201537_954"}));
+    reg.findMines("jo");
+    ASSERT_EQ(mines.size(), 3);
+    EXPECT_EQ(mines[1], "jo\tana\tLivro\tIracema\t07/03/2015\tjo_ana_Livro_Iracema_201537_954\tAtrazado\tQuillo Para");
+    EXPECT_TRUE(mines[2].endsWith("\tEm dia\tQuillo Para"));
+
+    EXPECT_TRUE(reg.verifyObject("LIVRO", "iracema"));
+    EXPECT_FALSE(reg.verifyObject("Livro", "Outro"));
+}
+
+TEST_F(Emprestimos, SavedRegisterReloadsAndAReturnMovesTheLoanToTheHistory) {
+    QString id;
+    {
+        TEmprestimoManager reg("Emprestimos", dir.path(), &calendar);
+        TEmprestimo& e = newLoan(reg);
+        id = e.p_ID();
+        e.set_p_MyMail("jo@mail.com");
+        e.set_p_CobraAuto(true);
+        e.set_p_CobraEmail(true);
+        e.set_p_CobraQuando(TEmprestimo::Dias());
+        e.set_p_CobraQuandoTempo("5");
+        e.set_p_CobraECVezes(4);
+        e.set_p_CobraECInterval(2);
+        e.putMails({"ana@mail.com"});
+        e.putFones({"(11) 5555-0000"});
+        e.putMailMessage({"Olá Ana,", "", "devolve o livro?"});
+        e.p_Items() << "capa";
+        e.p_DatasCobranca() << "12/03/2015";
+        e.CobraCreate();
+        e.p_CobrancaManager()->CobrancaIns("12/03/2015");
+        e.p_CobrancaManager()->p_CobrancaAtu()->set_p_EmailEnviado(true);
+        newLoan(reg, "08/03/2015", "10:00:00", "Livro\tIracema");
+        ASSERT_TRUE(reg.save());
+    }
+    TEmprestimoManager reg("Emprestimos", dir.path(), &calendar);
+    reg.initialize();
+    ASSERT_EQ(reg.p_Count(), 2);
+    ASSERT_EQ(reg.findByID(id), 0);
+    const TEmprestimo& e = *reg.p_EmprestimoAtu();
+    EXPECT_EQ(e.p_Quem(), "ana\tAna Souza");
+    EXPECT_EQ(e.p_MyMail(), "jo@mail.com");
+    EXPECT_TRUE(e.p_CobraAuto());
+    EXPECT_EQ(e.p_CobraECVezes(), 4);
+    EXPECT_EQ(e.p_CobraECInterval(), 2);
+    EXPECT_EQ(e.p_CobraEmailText(), (QStringList{QString::fromUtf8("Olá Ana,"), "", "devolve o livro?"}));
+    EXPECT_EQ(e.p_DatasCobranca(), QStringList{"12/03/2015"});
+    ASSERT_NE(e.p_CobrancaManager(), nullptr);
+    EXPECT_EQ(e.p_CobrancaManager()->p_Count(), 1);
+    EXPECT_EQ(log.lines().size(), 0);
+
+    QStringList listed;
+    reg.set_p_onFindMines([&](const QString& l) { listed << l; });
+    ASSERT_TRUE(reg.DarBaixa(id));
+    EXPECT_EQ(reg.p_Count(), 1);
+    EXPECT_EQ(listed.size(), 1);
+    EXPECT_FALSE(reg.verifyObject("Livro", "Dom Casmurro"));
+    TEmprestimoManager hist("EmprestimosHist", dir.path(), &calendar);
+    hist.initialize();
+    ASSERT_EQ(hist.findByID(id), 0);
+    EXPECT_TRUE(hist.p_EmprestimoAtu()->p_Devolvido());
+    EXPECT_FALSE(hist.verifyObject("livro", "dom casmurro"));
+    EXPECT_TRUE(QFile::exists(dir.filePath(id + ".Cobra")));
+}
+
+TEST_F(Emprestimos, DamagedSectionsKeepTheirOtherFields) {
+    WriteBytes(dir.filePath("Emprestimos.empst"),
+               "<Section Nome=\"x_y_Livro_A_201537_953\">\r\n"
+               "<Key Nome=\"ID\" Tipo=\"String\">\r\n      x_y_Livro_A_201537_953\r\n</key>\r\n"
+               "<Key Nome=\"OQ\" Tipo=\"String\">\r\n      Livro\tA\r\n</key>\r\n"
+               "<Key Nome=\"CobraECInterval\" Tipo=\"Integer\">\r\n      dois\r\n</key>\r\n"
+               "</Section>\r\n</Manager>\r\n");
+    TEmprestimoManager reg("Emprestimos", dir.path(), &calendar);
+    reg.initialize();
+    ASSERT_EQ(reg.p_Count(), 1);
+    EXPECT_EQ(reg.p_EmprestimoAtu()->p_ID(), "x_y_Livro_A_201537_953");
+    EXPECT_EQ(reg.p_EmprestimoAtu()->p_MyMail(), "");
+    EXPECT_TRUE(reg.verifyObject("Livro", "A"));
+    EXPECT_EQ(log.count("sem as chaves EU, PQuem, DataCad"), 1);
+    EXPECT_EQ(log.count("chave \"CobraECInterval\" (Integer): valor \"dois\""), 1);
+}
+
+TEST_F(Emprestimos, Description) {
+    TEmprestimoManager reg("Emprestimos", dir.path(), &calendar);
+    TEmprestimo& e = newLoan(reg);
+    e.set_p_CobraQuando(TEmprestimo::Dias());
+    e.set_p_CobraQuandoTempo("5");
+    e.p_Items() << "capa";
+    const QStringList info = e.getInfo();
+    EXPECT_EQ(info[0], "O Objeto: Livro\tDom Casmurro");
+    EXPECT_EQ(info[1], "capa");
+    EXPECT_TRUE(info.contains("Emprestado para: ana\tAna Souza"));
+    EXPECT_TRUE(info.contains(QString::fromUtf8("Está Em dia")));
+    EXPECT_TRUE(info.contains("5 dias"));
+    EXPECT_EQ(info.last(), QString::fromUtf8("Histórico de contatos"));
+}
