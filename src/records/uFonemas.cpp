@@ -81,3 +81,135 @@ bool TCobrancaManager::Save() {
     }
     return FManager->Save(QStringLiteral("Cobranças"), toNone, toNone);
 }
+
+namespace {
+const QString kNoHeader = QStringLiteral("None");
+
+QString tipoInsText(TRecadoTipoIns a) {
+    switch (a) {
+        case riCadastro: return QStringLiteral("Cadastro");
+        case riSimples: return QStringLiteral("Simples");
+        case riMisto: return QStringLiteral("Misto");
+        case riNone: break;
+    }
+    return QString();
+}
+
+TRecadoTipoIns tipoInsOf(const QString& a) {
+    if (a == QLatin1StringView("Cadastro")) return riCadastro;
+    if (a == QLatin1StringView("Simples")) return riSimples;
+    if (a == QLatin1StringView("Misto")) return riMisto;
+    return riNone;
+}
+}  // namespace
+
+TRecadoManager::TRecadoManager(const QString& aFileName, const QString& aPath)
+    : FFIleName(aFileName), FPath(aPath.isEmpty() ? Folders().DataFolder : aPath) {
+    FManager = std::make_unique<TIniManager>(FPath, FFIleName, QStringLiteral(".Recado"));
+    load();
+}
+
+void TRecadoManager::RecadoIns(const QString& aTitle) {
+    if (RecadoFind(aTitle) >= 0) return;
+    auto r = std::make_unique<TRecado>();
+    r->set_p_Title(aTitle);
+    FIndex = p_Count();
+    FByTitle.insert(aTitle.toUpper(), FIndex);
+    FRecadoAtu = r.get();
+    FRecados.push_back(std::move(r));
+}
+
+int TRecadoManager::RecadoFind(const QString& aTitle) {
+    const int i = FByTitle.value(aTitle.toUpper(), -1);
+    if (i >= 0) {
+        FIndex = i;
+        FRecadoAtu = FRecados[size_t(i)].get();
+    }
+    return i;
+}
+
+void TRecadoManager::RecadoRead(const QString& aTitle) {
+    if (RecadoFind(aTitle) >= 0) FRecadoAtu->Lido(true);
+}
+
+void TRecadoManager::RecadoDelete(const QString& aTitle, bool aDel) {
+    if (RecadoFind(aTitle) >= 0) FRecadoAtu->Delete(aDel);
+}
+
+void TRecadoManager::RecadoSendMail(const QString& aTitle) {
+    if (RecadoFind(aTitle) >= 0 && FOnSendMail) FOnSendMail(FRecadoAtu->p_Title());
+}
+
+void TRecadoManager::RecadoFindAll() {
+    for (int i = 0; i < p_Count(); ++i) {
+        FIndex = i;
+        FRecadoAtu = FRecados[size_t(i)].get();
+        if (FOnFindAll) FOnFindAll();
+    }
+}
+
+void TRecadoManager::Clear() {
+    FRecados.clear();
+    FByTitle.clear();
+    FRecadoAtu = nullptr;
+    FIndex = -1;
+}
+
+void TRecadoManager::load() {
+    FManager->GetSectionList();
+    const QStringList sections = FManager->p_SectionList();
+    for (const QString& section : sections) {
+        RecadoIns(section);
+        TRecado* r = FRecadoAtu;
+        QStringList missing;
+        auto text = [&](const char* key) {
+            TIniKeyRef k = FManager->ReadKey(section, QLatin1StringView(key), kNoHeader, QString(), ktString);
+            if (k.isDetached()) missing << QLatin1StringView(key);
+            return k->AsString();
+        };
+        const QString title = text("Titulo");
+        if (!title.isEmpty()) r->set_p_Title(title);
+        r->set_p_PQuem(text("Pquem"));
+        r->set_p_DeQuem(text("DeQuem"));
+        r->set_p_email(text("EmailPQuem"));
+        r->set_p_priority(text("Prioridade"));
+        r->set_p_DataCad(text("DataCad"));
+        r->set_p_HoraCad(text("HoraCad"));
+        r->Lido(FManager->ReadKey(section, QStringLiteral("Lido"), kNoHeader, QStringLiteral("False"), ktBool)->AsBool());
+        r->set_p_DoCadastro(tipoInsOf(
+            FManager->ReadKey(section, QStringLiteral("DoCadastro"), kNoHeader, QString(), ktString)->AsString()));
+        r->p_Recado() = FManager->ReadMult(section, QStringLiteral("Recado"), kNoHeader);
+        if (!missing.isEmpty())
+            ExceptionHandler().set_iLogString(QStringLiteral("Recados %1: \"%2\" sem as chaves %3")
+                                                  .arg(FManager->FileName(), section, missing.join(QStringLiteral(", "))));
+        RecadoUpdate();
+    }
+}
+
+bool TRecadoManager::Save(bool aLidos) {
+    FManager->Clear();
+    for (const auto& r : FRecados) {
+        if (r->p_Deleted() || (r->p_Lido() && !aLidos)) continue;
+        const QString& s = r->p_Title();
+        auto text = [&](const char* key, const QString& v) {
+            FManager->WriteKey(s, QLatin1StringView(key), v, ktString, kNoHeader);
+        };
+        text("Titulo", r->p_Title());
+        text("Pquem", r->p_PQuem());
+        text("EmailPQuem", r->p_email());
+        text("DeQuem", r->p_DeQuem());
+        text("Prioridade", r->p_priority());
+        text("DataCad", r->p_DataCad());
+        text("HoraCad", r->p_HoraCad());
+        FManager->WriteKey(s, QStringLiteral("Lido"), r->p_Lido(), ktBool, kNoHeader);
+        text("DoCadastro", tipoInsText(r->p_DoCadastro()));
+        FManager->WriteMult(s, QStringLiteral("Recado"), r->p_Recado(), kNoHeader);
+    }
+    return FManager->Save(QStringLiteral("Recados"), toNone, toNone);
+}
+
+void TRecadoManager::reload() {
+    FManager = std::make_unique<TIniManager>(FPath, FFIleName, QStringLiteral(".Recado"));
+    Clear();
+    load();
+}
