@@ -5,6 +5,9 @@
 #include "uException.h"
 #include "uManager.h"
 #include "uMyEncrypt.h"
+#include "UPessoa.h"
+#include "uCoisa.h"
+#include "uEmprestimo.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,6 +28,7 @@ const char* const kUsageText =
     "     quillo-doc crypt C|D TEXTO [SUFIXO]\n"
     "     quillo-doc line-encode TEXTO\n"
     "     quillo-doc line-decode HEX\n"
+    "     quillo-doc export things|people|loans|history PASTA_DE_DADOS\n"
     "CABEÇALHO \"None\" indica uma chave da própria seção; TIPO: Integer, String, Boolean ou "
     "Float.";
 
@@ -180,6 +184,80 @@ DocToolResult lineDecode(const QStringList& a) {
     return {kDone, (DecodeLine(a[1], quillo::Ciphers().lineKey) + u'\n').toUtf8(), {}};
 }
 
+// RFC 4180: fields with a comma, quote, line break or outer blank are quoted, quotes
+// doubled; records end with CR LF.
+QString csvField(const QString& v) {
+    const bool quote = v.contains(u',') || v.contains(u'"') || v.contains(u'\n') || v.contains(u'\r') ||
+                       (!v.isEmpty() && (v.front().isSpace() || v.back().isSpace()));
+    if (!quote) return v;
+    QString q = v;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
+
+void csvRow(QString& out, const QStringList& fields) {
+    QStringList quoted;
+    for (const QString& f : fields) quoted << csvField(f);
+    out += quoted.join(u',') + QStringLiteral("\r\n");
+}
+
+QString yes(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
+QString lines(const QStringList& l) { return l.join(u'\n'); }
+
+DocToolResult exportRegister(const QStringList& a) {
+    if (a.size() != 3) return usage();
+    const QString kind = a[1];
+    const QString folder = a[2];
+    if (!QFileInfo(folder).isDir()) return fail(kUsage, QStringLiteral("Pasta não encontrada: %1").arg(folder));
+    const QHash<QString, QString> files = {{"things", "Coisas.coisa"},
+                                           {"people", "Pessoas.pess"},
+                                           {"loans", "Emprestimos.empst"},
+                                           {"history", "EmprestimosHist.empst"}};
+    if (!files.contains(kind)) return usage(QStringLiteral("Registro desconhecido: %1").arg(kind));
+    const QString file = QDir(folder).filePath(files.value(kind));
+    if (!QFileInfo::exists(file)) return fail(kNotFound, QStringLiteral("Registro não encontrado: %1").arg(file));
+
+    QString out;
+    if (kind == QLatin1StringView("things")) {
+        csvRow(out, {"tipo", "identificacao", "emprestado", "video", "partes", "estado", "fotos"});
+        TCoisaManager reg(folder);
+        for (const auto& c : reg.p_coisas())
+            csvRow(out, {c->p_Tipo(), c->p_ID(), yes(c->p_Emprestado()), c->p_Video(), lines(c->p_Itens()),
+                         lines(c->p_Estado()), lines(c->p_Fotos())});
+    } else if (kind == QLatin1StringView("people")) {
+        csvRow(out, {"nome", "apelido", "nascimento", "sexo", "categoria", "email", "enderecos", "contatos"});
+        TPessFile reg(folder, QStringLiteral("Pessoas"));
+        for (const auto& p : reg.pessoas()) {
+            QStringList enders, contatos;
+            for (const auto& e : p->enders()) {
+                QStringList parts{(e->p_Tipo() + u' ' + e->p_Rua()).trimmed(), e->p_Num(), e->p_Bairro(),
+                                  e->p_Cidade(), e->p_FUF(), e->p_CEP()};
+                parts.removeAll(QString());
+                enders << e->p_EnderDe() + QStringLiteral(": ") + parts.join(QStringLiteral(", "));
+            }
+            for (const auto& c : p->contatos()) contatos << c->p_Tipo() + QStringLiteral(": ") + c->p_ID();
+            csvRow(out, {p->p_Nome(), p->p_Apelido(), p->p_DataNasc(), p->p_Sexo(), p->p_Cat(), p->p_Email(),
+                         lines(enders), lines(contatos)});
+        }
+    } else {
+        csvRow(out, {"ID", "EU", "PQuem", "ParaDe", "OQ", "DataCad", "HoraCad", "MyMail", "CobraQuando",
+                     "CobraQuandoTempo", "HoraEnvio", "DataAtrazo", "Devolvido", "CobraAuto", "CobraEmail",
+                     "CobraTel", "Atrazado", "CobraECVezes", "CobraECInterval", "EmailText", "Emails", "Fones",
+                     "DatasCobra", "Estado", "Itens"});
+        TEmprestimoManager reg(QFileInfo(file).completeBaseName(), folder);
+        reg.initialize();
+        for (const auto& e : reg.p_Emprestimos())
+            csvRow(out, {e->p_ID(), e->p_Eu(), e->p_Quem(), e->p_ParaDe(), e->p_OQ(), e->p_DataCad(),
+                         e->p_HoraCad(), e->p_MyMail(), e->p_CobraQuando(), e->p_CobraQuandoTempo(),
+                         e->p_CobraHoraEnvio(), e->p_DataAtrazo(), yes(e->p_Devolvido()), yes(e->p_CobraAuto()),
+                         yes(e->p_CobraEmail()), yes(e->p_CobraTel()), yes(e->p_AtrazadoFlag()),
+                         QString::number(e->p_CobraECVezes()), QString::number(e->p_CobraECInterval()),
+                         lines(e->p_CobraEmailText()), lines(e->p_Emails()), lines(e->p_fones()),
+                         e->p_DatasCobranca().join(u';'), lines(e->p_Estado()), lines(e->p_Items())});
+    }
+    return {kDone, out.toUtf8(), {}};
+}
+
 }  // namespace
 
 DocToolResult RunDocTool(const QStringList& args) {
@@ -192,5 +270,6 @@ DocToolResult RunDocTool(const QStringList& args) {
     if (command == QLatin1StringView("crypt")) return crypt(args);
     if (command == QLatin1StringView("line-encode")) return lineEncode(args);
     if (command == QLatin1StringView("line-decode")) return lineDecode(args);
+    if (command == QLatin1StringView("export")) return exportRegister(args);
     return usage(QStringLiteral("Comando desconhecido: %1").arg(command));
 }

@@ -1,6 +1,9 @@
 // quillo-doc, run as the real program the way scripts run it.
 #include "TestSupport.h"
 #include "TextFile.h"
+#include "UPessoa.h"
+#include "uCoisa.h"
+#include "uEmprestimo.h"
 #include "uMyEncrypt.h"
 
 #include <QProcess>
@@ -165,4 +168,57 @@ TEST_F(DocTool, UsageAndFileErrors) {
     ToolRun missing = run({"tree", path("nada.coisa")});
     EXPECT_EQ(missing.code, 2);
     EXPECT_EQ(missing.err.trimmed(), "Arquivo não encontrado: " + path("nada.coisa"));
+}
+
+TEST_F(DocTool, ExportWritesCsvThroughTheRegisters) {
+    const QString data = dir.path();
+    {
+        TCoisaManager coisas(data);
+        coisas.coisaIns("Martelo, grande", "Ferramenta");
+        coisas.p_coisaAtu()->p_Itens() << "cabo" << "cabeça \"nova\"";
+        coisas.p_coisaAtu()->set_p_Emprestado(true);
+        ASSERT_TRUE(coisas.save());
+        TPessFile pessoas(data, "Pessoas");
+        pessoas.pessInsert("Ana Souza", "ana");
+        pessoas.p_Pessoa()->set_p_Email("ana@mail.com");
+        pessoas.p_Pessoa()->EnderInsert("Casa");
+        pessoas.p_Pessoa()->p_EnderAtu()->set_p_Rua("Paulista");
+        pessoas.p_Pessoa()->p_EnderAtu()->set_p_CEP("01310100");
+        pessoas.p_Pessoa()->ContatoInsert("Celular");
+        pessoas.p_Pessoa()->p_ContatoAtu()->set_p_ID("5555");
+        ASSERT_TRUE(pessoas.save());
+        TEmprestimoManager loans("Emprestimos", data);
+        loans.EmprestimoIns();
+        TEmprestimo& e = *loans.p_EmprestimoAtu();
+        e.set_p_Eu("jo\tJo");
+        e.set_p_Quem("ana\tAna Souza");
+        e.set_p_OQ("Ferramenta\tMartelo, grande");
+        e.set_p_DataCad("07/03/2015");
+        e.set_p_HoraCad("09:05:03");
+        e.set_p_CobraQuando("Dias");
+        e.p_DatasCobranca() << "10/03/2015" << "13/03/2015";
+        ASSERT_TRUE(loans.save());
+    }
+    ToolRun things = run({"export", "things", data});
+    ASSERT_EQ(things.code, 0) << things.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(things.out),
+              QString::fromUtf8("tipo,identificacao,emprestado,video,partes,estado,fotos\r\n"
+                                "Ferramenta,\"Martelo, grande\",True,,\"cabo\ncabeça \"\"nova\"\"\",,\r\n"));
+    ToolRun people = run({"export", "people", data});
+    EXPECT_EQ(QString::fromUtf8(people.out),
+              QString::fromUtf8("nome,apelido,nascimento,sexo,categoria,email,enderecos,contatos\r\n"
+                                "Ana Souza,ana,,,,ana@mail.com,\"Casa: Paulista, 01310100\",Celular: 5555\r\n"));
+    ToolRun loans = run({"export", "loans", data});
+    ASSERT_EQ(loans.code, 0);
+    const QStringList rows = QString::fromUtf8(loans.out).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_TRUE(rows[0].startsWith("ID,EU,PQuem,ParaDe,OQ,DataCad"));
+    EXPECT_TRUE(rows[1].startsWith("\"jo_ana_Ferramenta_Martelo, grande_201537_953\",jo\tJo,"));
+    EXPECT_TRUE(rows[1].contains(",10/03/2015;13/03/2015,"));
+
+    ToolRun history = run({"export", "history", data});
+    EXPECT_EQ(history.code, 1);
+    EXPECT_TRUE(history.err.contains("Registro não encontrado"));
+    EXPECT_EQ(run({"export", "coisas", data}).code, 2);
+    EXPECT_EQ(run({"export", "things", data + "/nada"}).code, 2);
 }
