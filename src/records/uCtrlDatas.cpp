@@ -197,13 +197,26 @@ QString TCtrlDataMan::GetDataForID(const QString& aData, const QString& aHora, c
             QStringLiteral("Calendário: data \"%1\" ou hora \"%2\" inválida para %3").arg(aData, aHora, aID));
         return aData;
     }
+    QHash<qint64, qint64>& full = FFull[TCtrlData::SlotOf(aHora)];
+    auto skipFull = [&](qint64 day) {
+        qint64 next = day;
+        while (full.contains(next)) next = full.value(next);
+        for (qint64 at = day; at != next;) {  // path compression
+            const qint64 after = full.value(at);
+            full.insert(at, next);
+            at = after;
+        }
+        return next;
+    };
+    qint64 day = d->toJulianDay();
     while (true) {
-        const QString text = quillo::ShortDateText(*d);
+        day = skipFull(day);
+        const QString text = quillo::ShortDateText(QDate::fromJulianDay(day));
         if (VerificarData(text) == Disponivel()) {
             if (dataFind(text) < 0) dataAdd(text, kNone, false);
             if (horaAdd(text, aHora, aID) >= 0) return text;
         }
-        *d = d->addDays(1);
+        full.insert(day, day + 1);
     }
 }
 

@@ -112,9 +112,15 @@ public:
     void set_p_OnMaxMailHoraFind(THoraFindEvent a) { FOnMaxMailHoraFind = std::move(a); }
     void set_p_OnMaxMailDiaFind(THoraFindEvent a) { FOnMaxMailDiaFind = std::move(a); }
     int p_MaxEmailHora() const { return FMaxEmailHora; }
-    void set_p_MaxEmailHora(int a) { FMaxEmailHora = a; }
+    void set_p_MaxEmailHora(int a) {
+        FMaxEmailHora = a;
+        FFull.clear();
+    }
     int p_MaxEmailDia() const { return FMaxEmailDia; }
-    void set_p_MaxEmailDia(int a) { FMaxEmailDia = a; }
+    void set_p_MaxEmailDia(int a) {
+        FMaxEmailDia = a;
+        FFull.clear();
+    }
 
     int dataFind(const QString& aData);
     int dataAdd(const QString& aData, const QString& aFileName, bool aFromFile);
@@ -136,4 +142,8 @@ private:
     THoraFindEvent FOnMaxMailDiaFind;
     int FMaxEmailHora = 1;
     int FMaxEmailDia = 6;
+    // Per hour slot, the dates found full: day -> a later day to try next. Bookings are
+    // never taken back during a run, so a full date stays full, and scheduling many
+    // reminders from the same date does not walk the same full dates again and again.
+    QHash<QString, QHash<qint64, qint64>> FFull;
 };

@@ -85,3 +85,17 @@ TEST_F(Calendario, ADailyLimitOfZeroStopsTheSearch) {
     EXPECT_EQ(log.count("limite diário de emails é 0"), 1);
     EXPECT_EQ(TCtrlData::FileNameOf("07/03/2015"), "2015_3_7");
 }
+
+TEST_F(Calendario, ManyRemindersFromOneDateFillTheFollowingDatesInOrder) {
+    TCtrlDataMan cal(dir.path());
+    cal.set_p_MaxEmailDia(3);
+    QDate expected(2015, 3, 10);
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(cal.GetDataForID("10/03/2015", "14:00:00", QString("emp%1").arg(i)), expected.toString("dd/MM/yyyy"));
+        expected = expected.addDays(1);
+    }
+    // Other hours still find room on the first dates, up to the daily limit.
+    EXPECT_EQ(cal.GetDataForID("10/03/2015", "9:00:00", "a"), "10/03/2015");
+    EXPECT_EQ(cal.GetDataForID("10/03/2015", "10:00:00", "b"), "10/03/2015");
+    EXPECT_EQ(cal.GetDataForID("10/03/2015", "11:00:00", "c"), "11/03/2015");  // 10/03 is full now
+}
