@@ -6,3 +6,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench
 QUILLO_BUILD_DIR=$build QUILLO_BUILD_TYPE=Release "$root/scripts/build.sh" -DQUILLO_TESTS=OFF
 "$build/bench/store_bench" "$@"
+"$build/bench/records_bench" "$@"

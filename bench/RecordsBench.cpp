@@ -1,0 +1,174 @@
+// How the registers scale: 1 000, 10 000 and 100 000 things, people and loans (each loan
+// with its collection log). Prints how the time grows from 10 000 to 100 000 records;
+// linear work grows about 10x.
+#include "Clock.h"
+#include "UPessoa.h"
+#include "uCoisa.h"
+#include "uCtrlDatas.h"
+#include "uEmprestimo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+QTemporaryDir& root() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString thing(int i) { return QStringLiteral("Coisa %1").arg(i); }
+QString type(int i) { return QStringLiteral("Tipo %1").arg(i % 20); }
+QString alias(int i) { return QStringLiteral("p%1").arg(i); }
+
+// A data folder with n things, people and loans, made once per size.
+const QString& folder(int n) {
+    static std::map<int, QString> made;
+    auto it = made.find(n);
+    if (it != made.end()) return it->second;
+    const QString dir = root().filePath(QString::number(n));
+    QDir().mkpath(dir);
+    {
+        TCoisaManager coisas(dir);
+        for (int i = 0; i < n; ++i) {
+            coisas.coisaIns(thing(i), type(i));
+            coisas.p_coisaAtu()->p_Itens() << "capa" << "manual";
+            coisas.p_coisaAtu()->p_Estado() << "bom";
+        }
+        coisas.save();
+        TPessFile pessoas(dir, "Pessoas");
+        for (int i = 0; i < n; ++i) {
+            pessoas.pessInsert(QStringLiteral("Pessoa %1").arg(i), alias(i));
+            pessoas.p_Pessoa()->EnderInsert("Casa");
+            pessoas.p_Pessoa()->p_EnderAtu()->set_p_Rua("Rua A");
+            pessoas.p_Pessoa()->ContatoInsert("Celular");
+            pessoas.p_Pessoa()->p_ContatoAtu()->set_p_ID("5555");
+        }
+        pessoas.save();
+        TEmprestimoManager loans("Emprestimos", dir);
+        const QDate start(2015, 3, 7);
+        for (int i = 0; i < n; ++i) {
+            loans.EmprestimoIns();
+            TEmprestimo& e = *loans.p_EmprestimoAtu();
+            e.set_p_Eu("eu\tEu");
+            e.set_p_Quem(alias(i) + "\tPessoa");
+            e.set_p_OQ(type(i) + '\t' + thing(i));
+            e.set_p_DataCad(start.addDays(i % 365).toString("dd/MM/yyyy"));
+            e.set_p_HoraCad(QTime(i % 24, i % 60, (i / 60) % 60).toString("HH:mm:ss"));
+            e.set_p_CobraQuando("Dias");
+            e.p_DatasCobranca() << start.addDays(i % 30).toString("dd/MM/yyyy");
+            e.CobraCreate();
+            e.p_CobrancaManager()->CobrancaIns(e.p_DatasCobranca().first());
+            e.p_CobrancaManager()->p_CobrancaAtu()->set_p_EmailEnviado(true);
+        }
+        loans.save();
+    }
+    return made.emplace(n, dir).first->second;
+}
+
+void BM_Things_Load(benchmark::State& s) {
+    const QString& dir = folder(int(s.range(0)));
+    for (auto _ : s) benchmark::DoNotOptimize(TCoisaManager(dir).p_Count());
+}
+void BM_Things_Save(benchmark::State& s) {
+    TCoisaManager reg(folder(int(s.range(0))));
+    for (auto _ : s) reg.save();
+}
+void BM_People_Load(benchmark::State& s) {
+    const QString& dir = folder(int(s.range(0)));
+    for (auto _ : s) benchmark::DoNotOptimize(TPessFile(dir, "Pessoas").p_PessCount());
+}
+void BM_People_Save(benchmark::State& s) {
+    TPessFile reg(folder(int(s.range(0))), "Pessoas");
+    for (auto _ : s) reg.save();
+}
+void BM_Loans_Load(benchmark::State& s) {
+    const QString& dir = folder(int(s.range(0)));
+    for (auto _ : s) {
+        TEmprestimoManager reg("Emprestimos", dir);
+        reg.initialize();
+        benchmark::DoNotOptimize(reg.p_Count());
+    }
+}
+void BM_Loans_Save(benchmark::State& s) {
+    TEmprestimoManager reg("Emprestimos", folder(int(s.range(0))));
+    reg.initialize();
+    for (auto _ : s) reg.save();
+}
+void BM_Loans_Listings(benchmark::State& s) {
+    const int n = int(s.range(0));
+    TEmprestimoManager reg("Emprestimos", folder(n));
+    reg.initialize();
+    quillo::ScopedClock today(QDateTime(QDate(2015, 3, 20), QTime(12, 0)));
+    int hits = 0;
+    reg.set_p_onFindAtrazados([&](const QString&) { ++hits; });
+    reg.set_p_onFindMines([&](const QString&) { ++hits; });
+    for (auto _ : s) {
+        reg.findAtrazados("eu");
+        reg.findMines("eu");
+        for (int i = 0; i < n; ++i) hits += reg.verifyObject(type(i), thing(i)) ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(hits);
+}
+void BM_Calendar_Booking(benchmark::State& s) {
+    const int n = int(s.range(0));
+    for (auto _ : s) {
+        QTemporaryDir dir;
+        TCtrlDataMan cal(dir.path());
+        for (int i = 0; i < n; ++i) cal.GetDataForID("07/03/2015", "14:00:00", QString::number(i));
+        benchmark::DoNotOptimize(cal.p_Count());
+    }
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+}
+BENCHMARK(BM_Things_Load)->Apply(sizes);
+BENCHMARK(BM_Things_Save)->Apply(sizes);
+BENCHMARK(BM_People_Load)->Apply(sizes);
+BENCHMARK(BM_People_Save)->Apply(sizes);
+BENCHMARK(BM_Loans_Load)->Apply(sizes);
+BENCHMARK(BM_Loans_Save)->Apply(sizes);
+BENCHMARK(BM_Loans_Listings)->Apply(sizes);
+BENCHMARK(BM_Calendar_Booking)->Apply(sizes);
+
+class GrowthReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                medians[r.run_name.function_name][r.run_name.args] = r.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, std::map<std::string, double>> medians;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    benchmark::Initialize(&argc, argv);
+    GrowthReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nGrowth from 10 000 to 100 000 records (medians; linear is about 10x, goal <= 12x):\n");
+    for (const auto& [name, bySize] : reporter.medians) {
+        const auto small = bySize.find("10000"), large = bySize.find("100000");
+        if (small == bySize.end() || large == bySize.end() || small->second <= 0) continue;
+        std::printf("  %-22s %8.1f ms -> %9.1f ms  %5.2fx\n", name.c_str(), small->second, large->second,
+                    large->second / small->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
