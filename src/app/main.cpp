@@ -1,4 +1,4 @@
-#include "Folders.h"
+#include "Globals.h"
 #include "GuardedApplication.h"
 #include "Identity.h"
 #include "LogFile.h"
@@ -13,10 +13,11 @@ int main(int argc, char* argv[]) {
     GuardedApplication<QApplication> app(argc, argv);
     QApplication::setApplicationName(AppTitle);
 
-    const QString appFolder = quillo::AppFolderPath();
-    QDir().mkpath(appFolder);
-    QDir().mkpath(quillo::DataFolderPath());
+    QString failed;
+    const bool foldersReady = SetUpFolders({}, {}, {}, &failed);
+    const QString appFolder = Folders().AppFolder;
     LogFileName = appFolder + QStringLiteral("Log.log");
+    if (!foldersReady) ExceptionHandler().set_iLogString(QStringLiteral("Não foi possível criar a pasta ") + failed);
 
     QString cipherProblem;
     if (!quillo::LoadCipherSettings(appFolder + QStringLiteral("Cifras.ini"), &cipherProblem))
@@ -27,7 +28,7 @@ int main(int argc, char* argv[]) {
     QMainWindow window;
     window.setWindowTitle(CompanyCaption + QStringLiteral(" - ") + AppTitle);
     auto* label = new QLabel(
-        QStringLiteral("Dados em %1").arg(QDir::toNativeSeparators(quillo::DataFolderPath())));
+        QStringLiteral("Dados em %1").arg(QDir::toNativeSeparators(Folders().DataFolder)));
     label->setAlignment(Qt::AlignCenter);
     window.setCentralWidget(label);
     window.resize(900, 600);

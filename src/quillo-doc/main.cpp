@@ -1,5 +1,5 @@
 #include "DocTool.h"
-#include "Folders.h"
+#include "Globals.h"
 #include "uMyEncrypt.h"
 
 #include <QCoreApplication>
@@ -10,7 +10,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     // The same cipher settings as the program; log lines of the store go to standard error.
     QString problem;
-    if (!quillo::LoadCipherSettings(quillo::AppFolderPath() + QStringLiteral("Cifras.ini"),
+    if (!quillo::LoadCipherSettings(ComputeFolders().AppFolder + QStringLiteral("Cifras.ini"),
                                     &problem))
         std::fprintf(stderr, "%s\n", problem.toUtf8().constData());
 

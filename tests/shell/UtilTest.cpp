@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "Globals.h"
 #include "Util.h"
 
 #include <QDir>
@@ -146,4 +147,27 @@ TEST(Util, SafeFileNames) {
     EXPECT_EQ(SafeFileName(longText), name);               // stable
     EXPECT_NE(SafeFileName(longText + "y"), name);         // distinct texts, distinct names
     EXPECT_FALSE(name.contains(u'/'));
+}
+
+TEST(Folders, SetUpCreatesTheFolderSetAndLeavesExistingOnesAlone) {
+    QTemporaryDir dir;
+    const QString docs = dir.filePath("docs"), pub = dir.filePath("pub"), common = dir.filePath("common");
+    ASSERT_TRUE(QDir().mkpath(docs + "/Tervia/Quillo Algo"));
+    WriteBytes(docs + "/Tervia/Quillo Algo/Coisas.coisa", "dados");
+    QString failed;
+    ASSERT_TRUE(SetUpFolders(docs, pub, common, &failed)) << failed.toStdString();
+    const FolderSet& f = Folders();
+    EXPECT_EQ(f.AppFolder, docs + "/Tervia/Apps/Quillo Algo/");
+    EXPECT_EQ(f.DataFolder, docs + "/Tervia/Quillo Algo");
+    EXPECT_EQ(f.CepFolder, pub + "/Tervia/Data Manager/cep");
+    EXPECT_EQ(f.ControlFolder, docs + "/Tervia/Quillo Algo/FControle");
+    for (const QString& folder : {f.AppFolder, f.DataFolder, f.MessFolder, f.EmailFolder, f.DataManagerFolder,
+                                  f.PublicFolder, f.UserStoreFolder, f.CommonFolder, f.LocalesFolder, f.CepFolder,
+                                  f.ControlFolder})
+        EXPECT_TRUE(QDir(folder).exists()) << folder.toStdString();
+    EXPECT_EQ(ReadBytes(docs + "/Tervia/Quillo Algo/Coisas.coisa"), "dados");
+
+    WriteBytes(dir.filePath("blocked"), "a file where a folder should be");
+    EXPECT_FALSE(SetUpFolders(dir.filePath("blocked"), pub, common, &failed));
+    EXPECT_TRUE(failed.startsWith(dir.filePath("blocked")));
 }

@@ -17,14 +17,14 @@ FolderSet& Folders() {
     return folders;
 }
 
-bool SetUpFolders(const QString& aDocuments, const QString& aPublic, const QString& aCommon, QString* aFailed) {
+FolderSet ComputeFolders(const QString& aDocuments, const QString& aPublic, const QString& aCommon) {
     const QString generic = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     const QString docs =
         aDocuments.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : aDocuments;
     const QString pub = aPublic.isEmpty() ? generic + QStringLiteral("/Tervia Public") : aPublic;
     const QString common = aCommon.isEmpty() ? generic + QStringLiteral("/Tervia Common") : aCommon;
 
-    FolderSet& f = Folders();
+    FolderSet f;
     f.ProgramFolder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() + u'/' : QString();
     f.AppFolder = docs + QStringLiteral("/Tervia/Apps/") + AppTitle + u'/';
     f.DataFolder = docs + QStringLiteral("/Tervia/") + AppTitle;
@@ -37,7 +37,12 @@ bool SetUpFolders(const QString& aDocuments, const QString& aPublic, const QStri
     f.LocalesFolder = f.CommonFolder + QStringLiteral("/locales");
     f.CepFolder = f.UserStoreFolder + QStringLiteral("/cep");
     f.ControlFolder = f.DataFolder + QStringLiteral("/FControle");
+    return f;
+}
 
+bool SetUpFolders(const QString& aDocuments, const QString& aPublic, const QString& aCommon, QString* aFailed) {
+    FolderSet& f = Folders();
+    f = ComputeFolders(aDocuments, aPublic, aCommon);
     for (const QString& folder : {f.AppFolder, f.DataFolder, f.MessFolder, f.EmailFolder, f.DataManagerFolder,
                                   f.PublicFolder, f.UserStoreFolder, f.CommonFolder, f.LocalesFolder, f.CepFolder,
                                   f.ControlFolder}) {

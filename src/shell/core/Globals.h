@@ -24,9 +24,13 @@ struct FolderSet {
 // The folders of the run. Filled by SetUpFolders; tests point them at temporary folders.
 FolderSet& Folders();
 
-// Sets every folder from the three roots ({Documents}, {Public Documents} and {Common
-// Files}; empty roots take the platform's) and creates those created at start. Returns
-// false, with the folder that failed in aFailed, when one cannot be created.
+// The folder set for the three roots ({Documents}, {Public Documents} and {Common Files});
+// empty roots take the platform's. Creates nothing.
+FolderSet ComputeFolders(const QString& aDocuments = {}, const QString& aPublic = {}, const QString& aCommon = {});
+
+// Sets the folders of the run from the three roots and creates those created at start
+// (all but ProgramFolder; existing ones are left as they are). Returns false, with the
+// folder that failed in aFailed, when one cannot be created.
 bool SetUpFolders(const QString& aDocuments = {}, const QString& aPublic = {}, const QString& aCommon = {},
                   QString* aFailed = nullptr);
 
