@@ -12,10 +12,11 @@ QString identityKey(const QString& aNome, const QString& aApelido) {
 const QString kListNames = QStringLiteral("ListNames");
 const QString kNone = QStringLiteral("None");
 
+// The position of the entry whose key equals wanted ignoring case, or -1.
 template <class Item, class Key>
-int findIn(const std::vector<std::unique_ptr<Item>>& items, const QString& wanted, Key key) {
-    for (size_t i = 0; i < items.size(); ++i) {
-        if ((items[i].get()->*key)().compare(wanted, Qt::CaseInsensitive) == 0) return int(i);
+int findIn(const RecordList<Item>& items, const QString& wanted, Key key) {
+    for (int i = 0; i < items.size(); ++i) {
+        if ((items.at(i)->*key)().compare(wanted, Qt::CaseInsensitive) == 0) return i;
     }
     return -1;
 }
@@ -33,59 +34,31 @@ void TPessEnder::Clear() {
 }
 
 void TPessData::EnderInsert(const QString& aEnderDe) {
-    if (EnderFind(aEnderDe) >= 0) return;
-    FEnders.push_back(std::make_unique<TPessEnder>());
-    FEnders.back()->set_p_EnderDe(aEnderDe);
-    FEnderIndex = p_EnderCount() - 1;
-    FEnder = FEnders.back().get();
+    if (EnderFind(aEnderDe) < 0) FEnders.add()->set_p_EnderDe(aEnderDe);
 }
 
 int TPessData::EnderFind(const QString& aEnderDe) {
-    const int i = findIn(FEnders, aEnderDe, &TPessEnder::p_EnderDe);
-    if (i >= 0) {
-        FEnderIndex = i;
-        FEnder = FEnders[size_t(i)].get();
-    }
-    return i;
+    return FEnders.select(findIn(FEnders, aEnderDe, &TPessEnder::p_EnderDe));
 }
 
-int TPessData::EnderFind(int aIndex) {
-    if (aIndex < 0 || aIndex >= p_EnderCount()) return -1;
-    FEnderIndex = aIndex;
-    FEnder = FEnders[size_t(aIndex)].get();
-    return aIndex;
-}
+int TPessData::EnderFind(int aIndex) { return FEnders.select(aIndex); }
 
 void TPessData::EnderRemove(const QString& aEnderDe, bool aDel) {
-    if (EnderFind(aEnderDe) >= 0) FEnder->Delete(aDel);
+    if (EnderFind(aEnderDe) >= 0) p_EnderAtu()->Delete(aDel);
 }
 
 void TPessData::ContatoInsert(const QString& aNome) {
-    if (ContatoFind(aNome) >= 0) return;
-    FContatos.push_back(std::make_unique<TPessFContato>());
-    FContatos.back()->set_p_Tipo(aNome);
-    FContatoIndex = p_ContatoCount() - 1;
-    FContato = FContatos.back().get();
+    if (ContatoFind(aNome) < 0) FContatos.add()->set_p_Tipo(aNome);
 }
 
 int TPessData::ContatoFind(const QString& aNome) {
-    const int i = findIn(FContatos, aNome, &TPessFContato::p_Tipo);
-    if (i >= 0) {
-        FContatoIndex = i;
-        FContato = FContatos[size_t(i)].get();
-    }
-    return i;
+    return FContatos.select(findIn(FContatos, aNome, &TPessFContato::p_Tipo));
 }
 
-int TPessData::ContatoFind(int aIndex) {
-    if (aIndex < 0 || aIndex >= p_ContatoCount()) return -1;
-    FContatoIndex = aIndex;
-    FContato = FContatos[size_t(aIndex)].get();
-    return aIndex;
-}
+int TPessData::ContatoFind(int aIndex) { return FContatos.select(aIndex); }
 
 void TPessData::ContatoRemove(const QString& aNome, bool aDel) {
-    if (ContatoFind(aNome) >= 0) FContato->Delete(aDel);
+    if (ContatoFind(aNome) >= 0) p_ContatoAtu()->Delete(aDel);
 }
 
 TPessFile::TPessFile(const QString& aPath, const QString& aFileName) : FFileName(aFileName), FFilePath(aPath) {
@@ -100,64 +73,55 @@ int TPessFile::indexOfIdentity(const QString& aNome, const QString& aApelido) co
 
 int TPessFile::indexOfAlias(const QString& aApelido) const { return FByAlias.value(aApelido.toUpper(), -1); }
 
-void TPessFile::pessInsert(const QString& aNome, const QString& aApelido) {
-    if (pessFind(aNome, aApelido) >= 0) return;
-    auto p = std::make_unique<TPessData>();
+void TPessFile::appendPerson(const QString& aNome, const QString& aApelido) {
+    TPessData* p = FPessoas.add();
     p->set_p_Nome(aNome);
     p->set_p_Apelido(aApelido);
-    FPessIndex = p_PessCount();
-    FByIdentity.insert(identityKey(aNome, aApelido), FPessIndex);
-    FByAlias.insert(aApelido.toUpper(), std::min(FPessIndex, FByAlias.value(aApelido.toUpper(), FPessIndex)));
-    FPessoa = p.get();
-    FPessoas.push_back(std::move(p));
+    FByIdentity.insert(identityKey(aNome, aApelido), FPessoas.index());
+    if (!FByAlias.contains(aApelido.toUpper())) FByAlias.insert(aApelido.toUpper(), FPessoas.index());
+}
+
+void TPessFile::pessInsert(const QString& aNome, const QString& aApelido) {
+    if (pessFind(aNome, aApelido) >= 0) return;
+    appendPerson(aNome, aApelido);
     includeNameOnPessNames(aNome, aApelido);
     FModified = true;
 }
 
 int TPessFile::pessFind(const QString& aNome, const QString& aApelido) {
-    const int i = indexOfIdentity(aNome, aApelido);
-    if (i < 0) return -1;
-    FPessIndex = i;
-    FPessoa = FPessoas[size_t(i)].get();
-    return i;
+    return FPessoas.select(indexOfIdentity(aNome, aApelido));
 }
 
-int TPessFile::pessFind(const QString& aApelido) {
-    const int i = indexOfAlias(aApelido);
-    if (i < 0) return -1;
-    FPessIndex = i;
-    FPessoa = FPessoas[size_t(i)].get();
-    return i;
-}
+int TPessFile::pessFind(const QString& aApelido) { return FPessoas.select(indexOfAlias(aApelido)); }
 
 int TPessFile::pessFindME(const QString& aApelido) {
     const int i = indexOfAlias(aApelido);
-    if (i >= 0) FME = FPessoas[size_t(i)].get();
+    if (i >= 0) FME = FPessoas.at(i);
     return i;
 }
 
 int TPessFile::pessFindPQuem(const QString& aApelido) {
     const int i = indexOfAlias(aApelido);
-    if (i >= 0) FPQuem = FPessoas[size_t(i)].get();
+    if (i >= 0) FPQuem = FPessoas.at(i);
     return i;
 }
 
 int TPessFile::pessFindPQuem(const QString& aNome, const QString& aApelido) {
     const int i = indexOfIdentity(aNome, aApelido);
-    if (i >= 0) FPQuem = FPessoas[size_t(i)].get();
+    if (i >= 0) FPQuem = FPessoas.at(i);
     return i;
 }
 
 int TPessFile::pessFindDQuem(const QString& aApelido) {
     const int i = indexOfAlias(aApelido);
-    if (i >= 0) FDQuem = FPessoas[size_t(i)].get();
+    if (i >= 0) FDQuem = FPessoas.at(i);
     return i;
 }
 
 void TPessFile::PessFindByCat(const QString& aCat) {
     if (!FOnFindByCat) return;
     const bool all = aCat.compare(QLatin1StringView("TUDO"), Qt::CaseInsensitive) == 0;
-    for (const auto& p : FPessoas) {
+    for (const auto& p : FPessoas.items()) {
         if (all || p->p_Cat().compare(aCat, Qt::CaseInsensitive) == 0)
             FOnFindByCat(p->p_Apelido() + u'\t' + p->p_Nome());
     }
@@ -165,16 +129,16 @@ void TPessFile::PessFindByCat(const QString& aCat) {
 
 void TPessFile::pessRemove(const QString& aNome, const QString& aApelido, bool aDel) {
     if (pessFind(aNome, aApelido) < 0) return;
-    FPessoa->Delete(aDel);
+    p_Pessoa()->Delete(aDel);
     FModified = true;
 }
 
 void TPessFile::GetAdress(int aIndex) {
-    if (FPessoa && FPessoa->p_EnderCount() > 0) FPessoa->EnderFind(aIndex);
+    if (p_Pessoa() && p_Pessoa()->p_EnderCount() > 0) p_Pessoa()->EnderFind(aIndex);
 }
 
 void TPessFile::GetContato(int aIndex) {
-    if (FPessoa && FPessoa->p_ContatoCount() > 0) FPessoa->ContatoFind(aIndex);
+    if (p_Pessoa() && p_Pessoa()->p_ContatoCount() > 0) p_Pessoa()->ContatoFind(aIndex);
 }
 
 void TPessFile::includeNameOnPessNames(const QString& aName, const QString& aAlias) {
@@ -215,17 +179,10 @@ void TPessFile::load() {
         // Appending to the name list one by one would re-sort it each time: collect and
         // sort once.
         if (pessFind(nome, apelido) < 0) {
-            auto p = std::make_unique<TPessData>();
-            p->set_p_Nome(nome);
-            p->set_p_Apelido(apelido);
-            FPessIndex = p_PessCount();
-            FByIdentity.insert(identityKey(nome, apelido), FPessIndex);
-            if (!FByAlias.contains(apelido.toUpper())) FByAlias.insert(apelido.toUpper(), FPessIndex);
-            FPessoa = p.get();
-            FPessoas.push_back(std::move(p));
+            appendPerson(nome, apelido);
             lines << nome + u'\t' + apelido;
         }
-        TPessData* p = FPessoa;
+        TPessData* p = p_Pessoa();
         auto text = [&](const char* key, const QString& header, bool logMissing) {
             TIniKeyRef k = FFile->ReadKey(section, QLatin1StringView(key), header, QString(), ktString);
             if (k.isDetached()) {
@@ -282,7 +239,7 @@ bool TPessFile::save() {
         if (FProcessMessages) FProcessMessages();
         const QString& line = FPessNames[i];
         if (pessFind(GetField(line, 1, u'\t'), GetField(line, 2, u'\t')) < 0) continue;
-        const TPessData& p = *FPessoa;
+        const TPessData& p = *p_Pessoa();
         if (p.p_Deleted()) continue;
         auto put = [&](const char* key, const QString& value, const QString& header) {
             FFile->WriteKey(line, QLatin1StringView(key), value, ktString, header);

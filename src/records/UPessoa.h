@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RecordList.h"
 #include "UDefs.h"
 #include "uManager.h"
 
@@ -79,14 +80,14 @@ public:
     bool p_Deleted() const { return FDel; }
     void Delete(bool aDel) { FDel = aDel; }
 
-    const std::vector<std::unique_ptr<TPessFContato>>& contatos() const { return FContatos; }
-    TPessFContato* p_ContatoAtu() const { return FContato; }
-    int p_ContatoIndex() const { return FContatoIndex; }
-    int p_ContatoCount() const { return int(FContatos.size()); }
-    const std::vector<std::unique_ptr<TPessEnder>>& enders() const { return FEnders; }
-    TPessEnder* p_EnderAtu() const { return FEnder; }
-    int p_EnderIndex() const { return FEnderIndex; }
-    int p_EnderCount() const { return int(FEnders.size()); }
+    const std::vector<std::unique_ptr<TPessFContato>>& contatos() const { return FContatos.items(); }
+    TPessFContato* p_ContatoAtu() const { return FContatos.current(); }
+    int p_ContatoIndex() const { return FContatos.index(); }
+    int p_ContatoCount() const { return FContatos.size(); }
+    const std::vector<std::unique_ptr<TPessEnder>>& enders() const { return FEnders.items(); }
+    TPessEnder* p_EnderAtu() const { return FEnders.current(); }
+    int p_EnderIndex() const { return FEnders.index(); }
+    int p_EnderCount() const { return FEnders.size(); }
 
     void EnderInsert(const QString& aEnderDe);
     int EnderFind(const QString& aEnderDe);
@@ -101,12 +102,8 @@ public:
 
 private:
     QString FNome, FApelido, FDataNasc, FFoto, FSexo, FCat, FEmail;
-    std::vector<std::unique_ptr<TPessFContato>> FContatos;
-    TPessFContato* FContato = nullptr;
-    int FContatoIndex = -1;
-    std::vector<std::unique_ptr<TPessEnder>> FEnders;
-    TPessEnder* FEnder = nullptr;
-    int FEnderIndex = -1;
+    RecordList<TPessFContato> FContatos;
+    RecordList<TPessEnder> FEnders;
     bool FDel = false;
 };
 
@@ -122,10 +119,10 @@ public:
 
     const QString& p_FileName() const { return FFileName; }
     bool p_Modified() const { return FModified; }
-    TPessData* p_Pessoa() const { return FPessoa; }
-    int p_PessIndex() const { return FPessIndex; }
-    int p_PessCount() const { return int(FPessoas.size()); }
-    const std::vector<std::unique_ptr<TPessData>>& pessoas() const { return FPessoas; }
+    TPessData* p_Pessoa() const { return FPessoas.current(); }
+    int p_PessIndex() const { return FPessoas.index(); }
+    int p_PessCount() const { return FPessoas.size(); }
+    const std::vector<std::unique_ptr<TPessData>>& pessoas() const { return FPessoas.items(); }
     TPessData* p_ME() const { return FME; }
     TPessData* p_PQuem() const { return FPQuem; }
     TPessData* p_DeQuem() const { return FDQuem; }
@@ -155,14 +152,14 @@ private:
     void load();
     int indexOfIdentity(const QString& aNome, const QString& aApelido) const;
     int indexOfAlias(const QString& aApelido) const;
+    // Appends a person without touching the name list.
+    void appendPerson(const QString& aNome, const QString& aApelido);
     void sortNames();
 
     QString FFileName, FFilePath;
     std::unique_ptr<TIniManager> FFile;
     bool FModified = false;
-    std::vector<std::unique_ptr<TPessData>> FPessoas;
-    TPessData* FPessoa = nullptr;
-    int FPessIndex = -1;
+    RecordList<TPessData> FPessoas;
     TPessData *FME = nullptr, *FPQuem = nullptr, *FDQuem = nullptr;
     QStringList FPessNames;
     QCollator FCollator;

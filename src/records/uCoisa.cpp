@@ -15,35 +15,25 @@ TCoisaManager::TCoisaManager(const QString& aPath) : FPath(aPath) {
 
 void TCoisaManager::coisaIns(const QString& aID, const QString& aTipo) {
     if (coisaFind(aID, aTipo) >= 0) return;
-    auto coisa = std::make_unique<TCoisa>();
+    TCoisa* coisa = FCoisas.add();
     coisa->set_p_ID(aID);
     coisa->set_p_Tipo(aTipo);
-    FIndex = p_Count();
-    FByIdentity.insert(identityKey(aID, aTipo), FIndex);
-    FByID[aID.toUpper()].push_back(FIndex);
-    FCoisa = coisa.get();
-    FCoisas.push_back(std::move(coisa));
+    FByIdentity.insert(identityKey(aID, aTipo), FCoisas.index());
+    FByID[aID.toUpper()].push_back(FCoisas.index());
 }
 
 int TCoisaManager::coisaFind(const QString& aID, const QString& aTipo) {
     const auto it = FByIdentity.constFind(identityKey(aID, aTipo));
     if (it == FByIdentity.constEnd()) return -1;
-    FIndex = *it;
-    FCoisa = FCoisas[size_t(FIndex)].get();
-    return FIndex;
+    return FCoisas.select(*it);
 }
 
-int TCoisaManager::coisaFind(int aIndex) {
-    if (aIndex < 0 || aIndex >= p_Count()) return -1;
-    FIndex = aIndex;
-    FCoisa = FCoisas[size_t(aIndex)].get();
-    return aIndex;
-}
+int TCoisaManager::coisaFind(int aIndex) { return FCoisas.select(aIndex); }
 
 int TCoisaManager::coisaFindNext(const QString& aID) {
     const auto it = FByID.constFind(aID.toUpper());
     if (it == FByID.constEnd()) return -1;
-    const auto next = std::upper_bound(it->begin(), it->end(), FIndex);
+    const auto next = std::upper_bound(it->begin(), it->end(), FCoisas.index());
     if (next == it->end()) return -1;
     return coisaFind(*next);
 }
@@ -51,7 +41,7 @@ int TCoisaManager::coisaFindNext(const QString& aID) {
 void TCoisaManager::coisaUpdate(const QString& aID, const QString& aTipo) { coisaFind(aID, aTipo); }
 
 void TCoisaManager::coisaDelete(const QString& aID, const QString& aTipo, bool aDel) {
-    if (coisaFind(aID, aTipo) >= 0) FCoisa->Delete(aDel);
+    if (coisaFind(aID, aTipo) >= 0) FCoisas.current()->Delete(aDel);
 }
 
 void TCoisaManager::load() {
@@ -75,7 +65,7 @@ void TCoisaManager::load() {
                 id = header;
             }
             coisaIns(id, type);
-            TCoisa* c = FCoisa;
+            TCoisa* c = FCoisas.current();
             c->set_p_Emprestado(FManager->ReadKey(type, QStringLiteral("Emprestado"), header, QStringLiteral("False"),
                                                   ktBool)
                                     ->AsBool());
@@ -98,7 +88,7 @@ bool TCoisaManager::save() {
     const int count = p_Count();
     for (int i = 0; i < count; ++i) {
         if (FOnSave) FOnSave(i, count - 1);
-        const TCoisa& c = *FCoisas[size_t(i)];
+        const TCoisa& c = *FCoisas.at(i);
         const QString& sec = c.p_Tipo();
         const QString& head = c.p_ID();
         FManager->WriteKey(sec, QStringLiteral("ID"), c.p_ID(), ktString, head);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RecordList.h"
 #include "UDefs.h"
 #include "uManager.h"
 
@@ -48,10 +49,10 @@ public:
     TCoisaManager(const TCoisaManager&) = delete;
     TCoisaManager& operator=(const TCoisaManager&) = delete;
 
-    const std::vector<std::unique_ptr<TCoisa>>& p_coisas() const { return FCoisas; }
-    TCoisa* p_coisaAtu() const { return FCoisa; }
-    int p_Index() const { return FIndex; }
-    int p_Count() const { return int(FCoisas.size()); }
+    const std::vector<std::unique_ptr<TCoisa>>& p_coisas() const { return FCoisas.items(); }
+    TCoisa* p_coisaAtu() const { return FCoisas.current(); }
+    int p_Index() const { return FCoisas.index(); }
+    int p_Count() const { return FCoisas.size(); }
     const TOnSave& p_OnSave() const { return FOnSave; }
     void set_p_OnSave(TOnSave a) { FOnSave = std::move(a); }
 
@@ -67,9 +68,7 @@ private:
     void load();
 
     QString FPath;
-    std::vector<std::unique_ptr<TCoisa>> FCoisas;
-    TCoisa* FCoisa = nullptr;
-    int FIndex = -1;
+    RecordList<TCoisa> FCoisas;
     TOnSave FOnSave;
     std::unique_ptr<TIniManager> FManager;
     // identity (upper-cased identification, TAB, upper-cased type) -> position

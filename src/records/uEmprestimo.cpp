@@ -249,22 +249,16 @@ QString TEmprestimoManager::documentFileName() const {
 
 void TEmprestimoManager::Clear() {
     FEmprestimos.clear();
-    FEmprestimo = nullptr;
-    FIndex = -1;
     FIndexStale = true;
 }
 
 void TEmprestimoManager::EmprestimoIns() {
-    auto loan = std::make_unique<TEmprestimo>();
-    loan->attach(FPath, FCalendar, &FIndexStale);
-    FIndex = p_Count();
-    FEmprestimo = loan.get();
-    FEmprestimos.push_back(std::move(loan));
+    FEmprestimos.add()->attach(FPath, FCalendar, &FIndexStale);
     FIndexStale = true;
 }
 
 void TEmprestimoManager::EmprestimoDel(bool aDel) {
-    if (FEmprestimo) FEmprestimo->Delete(aDel);
+    if (p_EmprestimoAtu()) p_EmprestimoAtu()->Delete(aDel);
 }
 
 void TEmprestimoManager::rebuildIndexes() {
@@ -272,7 +266,7 @@ void TEmprestimoManager::rebuildIndexes() {
     FByID.clear();
     FByThing.clear();
     for (int i = 0; i < p_Count(); ++i) {
-        const TEmprestimo& e = *FEmprestimos[size_t(i)];
+        const TEmprestimo& e = *FEmprestimos.at(i);
         if (!FByID.contains(e.p_ID())) FByID.insert(e.p_ID(), i);
         const QString key = thingKey(GetField(e.p_OQ(), 1, kTab), GetField(e.p_OQ(), 2, kTab));
         if (!FByThing.contains(key)) FByThing.insert(key, i);
@@ -282,22 +276,17 @@ void TEmprestimoManager::rebuildIndexes() {
 
 int TEmprestimoManager::findByID(const QString& aID) {
     rebuildIndexes();
-    const int i = FByID.value(aID, -1);
-    if (i >= 0) {
-        FIndex = i;
-        FEmprestimo = FEmprestimos[size_t(i)].get();
-    }
-    return i;
+    return FEmprestimos.select(FByID.value(aID, -1));
 }
 
 bool TEmprestimoManager::verifyObject(const QString& aTipo, const QString& aID) {
     rebuildIndexes();
     const int i = FByThing.value(thingKey(aTipo, aID), -1);
-    return i >= 0 && !FEmprestimos[size_t(i)]->p_Devolvido();
+    return i >= 0 && !FEmprestimos.at(i)->p_Devolvido();
 }
 
 void TEmprestimoManager::findAtrazados(const QString&) {
-    for (const auto& e : FEmprestimos) {
+    for (const auto& e : FEmprestimos.items()) {
         if (FProcessMessages) FProcessMessages();
         if (e->p_CobraQuando() == TEmprestimo::Indeterminado() || e->Atrazado()) {
             if (FOnFindAtrazado) FOnFindAtrazado(e->p_ID());
@@ -307,9 +296,8 @@ void TEmprestimoManager::findAtrazados(const QString&) {
 
 void TEmprestimoManager::findMines(const QString&) {
     for (int i = 0; i < p_Count(); ++i) {
-        FIndex = i;
-        FEmprestimo = FEmprestimos[size_t(i)].get();
-        TEmprestimo& e = *FEmprestimo;
+        FEmprestimos.select(i);
+        TEmprestimo& e = *p_EmprestimoAtu();
         const QString line = QStringList{GetField(e.p_Eu(), 1, kTab),
                                          GetField(e.p_Quem(), 1, kTab),
                                          GetField(e.p_OQ(), 1, kTab),
@@ -329,7 +317,7 @@ void TEmprestimoManager::initialize() {
     const QStringList sections = FManager->p_SectionList();
     for (const QString& section : sections) {
         EmprestimoIns();
-        TEmprestimo& e = *FEmprestimo;
+        TEmprestimo& e = *p_EmprestimoAtu();
         QStringList missing;
         auto text = [&](const char* key, bool required = true) {
             TIniKeyRef k = FManager->ReadKey(section, QLatin1StringView(key), kNone, QString(), ktString);
@@ -395,9 +383,8 @@ bool TEmprestimoManager::save() {
     const int count = p_Count();
     for (int i = 0; i < count; ++i) {
         if (FOnSave) FOnSave(i, count - 1);
-        FIndex = i;
-        FEmprestimo = FEmprestimos[size_t(i)].get();
-        const TEmprestimo& e = *FEmprestimo;
+        FEmprestimos.select(i);
+        TEmprestimo& e = *p_EmprestimoAtu();
         if (e.p_Deleted()) continue;
         const QString& s = e.p_ID();
         auto text = [&](const char* key, const QString& v) {
@@ -433,7 +420,7 @@ bool TEmprestimoManager::save() {
         mult("Estado", e.p_Estado());
         mult("Itens", e.p_Items());
         flag("Devolvido", e.p_Devolvido());
-        logs = FEmprestimo->CobraSave() && logs;
+        logs = e.CobraSave() && logs;
     }
     return FManager->Save(QStringLiteral("Emprestimos"), toNone, toNone) && logs;
 }
@@ -443,7 +430,7 @@ bool TEmprestimoManager::DarBaixa(const QString& aID) {
         ExceptionHandler().set_iLogString(QStringLiteral("Dar baixa: empréstimo \"%1\" não encontrado").arg(aID));
         return false;
     }
-    TEmprestimo* loan = FEmprestimo;
+    TEmprestimo* loan = p_EmprestimoAtu();
     bool ok;
     {
         TEmprestimoManager history(QStringLiteral("EmprestimosHist"), FPath, FCalendar);

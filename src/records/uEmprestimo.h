@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RecordList.h"
 #include "UDefs.h"
 #include "uCtrlDatas.h"
 #include "uFonemas.h"
@@ -133,10 +134,10 @@ public:
     TEmprestimoManager(const TEmprestimoManager&) = delete;
     TEmprestimoManager& operator=(const TEmprestimoManager&) = delete;
 
-    const std::vector<std::unique_ptr<TEmprestimo>>& p_Emprestimos() const { return FEmprestimos; }
-    TEmprestimo* p_EmprestimoAtu() const { return FEmprestimo; }
-    int p_Index() const { return FIndex; }
-    int p_Count() const { return int(FEmprestimos.size()); }
+    const std::vector<std::unique_ptr<TEmprestimo>>& p_Emprestimos() const { return FEmprestimos.items(); }
+    TEmprestimo* p_EmprestimoAtu() const { return FEmprestimos.current(); }
+    int p_Index() const { return FEmprestimos.index(); }
+    int p_Count() const { return FEmprestimos.size(); }
     void set_p_onSave(TOnSave a) { FOnSave = std::move(a); }
     void set_p_onFindMines(TOnFindMines a) { FOnFindMines = std::move(a); }
     void set_p_onFindAtrazados(TOnFindAtrazado a) { FOnFindAtrazado = std::move(a); }
@@ -165,9 +166,7 @@ private:
     QString FFIleName;
     QString FPath;
     TCtrlDataMan* FCalendar;
-    std::vector<std::unique_ptr<TEmprestimo>> FEmprestimos;
-    TEmprestimo* FEmprestimo = nullptr;
-    int FIndex = -1;
+    RecordList<TEmprestimo> FEmprestimos;
     TOnSave FOnSave;
     TOnFindMines FOnFindMines;
     TOnFindAtrazado FOnFindAtrazado;

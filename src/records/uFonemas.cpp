@@ -14,29 +14,18 @@ TCobrancaManager::TCobrancaManager(const QString& aFileName, const QString& aPat
 
 void TCobrancaManager::CobrancaIns(const QString& aData) {
     if (CobrancaFind(aData) >= 0) return;
-    auto entry = std::make_unique<TCobranca>();
+    TCobranca* entry = FCobrancas.add();
     entry->set_p_Data(aData);
     entry->set_p_Hora(quillo::LongTimeText(quillo::Now().time()));
-    FIndex = p_Count();
-    FByDate.insert(aData, FIndex);
-    FCobranca = entry.get();
-    FCobrancas.push_back(std::move(entry));
+    FByDate.insert(aData, FCobrancas.index());
 }
 
 int TCobrancaManager::CobrancaFind(const QString& aData) {
     const auto it = FByDate.constFind(aData);
-    if (it == FByDate.constEnd()) return -1;
-    FIndex = *it;
-    FCobranca = FCobrancas[size_t(FIndex)].get();
-    return FIndex;
+    return it == FByDate.constEnd() ? -1 : FCobrancas.select(*it);
 }
 
-int TCobrancaManager::CobrancaFind(int aIndex) {
-    if (aIndex < 0 || aIndex >= p_Count()) return -1;
-    FIndex = aIndex;
-    FCobranca = FCobrancas[size_t(aIndex)].get();
-    return aIndex;
-}
+int TCobrancaManager::CobrancaFind(int aIndex) { return FCobrancas.select(aIndex); }
 
 void TCobrancaManager::load() {
     FManager->GetSectionList();
@@ -48,7 +37,7 @@ void TCobrancaManager::load() {
         const QStringList headers = section->p_HeaderList();
         for (const QString& header : headers) {
             CobrancaIns(GetField(header, 1, u'\t'));
-            TCobranca* c = FCobranca;
+            TCobranca* c = FCobrancas.current();
             auto read = [&](const QString& key, TKeyType type) {
                 TIniKeyRef k = FManager->ReadKey(FFileName, key, header, QStringLiteral("0"), type);
                 if (k.isDetached())
@@ -69,7 +58,7 @@ void TCobrancaManager::load() {
 }
 
 bool TCobrancaManager::Save() {
-    for (const auto& c : FCobrancas) {
+    for (const auto& c : FCobrancas.items()) {
         if (!c->p_EmailEnviado() && !c->p_FonemaRegistrado()) continue;
         const QString header = c->p_Data() + u'\t' + c->p_Hora();
         FManager->WriteKey(FFileName, QStringLiteral("Data"), c->p_Data(), ktString, header);
@@ -111,39 +100,29 @@ TRecadoManager::TRecadoManager(const QString& aFileName, const QString& aPath)
 
 void TRecadoManager::RecadoIns(const QString& aTitle) {
     if (RecadoFind(aTitle) >= 0) return;
-    auto r = std::make_unique<TRecado>();
-    r->set_p_Title(aTitle);
-    FIndex = p_Count();
-    FByTitle.insert(aTitle.toUpper(), FIndex);
-    FRecadoAtu = r.get();
-    FRecados.push_back(std::move(r));
+    FRecados.add()->set_p_Title(aTitle);
+    FByTitle.insert(aTitle.toUpper(), FRecados.index());
 }
 
 int TRecadoManager::RecadoFind(const QString& aTitle) {
-    const int i = FByTitle.value(aTitle.toUpper(), -1);
-    if (i >= 0) {
-        FIndex = i;
-        FRecadoAtu = FRecados[size_t(i)].get();
-    }
-    return i;
+    return FRecados.select(FByTitle.value(aTitle.toUpper(), -1));
 }
 
 void TRecadoManager::RecadoRead(const QString& aTitle) {
-    if (RecadoFind(aTitle) >= 0) FRecadoAtu->Lido(true);
+    if (RecadoFind(aTitle) >= 0) p_RecadoAtu()->Lido(true);
 }
 
 void TRecadoManager::RecadoDelete(const QString& aTitle, bool aDel) {
-    if (RecadoFind(aTitle) >= 0) FRecadoAtu->Delete(aDel);
+    if (RecadoFind(aTitle) >= 0) p_RecadoAtu()->Delete(aDel);
 }
 
 void TRecadoManager::RecadoSendMail(const QString& aTitle) {
-    if (RecadoFind(aTitle) >= 0 && FOnSendMail) FOnSendMail(FRecadoAtu->p_Title());
+    if (RecadoFind(aTitle) >= 0 && FOnSendMail) FOnSendMail(p_RecadoAtu()->p_Title());
 }
 
 void TRecadoManager::RecadoFindAll() {
     for (int i = 0; i < p_Count(); ++i) {
-        FIndex = i;
-        FRecadoAtu = FRecados[size_t(i)].get();
+        FRecados.select(i);
         if (FOnFindAll) FOnFindAll();
     }
 }
@@ -151,8 +130,6 @@ void TRecadoManager::RecadoFindAll() {
 void TRecadoManager::Clear() {
     FRecados.clear();
     FByTitle.clear();
-    FRecadoAtu = nullptr;
-    FIndex = -1;
 }
 
 void TRecadoManager::load() {
@@ -160,7 +137,7 @@ void TRecadoManager::load() {
     const QStringList sections = FManager->p_SectionList();
     for (const QString& section : sections) {
         RecadoIns(section);
-        TRecado* r = FRecadoAtu;
+        TRecado* r = p_RecadoAtu();
         QStringList missing;
         auto text = [&](const char* key) {
             TIniKeyRef k = FManager->ReadKey(section, QLatin1StringView(key), kNoHeader, QString(), ktString);
@@ -188,7 +165,7 @@ void TRecadoManager::load() {
 
 bool TRecadoManager::Save(bool aLidos) {
     FManager->Clear();
-    for (const auto& r : FRecados) {
+    for (const auto& r : FRecados.items()) {
         if (r->p_Deleted() || (r->p_Lido() && !aLidos)) continue;
         const QString& s = r->p_Title();
         auto text = [&](const char* key, const QString& v) {

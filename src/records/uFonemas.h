@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RecordList.h"
 #include "uManager.h"
 
 #include <QHash>
@@ -58,9 +59,9 @@ public:
     TCobrancaManager(const TCobrancaManager&) = delete;
     TCobrancaManager& operator=(const TCobrancaManager&) = delete;
 
-    int p_Count() const { return int(FCobrancas.size()); }
-    TCobranca* p_CobrancaAtu() const { return FCobranca; }
-    const std::vector<std::unique_ptr<TCobranca>>& cobrancas() const { return FCobrancas; }
+    int p_Count() const { return FCobrancas.size(); }
+    TCobranca* p_CobrancaAtu() const { return FCobrancas.current(); }
+    const std::vector<std::unique_ptr<TCobranca>>& cobrancas() const { return FCobrancas.items(); }
     QString documentFileName() const { return FManager->FileName(); }
 
     void CobrancaIns(const QString& aData);
@@ -74,9 +75,7 @@ private:
     void load();
 
     QString FFileName;
-    std::vector<std::unique_ptr<TCobranca>> FCobrancas;
-    int FIndex = -1;
-    TCobranca* FCobranca = nullptr;
+    RecordList<TCobranca> FCobrancas;
     std::unique_ptr<TIniManager> FManager;
     QHash<QString, int> FByDate;
 };
@@ -129,9 +128,9 @@ public:
     TRecadoManager(const TRecadoManager&) = delete;
     TRecadoManager& operator=(const TRecadoManager&) = delete;
 
-    TRecado* p_RecadoAtu() const { return FRecadoAtu; }
-    int p_Count() const { return int(FRecados.size()); }
-    const std::vector<std::unique_ptr<TRecado>>& recados() const { return FRecados; }
+    TRecado* p_RecadoAtu() const { return FRecados.current(); }
+    int p_Count() const { return FRecados.size(); }
+    const std::vector<std::unique_ptr<TRecado>>& recados() const { return FRecados.items(); }
     void set_p_OnSendMail(TOnSendMail a) { FOnSendMail = std::move(a); }
     void set_p_OnFindAll(TOnFindAll a) { FOnFindAll = std::move(a); }
 
@@ -151,9 +150,7 @@ private:
 
     QString FFIleName;
     QString FPath;
-    std::vector<std::unique_ptr<TRecado>> FRecados;
-    TRecado* FRecadoAtu = nullptr;
-    int FIndex = -1;
+    RecordList<TRecado> FRecados;
     TOnSendMail FOnSendMail;
     TOnFindAll FOnFindAll;
     std::unique_ptr<TIniManager> FManager;
