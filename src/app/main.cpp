@@ -22,7 +22,7 @@ int main(int argc, char* argv[]) {
     QString cipherProblem;
     if (!quillo::LoadCipherSettings(appFolder + QStringLiteral("Cifras.ini"), &cipherProblem))
         ExceptionHandler().set_iLogString(cipherProblem);
-    AddLogEntry(QStringLiteral("Inicialização de aplicativo"), StepLog, LogFileName,
+    AddLogEntry(LogProcName, StepLog, LogFileName,
                 QStringLiteral("OK"));
 
     QMainWindow window;

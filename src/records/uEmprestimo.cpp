@@ -363,6 +363,12 @@ void TEmprestimoManager::initialize() {
         e.p_fones() = FManager->ReadMult(section, QStringLiteral("Fones"), kNone);
         e.p_Emails() = FManager->ReadMult(section, QStringLiteral("Emails"), kNone);
         e.p_DatasCobranca() = FManager->ReadMult(section, QStringLiteral("DatasCobra"), kNone);
+        QStringList badDates;
+        for (const QString& d : e.p_DatasCobranca())
+            if (!quillo::TextToDate(d)) badDates << d;
+        if (!badDates.isEmpty())
+            ExceptionHandler().set_iLogString(QStringLiteral("Empréstimos %1: \"%2\" com datas de cobrança inválidas: %3")
+                                                  .arg(FManager->FileName(), section, badDates.join(QStringLiteral(", "))));
         if (!missing.isEmpty())
             ExceptionHandler().set_iLogString(QStringLiteral("Empréstimos %1: \"%2\" sem as chaves %3")
                                                   .arg(FManager->FileName(), section, missing.join(QStringLiteral(", "))));

@@ -204,6 +204,7 @@ TEST_F(Emprestimos, DamagedSectionsKeepTheirOtherFields) {
                "<Key Nome=\"ID\" Tipo=\"String\">\r\n      x_y_Livro_A_201537_953\r\n</key>\r\n"
                "<Key Nome=\"OQ\" Tipo=\"String\">\r\n      Livro\tA\r\n</key>\r\n"
                "<Key Nome=\"CobraECInterval\" Tipo=\"Integer\">\r\n      dois\r\n</key>\r\n"
+               "<Key Nome=\"DatasCobra\" Tipo=\"Mult\">\r\n10/03/2015\r\n31/02/2015\r\n</key>\r\n"
                "</Section>\r\n</Manager>\r\n");
     TEmprestimoManager reg("Emprestimos", dir.path(), &calendar);
     reg.initialize();
@@ -213,6 +214,8 @@ TEST_F(Emprestimos, DamagedSectionsKeepTheirOtherFields) {
     EXPECT_TRUE(reg.verifyObject("Livro", "A"));
     EXPECT_EQ(log.count("sem as chaves EU, PQuem, DataCad"), 1);
     EXPECT_EQ(log.count("chave \"CobraECInterval\" (Integer): valor \"dois\""), 1);
+    EXPECT_EQ(log.count("com datas de cobrança inválidas: 31/02/2015"), 1);
+    EXPECT_EQ(reg.p_EmprestimoAtu()->p_DatasCobranca().size(), 2);  // kept as they were
 }
 
 TEST_F(Emprestimos, Description) {

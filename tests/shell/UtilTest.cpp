@@ -118,6 +118,7 @@ TEST(Util, VersionRecord) {
     EXPECT_EQ(VersionValue("FileVersion", ours), QUILLO_VERSION);
     EXPECT_EQ(VersionValue("fileversion", ours), QUILLO_VERSION);
     EXPECT_EQ(VersionValue("Coments", ours), "None");
+    EXPECT_EQ(FileVersionText(), "None");  // the test program is not one of ours
     const TVersionInfo other = ReadVersionInfo("/bin/ls");
     EXPECT_EQ(other.names[0], QString::fromUtf8("Versão não encontrada"));
     EXPECT_EQ(VersionValue("FileVersion", other), "None");

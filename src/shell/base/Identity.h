@@ -9,3 +9,5 @@ inline constexpr int AppID = 100;
 inline const QString CompanyCaption = QStringLiteral("Tervia System BR");
 inline const QString SkinName = QStringLiteral("LiquidSky");
 inline const QString NoMessagesText = QStringLiteral("Sem mensagens...");
+// The procedure name written with each start-up log entry.
+inline const QString LogProcName = QStringLiteral("Inicialização de aplicativo");

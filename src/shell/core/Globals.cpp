@@ -12,6 +12,11 @@ std::atomic<bool> Closing{false};
 std::atomic<bool> CrashReportShown{false};
 std::atomic<bool> SignedIn{false};
 
+QString FileVersionText() {
+    const QString program = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+    return VersionValue(QStringLiteral("FileVersion"), ReadVersionInfo(program));
+}
+
 FolderSet& Folders() {
     static FolderSet folders;
     return folders;

@@ -34,6 +34,9 @@ FolderSet ComputeFolders(const QString& aDocuments = {}, const QString& aPublic 
 bool SetUpFolders(const QString& aDocuments = {}, const QString& aPublic = {}, const QString& aCommon = {},
                   QString* aFailed = nullptr);
 
+// The running program's "FileVersion"; "None" when it has none.
+QString FileVersionText();
+
 // Shared flags: written on the main thread, read by background work.
 extern std::atomic<bool> Creating;
 extern std::atomic<bool> Suspended;
