@@ -1,0 +1,30 @@
+#include "SingleInstance.h"
+#include "VolumeController.h"
+#include "ufrmPlayer.h"
+
+#include <QApplication>
+#include <QDebug>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Reelbox"));
+
+    SingleInstance instance(TfrmPlayer::Caption());
+    if (instance.handOver(app.arguments())) return 0;
+    if (!instance.listen()) qWarning().noquote() << "Reelbox: não foi possível registrar a instância única";
+
+    QString why;
+    std::unique_ptr<TMixer> mixer = OpenAlsaMixer(&why);
+    if (!mixer) qWarning().noquote() << "Reelbox: sem controle de volume do sistema:" << why;
+
+    TfrmPlayer player({}, std::make_unique<TssVolumeController>(std::move(mixer)));
+    player.set_p_MyParam(app.arguments().value(1));  // the first argument only
+    // A second start only brings this window to the front; its command line is ignored.
+    QObject::connect(&instance, &SingleInstance::activated, &player, [&player](const QStringList&) {
+        player.showNormal();
+        player.raise();
+        player.activateWindow();
+    });
+    player.show();
+    return app.exec();
+}
