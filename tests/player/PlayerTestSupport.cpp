@@ -26,9 +26,10 @@ QString TestVideo() {
 }
 
 int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
+    // Before InitGoogleTest, which takes its flags out of argv.
     bool listing = false;
     for (int i = 1; i < argc; ++i) listing |= std::strcmp(argv[i], "--gtest_list_tests") == 0;
+    ::testing::InitGoogleTest(&argc, argv);
     std::unique_ptr<QApplication> app;
     if (!listing) app = std::make_unique<QApplication>(argc, argv);
     return RUN_ALL_TESTS();

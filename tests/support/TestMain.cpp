@@ -11,11 +11,12 @@
 #include <memory>
 
 int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
+    // Before InitGoogleTest, which takes its flags out of argv.
     bool listing = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--gtest_list_tests") == 0) listing = true;
     }
+    ::testing::InitGoogleTest(&argc, argv);
     std::unique_ptr<QCoreApplication> app;
     if (!listing) app = std::make_unique<GuardedApplication<QCoreApplication>>(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
