@@ -1,0 +1,144 @@
+#include "SmtpClient.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStringEncoder>
+#include <QUuid>
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+void initCurl() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// RFC 2047 for header texts that are not plain ASCII.
+QByteArray encodedWord(const QString& aText) {
+    bool ascii = true;
+    for (QChar c : aText) ascii &= c.unicode() < 128;
+    if (ascii) return aText.toLatin1();
+    QStringEncoder latin1(QStringConverter::Latin1);
+    const QByteArray bytes = latin1.encode(aText);
+    if (latin1.hasError()) return "=?UTF-8?B?" + aText.toUtf8().toBase64() + "?=";
+    return "=?ISO-8859-1?B?" + bytes.toBase64() + "?=";
+}
+
+QByteArray addressOnly(const QString& aAddress) {
+    static const QRegularExpression angle(QStringLiteral("<([^>]*)>"));
+    const auto m = angle.match(aAddress);
+    return (m.hasMatch() ? m.captured(1) : aAddress).trimmed().toUtf8();
+}
+
+struct CurlDeleter {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct SlistDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+struct MimeDeleter {
+    void operator()(curl_mime* m) const { curl_mime_free(m); }
+};
+
+}  // namespace
+
+QStringList MailAddresses(const QString& aList) {
+    QStringList out;
+    for (const QString& part : aList.split(u',', Qt::SkipEmptyParts)) {
+        const QString a = QString::fromUtf8(addressOnly(part));
+        if (!a.isEmpty()) out << a;
+    }
+    return out;
+}
+
+bool SmtpSend(const TSmtpTransport& aTransport, const TMailMessage& aMail, QString* aError) {
+    initCurl();
+    auto fail = [&](const QString& why) {
+        if (aError) *aError = why;
+        return false;
+    };
+    const QStringList rcpts = MailAddresses(aMail.to) + MailAddresses(aMail.cc) + MailAddresses(aMail.bcc);
+    if (rcpts.isEmpty()) return fail(QStringLiteral("Nenhum destinatário"));
+    if (aTransport.host.trimmed().isEmpty()) return fail(QStringLiteral("Servidor SMTP não configurado"));
+    for (const QString& file : aMail.attachments)
+        if (!QFileInfo(file).isFile()) return fail(QStringLiteral("Anexo não encontrado: %1").arg(file));
+
+    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    if (!curl) return fail(QStringLiteral("Não foi possível iniciar o libcurl"));
+    char errbuf[CURL_ERROR_SIZE] = {};
+    CURL* c = curl.get();
+    const QByteArray scheme = aTransport.security == TSmtpTransport::ImplicitTls ? "smtps" : "smtp";
+    const QByteArray url = scheme + "://" + aTransport.host.trimmed().toUtf8() + ":" + QByteArray::number(aTransport.port);
+    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(aTransport.connectTimeoutMs));
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(qMax(1, (aTransport.readTimeoutMs + 999) / 1000)));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(aTransport.connectTimeoutMs + 6 * aTransport.readTimeoutMs));
+    if (aTransport.security == TSmtpTransport::StartTls) curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+    const QByteArray ca = aTransport.extraCaFile.toUtf8();
+    if (!ca.isEmpty()) curl_easy_setopt(c, CURLOPT_CAINFO, ca.constData());
+    const QByteArray user = aTransport.user.toUtf8(), password = aTransport.password.toUtf8();
+    if (aTransport.login) {
+        curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
+        curl_easy_setopt(c, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
+    }
+    const QByteArray from = "<" + addressOnly(aMail.from) + ">";
+    curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.constData());
+    std::unique_ptr<curl_slist, SlistDeleter> rcptList;
+    for (const QString& r : rcpts) {
+        const QByteArray a = "<" + r.toUtf8() + ">";
+        rcptList.reset(curl_slist_append(rcptList.release(), a.constData()));
+    }
+    curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcptList.get());
+
+    // Headers (curl writes none of its own for mail; Bcc never appears).
+    QList<QByteArray> headers;
+    headers << "Date: " + QLocale::c().toString(QDateTime::currentDateTime(), "ddd, dd MMM yyyy HH:mm:ss t").toLatin1()
+            << "From: " + encodedWord(aMail.from) << "Subject: " + encodedWord(aMail.subject)
+            << "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + "@quillo>";
+    if (!aMail.to.trimmed().isEmpty()) headers << "To: " + encodedWord(aMail.to.trimmed());
+    if (!aMail.cc.trimmed().isEmpty()) headers << "Cc: " + encodedWord(aMail.cc.trimmed());
+    const char* const priorities[][2] = {{"1", "high"}, {"3", "normal"}, {"5", "low"}};
+    const int p = aMail.priority >= 0 && aMail.priority <= 2 ? aMail.priority : 1;
+    headers << QByteArray("X-Priority: ") + priorities[p][0] << QByteArray("Importance: ") + priorities[p][1];
+    if (aMail.confirm)
+        headers << "Disposition-Notification-To: " + addressOnly(aMail.from)
+                << "Return-Receipt-To: " + addressOnly(aMail.from);
+    std::unique_ptr<curl_slist, SlistDeleter> headerList;
+    for (const QByteArray& h : headers) headerList.reset(curl_slist_append(headerList.release(), h.constData()));
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headerList.get());
+
+    std::unique_ptr<curl_mime, MimeDeleter> mime(curl_mime_init(c));
+    QByteArray body;
+    for (const QString& line : aMail.body) body += line.toLatin1() + "\r\n";
+    curl_mimepart* text = curl_mime_addpart(mime.get());
+    curl_mime_data(text, body.constData(), size_t(body.size()));
+    curl_mime_type(text, "text/plain; charset=ISO-8859-1");
+    curl_mime_encoder(text, "quoted-printable");
+    QList<QByteArray> files;
+    for (const QString& f : aMail.attachments) files << QFile::encodeName(f);
+    for (const QByteArray& f : files) {
+        curl_mimepart* part = curl_mime_addpart(mime.get());
+        curl_mime_filedata(part, f.constData());
+        curl_mime_encoder(part, "base64");
+    }
+    curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
+
+    const CURLcode rc = curl_easy_perform(c);
+    if (rc != CURLE_OK) {
+        const QString detail = QString::fromUtf8(errbuf);
+        return fail(QStringLiteral("Erro ao enviar (%1): %2")
+                        .arg(int(rc))
+                        .arg(detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(rc)) : detail));
+    }
+    if (aError) aError->clear();
+    return true;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// One SMTP connection as the settings describe it.
+struct TSmtpTransport {
+    enum Security { Plain, StartTls, ImplicitTls };
+    QString host;
+    int port = 587;
+    Security security = Plain;
+    bool login = false;  // AUTH LOGIN with user and password
+    QString user;
+    QString password;
+    int connectTimeoutMs = 10000;
+    int readTimeoutMs = 10000;
+    QString extraCaFile;  // a server with its own certificate; verification stays on
+};
+
+// One mail. Address lists are comma-separated; the body is plain text sent as ISO-8859-1.
+struct TMailMessage {
+    QString from;
+    QString to, cc, bcc;
+    QString subject;
+    QStringList body;
+    int priority = 1;  // 0 high, 1 normal, 2 low
+    bool confirm = false;  // ask for a read receipt to the sender
+    QStringList attachments;
+};
+
+// Sends the mail through libcurl and waits for the outcome (blocking: run it off the
+// window thread). False with a readable reason in aError on any failure; the connection is
+// always closed.
+bool SmtpSend(const TSmtpTransport& aTransport, const TMailMessage& aMail, QString* aError);
+
+// The addresses of a comma-separated list, each without a display name.
+QStringList MailAddresses(const QString& aList);

@@ -1,0 +1,59 @@
+#include "MailServers.h"
+
+#include <QDir>
+#include <QFile>
+
+QString TestSmtpServer::certificate() {
+    static QTemporaryDir dir;
+    static const QString cert = [] {
+        const QString c = dir.filePath("cert.pem"), k = dir.filePath("key.pem");
+        QProcess openssl;
+        openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", k, "-out", c, "-days",
+                                  "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+        openssl.waitForFinished(60000);
+        return openssl.exitCode() == 0 ? c : QString();
+    }();
+    return cert;
+}
+
+TestSmtpServer::TestSmtpServer(const QString& aMode) {
+    const QString cert = certificate();
+    QStringList args = {QStringLiteral(QUILLO_SOURCE_DIR "/tests/servers/smtp_server.py"), aMode, FSpool.path()};
+    if (aMode != QLatin1StringView("plain")) {
+        QString key = cert;
+        key.replace("cert.pem", "key.pem");
+        args << "--cert" << cert << "--key" << key;
+    }
+    args << "--user" << user() << "--password" << password();
+    FProcess.start("/usr/bin/python3", args);
+    if (!FProcess.waitForStarted(10000)) {
+        FError = FProcess.errorString();
+        return;
+    }
+    while (FProcess.waitForReadyRead(15000)) {
+        const QByteArray line = FProcess.readLine().trimmed();
+        if (line.startsWith("READY ")) {
+            FPort = line.mid(6).toInt();
+            return;
+        }
+    }
+    FError = QString::fromUtf8(FProcess.readAllStandardError());
+}
+
+TestSmtpServer::~TestSmtpServer() {
+    FProcess.terminate();
+    if (!FProcess.waitForFinished(5000)) FProcess.kill();
+}
+
+int TestSmtpServer::count() const { return int(QDir(FSpool.path()).entryList({"*.eml"}).size()); }
+
+QByteArray TestSmtpServer::message(int aIndex) const {
+    QFile f(FSpool.filePath(QString("%1.eml").arg(aIndex + 1)));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList TestSmtpServer::envelope(int aIndex) const {
+    QFile f(FSpool.filePath(QString("%1.env").arg(aIndex + 1)));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+}

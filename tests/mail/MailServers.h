@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A real SMTP server (aiosmtpd) on 127.0.0.1, started for the test and stopped with it.
+class TestSmtpServer {
+public:
+    // mode: "plain", "starttls" or "smtps"
+    explicit TestSmtpServer(const QString& aMode);
+    ~TestSmtpServer();
+    bool ok() const { return FPort > 0; }
+    int port() const { return FPort; }
+    const QString& error() const { return FError; }
+    static QString certificate();
+    static QString user() { return QStringLiteral("conta@teste.local"); }
+    static QString password() { return QStringLiteral("segredo"); }
+
+    // The messages received so far: raw bytes and envelope (sender, then recipients).
+    int count() const;
+    QByteArray message(int aIndex) const;
+    QStringList envelope(int aIndex) const;
+
+private:
+    QTemporaryDir FSpool;
+    QProcess FProcess;
+    int FPort = 0;
+    QString FError;
+};
