@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+
+// The program-wide Internet flag of the connectivity watch: false when the last probe
+// found the Internet unreachable. Sending is skipped at once while it is false.
+extern std::atomic<bool> InternetReachable;
+
+// Hosts, accounts and addresses the mail code starts from. They are settings: the values
+// here are the defaults, and "Mail.ini" (section [Mail]) in the settings folder may
+// replace each of them.
+struct MailSettings {
+    QString relayHost = QStringLiteral("smtp.tervia.com.br");
+    QString relayUser = QStringLiteral("noreply@tervia.com.br");
+    QString relayPassword = QStringLiteral("Wq7Rb2Nx9Kd4");
+    QString contactAddress = QStringLiteral("contato@tervia.com.br");
+    QString suggestionsAddress = QStringLiteral("sugestoes@tervia.com.br");
+    QString hotmailHost = QStringLiteral("smtp-mail.outlook.com");
+    QString gmailHost = QStringLiteral("smtp.gmail.com");
+    QString yahooHost = QStringLiteral("smtp.mail.yahoo.com");
+    QString makerWeb = QStringLiteral("www.tervia.com.br");
+    QString probeUrl = QStringLiteral("http://www.tervia.com.br/");
+    QString extraCaFile;  // a CA file for a server with its own certificate
+    int defaultTimeoutMs = 30000;
+};
+
+MailSettings& Mail();
+// Reads [Mail] of an INI file over the current settings; a missing file changes nothing.
+void LoadMailSettings(const QString& aIniPath);
+
+// The standard footers of automatic mails.
+QStringList CollectionMailFooter();
+QStringList MessageMailFooter();

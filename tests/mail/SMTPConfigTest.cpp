@@ -1,0 +1,180 @@
+// The SMTP settings and the program's sending operations, against real servers.
+#include "MailServers.h"
+#include "MailSettings.h"
+#include "SMTPConfig.h"
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using quillo::test::LogCapture;
+using quillo::test::ReadBytes;
+using quillo::test::WriteBytes;
+
+namespace {
+class SMTPConfig : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved = Mail();
+        Mail().extraCaFile = TestSmtpServer::certificate();
+        InternetReachable = true;
+    }
+    void TearDown() override {
+        Mail() = saved;
+        InternetReachable = true;
+    }
+    // Points a preset at a local server.
+    void useServer(TSMTPConfig& cfg, int preset, const TestSmtpServer& server) {
+        cfg.selectPreset(preset);
+        cfg.fields().Host = "127.0.0.1";
+        cfg.fields().Porta = QString::number(server.port());
+        cfg.fields().Username = TestSmtpServer::user();
+        cfg.fields().Senha = TestSmtpServer::password();
+        cfg.fields().Empresa = "Casa";
+        ASSERT_TRUE(cfg.ApplySettings());
+    }
+    MailSettings saved;
+    QTemporaryDir dir;
+    LogCapture log;
+};
+}  // namespace
+
+TEST_F(SMTPConfig, FirstStartComesUpOnTheRelayAndFeedBackWaitsForAnIdentity) {
+    TSMTPConfig cfg;
+    cfg.Inicializar(dir.path());
+    EXPECT_EQ(cfg.fields().SMTPTypeIndex, 0);
+    EXPECT_EQ(cfg.p_SMTPType(), "TerviaNoReply");
+    EXPECT_EQ(cfg.fields().Host, Mail().relayHost);
+    EXPECT_EQ(cfg.fields().Username, Mail().relayUser);
+    EXPECT_EQ(cfg.fields().Senha, "Wq7Rb2Nx9Kd4");
+    EXPECT_EQ(cfg.fields().Porta, "587");
+    EXPECT_EQ(cfg.fields().Nome, QString::fromUtf8("Usuário"));
+    EXPECT_EQ(cfg.fields().Empresa, "Empresa");
+    EXPECT_EQ(cfg.fields().EMail, Mail().contactAddress);
+    EXPECT_EQ(cfg.fields().CC, Mail().contactAddress);
+    EXPECT_EQ(cfg.conditionsLabel(), QString::fromUtf8("Limitações Tervia"));
+    EXPECT_FALSE(cfg.FeedBack("Crash no projeto", {"x"}, cfg.fields().EMail, 0, true));
+    int hour = -1, day = -1;
+    TSMTPConfig::MailLimits(0, hour, day);
+    EXPECT_EQ(hour, 1);
+    EXPECT_EQ(day, 6);
+    TSMTPConfig::MailLimits(5, hour, day);
+    EXPECT_EQ(day, 0);
+}
+
+TEST_F(SMTPConfig, StoredSettingsWinOverThePresetAndThePasswordIsStoredEnciphered) {
+    {
+        TSMTPConfig cfg;
+        cfg.Inicializar(dir.path());
+        cfg.selectPreset(3);
+        cfg.fields().Host = "smtp.minha-empresa.com.br";
+        cfg.fields().Senha = "minha senha secreta";
+        cfg.Aceitar();
+        EXPECT_EQ(cfg.lblInfo(), "Gravado com sucesso.");
+    }
+    const QByteArray ini = ReadBytes(dir.filePath("SMTPConfig.ini"));
+    EXPECT_FALSE(ini.contains("minha senha"));
+    TSMTPConfig cfg;
+    cfg.Inicializar(dir.path());
+    EXPECT_EQ(cfg.p_SMTPType(), "GMail");
+    EXPECT_EQ(cfg.fields().Host, "smtp.minha-empresa.com.br");
+    EXPECT_EQ(cfg.fields().Senha, "minha senha secreta");
+    EXPECT_EQ(cfg.transport().security, TSmtpTransport::ImplicitTls);
+    EXPECT_TRUE(cfg.transport().login);
+
+    cfg.selectPreset(1);  // Pop
+    EXPECT_EQ(cfg.fields().Host, "");
+    EXPECT_EQ(cfg.fields().Username, "");
+    EXPECT_EQ(cfg.fields().Senha, "");
+    EXPECT_EQ(cfg.fields().Porta, "26");
+    ASSERT_TRUE(cfg.ApplySettings());
+    EXPECT_EQ(cfg.transport().security, TSmtpTransport::Plain);
+    EXPECT_FALSE(cfg.transport().login);
+
+    cfg.fields().Porta = "porta";
+    cfg.Aceitar();  // not a number: nothing is written
+    EXPECT_EQ(log.count("Erro de Conversão de tipos."), 2);
+    TSMTPConfig again;
+    again.Inicializar(dir.path());
+    EXPECT_EQ(again.fields().SMTPTypeIndex, 3);
+}
+
+TEST_F(SMTPConfig, AReminderWithTheCollectionFooterArrivesOverEachTransport) {
+    WriteBytes(dir.filePath("Tervia Logo Bilboard.jpg"), "JPEGDATA");
+    for (int preset : {1, 4, 3}) {  // Pop: plain; Yahoo: STARTTLS; GMail: implicit TLS
+        SCOPED_TRACE(preset);
+        TestSmtpServer server(preset == 1 ? "plain" : preset == 4 ? "starttls" : "smtps");
+        ASSERT_TRUE(server.ok());
+        TSMTPConfig cfg;
+        cfg.setProgramFolder(dir.path());
+        useServer(cfg, preset, server);
+        QStringList body = {"Ana, por favor devolva o livro Dom Casmurro."};
+        body << CollectionMailFooter();
+        ASSERT_TRUE(cfg.SendMail("Lembrete", body, "jo@teste.local", "ana@teste.local", QString(), QString(), 0,
+                                 true, nullptr))
+            << cfg.mmoInfo().join('\n').toStdString();
+        ASSERT_EQ(server.count(), 1);
+        const QByteArray mail = server.message(0);
+        EXPECT_TRUE(mail.contains("Subject: LembreteFeed From: Casa\r\n"));
+        EXPECT_TRUE(mail.contains("Para parar de receber"));
+        EXPECT_TRUE(mail.contains("filename=\"Tervia Logo Bilboard.jpg\""));
+        EXPECT_TRUE(mail.contains(QByteArray("JPEGDATA").toBase64()));
+        EXPECT_TRUE(cfg.mmoInfo().isEmpty());
+    }
+}
+
+TEST_F(SMTPConfig, FeedBackGoesToTheAccountWrappedForTheReader) {
+    TestSmtpServer server("plain");
+    ASSERT_TRUE(server.ok());
+    TSMTPConfig cfg;
+    cfg.setProgramFolder(dir.path());
+    useServer(cfg, 1, server);
+    cfg.fields().CC = "copia@teste.local";
+    EXPECT_FALSE(cfg.FeedBack("Crash no projeto", {"linha"}, "jo@teste.local", 0, true));  // no logo: fails
+    EXPECT_TRUE(cfg.mmoInfo().isEmpty());
+    WriteBytes(dir.filePath("Tervia Logo Bilboard.jpg"), "JPEGDATA");
+    ASSERT_TRUE(cfg.FeedBack("Crash no projeto", {"linha 1", "linha 2"}, "jo@teste.local", 0, true));
+    ASSERT_EQ(server.count(), 1);
+    EXPECT_EQ(server.envelope(0), (QStringList{"jo@teste.local", TestSmtpServer::user(), "copia@teste.local"}));
+    EXPECT_TRUE(server.message(0).contains("<pre>\r\nlinha 1\r\nlinha 2\r\n</pre>"));
+}
+
+TEST_F(SMTPConfig, WithoutInternetNothingIsTriedNorRecorded) {
+    TSMTPConfig cfg;
+    cfg.Inicializar(dir.path());
+    cfg.fields().EMail = "jo@teste.local";
+    InternetReachable = false;
+    EXPECT_FALSE(cfg.SendMail("x", {"y"}, "a@b.c", "d@e.f", {}, {}, 1, false, nullptr));
+    EXPECT_TRUE(cfg.mmoInfo().isEmpty());
+    cfg.TestarEnvio();
+    EXPECT_FALSE(cfg.p_TestOK());
+    EXPECT_EQ(cfg.lblInfo(), "Erro! ");
+}
+
+TEST_F(SMTPConfig, TheEventLoopKeepsRunningWhileASendWaitsAndASecondSendIsRefused) {
+    QTcpServer silent;  // accepts and never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    TSMTPConfig cfg;
+    cfg.selectPreset(1);
+    cfg.fields().Host = "127.0.0.1";
+    cfg.fields().Porta = QString::number(silent.serverPort());
+    ASSERT_TRUE(cfg.ApplySettings());
+    int ticks = 0;
+    bool second = true;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (++ticks == 3) second = cfg.SendMail("outro", {"z"}, "a@b.c", "d@e.f", {}, {}, 1, false, nullptr);
+    });
+    timer.start(50);
+    const bool sent = cfg.SendMail("primeiro", {"y"}, "a@b.c", "d@e.f", {}, {}, 1, false, nullptr);
+    EXPECT_FALSE(sent);
+    EXPECT_GT(ticks, 10);  // the window would have kept painting
+    EXPECT_FALSE(second);
+    EXPECT_EQ(log.count("um envio já está em andamento; pedido recusado (outroFeed From: "), 1);
+    ASSERT_FALSE(cfg.mmoInfo().isEmpty());
+    EXPECT_TRUE(cfg.mmoInfo().last().contains("(28)"));
+}
