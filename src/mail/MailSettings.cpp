@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QSettings>
 
-std::atomic<bool> InternetReachable{true};
+std::atomic<bool> InternetReachable{false};
 
 MailSettings& Mail() {
     static MailSettings settings;

@@ -5,8 +5,8 @@
 
 #include <atomic>
 
-// The program-wide Internet flag of the connectivity watch: false when the last probe
-// found the Internet unreachable. Sending is skipped at once while it is false.
+// The program-wide Internet flag of the connectivity watch: false at start and whenever the
+// last probe found the Internet unreachable. Sending is skipped at once while it is false.
 extern std::atomic<bool> InternetReachable;
 
 // Hosts, accounts and addresses the mail code starts from. They are settings: the values

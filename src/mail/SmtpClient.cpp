@@ -14,11 +14,6 @@
 
 namespace {
 
-void initCurl() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 // RFC 2047 for header texts that are not plain ASCII.
 QByteArray encodedWord(const QString& aText) {
     bool ascii = true;
@@ -48,6 +43,11 @@ struct MimeDeleter {
 
 }  // namespace
 
+void InitCurl() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
 QStringList MailAddresses(const QString& aList) {
     QStringList out;
     for (const QString& part : aList.split(u',', Qt::SkipEmptyParts)) {
@@ -58,7 +58,7 @@ QStringList MailAddresses(const QString& aList) {
 }
 
 bool SmtpSend(const TSmtpTransport& aTransport, const TMailMessage& aMail, QString* aError) {
-    initCurl();
+    InitCurl();
     auto fail = [&](const QString& why) {
         if (aError) *aError = why;
         return false;

@@ -33,5 +33,8 @@ struct TMailMessage {
 // always closed.
 bool SmtpSend(const TSmtpTransport& aTransport, const TMailMessage& aMail, QString* aError);
 
+// libcurl's global set-up, once per process, before any transfer on any thread.
+void InitCurl();
+
 // The addresses of a comma-separated list, each without a display name.
 QStringList MailAddresses(const QString& aList);

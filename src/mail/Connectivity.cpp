@@ -1,0 +1,127 @@
+#include "Connectivity.h"
+
+#include "Clock.h"
+#include "LocaleText.h"
+#include "MailSettings.h"
+#include "SmtpClient.h"
+
+#include <QCoreApplication>
+#include <QNetworkInformation>
+#include <QPointer>
+#include <QSettings>
+#include <QThread>
+
+#include <curl/curl.h>
+
+bool ProbeInternet(const QString& aUrl, int aTimeoutMs) {
+    InitCurl();
+    CURL* c = curl_easy_init();
+    if (!c) return false;
+    const QByteArray url = aUrl.toUtf8();
+    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);  // HEAD
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(aTimeoutMs));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(aTimeoutMs));
+    const CURLcode rc = curl_easy_perform(c);
+    curl_easy_cleanup(c);
+    return rc == CURLE_OK;
+}
+
+TConnectivityWatch::TConnectivityWatch(QObject* aParent) : QObject(aParent) {
+    FSettings.url = Mail().probeUrl;
+    connect(&FInternetTimer, &QTimer::timeout, this, [this] {
+        if (FCanThread) checarAgora();
+    });
+    connect(&FLanTimer, &QTimer::timeout, this, [this] {
+        if (FCanThread) checkLan();
+    });
+    FLanTimer.start(int(FSettings.lanMinutes * 60000));
+    checkLan();
+}
+
+TConnectivityWatch::~TConnectivityWatch() = default;
+
+void TConnectivityWatch::inicializar(const QString& aPath) {
+    FInitiated = true;
+    FIni = std::make_unique<QSettings>((aPath.endsWith(u'/') ? aPath : aPath + u'/') + QStringLiteral("CheckLan.ini"),
+                                       QSettings::IniFormat);
+    FIni->beginGroup(QStringLiteral("CheckCom"));
+    FSettings.internetMinutes = qBound(1.0, FIni->value(QStringLiteral("Internet"), 1).toDouble(), 15.0);
+    FSettings.lanMinutes = qBound(1.0, FIni->value(QStringLiteral("Lan"), 1).toDouble(), 15.0);
+    FSettings.automatic = FIni->value(QStringLiteral("Auto"), true).toBool();
+    FSettings.url = FIni->value(QStringLiteral("URL"), Mail().probeUrl).toString();
+    FIni->endGroup();
+    FLanTimer.setInterval(int(FSettings.lanMinutes * 60000));
+    setAutomatic(FSettings.automatic);
+    if (FSettings.automatic) checarAgora();
+}
+
+void TConnectivityWatch::insLog(const QString& aLog) {
+    FLog.prepend(quillo::LongTimeText(quillo::Now().time()) + QStringLiteral(" - ") + aLog);
+}
+
+int TConnectivityWatch::setTimerInternet(int aMinutos) {
+    FInternetTimer.setInterval(aMinutos * 30000);
+    return FInternetTimer.interval();
+}
+
+void TConnectivityWatch::setAutomatic(bool aOn) {
+    FSettings.automatic = aOn;
+    if (aOn) {
+        if (FInternetTimer.interval() <= 0) setTimerInternet(int(FSettings.internetMinutes));
+        FInternetTimer.start();
+    } else {
+        FInternetTimer.stop();  // the Internet flag keeps its last value
+    }
+}
+
+void TConnectivityWatch::checkLan() {
+    // Unknown reachability (no backend on this system) counts as connected, as only the
+    // offline state alone counts as no connection.
+    QNetworkInformation::loadDefaultBackend();
+    const QNetworkInformation* info = QNetworkInformation::instance();
+    FLanConnected = !info || info->reachability() != QNetworkInformation::Reachability::Disconnected;
+}
+
+void TConnectivityWatch::checarAgora() {
+    if (FProbing) return;
+    FProbing = true;
+    const QString url = FSettings.url;
+    const int timeout = probeTimeoutMs;
+    QPointer<TConnectivityWatch> self(this);
+    QThread* probe = QThread::create([self, url, timeout] {
+        const bool reachable = ProbeInternet(url, timeout);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, reachable] {
+                if (self) self->onProbe(reachable);
+            },
+            Qt::QueuedConnection);
+    });
+    connect(probe, &QThread::finished, probe, &QObject::deleteLater);
+    probe->start();
+}
+
+void TConnectivityWatch::onProbe(bool aReachable) {
+    FProbing = false;
+    if (!aReachable && FInternetShown) insLog(QStringLiteral("Conexão com internet perdida."));
+    if (aReachable && !FInternetShown) insLog(QStringLiteral("Conexão com internet OK."));
+    FInternetShown = aReachable;
+    setTimerInternet(int(FSettings.internetMinutes) * (aReachable ? 1 : 2));
+    InternetReachable = aReachable;
+    Q_EMIT probeFinished(aReachable);
+}
+
+void TConnectivityWatch::Aceitar() {
+    if (!FInitiated) return;
+    FIni->beginGroup(QStringLiteral("CheckCom"));
+    FIni->setValue(QStringLiteral("Internet"), FSettings.internetMinutes);
+    FIni->setValue(QStringLiteral("Lan"), FSettings.lanMinutes);
+    FIni->setValue(QStringLiteral("Auto"), FSettings.automatic);
+    FIni->setValue(QStringLiteral("URL"), FSettings.url);
+    FIni->endGroup();
+    FIni->sync();
+    FLanTimer.setInterval(int(FSettings.lanMinutes * 60000));
+    FInternetTimer.setInterval(int(FSettings.internetMinutes * 60000));
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+
+class QSettings;
+
+// Whether an HTTP HEAD of the URL gets any answer within the time-out.
+bool ProbeInternet(const QString& aUrl, int aTimeoutMs);
+
+// The connectivity watch: the local network state and the Internet probe with its
+// intervals, "CheckLan.ini", and the log of changes. The probe runs on a worker thread;
+// its result comes back to this thread, which alone writes the Internet flag.
+class TConnectivityWatch : public QObject {
+    Q_OBJECT
+public:
+    struct Settings {
+        double internetMinutes = 1;
+        double lanMinutes = 1;
+        bool automatic = true;
+        QString url;
+    };
+
+    explicit TConnectivityWatch(QObject* aParent = nullptr);
+    ~TConnectivityWatch() override;
+
+    void inicializar(const QString& aPath);
+    Settings& settings() { return FSettings; }
+    bool p_CanThread() const { return FCanThread; }
+    void set_p_CanThread(bool a) { FCanThread = a; }
+    const QStringList& log() const { return FLog; }
+    bool internetShown() const { return FInternetShown; }
+    bool lanConnected() const { return FLanConnected; }
+    bool probing() const { return FProbing; }
+    int internetInterval() const { return FInternetTimer.interval(); }
+    int lanInterval() const { return FLanTimer.interval(); }
+    bool internetTimerActive() const { return FInternetTimer.isActive(); }
+    int probeTimeoutMs = 5000;
+
+    void insLog(const QString& aLog);
+    int setTimerInternet(int aMinutos);
+    void setAutomatic(bool aOn);
+    void checarAgora();
+    void checkLan();
+    void Aceitar();
+
+Q_SIGNALS:
+    void probeFinished(bool aReachable);
+
+private:
+    void onProbe(bool aReachable);
+
+    Settings FSettings;
+    std::unique_ptr<QSettings> FIni;
+    bool FInitiated = false;
+    bool FCanThread = true;
+    bool FProbing = false;
+    bool FInternetShown = false;
+    bool FLanConnected = false;
+    QStringList FLog;
+    QTimer FInternetTimer;
+    QTimer FLanTimer;
+};

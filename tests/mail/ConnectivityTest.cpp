@@ -1,0 +1,72 @@
+// The Internet probe against a real local HTTP server that stops mid-test.
+#include "Clock.h"
+#include "Connectivity.h"
+#include "MailSettings.h"
+#include "TestSupport.h"
+
+#include <QProcess>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+int freePort() {
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost);
+    return s.serverPort();
+}
+}  // namespace
+
+TEST(Connectivity, TheProbeGoesFromReachableToUnreachableWhenTheServerStops) {
+    QTemporaryDir dir;
+    const int port = freePort();
+    QProcess http;
+    http.setWorkingDirectory(dir.path());
+    http.start("/usr/bin/python3", {"-m", "http.server", QString::number(port), "--bind", "127.0.0.1"});
+    ASSERT_TRUE(http.waitForStarted(10000));
+    const QString url = QString("http://127.0.0.1:%1/").arg(port);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ProbeInternet(url, 1000); }, 15000));
+    {
+        QSettings ini(dir.filePath("CheckLan.ini"), QSettings::IniFormat);
+        ini.setValue("CheckCom/URL", url);
+    }
+    InternetReachable = false;
+    quillo::ScopedClock clock(QDateTime(QDate(2015, 3, 10), QTime(9, 30, 0)));
+
+    TConnectivityWatch watch;
+    QSignalSpy done(&watch, &TConnectivityWatch::probeFinished);
+    watch.inicializar(dir.path());  // automatic checking: a probe starts at once
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_TRUE(done.last().first().toBool());
+    EXPECT_TRUE(InternetReachable);
+    EXPECT_EQ(watch.log(), QStringList{QString::fromUtf8("09:30:00 - Conexão com internet OK.")});
+    EXPECT_EQ(watch.internetInterval(), 30000);
+    EXPECT_TRUE(watch.internetTimerActive());
+
+    http.terminate();
+    ASSERT_TRUE(http.waitForFinished(10000));
+    watch.checarAgora();  // "Checar agora"
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_FALSE(done.last().first().toBool());
+    EXPECT_FALSE(InternetReachable);
+    EXPECT_EQ(watch.log().first(), QString::fromUtf8("09:30:00 - Conexão com internet perdida."));
+    EXPECT_EQ(watch.log().size(), 2);
+    EXPECT_EQ(watch.internetInterval(), 60000);  // unreachable: probed half as often
+
+    watch.setAutomatic(false);  // the flag keeps its last value
+    EXPECT_FALSE(watch.internetTimerActive());
+    EXPECT_FALSE(InternetReachable);
+
+    watch.settings().internetMinutes = 3;
+    watch.Aceitar();
+    QSettings ini(dir.filePath("CheckLan.ini"), QSettings::IniFormat);
+    EXPECT_EQ(ini.value("CheckCom/Internet").toDouble(), 3.0);
+    EXPECT_EQ(ini.value("CheckCom/Auto").toBool(), false);
+    EXPECT_EQ(ini.value("CheckCom/URL").toString(), url);
+    EXPECT_EQ(watch.internetInterval(), 180000);
+    InternetReachable = true;
+}
