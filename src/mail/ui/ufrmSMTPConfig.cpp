@@ -1,0 +1,160 @@
+#include "ufrmSMTPConfig.h"
+
+#include "SMTPConfig.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+TfrmSMTPConfig::TfrmSMTPConfig(TSMTPConfig& aConfig, QWidget* aParent) : QWidget(aParent), FConfig(aConfig) {
+    setWindowTitle(QStringLiteral("Configuração SMTP do projeto"));
+    auto* header = new QLabel(QStringLiteral("Tervia System BR - Configuração de feedback"));
+    QFont big = header->font();
+    big.setPointSize(big.pointSize() + 3);
+    header->setFont(big);
+
+    edtNome = new QLineEdit;
+    edtEmpresa = new QLineEdit;
+    edtEMail = new QLineEdit;
+    edtEMail->setPlaceholderText(QStringLiteral("nome@provedor.com.br"));
+    edtCC = new QLineEdit;
+    edtCC->setToolTip(QStringLiteral("Com cópia"));
+    edtCCO = new QLineEdit;
+    edtCCO->setToolTip(QStringLiteral("Com cópia oculta"));
+    auto* identity = new QGroupBox(QStringLiteral("Informações para FeedBack      (Seus dados)"));
+    auto* idForm = new QFormLayout(identity);
+    idForm->addRow(QStringLiteral("Nome"), edtNome);
+    idForm->addRow(QStringLiteral("Empresa"), edtEmpresa);
+    idForm->addRow(QStringLiteral("e-Mail"), edtEMail);
+    idForm->addRow(QStringLiteral("CC"), edtCC);
+    idForm->addRow(QStringLiteral("CCO"), edtCCO);
+
+    cbbSMTPType = new QComboBox;
+    cbbSMTPType->addItems(TSMTPConfig::PresetItems());
+    cbbSMTPType->setToolTip(QStringLiteral("Escolha um item da lista"));
+    cxtxtdtHost = new QLineEdit;
+    cxtxtdtusername = new QLineEdit;
+    cxtxtdtporta = new QLineEdit;
+    cxtxtdtsenha = new QLineEdit;
+    cxtxtdtsenha->setEchoMode(QLineEdit::Password);
+    mmoInfo = new QPlainTextEdit;
+    mmoInfo->setReadOnly(true);
+    mmoInfo->setMaximumHeight(90);
+    auto* defaults = new QPushButton(QStringLiteral("Retornar padrão"));
+    grpServer = new QGroupBox(QStringLiteral("Usar estas configurações para conectar"));
+    auto* serverForm = new QFormLayout(grpServer);
+    serverForm->addRow(cbbSMTPType);
+    serverForm->addRow(QStringLiteral("Host"), cxtxtdtHost);
+    serverForm->addRow(QStringLiteral("Username"), cxtxtdtusername);
+    serverForm->addRow(QStringLiteral("Porta"), cxtxtdtporta);
+    serverForm->addRow(QStringLiteral("Senha"), cxtxtdtsenha);
+    serverForm->addRow(new QLabel(QStringLiteral("Se você tem um servidor SMTP próprio pode configurá-lo\n"
+                                                 "aqui, caso contrário deixe como está. Por favor!")));
+    serverForm->addRow(mmoInfo);
+    serverForm->addRow(defaults);
+    grpServer->setEnabled(false);
+
+    auto* accept = new QPushButton(QStringLiteral("Aceitar"));
+    auto* test = new QPushButton(QStringLiteral("Testar envio"));
+    auto* unlock = new QLabel(QStringLiteral("<a href=\"#\">Sei o que estou fazendo. Vou alterar o SMTP Server</a>"));
+    lblConditions = new QLabel;
+    lblInfo = new QLabel;
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(accept);
+    buttons->addWidget(test);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(header);
+    layout->addWidget(identity);
+    layout->addWidget(unlock);
+    layout->addWidget(grpServer);
+    layout->addWidget(lblConditions);
+    layout->addLayout(buttons);
+    layout->addWidget(lblInfo);
+
+    connect(accept, &QPushButton::clicked, this, &TfrmSMTPConfig::Aceitar);
+    connect(test, &QPushButton::clicked, this, &TfrmSMTPConfig::TestarEnvio);
+    connect(defaults, &QPushButton::clicked, this, &TfrmSMTPConfig::RetornarPadrao);
+    connect(unlock, &QLabel::linkActivated, this, &TfrmSMTPConfig::EnableServerGroup);
+    connect(cbbSMTPType, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (FLoading) return;
+        toConfig();
+        FConfig.selectPreset(index);
+        fromConfig();
+    });
+    connect(lblConditions, &QLabel::linkActivated, this, [this] {
+        // The help page of the shown conditions, from the program's help folder.
+        const QString caption = FConfig.conditionsLabel();
+        const QString page = caption.contains(QStringLiteral("Tervia"))  ? QStringLiteral("limitacaotervia.html")
+                             : caption.contains(QStringLiteral("Yahoo")) ? QStringLiteral("condicoesYahoo.html")
+                                                                          : QStringLiteral("condicoesGMail.html");
+        const QString file = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help/") + page);
+        if (QFileInfo::exists(file)) QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+        else lblInfo->setText(QStringLiteral("Ajuda não encontrada: ") + file);
+    });
+    fromConfig();
+}
+
+void TfrmSMTPConfig::toConfig() {
+    TSMTPConfig::Fields& f = FConfig.fields();
+    f.Nome = edtNome->text();
+    f.Empresa = edtEmpresa->text();
+    f.EMail = edtEMail->text();
+    f.CC = edtCC->text();
+    f.CCO = edtCCO->text();
+    f.SMTPTypeIndex = cbbSMTPType->currentIndex();
+    f.Host = cxtxtdtHost->text();
+    f.Username = cxtxtdtusername->text();
+    f.Porta = cxtxtdtporta->text();
+    f.Senha = cxtxtdtsenha->text();
+}
+
+void TfrmSMTPConfig::fromConfig() {
+    FLoading = true;
+    const TSMTPConfig::Fields& f = FConfig.fields();
+    edtNome->setText(f.Nome);
+    edtEmpresa->setText(f.Empresa);
+    edtEMail->setText(f.EMail);
+    edtCC->setText(f.CC);
+    edtCCO->setText(f.CCO);
+    cbbSMTPType->setCurrentIndex(f.SMTPTypeIndex);
+    cxtxtdtHost->setText(f.Host);
+    cxtxtdtusername->setText(f.Username);
+    cxtxtdtporta->setText(f.Porta);
+    cxtxtdtsenha->setText(f.Senha);
+    mmoInfo->setPlainText(FConfig.mmoInfo().join(u'\n'));
+    lblInfo->setText(FConfig.lblInfo());
+    lblConditions->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(FConfig.conditionsLabel()));
+    lblConditions->setVisible(FConfig.conditionsVisible());
+    FLoading = false;
+}
+
+void TfrmSMTPConfig::Aceitar() {
+    toConfig();
+    FConfig.Aceitar();
+    fromConfig();
+}
+
+void TfrmSMTPConfig::TestarEnvio() {
+    toConfig();
+    FConfig.TestarEnvio();
+    fromConfig();
+}
+
+void TfrmSMTPConfig::RetornarPadrao() {
+    toConfig();
+    FConfig.RetornarPadrao();
+    fromConfig();
+}
+
+void TfrmSMTPConfig::EnableServerGroup() { grpServer->setEnabled(true); }
