@@ -1,6 +1,7 @@
 // The Internet probe against a real local HTTP server that stops mid-test.
 #include "Clock.h"
 #include "Connectivity.h"
+#include "MailServers.h"
 #include "MailSettings.h"
 #include "TestSupport.h"
 
@@ -13,23 +14,11 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-int freePort() {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost);
-    return s.serverPort();
-}
-}  // namespace
-
 TEST(Connectivity, TheProbeGoesFromReachableToUnreachableWhenTheServerStops) {
     QTemporaryDir dir;
-    const int port = freePort();
-    QProcess http;
-    http.setWorkingDirectory(dir.path());
-    http.start("/usr/bin/python3", {"-m", "http.server", QString::number(port), "--bind", "127.0.0.1"});
-    ASSERT_TRUE(http.waitForStarted(10000));
-    const QString url = QString("http://127.0.0.1:%1/").arg(port);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ProbeInternet(url, 1000); }, 15000));
+    TestHttpServer http;
+    ASSERT_TRUE(http.ok());
+    const QString url = http.url();
     {
         QSettings ini(dir.filePath("CheckLan.ini"), QSettings::IniFormat);
         ini.setValue("CheckCom/URL", url);
@@ -47,8 +36,7 @@ TEST(Connectivity, TheProbeGoesFromReachableToUnreachableWhenTheServerStops) {
     EXPECT_EQ(watch.internetInterval(), 30000);
     EXPECT_TRUE(watch.internetTimerActive());
 
-    http.terminate();
-    ASSERT_TRUE(http.waitForFinished(10000));
+    http.stop();
     watch.checarAgora();  // "Checar agora"
     ASSERT_TRUE(done.wait(10000));
     EXPECT_FALSE(done.last().first().toBool());

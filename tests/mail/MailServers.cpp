@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 
 QString TestSmtpServer::certificate() {
     static QTemporaryDir dir;
@@ -56,4 +59,27 @@ QStringList TestSmtpServer::envelope(int aIndex) const {
     QFile f(FSpool.filePath(QString("%1.env").arg(aIndex + 1)));
     if (!f.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+TestHttpServer::TestHttpServer() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const int port = probe.serverPort();
+    probe.close();
+    FUrl = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+    FProcess.setWorkingDirectory(FRoot.path());
+    FProcess.start("/usr/bin/python3", {"-m", "http.server", QString::number(port), "--bind", "127.0.0.1"});
+    if (!FProcess.waitForStarted(10000)) return;
+    for (int i = 0; i < 150 && !FReady; ++i) {  // up to 15 s for the interpreter to listen
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, quint16(port));
+        FReady = s.waitForConnected(100);
+        if (!FReady) QThread::msleep(100);
+    }
+}
+
+void TestHttpServer::stop() {
+    if (FProcess.state() == QProcess::NotRunning) return;
+    FProcess.terminate();
+    if (!FProcess.waitForFinished(10000)) FProcess.kill();
 }

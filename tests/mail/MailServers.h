@@ -31,3 +31,19 @@ private:
     int FPort = 0;
     QString FError;
 };
+
+// Python's http.server on a free port of 127.0.0.1, serving an empty folder.
+class TestHttpServer {
+public:
+    TestHttpServer();
+    ~TestHttpServer() { stop(); }
+    bool ok() const { return FReady; }
+    const QString& url() const { return FUrl; }
+    void stop();
+
+private:
+    QTemporaryDir FRoot;
+    QProcess FProcess;
+    QString FUrl;
+    bool FReady = false;
+};

@@ -71,16 +71,9 @@ TEST(SMTPWindow, PresetsDefaultsAndATestSending) {
 
 TEST(ConnectionWindow, ShowsTheProbeGoingFromReachableToUnreachable) {
     QTemporaryDir dir;
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const int port = probe.serverPort();
-    probe.close();
-    QProcess http;
-    http.setWorkingDirectory(dir.path());
-    http.start("/usr/bin/python3", {"-m", "http.server", QString::number(port), "--bind", "127.0.0.1"});
-    ASSERT_TRUE(http.waitForStarted(10000));
-    const QString url = QString("http://127.0.0.1:%1/").arg(port);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ProbeInternet(url, 1000); }, 15000));
+    TestHttpServer http;
+    ASSERT_TRUE(http.ok());
+    const QString url = http.url();
     {
         QSettings ini(dir.filePath("CheckLan.ini"), QSettings::IniFormat);
         ini.setValue("CheckCom/URL", url);
@@ -100,8 +93,7 @@ TEST(ConnectionWindow, ShowsTheProbeGoingFromReachableToUnreachable) {
     EXPECT_EQ(w.lblInternet->text(), QString::fromUtf8("Internet: acessível"));
     EXPECT_TRUE(w.mmoLog->toPlainText().contains(QString::fromUtf8("Conexão com internet OK.")));
 
-    http.terminate();  // the server goes away mid-test
-    ASSERT_TRUE(http.waitForFinished(10000));
+    http.stop();  // the server goes away mid-test
     QTest::mouseClick(w.btnChecar, Qt::LeftButton);
     ASSERT_TRUE(done.wait(10000));
     EXPECT_EQ(w.lblInternet->text(), QString::fromUtf8("Internet: inacessível"));

@@ -1,14 +1,9 @@
 #include "PlayerTestSupport.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <memory>
 
 QString TestVideo() {
     static QTemporaryDir dir;
@@ -23,14 +18,4 @@ QString TestVideo() {
         return file;
     }();
     return path;
-}
-
-int main(int argc, char** argv) {
-    // Before InitGoogleTest, which takes its flags out of argv.
-    bool listing = false;
-    for (int i = 1; i < argc; ++i) listing |= std::strcmp(argv[i], "--gtest_list_tests") == 0;
-    ::testing::InitGoogleTest(&argc, argv);
-    std::unique_ptr<QApplication> app;
-    if (!listing) app = std::make_unique<QApplication>(argc, argv);
-    return RUN_ALL_TESTS();
 }
