@@ -2,6 +2,7 @@
 #include "GuardedApplication.h"
 #include "Identity.h"
 #include "LogFile.h"
+#include "SingleInstance.h"
 #include "uMyEncrypt.h"
 
 #include <QApplication>
@@ -12,6 +13,13 @@
 int main(int argc, char* argv[]) {
     GuardedApplication<QApplication> app(argc, argv);
     QApplication::setApplicationName(AppTitle);
+
+    // One copy per user: a second start brings the first to the front and ends at once,
+    // before any start-up step runs.
+    const QString caption = CompanyCaption + QStringLiteral(" - ") + AppTitle;
+    SingleInstance instance(caption);
+    if (instance.handOver(app.arguments())) return 0;
+    instance.listen();
 
     QString failed;
     const bool foldersReady = SetUpFolders({}, {}, {}, &failed);
@@ -26,7 +34,12 @@ int main(int argc, char* argv[]) {
                 QStringLiteral("OK"));
 
     QMainWindow window;
-    window.setWindowTitle(CompanyCaption + QStringLiteral(" - ") + AppTitle);
+    window.setWindowTitle(caption);
+    QObject::connect(&instance, &SingleInstance::activated, &window, [&window](const QStringList&) {
+        window.showNormal();
+        window.raise();
+        window.activateWindow();
+    });
     auto* label = new QLabel(
         QStringLiteral("Dados em %1").arg(QDir::toNativeSeparators(Folders().DataFolder)));
     label->setAlignment(Qt::AlignCenter);

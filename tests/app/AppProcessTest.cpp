@@ -1,0 +1,52 @@
+// The real QuilloPRJ program: one copy per user, and its folders and log at start.
+#include "SingleInstance.h"
+#include "TestSupport.h"
+#include "TextFile.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+TEST(QuilloPRJ, StartsWithItsFoldersAndLogAndASecondStartEndsAtOnce) {
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", home.path());
+    env.insert("XDG_RUNTIME_DIR", home.path());
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(QUILLO_BIN, {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    SingleInstance probe("Tervia System BR - Quillo Algo");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.handOver({"probe"}, 200); }, 15000));
+
+    const QString docs = home.filePath("Documents");
+    QStringList log;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return quillo::ReadTextLines(docs + "/Tervia/Apps/Quillo Algo/Log.log", log) && log.size() >= 3; },
+        15000));
+    EXPECT_EQ(log[0], "[LogTervia]");
+    EXPECT_TRUE(log[2].endsWith(QString::fromUtf8("-OK=Inicialização de aplicativo")));
+    EXPECT_TRUE(QDir(docs + "/Tervia/Quillo Algo/FControle").exists());
+    EXPECT_TRUE(QDir(home.filePath(".local/share/Tervia Public/Tervia/Data Manager/cep")).exists());
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    QElapsedTimer clock;
+    clock.start();
+    second.start(QUILLO_BIN, {});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    QStringList after;
+    quillo::ReadTextLines(docs + "/Tervia/Apps/Quillo Algo/Log.log", after);
+    EXPECT_EQ(after, log);  // the second copy ran no start-up step
+
+    first.terminate();
+    if (!first.waitForFinished(5000)) first.kill();
+}
