@@ -1,4 +1,8 @@
+#include "Connectivity.h"
+#include "CrashFlag.h"
 #include "Globals.h"
+#include "SMTPConfig.h"
+#include "uformCrash.h"
 #include "GuardedApplication.h"
 #include "Identity.h"
 #include "LogFile.h"
@@ -32,6 +36,23 @@ int main(int argc, char* argv[]) {
         ExceptionHandler().set_iLogString(cipherProblem);
     AddLogEntry(LogProcName, StepLog, LogFileName,
                 QStringLiteral("OK"));
+
+    // The connectivity watch comes first: the crash report's mail needs its Internet flag.
+    TConnectivityWatch connectivity;
+    connectivity.inicializar(appFolder);
+
+    // The last run did not end cleanly: offer to mail its log, then start a fresh one.
+    TCrashFlag crashFlag(appFolder);
+    if (crashFlag.startUp()) {
+        TSMTPConfig smtp;
+        smtp.Inicializar(appFolder);
+        TformCrash report(LogFileName, smtp);
+        report.set_p_Path(appFolder);
+        report.exec();
+        ClearFile(LogFileName);
+        CrashReportShown = true;
+    }
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&crashFlag] { crashFlag.cleanShutdown(); });
 
     QMainWindow window;
     window.setWindowTitle(caption);

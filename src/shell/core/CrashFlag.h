@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// The crash flag "Crash.ini" of the settings folder: set at start-up, cleared by a clean
+// shutdown, so that a start after a kill or a power cut knows the last run did not end well.
+class TCrashFlag {
+public:
+    explicit TCrashFlag(const QString& aAppFolder);
+
+    // The start-up step: true when the previous run ended abnormally (the report is due);
+    // the flag is then set for this run.
+    bool startUp();
+    // The clean-shutdown step.
+    void cleanShutdown();
+    bool firstRun() const { return FFirst; }
+    QString fileName() const { return FFile; }
+
+private:
+    QString FFile;
+    bool FFirst = false;
+};

@@ -1,0 +1,99 @@
+#include "uformCrash.h"
+
+#include "Globals.h"
+#include "Identity.h"
+#include "MailSettings.h"
+#include "SMTPConfig.h"
+#include "TextFile.h"
+#include "ufrmSMTPConfig.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TformCrash::TformCrash(const QString& aLogFile, TSMTPConfig& aSmtp, QWidget* aParent)
+    : QDialog(aParent), FSmtp(aSmtp) {
+    setWindowTitle(QStringLiteral("Crash!"));
+    resize(712, 460);
+    auto* band = new QLabel(QStringLiteral("Tervia System BR - Buscando o futuro"));
+    lblProject = new QLabel(AppTitle);
+    lblVersion = new QLabel(FileVersionText());
+    for (QLabel* l : {lblProject, lblVersion}) {
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+    }
+    mmoInfo = new QPlainTextEdit;
+    mmoInfo->setReadOnly(true);
+    mmoInfo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    mmoComment = new QPlainTextEdit;  // shown: the user may say what was happening
+    mmoComment->setPlainText(QStringLiteral("Você pode adicionar um comentário aqui. Por exemplo: O que você estava "
+                                            "fazendo quando o aplicativo falhou.\n[Comentario]\n "));
+    chkFeedback = new QCheckBox(QStringLiteral("Enviar feedback"));
+    btnOK = new QPushButton(QStringLiteral("OK"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(band);
+    layout->addWidget(lblProject);
+    layout->addWidget(lblVersion);
+    layout->addWidget(mmoInfo, 2);
+    layout->addWidget(new QLabel(QStringLiteral("Comentário")));
+    layout->addWidget(mmoComment, 1);
+    layout->addWidget(chkFeedback);
+    layout->addWidget(btnOK);
+    connect(btnOK, &QPushButton::clicked, this, &TformCrash::OK);
+
+    QStringList info = {QStringLiteral("Crash no projeto: ") + AppTitle,
+                        QStringLiteral("Por favor! envie um feed back. Obrigado!")};
+    QStringList log;
+    if (QFile::exists(aLogFile) && quillo::ReadTextLines(aLogFile, log)) info = log;
+    else info << QStringLiteral("Log inexistente.");
+    mmoInfo->setPlainText(info.join(u'\n'));
+}
+
+void TformCrash::ShowButtons(bool aShow) { btnOK->setVisible(aShow); }
+void TformCrash::ShowInfo(bool aShow) { mmoInfo->setVisible(aShow); }
+void TformCrash::AddInfo(const QString& aInfo) { mmoInfo->appendPlainText(aInfo); }
+
+void TformCrash::OK() {
+    if (!chkFeedback->isChecked()) {
+        accept();
+        return;
+    }
+    QStringList comment = mmoComment->toPlainText().split(u'\n');
+    bool tagged = false;
+    for (const QString& l : comment) tagged |= l.contains(QStringLiteral("[Comentario"));
+    if (!tagged) comment.prepend(QStringLiteral("[Comentario]"));
+    for (const QString& l : comment) AddInfo(l);
+
+    if (FSmtp.fields().EMail == Mail().contactAddress) {
+        const bool configure =
+            FAnswer >= 0 ? FAnswer == 1
+                         : QMessageBox::warning(this, windowTitle(),
+                                                QStringLiteral("Suas informações não foram configuradas.\nConfigurar agora?"),
+                                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        if (!configure) {
+            accept();
+            return;
+        }
+        if (FShowSmtpWindow) {
+            FShowSmtpWindow();
+        } else {
+            QDialog settings(this);
+            settings.setWindowTitle(QStringLiteral("Configuração SMTP do projeto"));
+            auto* form = new TfrmSMTPConfig(FSmtp, &settings);
+            auto* layout = new QVBoxLayout(&settings);
+            layout->addWidget(form);
+            auto* done = new QPushButton(QStringLiteral("Fechar"));
+            layout->addWidget(done);
+            connect(done, &QPushButton::clicked, &settings, &QDialog::accept);
+            settings.exec();
+        }
+    }
+    FSmtp.FeedBack(QStringLiteral("Crash no projeto") + AppTitle, mmoInfo->toPlainText().split(u'\n'),
+                   FSmtp.fields().EMail, 0, true);
+    accept();
+}

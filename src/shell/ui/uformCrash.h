@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class TSMTPConfig;
+
+// The crash report shown at the start after an abnormal end: the log, with the offer to
+// mail it to the configured account.
+class TformCrash : public QDialog {
+    Q_OBJECT
+public:
+    // aLogFile is read into the information memo; aSmtp sends the report.
+    TformCrash(const QString& aLogFile, TSMTPConfig& aSmtp, QWidget* aParent = nullptr);
+
+    const QString& p_Path() const { return FPath; }
+    void set_p_Path(const QString& a) { FPath = a; }
+    void ShowButtons(bool aShow);
+    void ShowInfo(bool aShow);
+    void AddInfo(const QString& aInfo);
+
+    QLabel* lblProject;
+    QLabel* lblVersion;
+    QPlainTextEdit* mmoInfo;
+    QPlainTextEdit* mmoComment;
+    QCheckBox* chkFeedback;
+    QPushButton* btnOK;
+
+    // Answers the "not configured" question in tests; unset, the user is asked.
+    void setConfigureAnswer(bool aYes) { FAnswer = aYes ? 1 : 0; }
+    // Shows the SMTP settings for the user to fill in (a modal window unless replaced).
+    void setShowSmtpWindow(std::function<void()> a) { FShowSmtpWindow = std::move(a); }
+
+public Q_SLOTS:
+    void OK();
+
+private:
+    TSMTPConfig& FSmtp;
+    QString FPath;
+    int FAnswer = -1;
+    std::function<void()> FShowSmtpWindow;
+};

@@ -1,0 +1,76 @@
+#include "CrashFlag.h"
+#include "MailServers.h"
+#include "MailSettings.h"
+#include "SMTPConfig.h"
+#include "TestSupport.h"
+#include "uformCrash.h"
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+TEST(CrashFlag, OnlyAnUncleanEndAsksForTheReport) {
+    QTemporaryDir dir;
+    {
+        TCrashFlag flag(dir.path());
+        EXPECT_FALSE(flag.startUp());  // first run
+        EXPECT_TRUE(flag.firstRun());
+        flag.cleanShutdown();
+    }
+    {
+        TCrashFlag flag(dir.path());
+        EXPECT_FALSE(flag.startUp());  // the last run ended cleanly
+        EXPECT_FALSE(flag.firstRun());
+        // killed here: no clean shutdown
+    }
+    TCrashFlag flag(dir.path());
+    EXPECT_TRUE(flag.startUp());
+    EXPECT_EQ(QSettings(flag.fileName(), QSettings::IniFormat).value("Crash/Crashed").toInt(), 1);
+    EXPECT_TRUE(TCrashFlag(dir.path()).startUp());  // still unclean until a clean end
+}
+
+TEST(CrashReport, MailsTheLogWithTheCommentOnlyWhenAsked) {
+    QTemporaryDir dir;
+    const QString logFile = dir.filePath("Log.log");
+    quillo::test::WriteBytes(logFile, "[LogTervia]\r\n[16/12/2026]\r\n10:00:00-Exception=Ocorreu uma exceção\r\n");
+    quillo::test::WriteBytes(dir.filePath("Tervia Logo Bilboard.jpg"), "JPEG");
+    TestSmtpServer server("plain");
+    ASSERT_TRUE(server.ok());
+    InternetReachable = true;
+    TSMTPConfig smtp;
+    smtp.setProgramFolder(dir.path());
+    smtp.selectPreset(1);
+    smtp.fields().Host = "127.0.0.1";
+    smtp.fields().Porta = QString::number(server.port());
+    smtp.fields().Username = "conta@teste.local";
+    smtp.fields().EMail = "jo@teste.local";
+    ASSERT_TRUE(smtp.ApplySettings());
+
+    {
+        TformCrash report(logFile, smtp);
+        EXPECT_EQ(report.windowTitle(), "Crash!");
+        EXPECT_TRUE(report.mmoInfo->toPlainText().startsWith("[LogTervia]"));
+        report.OK();  // "Enviar feedback" unchecked: nothing is sent
+        EXPECT_EQ(server.count(), 0);
+    }
+    TformCrash report(logFile, smtp);
+    report.chkFeedback->setChecked(true);
+    report.mmoComment->setPlainText("estava salvando um empréstimo");
+    report.OK();
+    ASSERT_EQ(server.count(), 1);
+    const QByteArray mail = server.message(0);
+    EXPECT_TRUE(mail.contains("Crash no projetoQuillo AlgoFeed From: "));
+    EXPECT_TRUE(mail.contains("[LogTervia]"));
+    EXPECT_TRUE(mail.contains("[Comentario]"));
+    EXPECT_EQ(server.envelope(0).value(1), "conta@teste.local");
+
+    smtp.fields().EMail = Mail().contactAddress;  // never configured, and the user says No
+    TformCrash unconfigured(logFile, smtp);
+    unconfigured.chkFeedback->setChecked(true);
+    unconfigured.setConfigureAnswer(false);
+    unconfigured.OK();
+    EXPECT_EQ(server.count(), 1);
+}
