@@ -8,7 +8,8 @@
 #include <vector>
 
 VlcPlayer::VlcPlayer(const QStringList& aExtraArgs, QObject* aParent) : QObject(aParent) {
-    QList<QByteArray> owned = {"--intf=dummy", "--no-video-title-show", "--quiet"};
+    // A player of local files: nothing is looked up on the network.
+    QList<QByteArray> owned = {"--intf=dummy", "--no-video-title-show", "--quiet", "--no-metadata-network-access"};
     for (const QString& a : aExtraArgs) {
         owned << a.toUtf8();
         // Embedding in a window would override a chosen video output (tests pick a dummy).

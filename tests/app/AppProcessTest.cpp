@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,6 +18,10 @@ TEST(QuilloPRJ, StartsWithItsFoldersAndLogAndASecondStartEndsAtOnce) {
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("HOME", home.path());
     env.insert("XDG_RUNTIME_DIR", home.path());
+    // The connectivity watch probes at start: keep it on this machine.
+    const QString settings = home.filePath("Documents/Tervia/Apps/Quillo Algo");
+    ASSERT_TRUE(QDir().mkpath(settings));
+    QSettings(settings + "/CheckLan.ini", QSettings::IniFormat).setValue("CheckCom/URL", "http://127.0.0.1:9/");
     QProcess first;
     first.setProcessEnvironment(env);
     first.start(QUILLO_BIN, {});

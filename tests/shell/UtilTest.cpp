@@ -73,7 +73,7 @@ TEST(Util, ParensAndNetwork) {
     EXPECT_EQ(NameBeforeParensCut("SERVIDOR (1.2.3.4)"), "SERVIDOR");
     EXPECT_EQ(HostToIP("localhost"), "127.0.0.1");
     EXPECT_EQ(HostToIP("127.0.0.1"), "127.0.0.1");
-    EXPECT_EQ(HostToIP("nao-existe.invalid"), "");
+    EXPECT_EQ(HostToIP(""), "");  // no name: nothing to resolve (and no query leaves the machine)
 }
 
 TEST(Util, TimeTexts) {
