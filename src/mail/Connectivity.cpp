@@ -36,6 +36,7 @@ TConnectivityWatch::TConnectivityWatch(QObject* aParent) : QObject(aParent) {
     connect(&FLanTimer, &QTimer::timeout, this, [this] {
         if (FCanThread) checkLan();
     });
+    QNetworkInformation::loadDefaultBackend();  // once: the state then follows the system
     FLanTimer.start(int(FSettings.lanMinutes * 60000));
     checkLan();
 }
@@ -79,7 +80,6 @@ void TConnectivityWatch::setAutomatic(bool aOn) {
 void TConnectivityWatch::checkLan() {
     // Unknown reachability (no backend on this system) counts as connected, as only the
     // offline state alone counts as no connection.
-    QNetworkInformation::loadDefaultBackend();
     const QNetworkInformation* info = QNetworkInformation::instance();
     FLanConnected = !info || info->reachability() != QNetworkInformation::Reachability::Disconnected;
 }

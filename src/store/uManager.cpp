@@ -16,7 +16,7 @@ qsizetype gReadSlice = 1 << 20;
 // attribute is missing (read as "None"). Attribute names are the runs of characters before
 // each "=" back to the nearest blank; the value starts after the opening quote and runs to
 // the next quote or the end of the line.
-QStringView attributeView(QStringView aLine, QLatin1StringView aWanted) {
+QStringView attributeView(QStringView aLine, QStringView aWanted) {
     const QStringView t = quillo::TrimBlanks(aLine);
     const QChar* d = t.constData();
     const qsizetype n = t.size();
@@ -24,16 +24,7 @@ QStringView attributeView(QStringView aLine, QLatin1StringView aWanted) {
         if (d[eq] != u'=') continue;
         qsizetype start = eq;
         while (start > 0 && d[start - 1] != u' ') --start;
-        if (eq - start != aWanted.size()) continue;
-        bool same = true;
-        for (qsizetype k = 0; k < aWanted.size() && same; ++k) {
-            char16_t a = d[start + k].unicode();
-            char16_t b = char16_t(aWanted[k].unicode());
-            if (a >= u'a' && a <= u'z') a -= 32;
-            if (b >= u'a' && b <= u'z') b -= 32;
-            same = a == b;
-        }
-        if (!same) continue;
+        if (!quillo::SameName(t.sliced(start, eq - start), aWanted)) continue;
         const qsizetype from = eq + 2;
         if (from >= n) return QStringView(u"");
         qsizetype to = t.indexOf(u'"', from);
@@ -43,7 +34,7 @@ QStringView attributeView(QStringView aLine, QLatin1StringView aWanted) {
     return QStringView();
 }
 
-QString attribute(QStringView aLine, QLatin1StringView aWanted) {
+QString attribute(QStringView aLine, QStringView aWanted) {
     const QStringView v = attributeView(aLine, aWanted);
     return v.isNull() ? NoHeader : v.toString();
 }
@@ -279,10 +270,10 @@ void TIniManager::parseLines(const std::vector<QStringView>& lines, size_t exami
         if (tags & kKeyStart) {
             TIniSection* section = state.section;
             if (!section) continue;
-            const QStringView typeWord = attributeView(line, QLatin1StringView("Tipo"));
+            const QStringView typeWord = attributeView(line, u"Tipo");
             const TKeyType type = typeWord.isNull() ? ktUnknow : KeyTypeFromWord(typeWord);
             if (type == ktUnknow) continue;
-            const QStringView nameView = attributeView(line, QLatin1StringView("Nome"));
+            const QStringView nameView = attributeView(line, u"Nome");
             const QString name = nameView.isNull() ? NoHeader : state.keyName(nameView);
             if (type == ktMult) {
                 QStringList values;
@@ -336,16 +327,16 @@ void TIniManager::parseLines(const std::vector<QStringView>& lines, size_t exami
         }
         if (tags & kHeaderStart) {
             if (!state.section) continue;
-            state.header = attribute(line, QLatin1StringView("Nome"));
+            state.header = attribute(line, u"Nome");
             state.section->InsertHeader(state.header);
             continue;
         }
         if (tags & kSectionStart) {
-            CreateSection(attribute(line, QLatin1StringView("Nome")));
+            CreateSection(attribute(line, u"Nome"));
             state.section = FSection;
             continue;
         }
-        if (tags & kManagerStart) FDesc = attribute(line, QLatin1StringView("Desc"));
+        if (tags & kManagerStart) FDesc = attribute(line, u"Desc");
     }
 }
 
