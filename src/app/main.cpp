@@ -1,22 +1,30 @@
-#include "Connectivity.h"
-#include "CrashFlag.h"
-#include "Globals.h"
-#include "SMTPConfig.h"
-#include "uformCrash.h"
 #include "GuardedApplication.h"
 #include "Identity.h"
 #include "LogFile.h"
 #include "SingleInstance.h"
+#include "Style.h"
 #include "uMyEncrypt.h"
+#include "ufrmPrincipalA.h"
+#include "Globals.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QLabel>
-#include <QMainWindow>
+#include <QCameraDevice>
+#include <QMediaDevices>
+
+namespace {
+QStringList VideoInputs() {
+    QStringList names;
+    for (const QCameraDevice& device : QMediaDevices::videoInputs()) names << device.description();
+    return names;
+}
+}  // namespace
 
 int main(int argc, char* argv[]) {
     GuardedApplication<QApplication> app(argc, argv);
     QApplication::setApplicationName(AppTitle);
+    QApplication::setApplicationDisplayName(AppTitle);
+    // The program lives on in the tray when its window is closed.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     // One copy per user: a second start brings the first to the front and ends at once,
     // before any start-up step runs.
@@ -25,47 +33,18 @@ int main(int argc, char* argv[]) {
     if (instance.handOver(app.arguments())) return 0;
     instance.listen();
 
-    QString failed;
-    const bool foldersReady = SetUpFolders({}, {}, {}, &failed);
-    const QString appFolder = Folders().AppFolder;
-    LogFileName = appFolder + QStringLiteral("Log.log");
-    if (!foldersReady) ExceptionHandler().set_iLogString(QStringLiteral("Não foi possível criar a pasta ") + failed);
+    ApplyQuilloStyle(app);
+    TShellOptions options;
+    options.Cameras = VideoInputs;
+    TfrmPrincipalA window(options);
+    window.FormCreate();
 
     QString cipherProblem;
-    if (!quillo::LoadCipherSettings(appFolder + QStringLiteral("Cifras.ini"), &cipherProblem))
-        ExceptionHandler().set_iLogString(cipherProblem);
-    AddLogEntry(LogProcName, StepLog, LogFileName,
-                QStringLiteral("OK"));
+    if (!quillo::LoadCipherSettings(Folders().AppFolder + QStringLiteral("Cifras.ini"), &cipherProblem))
+        AddLogEntry(LogProcName, {}, LogFileName, cipherProblem);
 
-    // The connectivity watch comes first: the crash report's mail needs its Internet flag.
-    TConnectivityWatch connectivity;
-    connectivity.inicializar(appFolder);
-
-    // The last run did not end cleanly: offer to mail its log, then start a fresh one.
-    TCrashFlag crashFlag(appFolder);
-    if (crashFlag.startUp()) {
-        TSMTPConfig smtp;
-        smtp.Inicializar(appFolder);
-        TformCrash report(LogFileName, smtp);
-        report.set_p_Path(appFolder);
-        report.exec();
-        ClearFile(LogFileName);
-        CrashReportShown = true;
-    }
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&crashFlag] { crashFlag.cleanShutdown(); });
-
-    QMainWindow window;
-    window.setWindowTitle(caption);
-    QObject::connect(&instance, &SingleInstance::activated, &window, [&window](const QStringList&) {
-        window.showNormal();
-        window.raise();
-        window.activateWindow();
-    });
-    auto* label = new QLabel(
-        QStringLiteral("Dados em %1").arg(QDir::toNativeSeparators(Folders().DataFolder)));
-    label->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(label);
-    window.resize(900, 600);
+    QObject::connect(&instance, &SingleInstance::activated, &window, &TfrmPrincipalA::OnSecondInstance);
     window.show();
+    if (window.wizard()) window.wizard()->raise();
     return app.exec();
 }

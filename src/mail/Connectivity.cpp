@@ -125,3 +125,8 @@ void TConnectivityWatch::Aceitar() {
     FLanTimer.setInterval(int(FSettings.lanMinutes * 60000));
     FInternetTimer.setInterval(int(FSettings.internetMinutes * 60000));
 }
+
+void TConnectivityWatch::stop() {
+    FInternetTimer.stop();
+    FLanTimer.stop();
+}

@@ -46,6 +46,8 @@ public:
     void checarAgora();
     void checkLan();
     void Aceitar();
+    // Stops both timers (the program is closing).
+    void stop();
 
 Q_SIGNALS:
     void probeFinished(bool aReachable);

@@ -94,3 +94,9 @@ void TfrmAlert::restack() {
         bottom -= p->height() + 6;
     }
 }
+
+void TfrmAlert::closeAll() {
+    for (const auto& p : FStack)
+        if (p) p->close();
+    FStack.clear();
+}

@@ -49,6 +49,8 @@ public:
     TAlertPopup* CreateAlerta(TAlertTypes aTipo);
     TAlertPopup* showAlert(const QString& aMess, TAlertTypes aTipo);
     std::vector<TAlertPopup*> visibleAlerts() const;
+    // Closes every alert on the screen.
+    void closeAll();
 
 private:
     void restack();

@@ -17,6 +17,12 @@ bool TCrashFlag::startUp() {
     return crashed;
 }
 
+void TCrashFlag::setCrashed() {
+    QSettings ini(FFile, QSettings::IniFormat);
+    ini.setValue(QStringLiteral("Crash/Crashed"), 1);
+    ini.sync();
+}
+
 void TCrashFlag::cleanShutdown() {
     QSettings ini(FFile, QSettings::IniFormat);
     ini.setValue(QStringLiteral("Crash/Crashed"), 0);

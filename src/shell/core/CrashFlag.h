@@ -11,6 +11,8 @@ public:
     // The start-up step: true when the previous run ended abnormally (the report is due);
     // the flag is then set for this run.
     bool startUp();
+    // Marks this run as running: a sudden end from now on is seen at the next start.
+    void setCrashed();
     // The clean-shutdown step.
     void cleanShutdown();
     bool firstRun() const { return FFirst; }

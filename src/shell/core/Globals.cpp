@@ -30,6 +30,7 @@ FolderSet ComputeFolders(const QString& aDocuments, const QString& aPublic, cons
     const QString common = aCommon.isEmpty() ? generic + QStringLiteral("/Tervia Common") : aCommon;
 
     FolderSet f;
+    f.DocumentsFolder = docs;
     f.ProgramFolder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() + u'/' : QString();
     f.AppFolder = docs + QStringLiteral("/Tervia/Apps/") + AppTitle + u'/';
     f.DataFolder = docs + QStringLiteral("/Tervia/") + AppTitle;
@@ -42,6 +43,7 @@ FolderSet ComputeFolders(const QString& aDocuments, const QString& aPublic, cons
     f.LocalesFolder = f.CommonFolder + QStringLiteral("/locales");
     f.CepFolder = f.UserStoreFolder + QStringLiteral("/cep");
     f.ControlFolder = f.DataFolder + QStringLiteral("/FControle");
+    f.FotosFolder = f.DataFolder + QStringLiteral("/Fotos");
     return f;
 }
 

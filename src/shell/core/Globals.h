@@ -7,6 +7,7 @@
 // The folder set of the program. Paths are kept with a trailing "/" where the folder is
 // joined with file names (AppFolder, ProgramFolder), as the stored paths always were.
 struct FolderSet {
+    QString DocumentsFolder;    // {Documents}
     QString ProgramFolder;      // the executable's folder; never created
     QString AppFolder;          // {Documents}/Tervia/Apps/{AppTitle}/ : settings and the log
     QString DataFolder;         // {Documents}/Tervia, then {Documents}/Tervia/{AppTitle}
@@ -19,6 +20,7 @@ struct FolderSet {
     QString LocalesFolder;      // {Common}/Tervia/locales
     QString CepFolder;          // UserStoreFolder/cep
     QString ControlFolder;      // {Documents}/Tervia/{AppTitle}/FControle
+    QString FotosFolder;        // DataFolder/Fotos: pictures of things and people
 };
 
 // The folders of the run. Filled by SetUpFolders; tests point them at temporary folders.

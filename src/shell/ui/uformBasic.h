@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QFrame>
+#include <QWidget>
+
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+enum TBasicFrmStatus { aModified, aOK };
+
+// The title strip of a docked screen: a picture, the title in white on a gradient and the
+// close box "X" (found by name when the screen is docked into a session).
+class TFrameTop : public QFrame {
+    Q_OBJECT
+public:
+    explicit TFrameTop(QWidget* aParent = nullptr);
+    QLabel* imgIcon;
+    QLabel* FrameTopTitle;
+    QToolButton* btnCloseForm;
+};
+
+// The base of every screen docked into the work area.
+class TformBasic : public QWidget {
+    Q_OBJECT
+public:
+    explicit TformBasic(QWidget* aParent = nullptr);
+
+    TBasicFrmStatus p_BasicFrmStatus() const { return FBasicFrmSatus; }
+    void set_p_BasicFrmStatus(TBasicFrmStatus a) { FBasicFrmSatus = a; }
+    // Docks the screen into aControl, filling it, and shows it.
+    void MostraDocked(QWidget* aControl);
+    // Where descendants put their controls, below the title strip.
+    QWidget* body() const { return FBody; }
+    QVBoxLayout* bodyLayout() const { return FBodyLayout; }
+    // The title strip's text (the caption stays the session button's name).
+    void setTitleText(const QString& aText);
+
+    TFrameTop* frameTopBasic;
+
+protected:
+    void changeEvent(QEvent* aEvent) override;
+
+private:
+    QWidget* FBody;
+    QVBoxLayout* FBodyLayout;
+    TBasicFrmStatus FBasicFrmSatus = aModified;
+    bool FCustomTitle = false;
+};
+
+// A screen that stands in for one another part of the program brings later. It says what
+// it is and that it is not there yet.
+class TformStandIn : public TformBasic {
+    Q_OBJECT
+public:
+    TformStandIn(const QString& aCaption, const QString& aWhat, QWidget* aParent = nullptr);
+};

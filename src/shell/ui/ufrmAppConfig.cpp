@@ -1,0 +1,214 @@
+#include "ufrmAppConfig.h"
+
+#include "LocaleText.h"
+#include "LogFile.h"
+#include "uManager.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimeEdit>
+
+namespace {
+const QString kDescanso = QStringLiteral("Descanso");
+const QString kNone = QStringLiteral("None");
+const QStringList& RestScreens() {
+    static const QStringList items{QStringLiteral("Nenhum"), QStringLiteral("Matrix"), QStringLiteral("Slide show"),
+                                   QStringLiteral("Video"), QStringLiteral("Music")};
+    return items;
+}
+QTimeEdit* TimeEdit(QWidget* aParent, QTime aDefault) {
+    auto* t = new QTimeEdit(aDefault, aParent);
+    t->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    return t;
+}
+}  // namespace
+
+TfrmAppConfig::TfrmAppConfig(std::function<QStringList()> aCameras, QWidget* aParent)
+    : TformBasic(aParent), FCameras(std::move(aCameras)) {
+    setObjectName(QStringLiteral("frmAppConfig"));
+    setWindowTitle(QStringLiteral("App config"));
+    setTitleText(QStringLiteral("Tervia System Br - Configuração do aplicativo"));
+    set_p_BasicFrmStatus(aOK);
+
+    pgcMain = new QTabWidget(body());
+    bodyLayout()->addWidget(pgcMain);
+
+    // "APP"
+    pgcApp = new QTabWidget(pgcMain);
+    pgcMain->addTab(pgcApp, QStringLiteral("APP"));
+    auto* geral = new QWidget(pgcApp);
+    auto* geralForm = new QFormLayout(geral);
+    chkCriptografia = new QCheckBox(QStringLiteral("Usar criptografia nos aruqivos"), geral);
+    btnCriptografar = new QPushButton(QStringLiteral("Criptografar agora"), geral);
+    btnCriptografar->setEnabled(false);
+    spnMaxHora = new QSpinBox(geral);
+    spnMaxDia = new QSpinBox(geral);
+    for (QSpinBox* s : {spnMaxHora, spnMaxDia}) {
+        s->setRange(0, 1000000);
+        s->setReadOnly(true);
+        s->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    }
+    spnMaxHora->setValue(1);
+    spnMaxDia->setValue(6);
+    geralForm->addRow(chkCriptografia);
+    geralForm->addRow(btnCriptografar);
+    geralForm->addRow(QStringLiteral("Máximo de email/hora"), spnMaxHora);
+    geralForm->addRow(QStringLiteral("Máximo de emial/dia"), spnMaxDia);
+    pgcApp->addTab(geral, QStringLiteral("Geral"));
+    auto* mensagens = new QWidget(pgcApp);
+    auto* mensagensLayout = new QVBoxLayout(mensagens);
+    mmoMensagens = new QPlainTextEdit(mensagens);
+    btnCarregar = new QPushButton(QStringLiteral("Carregar arquivo"), mensagens);
+    btnCarregar->setEnabled(false);
+    mensagensLayout->addWidget(mmoMensagens);
+    mensagensLayout->addWidget(btnCarregar, 0, Qt::AlignLeft);
+    pgcApp->addTab(mensagens, QStringLiteral("Mensagens"));
+    lstCameras = new QListWidget(pgcApp);
+    pgcApp->addTab(lstCameras, QStringLiteral("Configuração de câmera"));
+
+    // "Tela de descanso"
+    auto* descanso = new QWidget(pgcMain);
+    auto* descansoLayout = new QHBoxLayout(descanso);
+    auto* left = new QFormLayout;
+    tmeAtivacao = TimeEdit(descanso, QTime(0, 15, 0));
+    lstDescanso = new QListWidget(descanso);
+    lstDescanso->addItems(RestScreens());
+    chkAtivo = new QCheckBox(QStringLiteral("Ativo"), descanso);
+    left->addRow(QStringLiteral("Tempo para ativação"), tmeAtivacao);
+    left->addRow(lstDescanso);
+    left->addRow(chkAtivo);
+    descansoLayout->addLayout(left);
+    pgcDescanso = new QTabWidget(descanso);
+    auto* matrix = new QWidget(pgcDescanso);
+    auto* matrixForm = new QFormLayout(matrix);
+    tmeLimpeza = TimeEdit(matrix, QTime(0, 0, 15));
+    tmeMensagem = TimeEdit(matrix, QTime(0, 5, 0));
+    trkTransparencia = new QSlider(Qt::Horizontal, matrix);
+    trkTransparencia->setRange(125, 255);
+    trkTransparencia->setValue(125);
+    matrixForm->addRow(QStringLiteral("Tempo para limpesa da tela"), tmeLimpeza);
+    matrixForm->addRow(QStringLiteral("Tempo para verificar mensagens"), tmeMensagem);
+    matrixForm->addRow(QStringLiteral("Transparência da janela"), trkTransparencia);
+    pgcDescanso->addTab(matrix, QStringLiteral("Matrix"));
+    descansoLayout->addWidget(pgcDescanso, 1);
+    pgcMain->addTab(descanso, QStringLiteral("Tela de descanso"));
+
+    if (FCameras) lstCameras->addItems(FCameras());
+    if (lstCameras->count() == 0) {
+        auto* none = new QListWidgetItem(QStringLiteral("Nenhuma câmera encontrada"), lstCameras);
+        none->setFlags(Qt::NoItemFlags);
+    }
+    pgcMain->setCurrentIndex(0);
+    pgcDescanso->setCurrentIndex(0);
+    lstDescanso->setCurrentRow(0);
+    move(87, 47);
+
+    connect(lstCameras, &QListWidget::currentRowChanged, this, [this](int aRow) { FCameraIndex = aRow; });
+    connect(chkAtivo, &QCheckBox::toggled, this, [this](bool a) { FMatrixAtivo = a; });
+    connect(chkCriptografia, &QCheckBox::toggled, this, [this](bool a) { FEncrypt = a; });
+}
+
+TfrmAppConfig::~TfrmAppConfig() {
+    try {
+        IniWrite();
+    } catch (...) {
+    }
+}
+
+void TfrmAppConfig::inicializar(const QString& aPath) {
+    FIni = std::make_unique<TIniManager>(aPath, QStringLiteral("QuilloApp"), QStringLiteral(".iniEx"));
+    IniRead();
+}
+
+void TfrmAppConfig::IniRead() {
+    TIniManager& ini = *FIni;
+    if (ini.p_SecCount() == 0) return;  // first run: the screen's defaults stand
+    const auto text = [&](const QString& aHeader, const QString& aKey, const QString& aDefault) {
+        return ini.ReadKey(kDescanso, aKey, aHeader, aDefault, ktString)->p_Value().toString();
+    };
+    const auto time = [&](QTimeEdit* aEdit, const QString& aHeader, const QString& aKey) {
+        const QString stored = text(aHeader, aKey, quillo::LongTimeText(aEdit->time()));
+        if (const auto t = quillo::TextToTime(stored)) aEdit->setTime(*t);
+    };
+    const QString rest = text(kNone, QStringLiteral("Descanco"), QString());
+    const int row = RestScreens().indexOf(rest);
+    lstDescanso->setCurrentRow(row);
+    if (row < 0) lstDescanso->clearSelection();
+    time(tmeAtivacao, kNone, QStringLiteral("TempoParaAtivacao"));
+    time(tmeLimpeza, QStringLiteral("Matrix"), QStringLiteral("TempoParaLimpesa"));
+    time(tmeMensagem, QStringLiteral("Matrix"), QStringLiteral("TempoParaMensagem"));
+    trkTransparencia->setValue(
+        ini.ReadKey(kDescanso, QStringLiteral("TransparenciaJanela"), QStringLiteral("Matrix"), QStringLiteral("125"), ktInt)
+            ->p_Value()
+            .toInt());
+    chkAtivo->setChecked(
+        ini.ReadKey(kDescanso, QStringLiteral("TDActive"), QStringLiteral("Matrix"), QStringLiteral("True"), ktBool)
+            ->p_Value()
+            .toBool());
+    FMatrixAtivo = chkAtivo->isChecked();
+    const QString camera = text(QStringLiteral("CamCap"), QStringLiteral("Atual"), QString());
+    int cameraRow = -1;
+    for (int i = 0; i < lstCameras->count(); ++i)
+        if (lstCameras->item(i)->flags() != Qt::NoItemFlags && (camera.isEmpty() || lstCameras->item(i)->text() == camera)) {
+            cameraRow = i;
+            break;
+        }
+    if (cameraRow >= 0) lstCameras->setCurrentRow(cameraRow);
+    FCameraIndex = cameraRow;
+    chkCriptografia->setChecked(
+        ini.ReadKey(kDescanso, QStringLiteral("Value"), QStringLiteral("Encrypt"), QStringLiteral("False"), ktBool)
+            ->p_Value()
+            .toBool());
+    FEncrypt = chkCriptografia->isChecked();
+    spnMaxHora->setValue(
+        ini.ReadKey(kDescanso, QStringLiteral("Hora"), QStringLiteral("MaxMail"), QStringLiteral("1"), ktInt)->p_Value().toInt());
+    spnMaxDia->setValue(
+        ini.ReadKey(kDescanso, QStringLiteral("Dia"), QStringLiteral("MaxMail"), QStringLiteral("6"), ktInt)->p_Value().toInt());
+}
+
+void TfrmAppConfig::IniWrite() {
+    if (!FIni) return;
+    TIniManager& ini = *FIni;
+    ini.WriteKey(kDescanso, QStringLiteral("Descanco"), descanso(), ktString, kNone);
+    ini.WriteKey(kDescanso, QStringLiteral("TempoParaAtivacao"), quillo::LongTimeText(tmeAtivacao->time()), ktString, kNone);
+    ini.WriteKey(kDescanso, QStringLiteral("TempoParaLimpesa"), quillo::LongTimeText(tmeLimpeza->time()), ktString,
+                 QStringLiteral("Matrix"));
+    ini.WriteKey(kDescanso, QStringLiteral("TempoParaMensagem"), quillo::LongTimeText(tmeMensagem->time()), ktString,
+                 QStringLiteral("Matrix"));
+    ini.WriteKey(kDescanso, QStringLiteral("TransparenciaJanela"), trkTransparencia->value(), ktInt,
+                 QStringLiteral("Matrix"));
+    ini.WriteKey(kDescanso, QStringLiteral("TDActive"), chkAtivo->isChecked(), ktBool, QStringLiteral("Matrix"));
+    const QListWidgetItem* camera = lstCameras->currentItem();
+    ini.WriteKey(kDescanso, QStringLiteral("Atual"),
+                 camera && camera->flags() != Qt::NoItemFlags ? camera->text() : QString(), ktString,
+                 QStringLiteral("CamCap"));
+    ini.WriteKey(kDescanso, QStringLiteral("Value"), chkCriptografia->isChecked(), ktBool, QStringLiteral("Encrypt"));
+    ini.WriteKey(kDescanso, QStringLiteral("Hora"), spnMaxHora->value(), ktInt, QStringLiteral("MaxMail"));
+    ini.WriteKey(kDescanso, QStringLiteral("Dia"), spnMaxDia->value(), ktInt, QStringLiteral("MaxMail"));
+    if (!ini.Save(QStringLiteral("App Config")))
+        AddLogEntry(QStringLiteral("Configuração do aplicativo"), {}, LogFileName,
+                    QStringLiteral("Falha ao gravar ") + ini.FileName());
+}
+
+int TfrmAppConfig::maxMailHora() const { return spnMaxHora->value(); }
+int TfrmAppConfig::maxMailDia() const { return spnMaxDia->value(); }
+
+void TfrmAppConfig::setMailLimits(int aPerHour, int aPerDay) {
+    spnMaxHora->setValue(aPerHour);
+    spnMaxDia->setValue(aPerDay);
+}
+
+QString TfrmAppConfig::descanso() const {
+    const QListWidgetItem* item = lstDescanso->currentItem();
+    return item && item->isSelected() ? item->text() : QString();
+}
+
+QTime TfrmAppConfig::tempoParaAtivacao() const { return tmeAtivacao->time(); }

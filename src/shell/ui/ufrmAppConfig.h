@@ -1,0 +1,61 @@
+#pragma once
+
+#include "uformBasic.h"
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QSlider;
+class QSpinBox;
+class QTabWidget;
+class QTimeEdit;
+class TIniManager;
+
+// The program's own settings: rest screen, mail limits, camera, file encryption
+// ("QuilloApp.iniEx").
+class TfrmAppConfig : public TformBasic {
+    Q_OBJECT
+public:
+    // aCameras lists the machine's video capture devices.
+    explicit TfrmAppConfig(std::function<QStringList()> aCameras, QWidget* aParent = nullptr);
+    // Writes every setting and saves the document.
+    ~TfrmAppConfig() override;
+
+    void inicializar(const QString& aPath);
+    void IniWrite();
+    bool p_MatrixAtivo() const { return FMatrixAtivo; }
+    int cameraIndex() const { return FCameraIndex; }
+    bool encryptFiles() const { return FEncrypt; }
+    int maxMailHora() const;
+    int maxMailDia() const;
+    void setMailLimits(int aPerHour, int aPerDay);
+    // The chosen rest screen ("Nenhum", "Matrix", ...); empty when none is selected.
+    QString descanso() const;
+    QTime tempoParaAtivacao() const;
+
+    QTabWidget *pgcMain, *pgcApp, *pgcDescanso;
+    QCheckBox* chkCriptografia;
+    QPushButton* btnCriptografar;
+    QSpinBox *spnMaxHora, *spnMaxDia;
+    QPlainTextEdit* mmoMensagens;
+    QPushButton* btnCarregar;
+    QListWidget* lstCameras;
+    QTimeEdit *tmeAtivacao, *tmeLimpeza, *tmeMensagem;
+    QListWidget* lstDescanso;
+    QCheckBox* chkAtivo;
+    QSlider* trkTransparencia;
+
+private:
+    void IniRead();
+
+    std::function<QStringList()> FCameras;
+    std::unique_ptr<TIniManager> FIni;
+    bool FMatrixAtivo = false;
+    int FCameraIndex = -1;
+    bool FEncrypt = false;
+};

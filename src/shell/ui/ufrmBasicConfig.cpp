@@ -1,0 +1,318 @@
+#include "ufrmBasicConfig.h"
+
+#include "DockArea.h"
+#include "Globals.h"
+#include "Identity.h"
+#include "LogFile.h"
+#include "Questions.h"
+#include "TextFile.h"
+#include "Util.h"
+#include "uMyEncrypt.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSettings>
+#include <QVBoxLayout>
+
+namespace {
+const QString kSection = QStringLiteral("BasicConfig/");
+// The database password shown when none is stored: a setting of this file, written back
+// so that it can be changed there.
+const QString kDefaultPassword = QStringLiteral("Tb4sLm9qe");
+
+QString K(const char* aKey) { return kSection + QLatin1String(aKey); }
+
+QString Trimmed(const QString& aFolder) { return FixTrailingChar(aFolder, u'/', false); }
+
+QPushButton* Link(const QString& aText, QWidget* aParent) {
+    auto* b = new QPushButton(aText, aParent);
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setObjectName(QStringLiteral("link"));
+    return b;
+}
+}  // namespace
+
+TfrmBasicConfig::TfrmBasicConfig(QWidget* aParent) : QWidget(aParent) {
+    setObjectName(QStringLiteral("frmBasicConfig"));
+    setWindowTitle(QStringLiteral("Configuração Básica"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* page = new QWidget(scroll);
+    scroll->setWidget(page);
+    auto* column = new QVBoxLayout(page);
+
+    auto* available = new QGroupBox(QStringLiteral(" Disponíveis "), page);
+    auto* form = new QFormLayout(available);
+    lnkImagem = Link(QStringLiteral("Imagem de fundo"), available);
+    lnkPasta = Link(QStringLiteral("Pasta de arquivos"), available);
+    lnkBD = Link(QStringLiteral("Banco de dados"), available);
+    lnkIP = Link(QStringLiteral("IP do Servidor"), available);
+    edtBackground = new QLineEdit(available);
+    edtDocumentFolder = new QLineEdit(available);
+    edtDocumentFolder->setObjectName(QStringLiteral("edtDocumentFolder"));
+    edtDocumentFolder->setReadOnly(true);
+    edtBD = new QLineEdit(available);
+    edtIP = new QLineEdit(available);
+    cxTextEdPorta = new QLineEdit(available);
+    cxTextEdUserName = new QLineEdit(available);
+    cxTextEdSenha = new QLineEdit(available);
+    cxTextEdSenha->setEchoMode(QLineEdit::Password);
+    edtRole = new QLineEdit(available);
+    edtSqlDialect = new QLineEdit(available);
+    cbbTipoConexao = new QComboBox(available);
+    cbbTipoConexao->addItems({QStringLiteral("Local"), QStringLiteral("TCPIP")});
+    const QString portHint = QStringLiteral("Somente mude a porta se souber o que significa");
+    for (QWidget* w : {static_cast<QWidget*>(cxTextEdPorta), static_cast<QWidget*>(cxTextEdUserName),
+                       static_cast<QWidget*>(cxTextEdSenha)})
+        w->setToolTip(portHint);
+    edtRole->setToolTip(QStringLiteral("Somente use se estiver configurado"));
+    edtSqlDialect->setToolTip(QStringLiteral("Somente use se souber"));
+    form->addRow(lnkImagem, edtBackground);
+    form->addRow(lnkPasta, edtDocumentFolder);
+    form->addRow(lnkBD, edtBD);
+    form->addRow(lnkIP, edtIP);
+    form->addRow(QStringLiteral("Porta"), cxTextEdPorta);
+    form->addRow(QStringLiteral("Nome de usuário"), cxTextEdUserName);
+    form->addRow(QStringLiteral("Senha de usuário"), cxTextEdSenha);
+    form->addRow(QStringLiteral("Role"), edtRole);
+    form->addRow(QStringLiteral("Tipo de conexão"), cbbTipoConexao);
+    form->addRow(QStringLiteral("SQL Dialect"), edtSqlDialect);
+    column->addWidget(available);
+
+    auto* passwords = new QGroupBox(QStringLiteral("Sistema de Senha"), page);
+    auto* radios = new QVBoxLayout(passwords);
+    rgSistemaSenha = new QButtonGroup(this);
+    rbBasico = new QRadioButton(QStringLiteral("Básico"), passwords);
+    rbBD = new QRadioButton(QStringLiteral("Banco de dados"), passwords);
+    rbNenhum = new QRadioButton(QStringLiteral("Nenhum"), passwords);
+    rgSistemaSenha->addButton(rbBasico, ssBasic);
+    rgSistemaSenha->addButton(rbBD, ssBD);
+    rgSistemaSenha->addButton(rbNenhum, ssNone);
+    for (QRadioButton* r : {rbBasico, rbBD, rbNenhum}) radios->addWidget(r);
+    column->addWidget(passwords);
+
+    auto* buttons = new QHBoxLayout;
+    btnAceitar = new QPushButton(QStringLiteral("Aceitar"), page);
+    btnAvancado = new QPushButton(QStringLiteral("Avançado..."), page);
+    btnTestar = new QPushButton(QStringLiteral("Testar conexão"), page);
+    btnTestar->setEnabled(false);
+    btnTestar->setToolTip(QStringLiteral("Não há banco de dados a testar nesta versão"));
+    buttons->addWidget(btnAceitar);
+    buttons->addWidget(btnAvancado);
+    buttons->addWidget(btnTestar);
+    column->addLayout(buttons);
+
+    auto* info = new QGroupBox(QStringLiteral("Informações"), page);
+    auto* infoLayout = new QVBoxLayout(info);
+    mmoInformacoes = new QPlainTextEdit(info);
+    mmoInformacoes->setReadOnly(true);
+    mmoInformacoes->setMaximumHeight(110);
+    infoLayout->addWidget(mmoInformacoes);
+    column->addWidget(info);
+    column->addStretch(1);
+
+    connect(btnAceitar, &QPushButton::clicked, this, &TfrmBasicConfig::Aceitar);
+    connect(btnAvancado, &QPushButton::clicked, this, [this] {
+        if (FAvancado) FAvancado();
+    });
+    connect(lnkPasta, &QPushButton::clicked, this, &TfrmBasicConfig::EscolherPasta);
+    connect(lnkImagem, &QPushButton::clicked, this, &TfrmBasicConfig::EscolherImagem);
+    connect(lnkBD, &QPushButton::clicked, this, &TfrmBasicConfig::EscolherBD);
+    connect(lnkIP, &QPushButton::clicked, this, &TfrmBasicConfig::EscolherIP);
+    connect(rgSistemaSenha, &QButtonGroup::idClicked, this, [this](int aId) { FSSenha = TSSenha(aId); });
+    connect(edtBackground, &QLineEdit::textChanged, this, [this](const QString& a) { FImagem = a; });
+
+    FIniFileName = Folders().AppFolder + QStringLiteral("BasicConfig.ini");
+    FIni = std::make_unique<QSettings>(FIniFileName, QSettings::IniFormat);
+    IniRead();
+}
+
+TfrmBasicConfig::~TfrmBasicConfig() {
+    try {
+        IniWrite();
+    } catch (...) {
+    }
+}
+
+QString TfrmBasicConfig::iFolder() const { return edtDocumentFolder->text(); }
+
+QString TfrmBasicConfig::defaultPassword() const {
+    return FIni->value(K("SenhaPadrao"), kDefaultPassword).toString();
+}
+
+void TfrmBasicConfig::IniRead() {
+    FolderSet& f = Folders();
+    QSettings& ini = *FIni;
+    edtBackground->setText(ini.value(K("BGPath")).toString());
+    FImagem = edtBackground->text();
+    const QString stored = ini.value(K("DocPath")).toString();
+    edtDocumentFolder->setText(stored);
+    const int senha = ini.value(K("SSenha"), 2).toInt();
+    FSSenha = (senha >= ssBasic && senha <= ssNone) ? TSSenha(senha) : ssNone;
+    if (QAbstractButton* b = rgSistemaSenha->button(FSSenha)) b->setChecked(true);
+    cbbTipoConexao->setCurrentIndex(qBound(0, ini.value(K("TipoConex"), 0).toInt(), 1));
+    edtRole->setText(ini.value(K("Role")).toString());
+    edtSqlDialect->setText(ini.value(K("SqlDialect"), QStringLiteral("3")).toString());
+    edtBD->setText(ini.value(K("BD"), Trimmed(f.DataManagerFolder) + u'/').toString());
+    edtIP->setText(ini.value(K("IP"), QStringLiteral("localhost")).toString());
+    cxTextEdPorta->setText(ini.value(K("Porta"), QStringLiteral("3050")).toString());
+    cxTextEdUserName->setText(ini.value(K("UserName"), QStringLiteral("SYSDBA")).toString());
+    QString password;
+    const QString stored_password = ini.value(K("Senha")).toString();
+    if (!stored_password.isEmpty()) {
+        try {
+            password = CryptText(QStringLiteral("D"), stored_password, QString());
+        } catch (const std::exception&) {
+            IncLog(QStringLiteral("A senha do banco de dados guardada está danificada; usando a padrão."));
+            AddLogEntry(QStringLiteral("Configuração básica"), {}, LogFileName,
+                        QStringLiteral("Senha danificada em ") + FIniFileName);
+        }
+    }
+    cxTextEdSenha->setText(password.isEmpty() ? defaultPassword() : password);
+
+    // The document folder of the managers of data, with its postal-code folder.
+    if (edtDocumentFolder->text().isEmpty())
+        edtDocumentFolder->setText(f.DocumentsFolder + QStringLiteral("/Tervia/Data Manager"));
+    f.DataManagerFolder = edtDocumentFolder->text();
+    ForceFolders(f.DataManagerFolder + QStringLiteral("/cep"));
+    // The data folder: the program's own folder, or the one the user chose with "Pasta de
+    // arquivos" in an earlier run (its files were copied there; going back to the default
+    // would hide them).
+    QString data = f.DocumentsFolder + u'/' + QStringLiteral("Tervia/") + AppTitle;
+    if (!stored.isEmpty() && QFileInfo(stored).isDir()) data = Trimmed(stored);
+    edtDocumentFolder->setText(data);
+    ForceFolders(data);
+    f.DataFolder = data;
+    f.FotosFolder = data + QStringLiteral("/Fotos");
+    ForceFolders(f.FotosFolder);
+    f.CepFolder = f.DataManagerFolder + QStringLiteral("/cep");
+    FOlderFolder = edtDocumentFolder->text();
+    SetBackground();
+}
+
+void TfrmBasicConfig::IniWrite() {
+    QSettings& ini = *FIni;
+    ini.setValue(K("BGPath"), edtBackground->text());
+    ini.setValue(K("DocPath"), edtDocumentFolder->text());
+    ini.setValue(K("SSenha"), rgSistemaSenha->checkedId() < 0 ? int(ssNone) : rgSistemaSenha->checkedId());
+    ini.setValue(K("TipoConex"), cbbTipoConexao->currentIndex());
+    ini.setValue(K("Role"), edtRole->text());
+    ini.setValue(K("SqlDialect"), edtSqlDialect->text());
+    ini.setValue(K("BD"), edtBD->text());
+    ini.setValue(K("IP"), edtIP->text());
+    ini.setValue(K("Porta"), cxTextEdPorta->text());
+    ini.setValue(K("UserName"), cxTextEdUserName->text());
+    ini.setValue(K("Senha"), CryptText(QStringLiteral("C"), cxTextEdSenha->text(), QString()));
+    ini.setValue(K("SenhaPadrao"), defaultPassword());
+    ini.sync();
+    if (ini.status() != QSettings::NoError)
+        AddLogEntry(QStringLiteral("Configuração básica"), {}, LogFileName,
+                    QStringLiteral("Falha ao gravar ") + FIniFileName);
+    Folders().DataFolder = edtDocumentFolder->text();
+}
+
+void TfrmBasicConfig::SetBackground() {
+    if (FImagem.isEmpty() || !QFileInfo::exists(FImagem)) return;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (!QString::fromLatin1(w->metaObject()->className()).contains(QLatin1String("frmPrincipal"))) continue;
+        if (auto* area = w->findChild<TDockArea*>(QStringLiteral("DockPanelWorks"))) area->setBackground(FImagem);
+        return;
+    }
+}
+
+void TfrmBasicConfig::IncLog(const QString& aLog) {
+    QTextCursor cursor(mmoInformacoes->document());
+    cursor.movePosition(QTextCursor::Start);
+    cursor.insertText(aLog + (mmoInformacoes->document()->isEmpty() ? QString() : QStringLiteral("\n")));
+}
+
+QStringList TfrmBasicConfig::ParamBDLines() const {
+    // The password goes enciphered: this file is not the place for a secret in the clear.
+    return {QStringLiteral("Database=") + edtBD->text(),
+            QStringLiteral("User_Name=") + cxTextEdUserName->text(),
+            QStringLiteral("Password=") + CryptText(QStringLiteral("C"), cxTextEdSenha->text(), QString()),
+            QStringLiteral("Protocol=") + cbbTipoConexao->currentText(),
+            QStringLiteral("Port=") + cxTextEdPorta->text(),
+            QStringLiteral("Server=") + edtIP->text(),
+            QStringLiteral("DriverID=FB")};
+}
+
+bool TfrmBasicConfig::WriteParamBD(const QString& aPath, const QStringList& aParams) {
+    QString error;
+    const QString file = Trimmed(aPath) + QStringLiteral("/bdParam.ini");
+    if (quillo::WriteTextLines(file, aParams, &error)) return true;
+    IncLog(QStringLiteral("Não foi possível gravar ") + QDir::toNativeSeparators(file) + QStringLiteral(": ") + error);
+    return false;
+}
+
+void TfrmBasicConfig::Aceitar() {
+    IniWrite();
+    WriteParamBD(Folders().AppFolder, ParamBDLines());
+    SetBackground();
+    if (edtDocumentFolder->text() != FOlderFolder)
+        Questions::Inform(this, AppTitle, QStringLiteral("É necessário reiniciar a aplicação para as alterações terem efeito."));
+}
+
+void TfrmBasicConfig::EscolherPasta() {
+    const QString old = edtDocumentFolder->text();
+    const QString chosen = Questions::ChooseFolder(this, QStringLiteral("Pasta de arquivos"), QDir::rootPath());
+    if (chosen.isEmpty()) return;
+    const QString target = Trimmed(chosen) + QStringLiteral("/Tervia/Data Manager");
+    FolderSet& f = Folders();
+    edtDocumentFolder->setText(target);
+    f.DataFolder = target;
+    f.FotosFolder = target + QStringLiteral("/Fotos");
+    f.CepFolder = target + QStringLiteral("/cep");
+    for (const QString& folder : {target, f.FotosFolder, f.CepFolder})
+        if (!ForceFolders(folder)) {
+            IncLog(QStringLiteral("Não foi possível criar a pasta ") + QDir::toNativeSeparators(folder));
+            return;
+        }
+    const auto progress = [this](const QString& aLine) { IncLog(aLine); };
+    QStringList copied = copyFilesTo(old, target, QStringLiteral("*.*"), progress);
+    const QDir from(old);
+    for (const QString& sub : from.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (sub.compare(QLatin1String("fotos"), Qt::CaseInsensitive) == 0)
+            copied += copyFilesTo(from.filePath(sub), f.FotosFolder, QStringLiteral("*.*"), progress);
+        else if (sub.compare(QLatin1String("cep"), Qt::CaseInsensitive) == 0)
+            copied += copyFilesTo(from.filePath(sub), f.CepFolder, QStringLiteral("*.*"), progress);
+    }
+    IncLog(QStringLiteral("%1 arquivo(s) copiado(s) para %2").arg(copied.size()).arg(QDir::toNativeSeparators(target)));
+}
+
+void TfrmBasicConfig::EscolherImagem() {
+    const QString file = Questions::ChooseFile(this, QStringLiteral("Imagem de fundo"), QFileInfo(FImagem).path(),
+                                               QStringLiteral("JPG Images (*.jpg *.jpeg)"));
+    if (!file.isEmpty()) edtBackground->setText(file);
+}
+
+void TfrmBasicConfig::EscolherBD() {
+    const QString file = Questions::ChooseFile(this, QStringLiteral("Banco de dados"), QFileInfo(edtBD->text()).path(),
+                                               QStringLiteral("Todos os arquivos (*)"));
+    if (!file.isEmpty()) edtBD->setText(file);
+}
+
+void TfrmBasicConfig::EscolherIP() {
+    IncLog(QStringLiteral("A escolha do servidor na rede ainda não está disponível: digite o IP do servidor no campo."));
+}
+
+TfrmBasicConfigA::TfrmBasicConfigA(QWidget* aParent) : TfrmBasicConfig(aParent) {
+    rbBasico->setChecked(true);
+    set_iSSenha(ssBasic);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QButtonGroup;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSettings;
+
+enum TSSenha { ssBasic, ssBD, ssNone };
+
+// The basic settings: background picture, document folder, password system and the database
+// connection parameters ("BasicConfig.ini", "bdParam.ini").
+class TfrmBasicConfig : public QWidget {
+    Q_OBJECT
+public:
+    // Reads "BasicConfig.ini" of the settings folder and sets the data folders of the run.
+    explicit TfrmBasicConfig(QWidget* aParent = nullptr);
+    // Writes the settings back.
+    ~TfrmBasicConfig() override;
+
+    void IniWrite();
+    void SetBackground();
+    void IncLog(const QString& aLog);
+    bool WriteParamBD(const QString& aPath, const QStringList& aParams);
+    // The lines of "bdParam.ini" for the current fields.
+    QStringList ParamBDLines() const;
+
+    const QString& iImagem() const { return FImagem; }
+    QString iFolder() const;
+    TSSenha iSSenha() const { return FSSenha; }
+    void set_iSSenha(TSSenha a) { FSSenha = a; }
+    void set_iAvancado(std::function<void()> a) { FAvancado = std::move(a); }
+
+    QLineEdit *edtBackground, *edtDocumentFolder, *edtBD, *edtIP;
+    QLineEdit *cxTextEdPorta, *cxTextEdUserName, *cxTextEdSenha, *edtRole, *edtSqlDialect;
+    QComboBox* cbbTipoConexao;
+    QRadioButton *rbBasico, *rbBD, *rbNenhum;
+    QButtonGroup* rgSistemaSenha;
+    QPushButton *btnAceitar, *btnAvancado, *btnTestar;
+    QPushButton *lnkImagem, *lnkPasta, *lnkBD, *lnkIP;
+    QPlainTextEdit* mmoInformacoes;
+
+public Q_SLOTS:
+    void Aceitar();
+    void EscolherPasta();
+    void EscolherImagem();
+    void EscolherBD();
+    void EscolherIP();
+
+private:
+    void IniRead();
+    QString defaultPassword() const;
+
+    QString FImagem;
+    TSSenha FSSenha = ssNone;
+    std::function<void()> FAvancado;
+    std::unique_ptr<QSettings> FIni;
+    QString FIniFileName;
+    QString FOlderFolder;
+};
+
+class TfrmBasicConfigA : public TfrmBasicConfig {
+    Q_OBJECT
+public:
+    explicit TfrmBasicConfigA(QWidget* aParent = nullptr);
+};

@@ -1,0 +1,131 @@
+#include "ufrmLeftBar.h"
+
+#include "DockArea.h"
+#include "uformBasic.h"
+
+#include <QLabel>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+TcxTab::TcxTab(const QString& aName, QTabWidget* aPGC, QWidget* aForm) : FPgc(aPGC), FForm(aForm), FName(aName) {
+    FTab = new QWidget(aPGC);
+    aPGC->addTab(FTab, aName);
+    DockInto(aForm, FTab);
+    aForm->show();
+}
+
+TcxTab::~TcxTab() {
+    if (FForm) FForm->close();
+    delete FTab.data();
+}
+
+void TcxTab::Show(bool aShow) {
+    if (!FTab) return;
+    const int index = FPgc->indexOf(FTab);
+    if (index < 0) return;
+    FPgc->setTabVisible(index, aShow);
+    FTab->setVisible(aShow);
+    if (aShow) {
+        // The page whose caption matches becomes the active one.
+        for (int i = 0; i < FPgc->count(); ++i)
+            if (FPgc->tabText(i).compare(FName, Qt::CaseInsensitive) == 0) {
+                FPgc->setCurrentIndex(i);
+                break;
+            }
+    }
+}
+
+void TcxTabManager::Docar(const QString& aName, QWidget* aForm) {
+    if (IsDocked(aName)) return;
+    FTabs.push_back(std::make_unique<TcxTab>(aName, FPgc, aForm));
+}
+
+void TcxTabManager::Show(const QString& aName, bool aShow) {
+    for (const auto& tab : FTabs)
+        if (tab->iName() == aName) tab->Show(aShow);
+}
+
+bool TcxTabManager::IsDocked(const QString& aName) const {
+    for (const auto& tab : FTabs)
+        if (tab->iName() == aName) return true;
+    return false;
+}
+
+QWidget* TcxTabManager::form(const QString& aName) const {
+    for (const auto& tab : FTabs)
+        if (tab->iName() == aName) return tab->form();
+    return nullptr;
+}
+
+TfrmLeftBar::TfrmLeftBar(QWidget* aParent) : QWidget(aParent) {
+    setObjectName(QStringLiteral("frmLeftBar"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    pgcUtilities = new QTabWidget(this);
+    pgcUtilities->setObjectName(QStringLiteral("pgcUtilities"));
+    pgcUtilities->setTabPosition(QTabWidget::North);
+    pgcUtilities->setDocumentMode(true);
+    pgcUtilities->tabBar()->setExpanding(false);
+    layout->addWidget(pgcUtilities);
+    FTabs = std::make_unique<TcxTabManager>(pgcUtilities);
+}
+
+TfrmLeftBar::~TfrmLeftBar() { FTabs.reset(); }
+
+void TfrmLeftBar::MostraForm(QWidget* aDockPanel) {
+    FPanel = aDockPanel;
+    DockInto(this, aDockPanel);
+    show();
+}
+
+void TfrmLeftBar::Docar(const QString&, const QString&) {}
+
+void TfrmLeftBar::ShowTab(const QString& aTab, bool aShow) { FTabs->Show(aTab, aShow); }
+bool TfrmLeftBar::IsDocked(const QString& aTab) const { return FTabs->IsDocked(aTab); }
+QWidget* TfrmLeftBar::DockedForm(const QString& aTab) const { return FTabs->form(aTab); }
+
+const QStringList& TfrmLeftBarA::ScreenNames() {
+    static const QStringList names{QStringLiteral("Configuração básica"), QStringLiteral("Registro de usuário"),
+                                   QStringLiteral("Recuperação de senha"), QStringLiteral("Login")};
+    return names;
+}
+
+namespace {
+// What stands in the left bar for a screen another part of the program brings.
+QWidget* StandInTab(const QString& aName, QWidget* aOwner) {
+    auto* w = new QWidget(aOwner);
+    w->setObjectName(QStringLiteral("standIn"));
+    auto* l = new QVBoxLayout(w);
+    auto* title = new QLabel(QStringLiteral("<b>%1</b>").arg(aName.toHtmlEscaped()), w);
+    auto* text = new QLabel(QStringLiteral("Em construção"), w);
+    text->setObjectName(QStringLiteral("lblStandIn"));
+    l->addWidget(title);
+    l->addWidget(text);
+    l->addStretch(1);
+    return w;
+}
+}  // namespace
+
+TfrmLeftBarA::TfrmLeftBarA(QWidget* aParent) : TfrmLeftBar(aParent) {
+    for (const QString& name : ScreenNames())
+        FScreens[name] = {[name](QWidget* aOwner) { return StandInTab(name, aOwner); }, {}};
+}
+
+void TfrmLeftBarA::setScreen(const QString& aName, Factory aFactory, ParamSetter aSetParam) {
+    FScreens[aName] = {std::move(aFactory), std::move(aSetParam)};
+}
+
+void TfrmLeftBarA::Docar(const QString& aForm, const QString& aParam) {
+    const auto entry = FScreens.find(aForm);
+    if (entry == FScreens.end() || !entry->second.create) return;
+    QWidget* form = DockedForm(aForm);
+    if (form) {
+        ShowTab(aForm, true);
+    } else {
+        form = entry->second.create(this);
+        if (!form) return;
+        tabs().Docar(aForm, form);
+    }
+    if (entry->second.setParam) entry->second.setParam(form, aParam);
+}

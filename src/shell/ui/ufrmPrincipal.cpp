@@ -1,0 +1,436 @@
+#include "ufrmPrincipal.h"
+
+#include "Connectivity.h"
+#include "DockArea.h"
+#include "Globals.h"
+#include "Identity.h"
+#include "LogFile.h"
+#include "Questions.h"
+#include "SMTPConfig.h"
+#include "Util.h"
+#include "uException.h"
+#include "uManager.h"
+#include "uUserInfo.h"
+#include "uWinSession.h"
+#include "uformConex.h"
+#include "uformCrash.h"
+#include "uformSplash.h"
+#include "ufrmAlert.h"
+#include "ufrmLeftBar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDir>
+#include <QDockWidget>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStyle>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <unistd.h>
+
+namespace {
+constexpr int kMinWidth = 950;
+constexpr int kMinHeight = 729;
+const QString kPrincipal = QStringLiteral("Principal");
+const QString kNone = QStringLiteral("None");
+
+// A failed start-up step: the rest of the guarded block is skipped.
+struct StepFailed : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+void Require(bool aOk, const QString& aWhat) {
+    if (!aOk) throw StepFailed(aWhat.toStdString());
+}
+
+QToolButton* DropDown(const QString& aText, QMenu* aMenu, QWidget* aParent) {
+    auto* b = new QToolButton(aParent);
+    b->setText(aText);
+    b->setMenu(aMenu);
+    b->setPopupMode(QToolButton::InstantPopup);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return b;
+}
+}  // namespace
+
+TfrmPrincipal::TfrmPrincipal(TShellOptions aOptions, QWidget* aParent)
+    : QMainWindow(aParent), FOptions(std::move(aOptions)) {
+    setObjectName(QStringLiteral("frmPrincipal"));
+    setWindowTitle(AppTitle);
+    setDockOptions(QMainWindow::AnimatedDocks);
+
+    DockPanelWorks = new TDockArea(this);
+    DockPanelWorks->setMouseTracking(true);
+    setCentralWidget(DockPanelWorks);
+
+    DockPanelUtils = new QDockWidget(QStringLiteral("Começe aqui"), this);
+    DockPanelUtils->setObjectName(QStringLiteral("DockPanelUtils"));
+    DockPanelUtils->setAllowedAreas(Qt::LeftDockWidgetArea);
+    DockPanelUtils->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetFloatable |
+                                QDockWidget::DockWidgetMovable);
+    auto* utils = new QWidget(DockPanelUtils);
+    utils->setObjectName(QStringLiteral("DockPanelUtilsBody"));
+    DockPanelUtils->setWidget(utils);
+    addDockWidget(Qt::LeftDockWidgetArea, DockPanelUtils);
+    resizeDocks({DockPanelUtils}, {220}, Qt::Horizontal);
+
+    DockPanelMenu = new QToolBar(QStringLiteral("Menu"), this);
+    DockPanelMenu->setObjectName(QStringLiteral("DockPanelMenu"));
+    DockPanelMenu->setMovable(false);
+    DockPanelMenu->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    addToolBar(Qt::TopToolBarArea, DockPanelMenu);
+    actPainel = DockPanelMenu->addAction(style()->standardIcon(QStyle::SP_FileDialogListView),
+                                         QStringLiteral("Painel de Controle"));
+    actPainel->setToolTip(QStringLiteral("Sessão de configuração"));
+    actComeceAqui = DockPanelUtils->toggleViewAction();
+    actComeceAqui->setText(QStringLiteral("Começe aqui"));
+    actComeceAqui->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+    DockPanelMenu->addAction(actComeceAqui);
+    actSobre = DockPanelMenu->addAction(style()->standardIcon(QStyle::SP_MessageBoxInformation),
+                                        QStringLiteral("Sobre"));
+    auto* spacer = new QWidget(DockPanelMenu);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    DockPanelMenu->addWidget(spacer);
+    actFecharSair = DockPanelMenu->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton),
+                                             QStringLiteral("Fechar e Sair"));
+    actFecharSair->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    actFecharSair->setShortcutContext(Qt::ApplicationShortcut);
+    connect(actPainel, &QAction::triggered, this, [this] { dockControlPanel(); });
+
+    DockWinControl = new QDockWidget(QStringLiteral("Controle de Janelas"), this);
+    DockWinControl->setObjectName(QStringLiteral("DockWinControl"));
+    DockWinControl->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    DockWinControl->setAllowedAreas(Qt::BottomDockWidgetArea);
+    DockWinControl->setTitleBarWidget(new QWidget(DockWinControl));
+    auto* strip = new QWidget(DockWinControl);
+    strip->setObjectName(QStringLiteral("WinControlStrip"));
+    auto* stripLayout = new QVBoxLayout(strip);
+    stripLayout->setContentsMargins(4, 2, 4, 2);
+    stripLayout->setSpacing(2);
+    SessionBar = new QTabBar(strip);
+    SessionBar->setObjectName(QStringLiteral("SessionBar"));
+    SessionBar->setTabsClosable(true);
+    SessionBar->setExpanding(false);
+    SessionBar->setDocumentMode(true);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(4);
+    ButtonScroller = new QScrollArea(strip);
+    ButtonScroller->setFrameShape(QFrame::NoFrame);
+    ButtonScroller->setWidgetResizable(true);
+    ButtonScroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ButtonScroller->setFixedHeight(34);
+    ButtonBar = new QToolBar(QStringLiteral("ButtonBar"), ButtonScroller);
+    ButtonBar->setObjectName(QStringLiteral("ButtonBar"));
+    ButtonBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    ButtonScroller->setWidget(ButtonBar);
+    popupOpenedWindows = new QMenu(this);
+    popupOpenedWindows->setObjectName(QStringLiteral("popupOpenedWindows"));
+    popupHidenSessions = new QMenu(this);
+    popupHidenSessions->setObjectName(QStringLiteral("popupHidenSessions"));
+    btnJanelasAbertas = DropDown(QStringLiteral("Janelas Abertas"), popupOpenedWindows, strip);
+    btnSessoesEscondidas = DropDown(QStringLiteral("Sessões escondidas"), popupHidenSessions, strip);
+    row->addWidget(ButtonScroller, 1);
+    row->addWidget(btnJanelasAbertas);
+    row->addWidget(btnSessoesEscondidas);
+    stripLayout->addWidget(SessionBar);
+    stripLayout->addLayout(row);
+    DockWinControl->setWidget(strip);
+    addDockWidget(Qt::BottomDockWidgetArea, DockWinControl);
+
+    // F10 puts the window back where it was remembered.
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(f10, &QShortcut::activated, this, &TfrmPrincipal::RestoreLastPosition);
+    qApp->installEventFilter(this);
+}
+
+TfrmPrincipal::~TfrmPrincipal() {
+    qApp->removeEventFilter(this);
+    ExceptionHandler().set_p_OnException({});
+}
+
+void TfrmPrincipal::FormCreate() {
+    Closing = false;
+    FMaximized = false;
+    Suspended = false;
+    bool searchPathOk = true;
+    try {
+        SetLogContext("uPrincipal", "FormCreate");
+        FDockUtilWidthMin = DockPanelUtils->isVisible() ? DockPanelUtils->width() : 220;  // the designed width
+        FDockUtilWidthCustom = FNavSplitWidthCustom = FNavSplitWidthMin = 0;
+        ExceptionHandler().set_p_OnException([this](const QString& aText) { OnException(aText); });
+        FCanClose = QStringLiteral("No");
+
+        QString failed;
+        const bool folders = SetUpFolders(FOptions.Documents, FOptions.Public, FOptions.Common, &failed);
+        LogFileName = Folders().AppFolder + QStringLiteral("Log.log");
+        Require(folders, QStringLiteral("Não foi possível criar a pasta ") + QDir::toNativeSeparators(failed));
+
+        FIniPrinc = std::make_unique<TIniManager>(Folders().AppFolder, QStringLiteral("AppPrinc"),
+                                                  QStringLiteral(".iniEx"));
+        IniRead();
+
+        FUserInfo = std::make_unique<TUserInfo>(Folders().UserStoreFolder);
+        FUserInfo->load();
+
+        if (FOptions.ShowSplash) {
+            FSplash = new TformSplash();
+            FSplash->setAttribute(Qt::WA_DeleteOnClose);
+            FSplash->show();
+            FSplash->Repaint();
+        }
+
+        FSessionManager = std::make_unique<TWinSessionManager>(SessionBar, ButtonBar, popupHidenSessions,
+                                                               popupOpenedWindows);
+        FSessionManager->set_p_OnWindowOpened([this](int aTag) { WindowOpenedMessage(aTag); });
+        FAlerts = new TfrmAlert(this);
+        FAlerts->Inicializar(Folders().AppFolder);
+        FConnectivity = new TConnectivityWatch(this);
+        FConnectivity->inicializar(Folders().AppFolder);
+        FConexao = new TfrmiNetConnection(*FConnectivity);
+        FConexao->hide();
+        if (FSplash) FSplash->Repaint();
+
+        StepLog.clear();
+        AddLogStep(QStringLiteral("Inicialização do procedimento"));
+
+        // Nothing machine-wide to extend here; a failure would only be logged, never
+        // allowed to skip the crash handling below.
+        searchPathOk = AddToSearchPath(QStringLiteral("Path"), Folders().CommonFolder);
+        if (!searchPathOk) ExceptionHandler().set_iLogString(QStringLiteral("Falha ao incluir a pasta comum no caminho"));
+
+        CrashReportShown = false;
+        AddLogStep(QStringLiteral("Tratamento de Crash"));
+        FSmtp = std::make_unique<TSMTPConfig>();
+        FSmtp->setProgramFolder(Folders().ProgramFolder);
+        FSmtp->Inicializar(Folders().AppFolder);
+        FIniCrash = std::make_unique<TCrashFlag>(Folders().AppFolder);
+        if (FIniCrash->startUp()) {
+            if (FSplash) FSplash->hide();
+            TformCrash report(LogFileName, *FSmtp);
+            report.set_p_Path(Folders().AppFolder);
+            report.exec();
+            ClearFile(LogFileName);
+            CrashReportShown = true;
+            if (FSplash) FSplash->show();
+        }
+        SetCrash(true);
+
+        if (TAlertPopup* alert = FAlerts->CreateAlerta(talBasic)) {
+            alert->setTitle(FAlerts->nome());
+            alert->setText(QStringLiteral("Inicialização básica finalizada!"));
+            alert->start();
+        }
+    } catch (const std::exception& e) {
+        AddLogStep(QString::fromStdString(e.what()));
+        AddLogEntry(LogProcName, StepLog, LogFileName, QStringLiteral("Exception"));
+    }
+    AddLogEntry(LogProcName, StepLog, LogFileName, QStringLiteral("OK"));
+    if (FSplash) FSplash->close();
+    // A system-wide Ctrl+F10 needs a key grab this build does not make; F10 works in the window.
+    ExceptionHandler().set_iLogString(QStringLiteral("Exceção ao registrar hootkey F10"));
+}
+
+int TfrmPrincipal::AddSession(const QString& aSession, const QString& aHint, int) {
+    return FSessionManager ? FSessionManager->SessionAdd(aSession, aHint, -1) : -1;
+}
+
+TWinButton* TfrmPrincipal::AddSessionButton(const QString& aSession, const QString& aCaption, const QString& aHint,
+                                            QWidget* aWinControl, QMenu* aMenu, bool aCanClose, bool aMinimized) {
+    if (!FSessionManager) return nullptr;
+    return FSessionManager->AddSessionButton(aSession, aCaption, aHint, aWinControl, aMenu, aCanClose, aMinimized);
+}
+
+bool TfrmPrincipal::ChangeButtonCaption(const QString& aSession, const QString& aOldCaption,
+                                        const QString& aNewCaption, const QString& aNewHint) {
+    return FSessionManager && FSessionManager->ChangeButtonCaption(aSession, aOldCaption, aNewCaption, aNewHint);
+}
+
+void TfrmPrincipal::WindowOpenedMessage(int aParam) {
+    if (FSessionManager) FSessionManager->WindowOpened(aParam);
+}
+
+void TfrmPrincipal::IniRead() {
+    if (!FIniPrinc) return;
+    TIniManager& ini = *FIniPrinc;
+    const auto value = [&](const char* aKey, bool* aFound) {
+        const TIniKeyRef key = ini.ReadKey(kPrincipal, QLatin1String(aKey), kNone, QStringLiteral("0"), ktString);
+        *aFound = !key.isDetached();
+        return key->p_Value().toString().toInt();
+    };
+    bool found = false;
+    QRect g = geometry();
+    int v = value("Width", &found);
+    if (found) g.setWidth(v);
+    v = value("Height", &found);
+    if (found) g.setHeight(v);
+    v = value("Top", &found);
+    if (found) g.moveTop(v);
+    v = value("Left", &found);
+    if (found) g.moveLeft(v);
+    v = value("DockUtilWidthMin", &found);
+    if (found) FDockUtilWidthMin = v;
+    v = value("DockUtilWidthCustom", &found);
+    if (found) FDockUtilWidthCustom = v;
+    v = value("NavSplitWidthMin", &found);
+    if (found) FNavSplitWidthMin = v;
+    v = value("NavSplitWidthCustom", &found);
+    if (found) FNavSplitWidthCustom = v;
+    g.setWidth(std::max(g.width(), kMinWidth));
+    g.setHeight(std::max(g.height(), kMinHeight));
+    if (g.top() < 0) g.moveTop(0);
+    if (g.left() < 0) g.moveLeft(0);
+    FRemembered = g;
+    resize(g.size());
+    move(g.topLeft());
+    if (FDockUtilWidthCustom != 0) resizeDocks({DockPanelUtils}, {FDockUtilWidthCustom}, Qt::Horizontal);
+}
+
+void TfrmPrincipal::IniWrite() {
+    if (!FIniPrinc) return;
+    TIniManager& ini = *FIniPrinc;
+    if (DockPanelUtils->isVisible()) {
+        const int w = DockPanelUtils->width();
+        FDockUtilWidthCustom = (w == FDockUtilWidthMin) ? 0 : w;
+    }
+    if (!FMaximized) {
+        const QRect g = (isMaximized() || isMinimized() || !isVisible()) && FRemembered.isValid()
+                            ? FRemembered
+                            : QRect(pos(), size());
+        ini.WriteKey(kPrincipal, QStringLiteral("Width"), g.width(), ktInt, kNone);
+        ini.WriteKey(kPrincipal, QStringLiteral("Height"), g.height(), ktInt, kNone);
+        ini.WriteKey(kPrincipal, QStringLiteral("Top"), g.top(), ktInt, kNone);
+        ini.WriteKey(kPrincipal, QStringLiteral("Left"), g.left(), ktInt, kNone);
+    }
+    ini.WriteKey(kPrincipal, QStringLiteral("DockUtilWidthMin"), FDockUtilWidthMin, ktInt, kNone);
+    ini.WriteKey(kPrincipal, QStringLiteral("DockUtilWidthCustom"), FDockUtilWidthCustom, ktInt, kNone);
+    ini.WriteKey(kPrincipal, QStringLiteral("NavSplitWidthMin"), FNavSplitWidthMin, ktInt, kNone);
+    ini.WriteKey(kPrincipal, QStringLiteral("NavSplitWidthCustom"), FNavSplitWidthCustom, ktInt, kNone);
+    if (!ini.Save(QStringLiteral("Form principal INI"))) throw StepFailed("IniWrite");
+}
+
+void TfrmPrincipal::RestoreLastPosition() {
+    if (!FRemembered.isValid()) return;
+    if (isMaximized() || isMinimized()) showNormal();
+    resize(FRemembered.size());
+    move(FRemembered.topLeft());
+    FRemembered = QRect(pos(), size());
+}
+
+void TfrmPrincipal::AjustePosAndDim() {
+    RestoreLastPosition();
+    QRect g(pos(), size());
+    g.setWidth(std::max(g.width(), kMinWidth));
+    g.setHeight(std::max(g.height(), kMinHeight));
+    if (g.top() < 0) g.moveTop(0);
+    if (g.left() < 0) g.moveLeft(0);
+    resize(g.size());
+    move(g.topLeft());
+    FRemembered = g;
+}
+
+void TfrmPrincipal::SetCrash(bool aCrashed) {
+    if (!FIniCrash) return;
+    if (aCrashed)
+        FIniCrash->setCrashed();
+    else
+        FIniCrash->cleanShutdown();
+}
+
+void TfrmPrincipal::dockControlPanel() {}
+
+void TfrmPrincipal::setLogado(bool aLogado) { SignedIn = aLogado; }
+
+void TfrmPrincipal::LockApp(bool aLock) {
+    for (QObject* child : children()) {
+        if (auto* w = qobject_cast<QWidget*>(child); w && !w->isWindow()) w->setEnabled(!aLock);
+        else if (auto* a = qobject_cast<QAction*>(child)) a->setEnabled(!aLock);
+    }
+}
+
+void TfrmPrincipal::OnException(const QString& aText) {
+    if (!aText.contains(QLatin1String("Erro do Sistem Operacional"))) return;
+    Questions::Inform(this, AppTitle,
+                      QStringLiteral("Ocorreu um erro inesperado no Sistema Operacional\rPor favor! Reinicie o "
+                                     "aplicativo para corrigir o problema.\rO sistema será abortado agora.\r"
+                                     "Obrigado pela compreensão!"),
+                      QMessageBox::Critical);
+    ::_exit(0);
+}
+
+bool TfrmPrincipal::BaseClose() {
+    if (FCanClose != QLatin1String("Can")) return false;
+    const auto guarded = [](const char* aFailure, const std::function<void()>& aStep) {
+        try {
+            aStep();
+        } catch (...) {
+            ExceptionHandler().set_iLogString(QString::fromLatin1(aFailure));
+        }
+    };
+    try {
+        guarded("iNetConnection close failure", [this] {
+            if (FConnectivity) {
+                FConnectivity->set_p_CanThread(false);
+                FConnectivity->stop();
+            }
+            if (FConexao) FConexao->close();
+        });
+        guarded("frmAlert failure", [this] {
+            if (FAlerts) FAlerts->closeAll();
+        });
+        guarded("FSessionManager failure", [this] { FSessionManager.reset(); });
+        guarded("SetCrash failure", [this] { SetCrash(false); });
+        guarded("FrmStyleFree failure", [] {});
+        guarded("IniWrite failure", [this] { IniWrite(); });
+        AddLogEntry(QStringLiteral("Finalização"), StepLog, LogFileName, QStringLiteral("OK"));
+    } catch (...) {
+        ExceptionHandler().set_iLogString(QStringLiteral("Finalização do on close"));
+    }
+    return true;
+}
+
+void TfrmPrincipal::closeEvent(QCloseEvent* aEvent) {
+    Closing = true;
+    if (BaseClose())
+        aEvent->accept();
+    else
+        aEvent->ignore();
+}
+
+void TfrmPrincipal::changeEvent(QEvent* aEvent) {
+    if (aEvent->type() == QEvent::WindowStateChange) {
+        if (windowState() & Qt::WindowMaximized) FMaximized = true;
+        const auto* change = static_cast<QWindowStateChangeEvent*>(aEvent);
+        if ((windowState() & Qt::WindowMinimized) && !(change->oldState() & Qt::WindowMinimized))
+            OnMinimize();
+        else if (!(windowState() & Qt::WindowMinimized) && (change->oldState() & Qt::WindowMinimized))
+            OnRestore();
+    }
+    QMainWindow::changeEvent(aEvent);
+}
+
+void TfrmPrincipal::showEvent(QShowEvent* aEvent) {
+    QMainWindow::showEvent(aEvent);
+    if (!FAdjusted) {
+        FAdjusted = true;
+        AjustePosAndDim();
+    }
+}
+
+bool TfrmPrincipal::eventFilter(QObject* aWatched, QEvent* aEvent) {
+    // The left panel comes back when the mouse nears the window's left edge.
+    if (aEvent->type() == QEvent::MouseMove && isActiveWindow() && !DockPanelUtils->isVisible()) {
+        const QPoint at = mapFromGlobal(QCursor::pos());
+        const int top = DockPanelMenu->isVisible() ? DockPanelMenu->geometry().bottom() : 0;
+        if (at.x() >= 0 && at.x() < 50 && at.y() > top && at.y() < height()) DockPanelUtils->show();
+    }
+    return QMainWindow::eventFilter(aWatched, aEvent);
+}

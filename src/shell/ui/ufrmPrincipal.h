@@ -1,0 +1,126 @@
+#pragma once
+
+#include "Connectivity.h"
+#include "CrashFlag.h"
+#include "ufrmAlert.h"
+#include "ufrmLeftBar.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QDockWidget;
+class QMenu;
+class QScrollArea;
+class QSystemTrayIcon;
+class QTabBar;
+class QToolBar;
+class QToolButton;
+class TConnectivityWatch;
+class TDockArea;
+class TIniManager;
+class TSMTPConfig;
+class TUserInfo;
+class TWinButton;
+class TWinSessionManager;
+class TformSplash;
+class TfrmAlert;
+class TfrmLeftBar;
+
+// Where the program keeps its folders, and what a run may use of the machine. Tests point
+// the roots at temporary folders; empty roots take the platform's.
+struct TShellOptions {
+    QString Documents, Public, Common;
+    // The machine's video capture devices (the app settings list them).
+    std::function<QStringList()> Cameras;
+    // Splash screens while starting and closing.
+    bool ShowSplash = true;
+};
+
+// The base main window: folders, log, crash flag, window sessions and geometry.
+class TfrmPrincipal : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfrmPrincipal(TShellOptions aOptions, QWidget* aParent = nullptr);
+    ~TfrmPrincipal() override;
+
+    // The base start-up sequence.
+    virtual void FormCreate();
+
+    int AddSession(const QString& aSession, const QString& aHint, int aImageIndex);
+    TWinButton* AddSessionButton(const QString& aSession, const QString& aCaption, const QString& aHint,
+                                 QWidget* aWinControl, QMenu* aMenu, bool aCanClose, bool aMinimized);
+    bool ChangeButtonCaption(const QString& aSession, const QString& aOldCaption, const QString& aNewCaption,
+                             const QString& aNewHint);
+    virtual void IniRead();
+    virtual void IniWrite();
+    virtual void dockControlPanel();
+    virtual void setLogado(bool aLogado);
+    virtual void LockApp(bool aLock);
+    void RestoreLastPosition();
+    void AjustePosAndDim();
+    void SetCrash(bool aCrashed);
+    // The window-opened message of the session buttons.
+    void WindowOpenedMessage(int aParam);
+    // What the exception handler passes on: an operating-system error ends the program.
+    void OnException(const QString& aText);
+
+    const QString& p_CanClose() const { return FCanClose; }
+    void set_p_CanClose(const QString& a) { FCanClose = a; }
+    TIniManager* p_IniManager() const { return FIniPrinc.get(); }
+    int p_DockUtilWidthMin() const { return FDockUtilWidthMin; }
+    int p_DockUtilWidthCustom() const { return FDockUtilWidthCustom; }
+    int p_NavSplitWidthMin() const { return FNavSplitWidthMin; }
+    int p_NavSplitWidthCustom() const { return FNavSplitWidthCustom; }
+    bool p_Maximized() const { return FMaximized; }
+    QRect rememberedGeometry() const { return FRemembered; }
+    TWinSessionManager* sessionManager() const { return FSessionManager.get(); }
+    TfrmLeftBar* leftBar() const { return FLeftBar; }
+    TfrmAlert* alerts() const { return FAlerts; }
+    TConnectivityWatch* connectivity() const { return FConnectivity; }
+    TSMTPConfig* smtp() const { return FSmtp.get(); }
+    TUserInfo* userInfo() const { return FUserInfo.get(); }
+    const TShellOptions& options() const { return FOptions; }
+
+    TDockArea* DockPanelWorks;
+    QDockWidget* DockPanelUtils;
+    QToolBar* DockPanelMenu;
+    QDockWidget* DockWinControl;
+    QTabBar* SessionBar;
+    QToolBar* ButtonBar;
+    QScrollArea* ButtonScroller;
+    QToolButton *btnJanelasAbertas, *btnSessoesEscondidas;
+    QMenu *popupOpenedWindows, *popupHidenSessions;
+    QAction *actPainel, *actComeceAqui, *actSobre, *actFecharSair;
+
+protected:
+    void closeEvent(QCloseEvent* aEvent) override;
+    void changeEvent(QEvent* aEvent) override;
+    void showEvent(QShowEvent* aEvent) override;
+    bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
+    // The base close steps; true when the window may close.
+    bool BaseClose();
+    virtual void OnMinimize() {}
+    virtual void OnRestore() {}
+
+    TShellOptions FOptions;
+    std::unique_ptr<TCrashFlag> FIniCrash;
+    bool FMaximized = false;
+    std::unique_ptr<TWinSessionManager> FSessionManager;
+    QPointer<TfrmLeftBar> FLeftBar;
+    QString FCanClose = QStringLiteral("No");
+    QString FCPanel, FCPanelDesc;
+    std::unique_ptr<TIniManager> FIniPrinc;
+    int FNavSplitWidthCustom = 0, FNavSplitWidthMin = 0, FDockUtilWidthCustom = 0, FDockUtilWidthMin = 0;
+    QRect FRemembered;
+    bool FAdjusted = false;
+    QPointer<TformSplash> FSplash;
+    QPointer<TfrmAlert> FAlerts;
+    QPointer<TConnectivityWatch> FConnectivity;
+    QPointer<QWidget> FConexao;
+    std::unique_ptr<TSMTPConfig> FSmtp;
+    std::unique_ptr<TUserInfo> FUserInfo;
+};

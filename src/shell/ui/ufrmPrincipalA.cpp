@@ -1,0 +1,451 @@
+#include "ufrmPrincipalA.h"
+
+#include "Connectivity.h"
+#include "DockArea.h"
+#include "Globals.h"
+#include "Identity.h"
+#include "LocaleText.h"
+#include "LogFile.h"
+#include "MailSettings.h"
+#include "Questions.h"
+#include "SMTPConfig.h"
+#include "UCep.h"
+#include "UPessoa.h"
+#include "Util.h"
+#include "uCoisa.h"
+#include "uCtrlDatas.h"
+#include "uEmprestimo.h"
+#include "uException.h"
+#include "uFonemas.h"
+#include "uUserInfo.h"
+#include "uWinSession.h"
+#include "uformBasic.h"
+#include "uformConex.h"
+#include "uformSplash.h"
+#include "Clock.h"
+#include <QPlainTextEdit>
+#include "ufrmAlert.h"
+#include "ufrmAlertConfig.h"
+#include "ufrmAppConfig.h"
+#include "ufrmBasicConfig.h"
+#include "ufrmLeftBar.h"
+#include "ufrmSMTPConfig.h"
+#include "ufrmSobre.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+
+namespace {
+const QString kCan = QStringLiteral("Can");
+const QString kPrincipalSession = QStringLiteral("Principal");
+
+// A settings window of another part, given the docked screen's title strip.
+TformBasic* Docked(const QString& aCaption, const QString& aTitle, QWidget* aInner, QWidget* aParent) {
+    auto* screen = new TformBasic(aParent);
+    screen->setObjectName(aInner->objectName() + QStringLiteral("Screen"));
+    screen->setWindowTitle(aCaption);
+    screen->setTitleText(aTitle);
+    screen->set_p_BasicFrmStatus(aOK);
+    aInner->setParent(screen->body());
+    screen->bodyLayout()->addWidget(aInner);
+    aInner->show();
+    return screen;
+}
+
+// What stands in for the first-run wizard until it is built: it says so, and lets the user
+// go on or leave.
+class TfrmWizardStandIn : public QWidget {
+public:
+    TfrmWizardStandIn() : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint) {
+        setObjectName(QStringLiteral("frmWizard"));
+        setWindowTitle(QStringLiteral("Bem vindo à Tervia System BR"));
+        auto* column = new QVBoxLayout(this);
+        auto* title = new QLabel(QStringLiteral("<h2>Bem vindo à Tervia System BR</h2>"), this);
+        auto* text = new QLabel(QStringLiteral("Em construção"), this);
+        text->setObjectName(QStringLiteral("lblStandIn"));
+        auto* what = new QLabel(QStringLiteral("O assistente de primeira execução, que cadastra o primeiro usuário, "
+                                               "chega em uma próxima versão. Conclua para usar o programa."),
+                                this);
+        what->setWordWrap(true);
+        column->addWidget(title);
+        column->addWidget(text);
+        column->addWidget(what);
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        btnFinish = new QPushButton(QStringLiteral("Concluir"), this);
+        btnCancel = new QPushButton(QStringLiteral("Cancelar"), this);
+        btnFinish->setDefault(true);
+        buttons->addWidget(btnFinish);
+        buttons->addWidget(btnCancel);
+        column->addLayout(buttons);
+        resize(480, 260);
+    }
+    QPushButton *btnFinish, *btnCancel;
+};
+}  // namespace
+
+TfrmPrincipalA::TfrmPrincipalA(TShellOptions aOptions, QWidget* aParent) : TfrmPrincipal(std::move(aOptions), aParent) {
+    jvTray1 = new QSystemTrayIcon(this);
+    jvTray1->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
+    jvTray1->setToolTip(AppTitle);
+    pmTray = new QMenu(this);
+    actRestaurar = pmTray->addAction(QStringLiteral("Restaurar"));
+    pmTray->addSeparator();
+    actTrayFecharSair = pmTray->addAction(QStringLiteral("Fechar e Sair"));
+    jvTray1->setContextMenu(pmTray);
+    connect(actRestaurar, &QAction::triggered, this, &TfrmPrincipalA::RestoreFromTray);
+    connect(actTrayFecharSair, &QAction::triggered, this, &TfrmPrincipalA::RequestExit);
+    connect(actFecharSair, &QAction::triggered, this, &TfrmPrincipalA::RequestExit);
+    connect(jvTray1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason aReason) {
+        if (aReason == QSystemTrayIcon::DoubleClick || aReason == QSystemTrayIcon::Trigger) RestoreFromTray();
+    });
+    connect(actSobre, &QAction::triggered, this, [this] {
+        dockControlPanel();
+        FSessionManager->ButtonShow(FCPanel, QStringLiteral("Sobre"), true);
+        if (FSessionManager->p_Session())
+            for (const auto& b : FSessionManager->p_Session()->buttons())
+                if (b->p_Name() == QLatin1String("Sobre")) b->BringForward();
+    });
+}
+
+TfrmPrincipalA::~TfrmPrincipalA() {
+    delete FWizard.data();
+}
+
+bool TfrmPrincipalA::trayAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+void TfrmPrincipalA::FormCreate() {
+    TfrmPrincipal::FormCreate();
+    Creating = true;
+    setWindowTitle(CompanyCaption + QStringLiteral(" - ") + AppTitle);
+    FClosed = false;
+    const FolderSet& f = Folders();
+
+    if (!FAppConfig) {
+        FAppConfig = new TfrmAppConfig(FOptions.Cameras, DockPanelWorks);
+        FAppConfig->inicializar(f.AppFolder);
+        FAppConfig->hide();
+    }
+    Folders().ControlFolder = f.DocumentsFolder + QStringLiteral("/Tervia/") + AppTitle + QStringLiteral("/FControle");
+    ForceFolders(Folders().ControlFolder);
+
+    // The user store, its notifications, and this program's entry in it.
+    FUserInfo = std::make_unique<TUserInfo>(f.UserStoreFolder);
+    FUserInfo->load();
+    bool found = false;
+    if (QFile::exists(f.UserStoreFolder + QStringLiteral("/UserInfo.iniEx"))) {
+        found = FUserInfo->GetUsersAppsA(AppTitle) >= 0;
+        if (!found && FUserInfo->findAppByTitle(AppTitle) < 0) {
+            FUserInfo->RegisterProgram();
+            for (const auto& user : FUserInfo->users().items())
+                if (!user->FDeleted) FUserInfo->UserAppAdd(AppID, user->FID, regNone);
+            FUserInfo->save();
+            FUserInfo->Clear();
+            FUserInfo->load();
+        }
+    }
+
+    FCanClose = QStringLiteral("No");
+    CollectionMailFooter();
+    MessageMailFooter();
+
+    // The left bar with the basic settings (which settle the data folders) and the sign-in.
+    auto* leftBar = new TfrmLeftBarA(DockPanelUtils);
+    FLeftBar = leftBar;
+    leftBar->setScreen(QStringLiteral("Configuração básica"),
+                       [](QWidget* aOwner) -> QWidget* { return new TfrmBasicConfigA(aOwner); });
+    leftBar->MostraForm(DockPanelUtils->widget());
+    leftBar->Docar(QStringLiteral("Configuração básica"), QString());
+    leftBar->Docar(QStringLiteral("Login"), QString());
+    setLogado(false);
+    leftBar->pgcUtilities->setCurrentIndex(0);
+
+    SeedCep();
+    OpenRegisters();
+
+    if (!FSMTPScreen) {
+        auto* smtp = new TfrmSMTPConfig(*FSmtp);
+        FSMTPScreen = Docked(QStringLiteral("SMTP Config"), QStringLiteral("Configuração de emails"), smtp,
+                             DockPanelWorks);
+        FSMTPScreen->hide();
+    }
+    ApplyMailLimits();
+
+    FCalendar->set_p_MaxEmailDia(FAppConfig->maxMailDia());
+    FCalendar->set_p_MaxEmailHora(FAppConfig->maxMailHora());
+    FCalendar->LoadFiles(quillo::ShortDateText(quillo::Today()));
+
+    auto* dashboard = new TformStandIn(
+        QStringLiteral("Apresentação"),
+        QStringLiteral("O painel de boas vindas, com os empréstimos e as cobranças, chega em uma próxima versão. "
+                       "As configurações estão no Painel de Controle, no menu acima."),
+        DockPanelWorks);
+    dashboard->setObjectName(QStringLiteral("frmApresenta"));
+    FDashboard = dashboard;
+    DockInto(dashboard, DockPanelWorks);
+    dashboard->show();
+    AddSession(kPrincipalSession, QStringLiteral("Sessão Principal"), -1);
+    AddSessionButton(kPrincipalSession, QStringLiteral("Apresentação"), QStringLiteral("Tela de Boas Vindas"), dashboard,
+                     popupOpenedWindows, false, false);
+
+    const bool known = QFile::exists(f.UserStoreFolder + QStringLiteral("/UserInfo.iniEx")) &&
+                       FUserInfo->GetUsersAppsA(AppTitle) >= 0;
+    if (known) {
+        LockApp(false);
+    } else {
+        LockApp(true);
+        StartFirstRunWizard();
+    }
+    if (trayAvailable()) jvTray1->show();
+    Creating = false;
+}
+
+void TfrmPrincipalA::SeedCep() {
+    try {
+        FolderSet& f = Folders();
+        f.CepFolder = f.UserStoreFolder + QStringLiteral("/cep");
+        if (!ForceFolders(f.CepFolder)) throw std::runtime_error("cep");
+        if (!QFile::exists(f.CepFolder + QStringLiteral("/ac.cep"))) {
+            const QStringList copied =
+                copyFilesTo(f.ProgramFolder + QStringLiteral("cep"), f.CepFolder, QStringLiteral("*.*"));
+            for (const QString& line : copied)
+                if (line.startsWith(QLatin1String("Erro"))) throw std::runtime_error("cep");
+        }
+    } catch (...) {
+        ExceptionHandler().set_iLogString(QStringLiteral("Exceção ao mover arquivos de cep"));
+    }
+}
+
+void TfrmPrincipalA::OpenRegisters() {
+    const FolderSet& f = Folders();
+    if (!FPessoas) FPessoas = std::make_unique<TPessFile>(f.DataFolder, QStringLiteral("Pessoas"));
+    if (!FCep) FCep = std::make_unique<TCepManager>(f.CepFolder);
+    if (!FCoisas) FCoisas = std::make_unique<TCoisaManager>(f.DataFolder);
+    if (!FRecados) FRecados = std::make_unique<TRecadoManager>(QStringLiteral("Recado Manager"), f.DataFolder);
+    // The loans book their reminders in the quota calendar; its limits are set once the
+    // mail settings are known.
+    if (!FCalendar) FCalendar = std::make_unique<TCtrlDataMan>(f.ControlFolder);
+    if (!FEmprestimos) {
+        FEmprestimos =
+            std::make_unique<TEmprestimoManager>(QStringLiteral("Emprestimos"), f.DataFolder, FCalendar.get());
+        FEmprestimos->initialize();
+    }
+}
+
+void TfrmPrincipalA::ApplyMailLimits() {
+    const int preset = FSmtp->fields().SMTPTypeIndex;
+    if (preset < 0) return;
+    int perHour = 0, perDay = 0;
+    TSMTPConfig::MailLimits(preset, perHour, perDay);
+    FAppConfig->setMailLimits(perHour, perDay);
+}
+
+void TfrmPrincipalA::dockControlPanel() {
+    FCPanel = QStringLiteral("Painel de Controle");
+    FCPanelDesc = QStringLiteral("Sessão de configuração");
+    AddSession(FCPanel, FCPanelDesc, -1);
+    const auto add = [this](const QString& aCaption, const QString& aHint, QWidget* aScreen, bool aMinimized) {
+        DockInto(aScreen, DockPanelWorks);
+        aScreen->setWindowState(Qt::WindowNoState);
+        aScreen->show();
+        AddSessionButton(FCPanel, aCaption, aHint, aScreen, popupOpenedWindows, false, aMinimized);
+    };
+    if (!FAlertScreen)
+        FAlertScreen = Docked(QStringLiteral("Alertas"), QStringLiteral("Configuração de alertas"),
+                              new TfrmAlertConfig(*FAlerts), DockPanelWorks);
+    add(QStringLiteral("Alertas"), QStringLiteral("Configuração de alertas"), FAlertScreen, true);
+    if (!FConexaoScreen)
+        FConexaoScreen = Docked(QStringLiteral("Conexão"), QStringLiteral("Configuração Conexão"), FConexao,
+                                DockPanelWorks);
+    add(QStringLiteral("Conexão"), QStringLiteral("Configuração Conexão"), FConexaoScreen, true);
+    if (!FSMTPScreen) {
+        FSmtp->Inicializar(Folders().AppFolder);
+        FSMTPScreen = Docked(QStringLiteral("SMTP Config"), QStringLiteral("Configuração de emails"),
+                             new TfrmSMTPConfig(*FSmtp), DockPanelWorks);
+    }
+    add(QStringLiteral("SMTP Config"), QStringLiteral("Configuração de emails"), FSMTPScreen, true);
+    if (!FSobre) FSobre = new TfrmSobreA(DockPanelWorks);
+    add(QStringLiteral("Sobre"), QStringLiteral("Sobre o aplicativo"), FSobre, true);
+    if (!FNotes)
+        FNotes = new TformStandIn(QStringLiteral("Anotações"),
+                                  QStringLiteral("As anotações e a lista de afazeres chegam em uma próxima versão."),
+                                  DockPanelWorks);
+    add(QStringLiteral("Anotações"), QStringLiteral("Anotações e lista de afazeres"), FNotes, true);
+    if (!FSugestoes)
+        FSugestoes = new TformStandIn(QStringLiteral("Sugestões"),
+                                      QStringLiteral("O envio de sugestões e críticas chega em uma próxima versão."),
+                                      DockPanelWorks);
+    add(QStringLiteral("Sugestões"), QStringLiteral("Sugestões e criticas"), FSugestoes, false);
+    add(QStringLiteral("App config"), QStringLiteral("Configurações específicas do app"), FAppConfig, false);
+}
+
+void TfrmPrincipalA::LockApp(bool aLock) {
+    FLocked = aLock;
+    TfrmPrincipal::LockApp(aLock);
+}
+
+void TfrmPrincipalA::StartFirstRunWizard() {
+    auto* wizard = new TfrmWizardStandIn();
+    FWizard = wizard;
+    connect(wizard->btnFinish, &QPushButton::clicked, this, &TfrmPrincipalA::WizardFinish);
+    connect(wizard->btnCancel, &QPushButton::clicked, this, &TfrmPrincipalA::WizardCancel);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        wizard->move(screen->availableGeometry().center() - wizard->rect().center());
+    wizard->show();
+}
+
+void TfrmPrincipalA::WizardFinish() {
+    if (FWizard) FWizard->deleteLater();
+    LockApp(false);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TfrmPrincipalA::WizardCancel() {
+    FCancelar = true;
+    PrepareClose(kCan);
+}
+
+void TfrmPrincipalA::RequestExit() {
+    FCanClose = kCan;
+    close();
+}
+
+void TfrmPrincipalA::RestoreFromTray() {
+    if (FConnectivity) FConnectivity->set_p_CanThread(true);
+    showNormal();
+    raise();
+    activateWindow();
+    RestoreLastPosition();
+}
+
+void TfrmPrincipalA::OnSecondInstance(const QStringList&) {
+    RestoreFromTray();
+    if (FAlerts) FAlerts->showAlert(QStringLiteral("Já existe uma instância deste aplicativo em execução"), talInformation);
+}
+
+void TfrmPrincipalA::OnMinimize() {
+    if (FConnectivity) FConnectivity->set_p_CanThread(false);
+}
+
+TformSplash* TfrmPrincipalA::CloseSplash() {
+    FCloseLines.clear();
+    if (!FOptions.ShowSplash) return nullptr;
+    auto* splash = new TfrmSplashClose();
+    splash->ShowProgress(true);
+    splash->ShowInfo(true);
+    splash->ShowIcon(true);
+    splash->ShowWelcome(false);
+    splash->SplashMemo->clear();
+    splash->IncProgress(10);
+    splash->show();
+    splash->Repaint();
+    return splash;
+}
+
+void TfrmPrincipalA::CloseLine(TformSplash* aSplash, const QString& aLine) {
+    FCloseLines << aLine;
+    if (!aSplash) return;
+    aSplash->AddInfo(aLine);
+    aSplash->Repaint();
+}
+
+void TfrmPrincipalA::PrepareClose(const QString& aMode) {
+    if (FClosed) return;
+    TformSplash* splash = CloseSplash();
+    try {
+        CloseLine(splash, QStringLiteral("Parando serviços"));
+        if (splash) splash->IncProgress(30);
+        if (splash) splash->IncProgress(60);
+        if (FWizard) delete FWizard.data();
+        if (splash) splash->IncProgress(80);
+        CloseLine(splash, QStringLiteral("Finalizando..."));
+    } catch (...) {
+    }
+    delete splash;
+    FClosed = true;
+    FCanClose = aMode;
+    if (aMode == kCan)
+        close();
+    else if (aMode == QLatin1String("OnlyClose"))
+        FCanClose = kCan;
+}
+
+void TfrmPrincipalA::closeEvent(QCloseEvent* aEvent) {
+    Closing = true;
+    if (FCanClose != kCan) {
+        // The close box keeps the program running in the tray.
+        if (FConnectivity) FConnectivity->set_p_CanThread(false);
+        aEvent->ignore();
+        if (trayAvailable())
+            hide();
+        else
+            showMinimized();
+        return;
+    }
+    PrepareClose(QStringLiteral("OnlyClose"));
+    BaseClose();
+    ShutDown();
+    aEvent->accept();
+    QCoreApplication::exit(0);
+}
+
+void TfrmPrincipalA::ShutDown() {
+    TformSplash* splash = CloseSplash();
+    if (splash) splash->ChangeWorkInfo(QStringLiteral("Finalizando.."));
+    CloseLine(splash, QStringLiteral("Finalizando.."));
+    try {
+        delete FDashboard.data();
+        CloseLine(splash, QStringLiteral("Fechou ApresentaA"));
+        FPessoas.reset();
+        FCep.reset();
+        CloseLine(splash, QStringLiteral("Fechou Pessoas"));
+        delete FLeftBar.data();
+        CloseLine(splash, QStringLiteral("Fechou LeftBarA"));
+        delete FAlertScreen.data();
+        delete FAlerts.data();
+        CloseLine(splash, QStringLiteral("Fechou Alert"));
+        CloseLine(splash, QStringLiteral("Fechou Crash"));
+        delete FSMTPScreen.data();
+        CloseLine(splash, QStringLiteral("Fechou smtpConfig"));
+        delete FSobre.data();
+        CloseLine(splash, QStringLiteral("Fechou SobreA"));
+        delete FNotes.data();
+        CloseLine(splash, QStringLiteral("Fechou NotesA"));
+        delete FSugestoes.data();
+        CloseLine(splash, QStringLiteral("Fechou SugestoesA"));
+        delete FAppConfig.data();
+        CloseLine(splash, QStringLiteral("Fechou AppConfig"));
+        if (FConnectivity) FConnectivity->stop();
+        delete FConexaoScreen.data();
+        delete FConexao.data();
+        delete FConnectivity.data();
+        CloseLine(splash, QStringLiteral("Fechou INetConnection"));
+        try {
+            FCoisas.reset();
+            CloseLine(splash, QStringLiteral("Fechou frmCoisas"));
+            FRecados.reset();
+            FEmprestimos.reset();
+            FCalendar.reset();
+            CloseLine(splash, QStringLiteral("Fechou frmBonus"));
+        } catch (const std::exception& e) {
+            Questions::Inform(this, AppTitle, QString::fromLocal8Bit(e.what()), QMessageBox::Warning);
+        }
+    } catch (const std::exception& e) {
+        Questions::Inform(this, AppTitle, QString::fromLocal8Bit(e.what()), QMessageBox::Warning);
+    }
+    delete splash;
+    if (jvTray1) jvTray1->hide();
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "ufrmAppConfig.h"
+#include "ufrmPrincipal.h"
+
+class QSystemTrayIcon;
+class TCepManager;
+class TCoisaManager;
+class TCtrlDataMan;
+class TEmprestimoManager;
+class TPessFile;
+class TRecadoManager;
+class TformBasic;
+class TfrmAppConfig;
+
+// The lending manager's main window: registers, left bar, dashboard, first-run wizard, tray
+// and the ordered shutdown.
+class TfrmPrincipalA : public TfrmPrincipal {
+    Q_OBJECT
+public:
+    explicit TfrmPrincipalA(TShellOptions aOptions, QWidget* aParent = nullptr);
+    ~TfrmPrincipalA() override;
+
+    // The main start-up sequence (runs the base one first).
+    void FormCreate() override;
+    void dockControlPanel() override;
+    void LockApp(bool aLock) override;
+
+    void StartFirstRunWizard();
+    void WizardFinish();
+    void WizardCancel();
+    void RestoreFromTray();
+    void PrepareClose(const QString& aMode);
+    // "Fechar e Sair": asks for the real exit.
+    void RequestExit();
+    // A second start of the program handed over its command line.
+    void OnSecondInstance(const QStringList& aArguments);
+
+    bool p_Cancelar() const { return FCancelar; }
+    bool p_Closed() const { return FClosed; }
+    bool p_Locked() const { return FLocked; }
+    QSystemTrayIcon* tray() const { return jvTray1; }
+    bool trayAvailable() const;
+    TfrmAppConfig* appConfig() const { return FAppConfig; }
+    QWidget* dashboard() const { return FDashboard; }
+    QWidget* wizard() const { return FWizard; }
+    TCtrlDataMan* calendar() const { return FCalendar.get(); }
+    TEmprestimoManager* loans() const { return FEmprestimos.get(); }
+    // The lines the close splash showed at the last shutdown.
+    const QStringList& closeLines() const { return FCloseLines; }
+
+    QMenu* pmTray;
+    QAction *actRestaurar, *actTrayFecharSair;
+
+protected:
+    void closeEvent(QCloseEvent* aEvent) override;
+    void OnMinimize() override;
+
+private:
+    void SeedCep();
+    void OpenRegisters();
+    void ApplyMailLimits();
+    void ShutDown();
+    TformSplash* CloseSplash();
+    void CloseLine(TformSplash* aSplash, const QString& aLine);
+
+    QSystemTrayIcon* jvTray1 = nullptr;
+    bool FCancelar = false;
+    QString FUserPass;
+    bool FClosed = false;
+    bool FLocked = false;
+    QPointer<TfrmAppConfig> FAppConfig;
+    QPointer<QWidget> FSMTPScreen, FAlertScreen, FConexaoScreen, FSobre, FNotes, FSugestoes;
+    QPointer<QWidget> FDashboard;
+    QPointer<QWidget> FWizard;
+    std::unique_ptr<TPessFile> FPessoas;
+    std::unique_ptr<TCepManager> FCep;
+    std::unique_ptr<TCoisaManager> FCoisas;
+    std::unique_ptr<TRecadoManager> FRecados;
+    std::unique_ptr<TEmprestimoManager> FEmprestimos;
+    std::unique_ptr<TCtrlDataMan> FCalendar;
+    QStringList FCloseLines;
+};
