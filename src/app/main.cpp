@@ -1,11 +1,8 @@
 #include "GuardedApplication.h"
 #include "Identity.h"
-#include "LogFile.h"
 #include "SingleInstance.h"
 #include "Style.h"
-#include "uMyEncrypt.h"
 #include "ufrmPrincipalA.h"
-#include "Globals.h"
 
 #include <QApplication>
 #include <QCameraDevice>
@@ -38,10 +35,6 @@ int main(int argc, char* argv[]) {
     options.Cameras = VideoInputs;
     TfrmPrincipalA window(options);
     window.FormCreate();
-
-    QString cipherProblem;
-    if (!quillo::LoadCipherSettings(Folders().AppFolder + QStringLiteral("Cifras.ini"), &cipherProblem))
-        AddLogEntry(LogProcName, {}, LogFileName, cipherProblem);
 
     QObject::connect(&instance, &SingleInstance::activated, &window, &TfrmPrincipalA::OnSecondInstance);
     window.show();

@@ -5,6 +5,8 @@
 #include "Globals.h"
 #include "Identity.h"
 #include "LogFile.h"
+#include "MailSettings.h"
+#include "uMyEncrypt.h"
 #include "Questions.h"
 #include "SMTPConfig.h"
 #include "Util.h"
@@ -173,6 +175,12 @@ void TfrmPrincipal::FormCreate() {
         const bool folders = SetUpFolders(FOptions.Documents, FOptions.Public, FOptions.Common, &failed);
         LogFileName = Folders().AppFolder + QStringLiteral("Log.log");
         Require(folders, QStringLiteral("Não foi possível criar a pasta ") + QDir::toNativeSeparators(failed));
+        // The settings that say how secrets are enciphered and where mail goes come before
+        // anything reads a secret or sends a mail.
+        QString cipherProblem;
+        if (!quillo::LoadCipherSettings(Folders().AppFolder + QStringLiteral("Cifras.ini"), &cipherProblem))
+            ExceptionHandler().set_iLogString(cipherProblem);
+        LoadMailSettings(Folders().AppFolder + QStringLiteral("Mail.ini"));
 
         FIniPrinc = std::make_unique<TIniManager>(Folders().AppFolder, QStringLiteral("AppPrinc"),
                                                   QStringLiteral(".iniEx"));

@@ -1,0 +1,182 @@
+// The main window: start-up on a clean machine, geometry, control panel, tray and shutdown.
+#include "Globals.h"
+#include "Questions.h"
+#include "SMTPConfig.h"
+#include "TestSupport.h"
+#include "uCtrlDatas.h"
+#include "uManager.h"
+#include "uWinSession.h"
+#include "ufrmAppConfig.h"
+#include "ufrmPrincipalA.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDockWidget>
+#include <QSettings>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+struct Machine {
+    QTemporaryDir dir;
+    TShellOptions options() const {
+        TShellOptions o;
+        o.Documents = dir.filePath("docs");
+        o.Public = dir.filePath("pub");
+        o.Common = dir.filePath("common");
+        o.ShowSplash = false;
+        return o;
+    }
+    QString app(const QString& aFile = {}) const { return dir.filePath("docs/Tervia/Apps/Quillo Algo/") + aFile; }
+    Machine() {
+        Questions::setHeadless(true);
+        // The connectivity watch probes at start: keep it on this machine.
+        QDir().mkpath(app());
+        QSettings(app("CheckLan.ini"), QSettings::IniFormat).setValue("CheckCom/URL", "http://127.0.0.1:9/");
+    }
+};
+
+TWinSession* Session(TfrmPrincipal& w, const QString& aName) {
+    return w.sessionManager()->FindSessionByName(aName) >= 0 ? w.sessionManager()->p_Session() : nullptr;
+}
+}  // namespace
+
+TEST(MainWindow, FirstStartOnACleanMachineCreatesEverythingAndLocksForTheWizard) {
+    Machine m;
+    {
+        TfrmPrincipalA w(m.options());
+        w.FormCreate();
+        const QString docs = m.dir.filePath("docs");
+        for (const QString& folder :
+             {docs + "/Tervia/Apps/Quillo Algo", docs + "/Tervia/Quillo Algo", docs + "/Tervia/Quillo Algo/Mess",
+              docs + "/Tervia/Quillo Algo/Email", docs + "/Tervia/Quillo Algo/FControle",
+              docs + "/Tervia/Quillo Algo/Fotos", docs + "/Tervia/Data Manager/cep", m.dir.filePath("pub/Tervia"),
+              m.dir.filePath("pub/Tervia/Data Manager/cep"), m.dir.filePath("common/Tervia/locales")})
+            EXPECT_TRUE(QDir(folder).exists()) << folder.toStdString();
+        QSettings crash(m.app("Crash.ini"), QSettings::IniFormat);
+        EXPECT_EQ(crash.value("Crash/First").toInt(), 1);
+        EXPECT_EQ(crash.value("Crash/Crashed").toInt(), 1);
+        EXPECT_FALSE(CrashReportShown);
+        EXPECT_EQ(w.windowTitle(), "Tervia System BR - Quillo Algo");
+
+        // No user store yet: locked, with the wizard's stand-in up.
+        EXPECT_TRUE(w.p_Locked());
+        ASSERT_NE(w.wizard(), nullptr);
+        EXPECT_FALSE(w.centralWidget()->isEnabled());
+        // The postal-code seed came from beside the program.
+        EXPECT_TRUE(QFile::exists(m.dir.filePath("pub/Tervia/Data Manager/cep/ac.cep")));
+
+        TWinSession* principal = Session(w, "Principal");
+        ASSERT_NE(principal, nullptr);
+        ASSERT_EQ(principal->buttons().size(), 1u);
+        EXPECT_EQ(principal->buttons()[0]->p_Name(), "Apresentação");
+        EXPECT_FALSE(principal->buttons()[0]->iCanClose());
+
+        w.WizardFinish();
+        EXPECT_FALSE(w.p_Locked());
+        EXPECT_TRUE(w.centralWidget()->isEnabled());
+
+        // The control panel, twice: one session, one button per screen.
+        w.dockControlPanel();
+        w.dockControlPanel();
+        TWinSession* panel = Session(w, "Painel de Controle");
+        ASSERT_NE(panel, nullptr);
+        QStringList captions;
+        for (const auto& b : panel->buttons()) captions << b->p_Name();
+        EXPECT_EQ(captions, (QStringList{"Alertas", "Conexão", "SMTP Config", "Sobre", "Anotações", "Sugestões",
+                                         "App config"}));
+        EXPECT_EQ(w.sessionManager()->sessions().size(), 2u);
+
+        // The close box hides the window; the program goes on.
+        w.show();
+        w.close();
+        EXPECT_EQ(w.p_CanClose(), "No");
+        EXPECT_FALSE(w.p_Closed());
+        EXPECT_EQ(QSettings(m.app("Crash.ini"), QSettings::IniFormat).value("Crash/Crashed").toInt(), 1);
+
+        // "Fechar e Sair" ends in order.
+        w.actTrayFecharSair->trigger();
+        EXPECT_TRUE(w.p_Closed());
+        EXPECT_EQ(w.closeLines().first(), "Finalizando..");
+        EXPECT_EQ(w.closeLines().last(), "Fechou frmBonus");
+        EXPECT_TRUE(w.closeLines().contains("Fechou AppConfig"));
+    }
+    EXPECT_EQ(QSettings(m.app("Crash.ini"), QSettings::IniFormat).value("Crash/Crashed").toInt(), 0);
+    EXPECT_TRUE(QFile::exists(m.app("AppPrinc.iniEx")));
+    EXPECT_TRUE(QFile::exists(m.app("QuilloApp.iniEx")));
+    EXPECT_TRUE(QFile::exists(m.app("BasicConfig.ini")));
+}
+
+TEST(MainWindow, GeometryIsClampedAndAMaximisedSessionKeepsTheStoredOne) {
+    Machine m;
+    {
+        TIniManager princ(m.app(), "AppPrinc", ".iniEx");
+        for (auto [key, value] : {std::pair{"Width", 800}, {"Height", 600}, {"Top", -20}, {"Left", 30}})
+            princ.WriteKey("Principal", key, value, ktInt, "None");
+        ASSERT_TRUE(princ.Save("Form principal INI"));
+    }
+    {
+        TfrmPrincipalA w(m.options());
+        w.FormCreate();
+        w.WizardFinish();
+        EXPECT_EQ(w.size(), QSize(950, 729));
+        EXPECT_EQ(w.rememberedGeometry(), QRect(30, 0, 950, 729));
+        w.resize(1000, 760);
+        w.actFecharSair->trigger();
+    }
+    TIniManager stored(m.app(), "AppPrinc", ".iniEx");
+    EXPECT_EQ(stored.ReadKey("Principal", "Width", "None", "0", ktString)->p_Value().toString(), "1000");
+    EXPECT_EQ(stored.ReadKey("Principal", "Top", "None", "0", ktString)->p_Value().toString(), "0");
+    {
+        TfrmPrincipalA w(m.options());
+        w.FormCreate();
+        w.WizardFinish();
+        w.showMaximized();
+        QTest::qWait(50);
+        EXPECT_TRUE(w.p_Maximized());
+        w.actFecharSair->trigger();
+    }
+    TIniManager after(m.app(), "AppPrinc", ".iniEx");
+    EXPECT_EQ(after.ReadKey("Principal", "Width", "None", "0", ktString)->p_Value().toString(), "1000");
+}
+
+TEST(MainWindow, MailLimitsFollowTheSmtpPreset) {
+    struct Case {
+        int preset, perHour, perDay;
+    };
+    for (const Case& c : {Case{0, 1, 6}, Case{3, 500, 12000}, Case{5, 0, 0}}) {
+        Machine m;
+        QSettings(m.app("SMTPConfig.ini"), QSettings::IniFormat).setValue("Geral/SMTPType", c.preset);
+        TfrmPrincipalA w(m.options());
+        w.FormCreate();
+        EXPECT_EQ(w.appConfig()->maxMailHora(), c.perHour) << c.preset;
+        EXPECT_EQ(w.appConfig()->maxMailDia(), c.perDay) << c.preset;
+        EXPECT_EQ(w.calendar()->p_MaxEmailHora(), c.perHour);
+        EXPECT_EQ(w.calendar()->p_MaxEmailDia(), c.perDay);
+        w.PrepareClose("Can");
+    }
+}
+
+TEST(MainWindow, PostalCodesAreSeededOnlyWhenMissing) {
+    Machine m;
+    const QString cep = m.dir.filePath("pub/Tervia/Data Manager/cep");
+    QDir().mkpath(cep);
+    quillo::test::WriteBytes(cep + "/ac.cep", "meu");
+    TfrmPrincipalA w(m.options());
+    w.FormCreate();
+    EXPECT_EQ(quillo::test::ReadBytes(cep + "/ac.cep"), "meu");
+    EXPECT_EQ(QDir(cep).entryList(QDir::Files).size(), 1);
+    w.PrepareClose("Can");
+}
+
+TEST(MainWindowDeathTest, AnOperatingSystemErrorEndsTheProgramWithCodeZero) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Machine m;
+    TfrmPrincipalA w(m.options());
+    EXPECT_EXIT(w.OnException("Erro do Sistem Operacional: código 5"), testing::ExitedWithCode(0), "");
+    w.OnException("Outra exceção qualquer");  // only logged
+    SUCCEED();
+}

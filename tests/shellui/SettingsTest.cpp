@@ -1,0 +1,167 @@
+// The basic settings and the application settings: files read and written.
+#include "Globals.h"
+#include "Questions.h"
+#include "TestSupport.h"
+#include "TextFile.h"
+#include "uManager.h"
+#include "uMyEncrypt.h"
+#include "uformSplash.h"
+#include "ufrmAppConfig.h"
+#include "ufrmBasicConfig.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimeEdit>
+
+#include <gtest/gtest.h>
+
+namespace {
+struct Roots {
+    QTemporaryDir dir;
+    QString docs() const { return dir.filePath("docs"); }
+    Roots() {
+        SetUpFolders(docs(), dir.filePath("pub"), dir.filePath("common"));
+        Questions::setHeadless(true);
+        Questions::clearShownTexts();
+    }
+    QString settings(const QString& aFile) const { return Folders().AppFolder + aFile; }
+};
+}  // namespace
+
+TEST(BasicConfig, FirstRunSetsTheFoldersAndShowsTheDefaults) {
+    Roots r;
+    {
+        TfrmBasicConfigA screen;
+        EXPECT_EQ(Folders().DataManagerFolder, r.docs() + "/Tervia/Data Manager");
+        EXPECT_TRUE(QDir(r.docs() + "/Tervia/Data Manager/cep").exists());
+        EXPECT_EQ(Folders().DataFolder, r.docs() + "/Tervia/Quillo Algo");
+        EXPECT_TRUE(QDir(Folders().FotosFolder).exists());
+        EXPECT_EQ(screen.edtIP->text(), "localhost");
+        EXPECT_EQ(screen.cxTextEdPorta->text(), "3050");
+        EXPECT_EQ(screen.cxTextEdUserName->text(), "SYSDBA");
+        EXPECT_EQ(screen.cxTextEdSenha->text(), "Tb4sLm9qe");  // no stored password
+        EXPECT_EQ(screen.cxTextEdSenha->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(screen.edtSqlDialect->text(), "3");
+        EXPECT_TRUE(screen.rbBasico->isChecked());
+        EXPECT_EQ(screen.iSSenha(), ssBasic);
+
+        // "Aceitar" with the folder unchanged: files written, no restart message.
+        screen.cxTextEdSenha->setText("nova senha");
+        screen.Aceitar();
+        EXPECT_TRUE(Questions::shownTexts().isEmpty());
+        QStringList params;
+        ASSERT_TRUE(quillo::ReadTextLines(r.settings("bdParam.ini"), params));
+        ASSERT_EQ(params.size(), 7);
+        EXPECT_EQ(params[0], "Database=" + r.docs() + "/Tervia/Data Manager/");
+        EXPECT_EQ(params[1], "User_Name=SYSDBA");
+        // The password is not written in the clear.
+        EXPECT_FALSE(params[2].contains("nova senha"));
+        EXPECT_EQ(CryptText("D", params[2].mid(9), ""), "nova senha");
+        EXPECT_EQ(params.mid(3), (QStringList{"Protocol=Local", "Port=3050", "Server=localhost", "DriverID=FB"}));
+    }
+    QSettings ini(r.settings("BasicConfig.ini"), QSettings::IniFormat);
+    EXPECT_EQ(ini.value("BasicConfig/SSenha").toInt(), 0);
+    EXPECT_NE(ini.value("BasicConfig/Senha").toString(), "nova senha");
+    EXPECT_EQ(ini.value("BasicConfig/DocPath").toString(), r.docs() + "/Tervia/Quillo Algo");
+    TfrmBasicConfig again;
+    EXPECT_EQ(again.cxTextEdSenha->text(), "nova senha");
+}
+
+TEST(BasicConfig, ANewDocumentFolderTakesTheFilesAlongAndAsksForARestart) {
+    Roots r;
+    TfrmBasicConfig screen;
+    const QString old = Folders().DataFolder;
+    quillo::test::WriteBytes(old + "/Pessoas.pess", "p");
+    QDir().mkpath(old + "/Fotos");
+    quillo::test::WriteBytes(old + "/Fotos/a.jpg", "j");
+    QDir().mkpath(old + "/cep");
+    quillo::test::WriteBytes(old + "/cep/ac.cep", "c");
+    QTemporaryDir chosen;
+    Questions::setNextFileName(chosen.path());
+    screen.lnkPasta->click();
+    const QString target = chosen.path() + "/Tervia/Data Manager";
+    EXPECT_EQ(Folders().DataFolder, target);
+    EXPECT_EQ(quillo::test::ReadBytes(target + "/Pessoas.pess"), "p");
+    EXPECT_EQ(quillo::test::ReadBytes(target + "/Fotos/a.jpg"), "j");
+    EXPECT_EQ(quillo::test::ReadBytes(target + "/cep/ac.cep"), "c");
+    screen.Aceitar();
+    EXPECT_EQ(Questions::shownTexts(),
+              QStringList{"É necessário reiniciar a aplicação para as alterações terem efeito."});
+    // A cancelled chooser changes nothing.
+    screen.lnkPasta->click();
+    EXPECT_EQ(Folders().DataFolder, target);
+}
+
+TEST(AppConfig, DefaultsStoredValuesAndMissingKeys) {
+    QTemporaryDir dir;
+    const auto cameras = [] { return QStringList{"Câmera A", "Câmera B"}; };
+    {
+        TfrmAppConfig screen(cameras);
+        screen.inicializar(dir.path());  // no document: the screen's defaults
+        EXPECT_EQ(screen.descanso(), "Nenhum");
+        EXPECT_EQ(screen.tempoParaAtivacao(), QTime(0, 15));
+        EXPECT_EQ(screen.maxMailHora(), 1);
+        EXPECT_EQ(screen.maxMailDia(), 6);
+        EXPECT_FALSE(screen.chkAtivo->isChecked());
+        EXPECT_EQ(screen.trkTransparencia->value(), 125);
+        screen.lstDescanso->setCurrentRow(1);
+        screen.tmeAtivacao->setTime(QTime(0, 2, 30));
+        screen.lstCameras->setCurrentRow(1);
+        screen.chkAtivo->setChecked(true);
+        screen.trkTransparencia->setValue(200);
+        screen.setMailLimits(500, 12000);
+        EXPECT_TRUE(screen.p_MatrixAtivo());
+        EXPECT_EQ(screen.cameraIndex(), 1);
+    }  // destroying the screen writes the document
+    {
+        TfrmAppConfig screen(cameras);
+        screen.inicializar(dir.path());
+        EXPECT_EQ(screen.descanso(), "Matrix");
+        EXPECT_EQ(screen.tempoParaAtivacao(), QTime(0, 2, 30));
+        EXPECT_EQ(screen.cameraIndex(), 1);
+        EXPECT_TRUE(screen.p_MatrixAtivo());
+        EXPECT_EQ(screen.trkTransparencia->value(), 200);
+        EXPECT_EQ(screen.maxMailHora(), 500);
+        EXPECT_EQ(screen.maxMailDia(), 12000);
+    }
+    // A document with sections but without these keys, and a rest screen not in the list.
+    TIniManager doc(dir.path(), "QuilloApp", ".iniEx");
+    doc.Clear();
+    doc.WriteKey("Descanso", "Descanco", "Protetor antigo", ktString, "None");
+    ASSERT_TRUE(doc.Save("App Config"));
+    TfrmAppConfig screen(cameras);
+    screen.inicializar(dir.path());
+    EXPECT_EQ(screen.descanso(), "");
+    EXPECT_TRUE(screen.chkAtivo->isChecked());
+    EXPECT_EQ(screen.cameraIndex(), 0);  // the first device
+    EXPECT_EQ(screen.maxMailHora(), 1);
+    EXPECT_EQ(screen.maxMailDia(), 6);
+}
+
+TEST(Splash, ProgressAndPlayButtons) {
+    TformSplash splash;
+    splash.show();
+    splash.ShowButtons(true);
+    splash.IncProgress(70);
+    splash.IncProgress(150);
+    EXPECT_EQ(splash.SplashProgress->value(), 70);
+    splash.btnStop->click();
+    EXPECT_EQ(splash.p_PlayStatus(), btcStoped);
+    EXPECT_EQ(splash.SplashPlayStatus->text(), "Parado.");
+    splash.btnPausePlay->click();  // after "Stop" nothing happens
+    EXPECT_EQ(splash.p_PlayStatus(), btcStoped);
+    splash.AddInfo("primeira");
+    splash.AddInfo("segunda");
+    EXPECT_EQ(splash.SplashMemo->toPlainText(), "segunda\nprimeira");
+}
