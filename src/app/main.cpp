@@ -38,6 +38,9 @@ int main(int argc, char* argv[]) {
 
     QObject::connect(&instance, &SingleInstance::activated, &window, &TfrmPrincipalA::OnSecondInstance);
     window.show();
-    if (window.wizard()) window.wizard()->raise();
+    if (QWidget* wizard = window.wizard()) {
+        wizard->raise();
+        wizard->activateWindow();
+    }
     return app.exec();
 }

@@ -255,6 +255,10 @@ bool TSMTPConfig::FeedBack(const QString& aAssunto, const QStringList& aMessage,
     mail.subject = aAssunto + QStringLiteral("Feed From: ") + FCompany;
     mail.body << QStringLiteral("<pre>") << aMessage << QStringLiteral("</pre>");
     mail.confirm = aConfirm;
-    mail.attachments << logoPath();
-    return transfer(mail, nullptr);
+    // A missing logo must not cost the report.
+    if (QFileInfo(logoPath()).isFile()) mail.attachments << logoPath();
+    QString error;
+    if (transfer(mail, &error)) return true;
+    FInfo << error;
+    return false;
 }

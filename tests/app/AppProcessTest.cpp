@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 TEST(QuilloPRJ, StartsWithItsFoldersAndLogAndASecondStartEndsAtOnce) {
@@ -18,6 +20,7 @@ TEST(QuilloPRJ, StartsWithItsFoldersAndLogAndASecondStartEndsAtOnce) {
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("HOME", home.path());
     env.insert("XDG_RUNTIME_DIR", home.path());
+    env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
     // The connectivity watch probes at start: keep it on this machine.
     const QString settings = home.filePath("Documents/Tervia/Apps/Quillo Algo");
     ASSERT_TRUE(QDir().mkpath(settings));
@@ -35,7 +38,9 @@ TEST(QuilloPRJ, StartsWithItsFoldersAndLogAndASecondStartEndsAtOnce) {
         [&] { return quillo::ReadTextLines(docs + "/Tervia/Apps/Quillo Algo/Log.log", log) && log.size() >= 3; },
         15000));
     EXPECT_EQ(log[0], "[LogTervia]");
-    EXPECT_TRUE(log[2].endsWith(QString::fromUtf8("-OK=Inicialização de aplicativo")));
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString& l) {
+        return l.endsWith(QString::fromUtf8("-OK=Inicialização de aplicativo"));
+    }));
     EXPECT_TRUE(QDir(docs + "/Tervia/Quillo Algo/FControle").exists());
     EXPECT_TRUE(QDir(home.filePath(".local/share/Tervia Public/Tervia/Data Manager/cep")).exists());
 

@@ -134,13 +134,16 @@ TEST_F(SMTPConfig, FeedBackGoesToTheAccountWrappedForTheReader) {
     cfg.setProgramFolder(dir.path());
     useServer(cfg, 1, server);
     cfg.fields().CC = "copia@teste.local";
-    EXPECT_FALSE(cfg.FeedBack("Crash no projeto", {"linha"}, "jo@teste.local", 0, true));  // no logo: fails
-    EXPECT_TRUE(cfg.mmoInfo().isEmpty());
+    // Without the logo the report still goes, only without the picture.
+    ASSERT_TRUE(cfg.FeedBack("Crash no projeto", {"linha"}, "jo@teste.local", 0, true));
+    ASSERT_EQ(server.count(), 1);
+    EXPECT_FALSE(server.message(0).contains(QByteArray("JPEGDATA").toBase64()));
     WriteBytes(dir.filePath("Tervia Logo Bilboard.jpg"), "JPEGDATA");
     ASSERT_TRUE(cfg.FeedBack("Crash no projeto", {"linha 1", "linha 2"}, "jo@teste.local", 0, true));
-    ASSERT_EQ(server.count(), 1);
-    EXPECT_EQ(server.envelope(0), (QStringList{"jo@teste.local", TestSmtpServer::user(), "copia@teste.local"}));
-    EXPECT_TRUE(server.message(0).contains("<pre>\r\nlinha 1\r\nlinha 2\r\n</pre>"));
+    ASSERT_EQ(server.count(), 2);
+    EXPECT_EQ(server.envelope(1), (QStringList{"jo@teste.local", TestSmtpServer::user(), "copia@teste.local"}));
+    EXPECT_TRUE(server.message(1).contains("<pre>\r\nlinha 1\r\nlinha 2\r\n</pre>"));
+    EXPECT_TRUE(server.message(1).contains(QByteArray("JPEGDATA").toBase64()));
 }
 
 TEST_F(SMTPConfig, WithoutInternetNothingIsTriedNorRecorded) {

@@ -1,5 +1,7 @@
 #include "uformCrash.h"
 
+#include "Questions.h"
+
 #include "Globals.h"
 #include "Identity.h"
 #include "MailSettings.h"
@@ -8,6 +10,7 @@
 #include "ufrmSMTPConfig.h"
 
 #include <QCheckBox>
+#include <QDebug>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -33,8 +36,8 @@ TformCrash::TformCrash(const QString& aLogFile, TSMTPConfig& aSmtp, QWidget* aPa
     mmoComment = new QPlainTextEdit;  // shown: the user may say what was happening
     mmoComment->setPlainText(QStringLiteral("Você pode adicionar um comentário aqui. Por exemplo: O que você estava "
                                             "fazendo quando o aplicativo falhou.\n[Comentario]\n "));
-    chkFeedback = new QCheckBox(QStringLiteral("Enviar feedback"));
-    btnOK = new QPushButton(QStringLiteral("OK"));
+    chkFeedback = new QCheckBox(QStringLiteral("&Enviar feedback"));
+    btnOK = new QPushButton(QStringLiteral("&OK"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(band);
     layout->addWidget(lblProject);
@@ -93,7 +96,16 @@ void TformCrash::OK() {
             settings.exec();
         }
     }
-    FSmtp.FeedBack(QStringLiteral("Crash no projeto") + AppTitle, mmoInfo->toPlainText().split(u'\n'),
-                   FSmtp.fields().EMail, 0, true);
+    if (!FSmtp.FeedBack(QStringLiteral("Crash no projeto") + AppTitle, mmoInfo->toPlainText().split(u'\n'),
+                        FSmtp.fields().EMail, 0, true)) {
+        // The user asked for the report: say that it did not go, and why.
+        const QString why = !InternetReachable                             ? QStringLiteral("sem conexão com a internet")
+                            : FSmtp.fields().EMail == Mail().contactAddress ? QStringLiteral("e-mail não configurado")
+                            : FSmtp.mmoInfo().isEmpty()                    ? QStringLiteral("erro desconhecido")
+                                                                           : FSmtp.mmoInfo().last();
+        qWarning().noquote() << "Relatório de falha não enviado:" << why;
+        Questions::Inform(this, windowTitle(), QStringLiteral("O relatório não pôde ser enviado: ") + why,
+                          QMessageBox::Warning);
+    }
     accept();
 }

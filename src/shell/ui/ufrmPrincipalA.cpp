@@ -83,8 +83,8 @@ public:
         column->addWidget(what);
         auto* buttons = new QHBoxLayout;
         buttons->addStretch(1);
-        btnFinish = new QPushButton(QStringLiteral("Concluir"), this);
-        btnCancel = new QPushButton(QStringLiteral("Cancelar"), this);
+        btnFinish = new QPushButton(QStringLiteral("&Concluir"), this);
+        btnCancel = new QPushButton(QStringLiteral("Ca&ncelar"), this);
         btnFinish->setDefault(true);
         buttons->addWidget(btnFinish);
         buttons->addWidget(btnCancel);
@@ -303,6 +303,8 @@ void TfrmPrincipalA::StartFirstRunWizard() {
     if (QScreen* screen = QGuiApplication::primaryScreen())
         wizard->move(screen->availableGeometry().center() - wizard->rect().center());
     wizard->show();
+    wizard->raise();
+    wizard->activateWindow();
 }
 
 void TfrmPrincipalA::WizardFinish() {

@@ -1,0 +1,166 @@
+// The real program under a real X server: clean start, a kill, the crash report that mails
+// the log, and the exit through "Fechar e Sair".
+#include "MailServers.h"
+#include "SMTPConfig.h"
+#include "MailSettings.h"
+#include "TestSupport.h"
+#include "TextFile.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+// xdotool's answer, trimmed; empty when it failed.
+QString Xdo(const QStringList& aArgs, int aTimeoutMs = 10000) {
+    QProcess p;
+    p.start("xdotool", aArgs);
+    if (!p.waitForFinished(aTimeoutMs) || p.exitCode() != 0) return {};
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// The first window whose title is exactly aTitle, waiting for it to appear.
+QString WaitForWindow(const QString& aTitle, int aTimeoutMs = 20000) {
+    QString id;
+    (void)QTest::qWaitFor(
+        [&] {
+            id = Xdo({"search", "--onlyvisible", "--name", "^" + QRegularExpression::escape(aTitle) + "$"})
+                     .section('\n', 0, 0);
+            return !id.isEmpty();
+        },
+        aTimeoutMs);
+    return id;
+}
+
+void Keys(const QString& aWindow, const QString& aKeys) {
+    Xdo({"windowfocus", "--sync", aWindow});
+    QTest::qWait(300);
+    Xdo({"key", "--clearmodifiers", aKeys});
+    QTest::qWait(300);
+}
+
+// An X server of the test's own: -displayfd picks a free display without the races of
+// guessing one.
+class OwnXServer {
+public:
+    OwnXServer() {
+        FServer.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x900x24", "-nolisten", "tcp"});
+        if (!FServer.waitForStarted(10000)) return;
+        QByteArray out;
+        while (!out.contains('\n') && FServer.waitForReadyRead(10000)) out += FServer.readAllStandardOutput();
+        bool ok = false;
+        const int number = out.trimmed().toInt(&ok);
+        if (ok) FDisplay = ":" + QString::number(number);
+    }
+    ~OwnXServer() {
+        FServer.terminate();
+        if (!FServer.waitForFinished(5000)) FServer.kill();
+    }
+    const QString& display() const { return FDisplay; }
+
+private:
+    QProcess FServer;
+    QString FDisplay;
+};
+
+int CrashFlag(const QString& aSettings, const char* aKey) {
+    return QSettings(aSettings + "/Crash.ini", QSettings::IniFormat).value(QString("Crash/") + aKey, -1).toInt();
+}
+}  // namespace
+
+TEST(QuilloPRJUnderX, KilledItShowsTheCrashReportWhoseMailArrivesAndFecharESairEndsIt) {
+    OwnXServer x;
+    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not start";
+    qputenv("DISPLAY", x.display().toUtf8());  // for xdotool
+    QTemporaryDir home;
+    TestSmtpServer smtp("smtps");
+    ASSERT_TRUE(smtp.ok()) << smtp.error().toStdString();
+    TestHttpServer web;
+    ASSERT_TRUE(web.ok());
+
+    // The user's settings: an Internet probe that answers, and a mail account on the test
+    // server (written by the program's own SMTP settings).
+    const QString settings = home.filePath("Documents/Tervia/Apps/Quillo Algo");
+    ASSERT_TRUE(QDir().mkpath(settings));
+    QSettings(settings + "/CheckLan.ini", QSettings::IniFormat).setValue("CheckCom/URL", web.url());
+    QSettings(settings + "/Mail.ini", QSettings::IniFormat).setValue("Mail/ExtraCaFile", TestSmtpServer::certificate());
+    {
+        Mail().extraCaFile = TestSmtpServer::certificate();
+        TSMTPConfig cfg;
+        cfg.Inicializar(settings + "/");
+        cfg.selectPreset(3);
+        cfg.fields().Host = "127.0.0.1";
+        cfg.fields().Porta = QString::number(smtp.port());
+        cfg.fields().Username = TestSmtpServer::user();
+        cfg.fields().Senha = TestSmtpServer::password();
+        cfg.fields().EMail = "usuario@teste.local";
+        cfg.Aceitar();
+    }
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DISPLAY", x.display());
+    env.insert("HOME", home.path());
+    env.insert("XDG_RUNTIME_DIR", home.path());
+    env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
+    const QString mainTitle = "Tervia System BR - Quillo Algo";
+
+    // 1. A clean start: folders, log and crash flag; then a kill.
+    {
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(QUILLO_BIN, {});
+        ASSERT_TRUE(app.waitForStarted(10000));
+        ASSERT_FALSE(WaitForWindow(mainTitle).isEmpty()) << app.readAllStandardError().toStdString();
+        const QString docs = home.filePath("Documents");
+        for (const QString& folder : {docs + "/Tervia/Quillo Algo/FControle", docs + "/Tervia/Quillo Algo/Fotos",
+                                      docs + "/Tervia/Data Manager/cep",
+                                      home.filePath(".local/share/Tervia Public/Tervia/Data Manager/cep"),
+                                      home.filePath(".local/share/Tervia Common/Tervia/locales")})
+            EXPECT_TRUE(QDir(folder).exists()) << folder.toStdString();
+        EXPECT_TRUE(QFile::exists(home.filePath(".local/share/Tervia Public/Tervia/Data Manager/cep/ac.cep")));
+        EXPECT_TRUE(QFile::exists(settings + "/Log.log"));
+        EXPECT_EQ(CrashFlag(settings, "First"), 1);
+        EXPECT_EQ(CrashFlag(settings, "Crashed"), 1);
+        // The first-run stand-in is up.
+        EXPECT_FALSE(WaitForWindow("Bem vindo à Tervia System BR").isEmpty());
+        app.kill();
+        ASSERT_TRUE(app.waitForFinished(10000));
+    }
+
+    // 2. Started again: the crash report comes before the main window; its mail arrives.
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.start(QUILLO_BIN, {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    const QString report = WaitForWindow("Crash!");
+    ASSERT_FALSE(report.isEmpty()) << app.readAllStandardError().toStdString();
+    EXPECT_TRUE(Xdo({"search", "--onlyvisible", "--name", "^" + mainTitle + "$"}).isEmpty());
+    QTest::qWait(2500);  // the connectivity probe answers meanwhile
+    Keys(report, "alt+e");  // "Enviar feedback"
+    Keys(report, "alt+o");  // "OK"
+    ASSERT_TRUE(QTest::qWaitFor([&] { return smtp.count() >= 1; }, 20000))
+        << quillo::test::ReadBytes(settings + "/Log.log").toStdString() << app.readAllStandardError().toStdString();
+    const QByteArray mail = smtp.message(0);
+    EXPECT_TRUE(mail.contains("Crash no projeto")) << mail.left(400).toStdString();
+    EXPECT_TRUE(mail.contains("Inicializa")) << "the log goes in the mail";
+
+    // 3. The log was emptied; the wizard stand-in is finished; "Fechar e Sair" ends it.
+    const QString wizard = WaitForWindow("Bem vindo à Tervia System BR");
+    ASSERT_FALSE(wizard.isEmpty());
+    Keys(wizard, "alt+c");
+    const QString main = WaitForWindow(mainTitle);
+    ASSERT_FALSE(main.isEmpty());
+    Keys(main, "ctrl+q");
+    ASSERT_TRUE(app.state() == QProcess::NotRunning || app.waitForFinished(20000))
+        << "Fechar e Sair did not end the program";
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_EQ(CrashFlag(settings, "Crashed"), 0);
+    EXPECT_EQ(CrashFlag(settings, "First"), 0);
+}
