@@ -35,7 +35,11 @@ TEST(QuilloPRJ, StartsWithItsFoldersAndLogAndASecondStartEndsAtOnce) {
     const QString docs = home.filePath("Documents");
     QStringList log;
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return quillo::ReadTextLines(docs + "/Tervia/Apps/Quillo Algo/Log.log", log) && log.size() >= 3; },
+        // The last start-up entry: the hot key this build leaves to F10 in the window.
+        [&] {
+            return quillo::ReadTextLines(docs + "/Tervia/Apps/Quillo Algo/Log.log", log) &&
+                   log.join('\n').contains("hootkey F10");
+        },
         15000));
     EXPECT_EQ(log[0], "[LogTervia]");
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString& l) {
