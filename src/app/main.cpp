@@ -2,6 +2,7 @@
 #include "Identity.h"
 #include "SingleInstance.h"
 #include "Style.h"
+#include "WindowUtil.h"
 #include "ufrmPrincipalA.h"
 
 #include <QApplication>
@@ -31,6 +32,7 @@ int main(int argc, char* argv[]) {
     instance.listen();
 
     ApplyQuilloStyle(app);
+    StartIdleWatch();
     TShellOptions options;
     options.Cameras = VideoInputs;
     TfrmPrincipalA window(options);

@@ -1,0 +1,95 @@
+// The routines for grids, pages, documents, idle time and pictures.
+#include "Clock.h"
+#include "TestSupport.h"
+#include "WindowUtil.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QKeyEvent>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+TEST(WindowUtil, DocumentRequests) {
+    struct Case {
+        QString target, kind, folder;
+        ShellRequest expected;
+    };
+    const Case cases[] = {
+        {"a.pdf", "", "", {"open", "a.pdf", "", ""}},
+        {"a.pdf", "pdf", "/docs", {"Open", "a.pdf", "'pdf'", "/docs"}},
+        {"/docs", "Folder", "/x", {"Open", "/docs", "", ""}},
+        {"https://tervia.com.br", "www", "", {"open", "https://tervia.com.br", "", ""}},
+        {"jo@teste.local", "Email", "", {"open", "jo@teste.local", "", ""}},
+        {"a.txt", "txt", "", {"open", "a.txt", "'txt'", ""}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OpenDocumentRequest(c.target, c.kind, c.folder), c.expected) << c.kind.toStdString();
+    EXPECT_EQ(ShellOpenRequest("p", "", "open", "/w"), (ShellRequest{"open", "p", "", ""}));
+    EXPECT_EQ(ShellOpenRequest("p", "-x", "open", "/w"), (ShellRequest{"open", "p", "-x", "/w"}));
+    EXPECT_EQ(ShellOpenRequest("p", "-x", "open", ""), (ShellRequest{"open", "p", "-x", ""}));
+}
+
+TEST(WindowUtil, GridsAndPages) {
+    QTableWidget grid(4, 3);
+    const char* cells[4][3] = {{"Nome", "Tipo", "Data"}, {"a", "x", "1"}, {"b", "y", "2"}, {"c", "x", "3"}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c) grid.setItem(r, c, new QTableWidgetItem(cells[r][c]));
+    EXPECT_EQ(GridColumnOf("Tipo", &grid), 1);
+    EXPECT_EQ(GridColumnOf("tipo", &grid), -1);
+    EXPECT_EQ(GridRowOf(&grid, "x", 1), 1);
+    EXPECT_EQ(GridRowOf(&grid, "x", -1), -1);
+    GridDeleteRow(1, &grid);
+    EXPECT_EQ(grid.rowCount(), 3);
+    EXPECT_EQ(GridRowOf(&grid, "x", 1), 2);
+    ClearGrid(&grid);
+    EXPECT_EQ(grid.rowCount(), 2);
+    EXPECT_EQ(grid.item(0, 0)->text(), "Nome");
+    EXPECT_EQ(grid.item(1, 0)->text(), "");
+
+    QTabWidget pages;
+    for (const char* caption : {"Geral", "Mensagens", "Geral"}) pages.addTab(new QWidget, caption);
+    ActivateTab(&pages, "GERAL");
+    EXPECT_EQ(pages.currentIndex(), 0);
+    ActivatePage(&pages, "geral");  // the last match
+    EXPECT_EQ(pages.currentIndex(), 2);
+    ActivateTab(&pages, "Nenhuma");
+    EXPECT_EQ(pages.currentIndex(), 2);
+    ShowTab(&pages, "Mensagens", false);
+    EXPECT_FALSE(pages.isTabVisible(1));
+    ShowTabs(&pages, {"Geral", "Mensagens"}, false);
+    EXPECT_FALSE(pages.isTabVisible(0));
+    EXPECT_FALSE(pages.isTabVisible(2));
+}
+
+TEST(WindowUtil, IdleTimeFollowsInputOnTheInjectedClock) {
+    QDateTime now(QDate(2026, 12, 16), QTime(10, 0, 0));
+    quillo::ScopedClock clock([&] { return now; });
+    StartIdleWatch();
+    QWidget w;
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QCoreApplication::sendEvent(&w, &key);
+    now = now.addSecs(3723);
+    EXPECT_EQ(IdleTimeText(), "01:02:03");
+    QCoreApplication::sendEvent(&w, &key);
+    EXPECT_EQ(IdleTimeText(), "00:00:00");
+}
+
+TEST(WindowUtil, BitmapsBecomeJpegsAndCopiesShowTheirWindow) {
+    QTemporaryDir dir;
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(dir.filePath("foto.cam.bmp")));
+    EXPECT_EQ(BitmapToJpeg(dir.filePath("foto.cam.bmp")), dir.filePath("foto.jpg"));
+    EXPECT_TRUE(QImage(dir.filePath("foto.jpg")).width() == 16);
+    EXPECT_FALSE(QFile::exists(dir.filePath("foto.cam.bmp")));
+    EXPECT_EQ(BitmapToJpeg(dir.filePath("nada.bmp")), "");
+
+    QDir().mkpath(dir.filePath("para"));
+    const QStringList copied = CopyFilesWithWindow(dir.path(), dir.filePath("para"), "*.jpg");
+    EXPECT_EQ(copied, QStringList{QDir(dir.path()).filePath("foto.jpg")});
+    EXPECT_TRUE(QFile::exists(dir.filePath("para/foto.jpg")));
+}
