@@ -3,6 +3,7 @@
 #include "Identity.h"
 #include "Util.h"
 #include "uException.h"
+#include "Secrets.h"
 #include "uMyEncrypt.h"
 
 #include <QFile>
@@ -27,6 +28,21 @@ QString decipher(const QString& aText, const QString& aWhere) {
         ExceptionHandler().set_iLogString(QStringLiteral("UserInfo: valor cifrado ilegível em %1 (%2)").arg(aWhere, e.message()));
         return QString();
     }
+}
+
+// A secret as read: a hash stays a hash; an older file's enciphered secret is read back
+// (it becomes a hash at the next save).
+QString readSecret(const QString& aText, const QString& aWhere) {
+    return quillo::IsSecretHash(aText) ? aText : decipher(aText, aWhere);
+}
+
+// A secret as written: hashed once (the record then holds the hash). "None" marks a
+// program without a password and is not a secret.
+QString storeSecret(QString& aSecret) {
+    if (aSecret.isEmpty()) return QString();
+    if (aSecret == kNone) return encipher(aSecret);
+    aSecret = quillo::HashSecret(aSecret);
+    return aSecret;
 }
 
 QString regTypeText(TUserRegType a) {
@@ -97,9 +113,9 @@ void TUserInfo::load() {
         u->FUserLogin = text(kUserReg, h, "UserLogin");
         u->FUserEmpresa = text(kUserReg, h, "UserEmpresa");
         u->FUserEmail = text(kUserReg, h, "UserEmail");
-        u->FUserPass = decipher(text(kUserReg, h, "UserSenha"), h);
+        u->FUserPass = readSecret(text(kUserReg, h, "UserSenha"), h);
         u->FPergunta = TRegUser::strToPergunta(decipher(text(kUserReg, h, "UserPergunta"), h));
-        u->FResposta = decipher(text(kUserReg, h, "UserResposta"), h);
+        u->FResposta = readSecret(text(kUserReg, h, "UserResposta"), h);
     }
     for (const QString& h : headersOf(kUserRegApp)) {
         TRegUserapp* p = fUsersApps.add();
@@ -109,8 +125,8 @@ void TUserInfo::load() {
         p->FUserLogin = text(kUserRegApp, h, "UserLogin");
         p->FUserEmpresa = text(kUserRegApp, h, "UserEmpresa");
         p->FUserEmail = text(kUserRegApp, h, "UserEmail");
-        p->FAppPass = decipher(text(kUserRegApp, h, "AppSenha"), h);
-        p->FUserPass = decipher(text(kUserRegApp, h, "UserSenha"), h);
+        p->FAppPass = readSecret(text(kUserRegApp, h, "AppSenha"), h);
+        p->FUserPass = readSecret(text(kUserRegApp, h, "UserSenha"), h);
     }
     FLoaded = true;
     if (FDoOnUserInfoLoad) FDoOnUserInfoLoad();
@@ -135,9 +151,9 @@ bool TUserInfo::save() {
         put(kUserReg, h, "UserLogin", u->FUserLogin);
         put(kUserReg, h, "UserEmpresa", u->FUserEmpresa);
         put(kUserReg, h, "UserEmail", u->FUserEmail);
-        put(kUserReg, h, "UserSenha", encipher(u->FUserPass));
+        put(kUserReg, h, "UserSenha", storeSecret(u->FUserPass));
         put(kUserReg, h, "UserPergunta", encipher(TRegUser::PerguntaToStr(u->FPergunta)));
-        put(kUserReg, h, "UserResposta", encipher(u->FResposta));
+        put(kUserReg, h, "UserResposta", storeSecret(u->FResposta));
     }
     for (const auto& p : fUsersApps.items()) {
         if (p->FDeleted) continue;
@@ -148,8 +164,8 @@ bool TUserInfo::save() {
         put(kUserRegApp, h, "UserLogin", p->FUserLogin);
         put(kUserRegApp, h, "UserEmpresa", p->FUserEmpresa);
         put(kUserRegApp, h, "UserEmail", p->FUserEmail);
-        put(kUserRegApp, h, "AppSenha", encipher(p->FAppPass));
-        put(kUserRegApp, h, "UserSenha", encipher(p->FUserPass));
+        put(kUserRegApp, h, "AppSenha", storeSecret(p->FAppPass));
+        put(kUserRegApp, h, "UserSenha", storeSecret(p->FUserPass));
     }
     const bool saved = doc.Save(QStringLiteral("Userinfo file"), toNone, toNone);
     FUserInfoStatus = {uisModified};
@@ -254,3 +270,5 @@ void TUserInfo::RegisterProgram() {
     if (findAppByID(AppID) >= 0) MyAppAtu()->FAppTitle = AppTitle;
     AppUPD();
 }
+
+QString RegTypeText(TUserRegType aType) { return regTypeText(aType); }

@@ -31,7 +31,7 @@ public:
     QString FUserEmpresa;
     QString FUserEmail;
     QString FUserLogin;
-    QString FUserPass;  // in clear in memory only
+    QString FUserPass;  // as typed until saved; a hash once saved or loaded (compare with SecretMatches)
     QStringList FUserMemo;
     TPergunta FPergunta = tpNone;
     QString FResposta;
@@ -129,3 +129,6 @@ private:
     TUserInfoStatusR FUserInfoStatus{uisCreating};
     bool FLoaded = false;
 };
+
+// "Inscrito", "Importado" or "Desligado".
+QString RegTypeText(TUserRegType aType);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+
+class QLocalServer;
+
+// A named mailbox between the programs of one user: a program listens under its own title;
+// another sends it a block of bytes. Abstract-namespace sockets, peers of other users
+// refused.
+class LocalEndpoint : public QObject {
+    Q_OBJECT
+public:
+    explicit LocalEndpoint(const QString& aTitle, QObject* aParent = nullptr);
+    bool listen();
+    // Delivers aBlock to the program listening under aTitle; false when none listens.
+    static bool send(const QString& aTitle, const QByteArray& aBlock, int aTimeoutMs = 2000);
+    static QString nameFor(const QString& aTitle);
+
+Q_SIGNALS:
+    void received(const QByteArray& aBlock);
+
+private:
+    QString FName;
+    QLocalServer* FServer = nullptr;
+};

@@ -1,0 +1,5 @@
+#include "SignInState.h"
+
+QString SignedInLogin;
+QString SignedInEmail;
+QString UserFolder;

@@ -1,0 +1,308 @@
+#include "uWizardPages.h"
+
+#include "MailSettings.h"
+#include "Questions.h"
+#include "SMTPConfig.h"
+#include "Secrets.h"
+#include "Globals.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QUrl>
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+QString WizardPassword;
+
+TfrmWelcomePage::TfrmWelcomePage(QWidget* aParent) : QWidget(aParent) {
+    auto* column = new QVBoxLayout(this);
+    auto* title = new QLabel(QStringLiteral("<h1>Bem Vindo</h1>"), this);
+    title->setObjectName(QStringLiteral("welcomeTitle"));
+    auto* text = new QLabel(QStringLiteral("Em poucos passos o programa fica pronto: os termos de uso, os seus dados, "
+                                           "a conta de e-mail que envia os lembretes e, se quiser, uma senha."),
+                            this);
+    text->setWordWrap(true);
+    column->addWidget(title);
+    column->addWidget(text);
+    column->addStretch(1);
+}
+
+TfrmTermsPage::TfrmTermsPage(QWidget* aParent) : QWidget(aParent) {
+    auto* column = new QVBoxLayout(this);
+    auto* terms = new QTextBrowser(this);
+    terms->setHtml(QStringLiteral(
+        "<h3>Termos de uso e privacidade</h3>"
+        "<p>Os seus dados (coisas, pessoas, empréstimos, anotações) ficam somente neste computador, em arquivos de "
+        "texto na sua pasta de documentos.</p>"
+        "<p>O programa envia e-mails de cobrança e lembretes apenas pela conta que você escolher, e só às pessoas "
+        "que você cadastrar. Relatórios de falha e sugestões são enviados somente quando você pedir.</p>"
+        "<p>As informações de SMTP não são coletadas pela Tervia.</p>"));
+    chkAceito = new QCheckBox(QStringLiteral("Aceito"), this);
+    column->addWidget(terms, 1);
+    column->addWidget(chkAceito);
+}
+
+TfrmUserPage::TfrmUserPage(TSMTPConfig& aSmtp, QWidget* aParent) : QWidget(aParent), FSmtp(aSmtp) {
+    auto* column = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    edtNome = new QLineEdit(this);
+    edtNome->setToolTip(QStringLiteral("Nome completo"));
+    edtEmail = new QLineEdit(this);
+    edtEmail->setToolTip(QStringLiteral("email válido"));
+    edtEmpresa = new QLineEdit(this);
+    edtEmpresa->setToolTip(QStringLiteral("Empresa (CASA se não aplicável)"));
+    edtUserName = new QLineEdit(this);
+    edtUserName->setToolTip(QStringLiteral("Nome de usuário"));
+    form->addRow(QStringLiteral("Nome"), edtNome);
+    form->addRow(QStringLiteral("email"), edtEmail);
+    form->addRow(QStringLiteral("empresa"), edtEmpresa);
+    form->addRow(QStringLiteral("UserName"), edtUserName);
+    column->addLayout(form);
+
+    auto* mail = new QGroupBox(QStringLiteral("Usar este e-Mail para enviar minhas mensagens"), this);
+    auto* mailForm = new QFormLayout(mail);
+    cbbPreset = new QComboBox(mail);
+    cbbPreset->addItems({QStringLiteral("Tervia NoReply"), QStringLiteral("Pop"), QStringLiteral("Hotmail"),
+                         QStringLiteral("GMail"), QStringLiteral("Yahoo"),
+                         QStringLiteral("Por favor escolha seu email de envio antes de validar o email")});
+    cbbPreset->setCurrentIndex(5);
+    edtHost = new QLineEdit(mail);
+    edtHost->setToolTip(QStringLiteral("Host (ex.: ") + Mail().relayHost + u')');
+    edtSMTPUserName = new QLineEdit(mail);
+    edtPorta = new QLineEdit(mail);
+    edtPorta->setToolTip(QStringLiteral("Porta (26)"));
+    edtSenha = new QLineEdit(mail);
+    edtSenha->setEchoMode(QLineEdit::Password);
+    chkPersonalizado = new QCheckBox(QStringLiteral("Personalizado"), mail);
+    chkPersonalizado->setAttribute(Qt::WA_TransparentForMouseEvents);
+    chkPersonalizado->setFocusPolicy(Qt::NoFocus);
+    lnkNota = new QPushButton(mail);
+    lnkNota->setFlat(true);
+    lnkNota->setObjectName(QStringLiteral("link"));
+    lnkNota->hide();
+    btnTestar = new QPushButton(QStringLiteral("Testar SMTP"), mail);
+    mailForm->addRow(cbbPreset);
+    mailForm->addRow(QStringLiteral("Host"), edtHost);
+    mailForm->addRow(QStringLiteral("SMTPUserName"), edtSMTPUserName);
+    mailForm->addRow(QStringLiteral("Porta"), edtPorta);
+    mailForm->addRow(QStringLiteral("Senha"), edtSenha);
+    mailForm->addRow(chkPersonalizado);
+    mailForm->addRow(lnkNota);
+    mailForm->addRow(btnTestar);
+    column->addWidget(mail);
+    column->addWidget(new QLabel(QStringLiteral("As informações de SMTP não são coletadas pela Tervia"), this));
+    chkProteger = new QCheckBox(QStringLiteral("Proteger este app com senha"), this);
+    column->addWidget(chkProteger);
+    column->addStretch(1);
+
+    edtEmail->installEventFilter(this);
+    edtHost->installEventFilter(this);
+    connect(edtUserName, &QLineEdit::textEdited, this, [this] { FLoginTyped = true; });
+    connect(cbbPreset, &QComboBox::activated, this, &TfrmUserPage::ChoosePreset);
+    connect(btnTestar, &QPushButton::clicked, this, &TfrmUserPage::TestarSMTP);
+    connect(lnkNota, &QPushButton::clicked, this, [this] {
+        const QString help = lnkNota->text() == QLatin1String("Condições GMail") ? QStringLiteral("condicoesGMail")
+                                                                                  : QStringLiteral("condicoesYahoo");
+        // The help pages ship beside the program.
+        QDesktopServices::openUrl(
+            QUrl::fromLocalFile(Folders().ProgramFolder + QStringLiteral("help/") + help + QStringLiteral(".html")));
+    });
+}
+
+bool TfrmUserPage::eventFilter(QObject* aWatched, QEvent* aEvent) {
+    if (aEvent->type() == QEvent::FocusOut) {
+        if (aWatched == edtEmail) EmailLeft();
+        if (aWatched == edtHost) HostLeft();
+    }
+    return QWidget::eventFilter(aWatched, aEvent);
+}
+
+void TfrmUserPage::EmailLeft() {
+    const QString login = edtEmail->text().section(u'@', 0, 0);
+    if (login != edtUserName->text()) {
+        edtUserName->setText(login);
+        FLoginTyped = !login.isEmpty();
+    }
+}
+
+void TfrmUserPage::HostLeft() { chkPersonalizado->setChecked(!edtHost->text().isEmpty()); }
+
+void TfrmUserPage::ApplyToSmtp() {
+    TSMTPConfig::Fields& f = FSmtp.fields();
+    if (chkPersonalizado->isChecked() && FTestPassed) {
+        f.Host = edtHost->text();
+        f.Username = edtSMTPUserName->text();
+        f.Porta = edtPorta->text();
+        f.Senha = edtSenha->text();
+    }
+    f.Nome = edtNome->text();
+    f.Empresa = edtEmpresa->text();
+    f.EMail = edtEmail->text();
+    FSmtp.Aceitar();
+}
+
+void TfrmUserPage::ChoosePreset(int aIndex) {
+    if (aIndex < 0 || aIndex > 4) return;
+    FSmtp.selectPreset(aIndex);
+    for (QLineEdit* e : {edtHost, edtSMTPUserName, edtPorta, edtSenha}) e->clear();
+    const TSMTPConfig::Fields& f = FSmtp.fields();
+    lnkNota->hide();
+    switch (aIndex) {
+    case 0:
+        edtHost->setText(f.Host);
+        edtSMTPUserName->setText(f.Username);
+        edtPorta->setText(QStringLiteral("587"));
+        edtSenha->setText(f.Senha);
+        ApplyToSmtp();
+        break;
+    case 3:
+        lnkNota->setText(QStringLiteral("Condições GMail"));
+        lnkNota->show();
+        [[fallthrough]];
+    default:
+        edtHost->setText(f.Host);
+        edtPorta->setText(f.Porta);
+        if (aIndex == 4) {
+            lnkNota->setText(QStringLiteral("Condições Yahoo"));
+            lnkNota->show();
+        }
+        break;
+    }
+    HostLeft();
+}
+
+bool TfrmUserPage::TestarSMTP() {
+    bool complete = !edtNome->text().isEmpty() && !edtEmpresa->text().isEmpty() &&
+                    !edtUserName->text().isEmpty() && !edtEmail->text().isEmpty();
+    if (chkPersonalizado->isChecked())
+        complete = complete && !edtHost->text().isEmpty() && !edtSMTPUserName->text().isEmpty() &&
+                   !edtSenha->text().isEmpty() && !edtPorta->text().isEmpty();
+    if (!complete) {
+        Questions::Inform(this, QStringLiteral("Testar SMTP"), QStringLiteral("Informações incompletas..."));
+        return false;
+    }
+    TSMTPConfig::Fields& f = FSmtp.fields();
+    f.Nome = edtNome->text();
+    f.Empresa = edtEmpresa->text();
+    f.EMail = edtEmail->text();
+    f.Host = edtHost->text();
+    f.Username = edtSMTPUserName->text();
+    f.Porta = edtPorta->text();
+    f.Senha = edtSenha->text();
+    FSmtp.Aceitar();
+    FSmtp.TestarEnvio();
+    if (FSmtp.p_TestOK()) {
+        FTestPassed = true;
+        return true;
+    }
+    chkPersonalizado->setChecked(false);
+    if (!Questions::AskYesNo(this, QStringLiteral("Testar SMTP"),
+                             QStringLiteral("O teste falhou... retornar configurações padrão???"))) {
+        FTestPassed = false;
+        return false;
+    }
+    for (QLineEdit* e : {edtHost, edtSMTPUserName, edtPorta, edtSenha}) e->clear();
+    FSmtp.selectPreset(0);
+    FSmtp.fields().Porta = QStringLiteral("26");
+    FSmtp.Aceitar();
+    FTestPassed = true;
+    return true;
+}
+
+TfrmPassPage::TfrmPassPage(QWidget* aParent) : QWidget(aParent) {
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(new QLabel(QStringLiteral("Quero proteger este aplicativo com uma senha"), this));
+    auto* form = new QFormLayout;
+    edtSenha = new QLineEdit(this);
+    edtSenha->setEchoMode(QLineEdit::Password);
+    edtConfirmacao = new QLineEdit(this);
+    edtConfirmacao->setEchoMode(QLineEdit::Password);
+    lblMatch = new QLabel(QStringLiteral("✔"), this);
+    lblMatch->setObjectName(QStringLiteral("lblMatch"));
+    lblMatch->hide();
+    form->addRow(QStringLiteral("Senha"), edtSenha);
+    form->addRow(QStringLiteral("Confirmação de senha"), edtConfirmacao);
+    form->addRow(lblMatch);
+    column->addLayout(form);
+    column->addWidget(new QLabel(QStringLiteral("Recomendo que você anote esta senha em algum lugar reservado"), this));
+    column->addWidget(new QLabel(QStringLiteral("Sem ela não será possível acessar o aplicativo."), this));
+    column->addStretch(1);
+    connect(edtConfirmacao, &QLineEdit::textChanged, this, &TfrmPassPage::Compare);
+    connect(edtSenha, &QLineEdit::textChanged, this, &TfrmPassPage::Compare);
+}
+
+void TfrmPassPage::Compare() {
+    const bool same = !edtSenha->text().isEmpty() && edtSenha->text() == edtConfirmacao->text();
+    lblMatch->setVisible(same);
+    WizardPassword = same ? edtSenha->text() : QString();
+}
+
+TfrmFinalPage::TfrmFinalPage(QWidget* aParent) : QWidget(aParent) {
+    auto* column = new QVBoxLayout(this);
+    pgcFinal = new QStackedWidget(this);
+    auto* thanks = new QLabel(QStringLiteral("<h2>Agradecemos a confiança em nossos produtos.</h2><p></p><h2>Enjoy!</h2>"),
+                              pgcFinal);
+    thanks->setObjectName(QStringLiteral("Obrigado!"));
+    auto* sorry = new QWidget(pgcFinal);
+    sorry->setObjectName(QStringLiteral("Que pena!"));
+    auto* sorryLayout = new QVBoxLayout(sorry);
+    auto* why = new QLabel(QStringLiteral("Que pena! Conte-nos por que decidiu não instalar: a sua opinião nos ajuda "
+                                          "a melhorar."),
+                           sorry);
+    why->setWordWrap(true);
+    mmoRetorno = new QPlainTextEdit(sorry);
+    mmoRetorno->setPlainText(QStringLiteral("[Retorno de não instalação}]\nPor favor!\nescreva abaixo desta linha... obrigado\n"));
+    btnEnviar = new QPushButton(QStringLiteral("Enviar"), sorry);
+    btnEnviar->setEnabled(false);
+    btnEnviar->setToolTip(QStringLiteral("O envio deste retorno chega com as sugestões"));
+    sorryLayout->addWidget(why);
+    sorryLayout->addWidget(mmoRetorno, 1);
+    sorryLayout->addWidget(btnEnviar, 0, Qt::AlignLeft);
+    pgcFinal->addWidget(thanks);
+    pgcFinal->addWidget(sorry);
+    column->addWidget(pgcFinal);
+}
+
+void TfrmFinalPage::ShowSheet(const QString& aSheet) {
+    for (int i = 0; i < pgcFinal->count(); ++i)
+        if (pgcFinal->widget(i)->objectName() == aSheet) pgcFinal->setCurrentIndex(i);
+}
+
+QString TfrmFinalPage::sheet() const { return pgcFinal->currentWidget()->objectName(); }
+
+TfrmStartPassword::TfrmStartPassword(const QString& aStored, QWidget* aParent) : QDialog(aParent), FStored(aStored) {
+    setWindowTitle(QStringLiteral("Este app usa senha para acesso"));
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(new QLabel(QStringLiteral("Por favor digite a senha de acesso"), this));
+    lblTentativas = new QLabel(QStringLiteral("0"), this);
+    edtSenha = new QLineEdit(this);
+    edtSenha->setEchoMode(QLineEdit::Password);
+    edtSenha->setToolTip(QStringLiteral("Digite sua senha aqui"));
+    btnEntrar = new QPushButton(QStringLiteral("&Entrar"), this);
+    btnEntrar->setDefault(true);
+    column->addWidget(lblTentativas);
+    column->addWidget(edtSenha);
+    column->addWidget(btnEntrar);
+    connect(btnEntrar, &QPushButton::clicked, this, &TfrmStartPassword::Entrar);
+}
+
+void TfrmStartPassword::Entrar() {
+    if (quillo::SecretMatches(FStored, edtSenha->text())) {
+        FGranted = true;
+        accept();
+        return;
+    }
+    ++FTries;
+    lblTentativas->setText(QString::number(FTries));
+    edtSenha->clear();
+    if (FTries >= 4) reject();
+}

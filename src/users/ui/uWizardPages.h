@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QDialog>
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class TSMTPConfig;
+
+// The password typed on the wizard's password page while both entries match; empty otherwise.
+extern QString WizardPassword;
+
+class TfrmWelcomePage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrmWelcomePage(QWidget* aParent = nullptr);
+};
+
+class TfrmTermsPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrmTermsPage(QWidget* aParent = nullptr);
+    QCheckBox* chkAceito;
+};
+
+// The user's data and the mail account that sends the program's messages.
+class TfrmUserPage : public QWidget {
+    Q_OBJECT
+public:
+    TfrmUserPage(TSMTPConfig& aSmtp, QWidget* aParent = nullptr);
+
+    void ChoosePreset(int aIndex);
+    void HostLeft();
+    void EmailLeft();
+    // "Testar SMTP"; true when the test passed (or the relay was taken instead).
+    bool TestarSMTP();
+    // The SMTP settings take the page's identity, and its server when "Personalizado".
+    void ApplyToSmtp();
+    bool loginTyped() const { return FLoginTyped; }
+    bool testPassed() const { return FTestPassed; }
+
+    QLineEdit *edtNome, *edtEmail, *edtEmpresa, *edtUserName;
+    QComboBox* cbbPreset;
+    QLineEdit *edtHost, *edtSMTPUserName, *edtPorta, *edtSenha;
+    QCheckBox* chkPersonalizado;
+    QPushButton *lnkNota, *btnTestar;
+    QCheckBox* chkProteger;
+
+protected:
+    bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
+
+private:
+    TSMTPConfig& FSmtp;
+    bool FLoginTyped = false;
+    bool FTestPassed = true;
+};
+
+class TfrmPassPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrmPassPage(QWidget* aParent = nullptr);
+    QLineEdit *edtSenha, *edtConfirmacao;
+    QLabel* lblMatch;
+    void Compare();
+};
+
+class TfrmFinalPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrmFinalPage(QWidget* aParent = nullptr);
+    // "Obrigado!" or "Que pena!"
+    void ShowSheet(const QString& aSheet);
+    QString sheet() const;
+    QStackedWidget* pgcFinal;
+    QPlainTextEdit* mmoRetorno;
+    QPushButton* btnEnviar;
+};
+
+// "Este app usa senha para acesso": four tries at the program password.
+class TfrmStartPassword : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmStartPassword(const QString& aStored, QWidget* aParent = nullptr);
+    void Entrar();
+    bool granted() const { return FGranted; }
+    int tries() const { return FTries; }
+    QLineEdit* edtSenha;
+    QLabel* lblTentativas;
+    QPushButton* btnEntrar;
+
+private:
+    QString FStored;
+    int FTries = 0;
+    bool FGranted = false;
+};

@@ -1,0 +1,163 @@
+#include "ufrmLogin.h"
+
+#include "Globals.h"
+#include "Identity.h"
+#include "Secrets.h"
+#include "SignInState.h"
+#include "UserContext.h"
+#include "Util.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QPushButton* Link(const QString& aText, QWidget* aParent) {
+    auto* b = new QPushButton(aText, aParent);
+    b->setFlat(true);
+    b->setObjectName(QStringLiteral("link"));
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+}  // namespace
+
+TfrmLogin::TfrmLogin(TUserContext& aContext, QWidget* aParent) : QWidget(aParent), FContext(aContext) {
+    setObjectName(QStringLiteral("frmLogin"));
+    auto* column = new QVBoxLayout(this);
+    auto* users = new QGroupBox(QStringLiteral(" Usuários "), this);
+    auto* usersLayout = new QVBoxLayout(users);
+    cxLstBoxListaUltimosUsrs = new QListWidget(users);
+    cxLstBoxListaUltimosUsrs->setMaximumHeight(0);  // kept empty
+    cxLstBoxListaUsuario = new QListWidget(users);
+    usersLayout->addWidget(cxLstBoxListaUltimosUsrs);
+    usersLayout->addWidget(cxLstBoxListaUsuario);
+    column->addWidget(users, 1);
+
+    auto* logon = new QGroupBox(QStringLiteral(" Logon "), this);
+    auto* form = new QFormLayout(logon);
+    edtLoginName = new QLineEdit(logon);
+    edtLoginEmpresa = new QLineEdit(logon);
+    edtLoginEMail = new QLineEdit(logon);
+    edtLoginSenha = new QLineEdit(logon);
+    edtLoginSenha->setEchoMode(QLineEdit::Password);
+    form->addRow(QStringLiteral("Nome de login *"), edtLoginName);
+    form->addRow(QStringLiteral("Empresa"), edtLoginEmpresa);
+    form->addRow(QStringLiteral("e-Mail"), edtLoginEMail);
+    form->addRow(QStringLiteral("Senha *"), edtLoginSenha);
+    btnLogar = new QPushButton(QStringLiteral("Logar"), logon);
+    form->addRow(btnLogar);
+    lblEsqueciSenha = Link(QStringLiteral("Esqueci a senha"), logon);
+    lblEsqueciSenha->setEnabled(false);
+    lblNaoRegistrado = Link(QStringLiteral("Não sou registrado"), logon);
+    lblEditarPerfil = Link(QStringLiteral("Editar meu perfil"), logon);
+    lblEditarPerfil->setEnabled(false);
+    chkErrar3 = new QCheckBox(QStringLiteral("Errar 3x recuperar a senha"), logon);
+    chkErrar3->setChecked(true);
+    for (QWidget* w : {static_cast<QWidget*>(lblEsqueciSenha), static_cast<QWidget*>(lblNaoRegistrado),
+                       static_cast<QWidget*>(lblEditarPerfil), static_cast<QWidget*>(chkErrar3)})
+        form->addRow(w);
+    column->addWidget(logon);
+
+    connect(btnLogar, &QPushButton::clicked, this, &TfrmLogin::Logar);
+    connect(edtLoginSenha, &QLineEdit::returnPressed, btnLogar, &QPushButton::click);
+    connect(cxLstBoxListaUsuario, &QListWidget::currentRowChanged, this, &TfrmLogin::choose);
+    connect(cxLstBoxListaUsuario, &QListWidget::itemDoubleClicked, this, [this] { ReloadLogins(); });
+    const auto dock = [this](const char* aName, const char* aParam) {
+        if (FContext.basicPasswords() && FContext.dock) FContext.dock(QString::fromUtf8(aName), QString::fromUtf8(aParam));
+    };
+    connect(lblNaoRegistrado, &QPushButton::clicked, this, [dock] { dock("Registro de usuário", ""); });
+    connect(lblEsqueciSenha, &QPushButton::clicked, this, [dock] { dock("Recuperação de senha", ""); });
+    connect(lblEditarPerfil, &QPushButton::clicked, this, [dock] { dock("Registro de usuário", "Editar"); });
+
+    FCountTentativas = 0;
+    SignedIn = false;
+    ReloadLogins();
+}
+
+void TfrmLogin::ReloadLogins() {
+    const QSignalBlocker block(cxLstBoxListaUsuario);
+    cxLstBoxListaUsuario->clear();
+    FHeaders.clear();
+    if (!FContext.basicPasswords() || !FContext.store || !FContext.store->loaded()) return;
+    TUserInfo& store = *FContext.store;
+    for (const auto& u : store.users().items()) {
+        if (u->FDeleted || store.FindUserAppByID(AppID, u->FID) < 0) continue;
+        const QString text = u->FUserLogin + QStringLiteral(" - ") + RegTypeText(store.UserAppAtu()->FUserRegType);
+        auto* item = new QListWidgetItem(text, cxLstBoxListaUsuario);
+        item->setData(Qt::UserRole, u->FID);
+        FHeaders << text;
+    }
+}
+
+void TfrmLogin::choose(int aRow) {
+    if (aRow < 0 || !FContext.basicPasswords()) return;
+    TRegUser* u = FContext.user(cxLstBoxListaUsuario->item(aRow)->data(Qt::UserRole).toInt());
+    if (!u) return;
+    edtLoginName->setText(u->FUserLogin);
+    edtLoginEmpresa->setText(u->FUserEmpresa);
+    edtLoginEMail->setText(u->FUserEmail);
+    if (FContext.store->findAppByTitle(AppTitle) >= 0) FContext.store->FindUserAppByID(AppID, u->FID);
+    edtLoginSenha->clear();
+    edtLoginSenha->setFocus();
+}
+
+bool TfrmLogin::LoginOK(const QString&) {
+    FUsrExist = false;
+    const QList<QListWidgetItem*> chosen = cxLstBoxListaUsuario->selectedItems();
+    if (chosen.isEmpty()) return false;
+    TRegUser* u = FContext.user(chosen.first()->data(Qt::UserRole).toInt());
+    if (!u) return false;
+    FContext.selectedUserID = u->FID;
+    FUsrExist = true;
+    // The selected entry decides; the typed login name is not compared.
+    const bool ok = quillo::SecretMatches(u->FUserPass, edtLoginSenha->text());
+    FContext.currentUserID = u->FID;
+    return ok;
+}
+
+void TfrmLogin::Logar() {
+    if (!FContext.basicPasswords()) return;
+    if (btnLogar->text() == QLatin1String("Sair")) {
+        if (FContext.setLogado) FContext.setLogado(false);
+        SignedIn = false;
+        if (FContext.onLogout) FContext.onLogout();
+        btnLogar->setText(QStringLiteral("Logar"));
+        return;
+    }
+    ++FCountTentativas;
+    if (LoginOK(edtLoginName->text())) {
+        SignedIn = true;
+        SignedInLogin = edtLoginName->text();
+        SignedInEmail = edtLoginEMail->text();
+        if (FContext.setLogado) FContext.setLogado(true);
+        lblEditarPerfil->setEnabled(true);
+        edtLoginSenha->clear();
+        btnLogar->setText(QStringLiteral("Sair"));
+        UserFolder = FixTrailingChar(Folders().DataFolder, u'/', false) + u'/' + SafeFileName(SignedInLogin);
+        ForceFolders(UserFolder);
+        TUserInfo& store = *FContext.store;
+        const qint32 appID = FContext.currentApp.FAppID ? FContext.currentApp.FAppID : AppID;
+        if (store.FindUserAppByID(appID, FContext.currentUserID) >= 0 &&
+            store.UserAppAtu()->FUserRegType == regNone) {
+            store.UserAppAtu()->FUserRegType = regImportado;
+            store.UserAppUPD();
+            store.setStatus({uisEditing, uisModified});
+            store.save();
+        }
+        if (FContext.onLogon) FContext.onLogon();
+        return;
+    }
+    if (!FUsrExist) {
+        if (FContext.dock) FContext.dock(QStringLiteral("Registro de usuário"), QString());
+    } else if (FCountTentativas > 2 && chkErrar3->isChecked()) {
+        if (FContext.dock) FContext.dock(QStringLiteral("Recuperação de senha"), QString());
+        FCountTentativas = 0;
+        lblEsqueciSenha->setEnabled(false);
+    } else {
+        lblEsqueciSenha->setEnabled(true);
+    }
+}
