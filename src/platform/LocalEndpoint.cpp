@@ -19,8 +19,17 @@ bool SameUser(QLocalSocket* aSocket) {
 
 LocalEndpoint::LocalEndpoint(const QString& aTitle, QObject* aParent) : QObject(aParent), FName(nameFor(aTitle)) {}
 
+namespace {
+QString& Scope() {
+    static QString scope;
+    return scope;
+}
+}  // namespace
+
+void LocalEndpoint::setScope(const QString& aScope) { Scope() = aScope; }
+
 QString LocalEndpoint::nameFor(const QString& aTitle) {
-    return QStringLiteral("tervia-interapp-%1-%2").arg(aTitle.toLower()).arg(getuid());
+    return QStringLiteral("tervia-interapp-%1%2-%3").arg(Scope(), aTitle.toLower()).arg(getuid());
 }
 
 bool LocalEndpoint::send(const QString& aTitle, const QByteArray& aBlock, int aTimeoutMs) {

@@ -16,6 +16,8 @@ public:
     // Delivers aBlock to the program listening under aTitle; false when none listens.
     static bool send(const QString& aTitle, const QByteArray& aBlock, int aTimeoutMs = 2000);
     static QString nameFor(const QString& aTitle);
+    // Tests keep their mailboxes apart from a running program's (and from each other's).
+    static void setScope(const QString& aScope);
 
 Q_SIGNALS:
     void received(const QByteArray& aBlock);

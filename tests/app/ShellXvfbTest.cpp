@@ -5,6 +5,7 @@
 #include "MailSettings.h"
 #include "TestSupport.h"
 #include "TextFile.h"
+#include "uUserInfo.h"
 
 #include <QDir>
 #include <QProcess>
@@ -133,6 +134,17 @@ TEST(QuilloPRJUnderX, KilledItShowsTheCrashReportWhoseMailArrivesAndFecharESairE
         ASSERT_TRUE(app.waitForFinished(10000));
     }
 
+    // The first run's wizard is done as far as the store goes: this program has a profile.
+    {
+        TUserInfo store(home.filePath(".local/share/Tervia Public/Tervia/Data Manager"));
+        store.load();
+        store.RegisterProgram();
+        store.UsersAppsAdd("ana", "Quillo Algo");
+        store.GetUsersApps("ana", "Quillo Algo");
+        store.UsersAppAtu()->FAppID = 100;
+        ASSERT_TRUE(store.save());
+    }
+
     // 2. Started again: the crash report comes before the main window; its mail arrives.
     QProcess app;
     app.setProcessEnvironment(env);
@@ -150,10 +162,7 @@ TEST(QuilloPRJUnderX, KilledItShowsTheCrashReportWhoseMailArrivesAndFecharESairE
     EXPECT_TRUE(mail.contains("Crash no projeto")) << mail.left(400).toStdString();
     EXPECT_TRUE(mail.contains("Inicializa")) << "the log goes in the mail";
 
-    // 3. The log was emptied; the wizard stand-in is finished; "Fechar e Sair" ends it.
-    const QString wizard = WaitForWindow("Bem vindo à Tervia System BR");
-    ASSERT_FALSE(wizard.isEmpty());
-    Keys(wizard, "alt+c");
+    // 3. A known user store: no wizard, the window is free; "Fechar e Sair" ends it.
     const QString main = WaitForWindow(mainTitle);
     ASSERT_FALSE(main.isEmpty());
     Keys(main, "ctrl+q");

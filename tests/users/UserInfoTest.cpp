@@ -1,5 +1,6 @@
 #include "Identity.h"
 #include "TestSupport.h"
+#include "Secrets.h"
 #include "uMyEncrypt.h"
 #include "uUserInfo.h"
 
@@ -29,7 +30,7 @@ protected:
 };
 }  // namespace
 
-TEST_F(UserInfo, SavedStoreReloadsWithItsSecretsEnciphered) {
+TEST_F(UserInfo, SavedStoreReloadsWithItsSecretsHashed) {
     {
         TUserInfo store(dir.path());
         store.RegisterProgram();
@@ -58,9 +59,11 @@ TEST_F(UserInfo, SavedStoreReloadsWithItsSecretsEnciphered) {
     EXPECT_TRUE(store.loaded());
     ASSERT_EQ(store.users().size(), 3);
     ASSERT_GE(store.GetUserIDByLogin("jo"), 0);
-    EXPECT_EQ(store.UserAtu()->FUserPass, "senha-do-jo");
+    EXPECT_TRUE(quillo::IsSecretHash(store.UserAtu()->FUserPass));
+    EXPECT_TRUE(quillo::SecretMatches(store.UserAtu()->FUserPass, "senha-do-jo"));
+    EXPECT_FALSE(quillo::SecretMatches(store.UserAtu()->FUserPass, "senha-da-ana"));
     EXPECT_EQ(store.UserAtu()->FPergunta, tpFilme);
-    EXPECT_EQ(store.UserAtu()->FResposta, "Central do Brasil");
+    EXPECT_TRUE(quillo::SecretMatches(store.UserAtu()->FResposta, "Central do Brasil"));
     ASSERT_GE(store.GetUserById(20), 0);
     EXPECT_EQ(store.UserAtu()->FResposta, "");  // an empty answer stays empty
     ASSERT_GE(store.findAppByID(AppID), 0);
@@ -69,7 +72,7 @@ TEST_F(UserInfo, SavedStoreReloadsWithItsSecretsEnciphered) {
     EXPECT_EQ(store.UserAppAtu()->FUserRegType, regInscrito);
     EXPECT_EQ(store.FindUserAppByID(AppID, 99), -1);  // unknown user
     ASSERT_GE(store.GetUsersApps("jo", AppTitle), 0);
-    EXPECT_EQ(store.UsersAppAtu()->FAppPass, "senha do app");
+    EXPECT_TRUE(quillo::SecretMatches(store.UsersAppAtu()->FAppPass, "senha do app"));
     EXPECT_EQ(store.UsersAppAtu()->FAppID, AppID);
     store.set_DoOnUserInfoLoad([&] { ++loads; });
     store.Clear();
@@ -136,5 +139,36 @@ TEST_F(UserInfo, TwoProfilesWithOneTitleKeepTheSecondInTheFile) {
     ASSERT_EQ(store.usersApps().size(), 1);
     store.usersApps().select(0);
     EXPECT_EQ(store.UsersAppAtu()->FUserLogin, "ana");
-    EXPECT_EQ(store.UsersAppAtu()->FAppPass, "segunda");
+    EXPECT_TRUE(quillo::SecretMatches(store.UsersAppAtu()->FAppPass, "segunda"));
+}
+
+TEST_F(UserInfo, SecretsEncipheredByOlderVersionsStillWorkAndBecomeHashes) {
+    const auto c = [](const QString& a) { return CryptText("C", a, quillo::Ciphers().profileSuffix).toStdString(); };
+    const std::string text = "[Tervia System BR - Documento Quillo Algo]\r\n"
+                             "<Manager Quillo Algo Desc=\"Userinfo file\">\r\n"
+                             "<Section Nome=\"UserReg\">\r\n"
+                             "  <Header Nome=\"10\">\r\n"
+                             "    <Key Nome=\"UserLogin\" Tipo=\"String\">\r\n      jo\r\n    </key>\r\n"
+                             "    <Key Nome=\"UserSenha\" Tipo=\"String\">\r\n      " + c("antiga") + "\r\n    </key>\r\n"
+                             "    <Key Nome=\"UserResposta\" Tipo=\"String\">\r\n      " + c("Matrix") + "\r\n    </key>\r\n"
+                             "  </Header>\r\n"
+                             "</Section>\r\n"
+                             "</Manager>\r\n";
+    WriteBytes(dir.filePath("UserInfo.iniEx"), QByteArray::fromStdString(text));
+    {
+        TUserInfo store(dir.path());
+        ASSERT_GE(store.GetUserIDByLogin("jo"), 0);
+        EXPECT_TRUE(quillo::SecretMatches(store.UserAtu()->FUserPass, "antiga"));
+        EXPECT_TRUE(quillo::SecretMatches(store.UserAtu()->FResposta, "Matrix"));
+        EXPECT_FALSE(quillo::SecretMatches(store.UserAtu()->FUserPass, "outra"));
+        ASSERT_TRUE(store.save());
+    }
+    EXPECT_TRUE(ReadBytes(dir.filePath("UserInfo.iniEx")).contains("$argon2id$"));
+    TUserInfo store(dir.path());
+    ASSERT_GE(store.GetUserIDByLogin("jo"), 0);
+    EXPECT_TRUE(quillo::IsSecretHash(store.UserAtu()->FUserPass));
+    EXPECT_TRUE(quillo::SecretMatches(store.UserAtu()->FUserPass, "antiga"));
+    // An empty or damaged secret never matches.
+    EXPECT_FALSE(quillo::SecretMatches("", ""));
+    EXPECT_FALSE(quillo::SecretMatches("$argon2id$lixo", "antiga"));
 }

@@ -31,10 +31,14 @@
 #include "ufrmLeftBar.h"
 #include "ufrmSMTPConfig.h"
 #include "ufrmSobre.h"
+#include "ufrmLogin.h"
+#include "ufrmRegLogin.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QLineEdit>
 #include <QDockWidget>
 #include <QFile>
 #include <QHBoxLayout>
@@ -63,36 +67,6 @@ TformBasic* Docked(const QString& aCaption, const QString& aTitle, QWidget* aInn
     return screen;
 }
 
-// What stands in for the first-run wizard until it is built: it says so, and lets the user
-// go on or leave.
-class TfrmWizardStandIn : public QWidget {
-public:
-    TfrmWizardStandIn() : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint) {
-        setObjectName(QStringLiteral("frmWizard"));
-        setWindowTitle(QStringLiteral("Bem vindo à Tervia System BR"));
-        auto* column = new QVBoxLayout(this);
-        auto* title = new QLabel(QStringLiteral("<h2>Bem vindo à Tervia System BR</h2>"), this);
-        auto* text = new QLabel(QStringLiteral("Em construção"), this);
-        text->setObjectName(QStringLiteral("lblStandIn"));
-        auto* what = new QLabel(QStringLiteral("O assistente de primeira execução, que cadastra o primeiro usuário, "
-                                               "chega em uma próxima versão. Conclua para usar o programa."),
-                                this);
-        what->setWordWrap(true);
-        column->addWidget(title);
-        column->addWidget(text);
-        column->addWidget(what);
-        auto* buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        btnFinish = new QPushButton(QStringLiteral("&Concluir"), this);
-        btnCancel = new QPushButton(QStringLiteral("Ca&ncelar"), this);
-        btnFinish->setDefault(true);
-        buttons->addWidget(btnFinish);
-        buttons->addWidget(btnCancel);
-        column->addLayout(buttons);
-        resize(480, 260);
-    }
-    QPushButton *btnFinish, *btnCancel;
-};
 }  // namespace
 
 TfrmPrincipalA::TfrmPrincipalA(TShellOptions aOptions, QWidget* aParent) : TfrmPrincipal(std::move(aOptions), aParent) {
@@ -110,6 +84,9 @@ TfrmPrincipalA::TfrmPrincipalA(TShellOptions aOptions, QWidget* aParent) : TfrmP
     connect(jvTray1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason aReason) {
         if (aReason == QSystemTrayIcon::DoubleClick || aReason == QSystemTrayIcon::Trigger) RestoreFromTray();
     });
+    FInterApp = new LocalEndpoint(AppTitle, this);
+    if (FInterApp->listen())
+        connect(FInterApp, &LocalEndpoint::received, this, &TfrmPrincipalA::ReceiveInterApp);
     connect(actSobre, &QAction::triggered, this, [this] {
         dockControlPanel();
         FSessionManager->ButtonShow(FCPanel, QStringLiteral("Sobre"), true);
@@ -121,6 +98,12 @@ TfrmPrincipalA::TfrmPrincipalA(TShellOptions aOptions, QWidget* aParent) : TfrmP
 
 TfrmPrincipalA::~TfrmPrincipalA() {
     delete FWizard.data();
+    // The store's notifications call back into this window.
+    if (FUserInfo) {
+        FUserInfo->set_DoOnUserInfoSave({});
+        FUserInfo->set_DoOnUserDel({});
+        FUserInfo->set_DoOnUserUPD({});
+    }
 }
 
 bool TfrmPrincipalA::trayAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
@@ -142,10 +125,17 @@ void TfrmPrincipalA::FormCreate() {
 
     // The user store, its notifications, and this program's entry in it.
     FUserInfo = std::make_unique<TUserInfo>(f.UserStoreFolder);
+    FUsers.store = FUserInfo.get();
+    FUsers.currentApp = TRegUserapp();
+    FUsers.currentApp.FAppTitle = AppTitle;
+    FUserInfo->set_DoOnUserInfoSave([this] { SendStoreSaved(); });
+    FUserInfo->set_DoOnUserDel([this](const QString&) { SendToOthers(); });
+    FUserInfo->set_DoOnUserUPD([this](const QString&, const QString&) { SendToOthers(); });
     FUserInfo->load();
     bool found = false;
     if (QFile::exists(f.UserStoreFolder + QStringLiteral("/UserInfo.iniEx"))) {
         found = FUserInfo->GetUsersAppsA(AppTitle) >= 0;
+        if (found) FUsers.currentApp = *FUserInfo->UsersAppAtu();
         if (!found && FUserInfo->findAppByTitle(AppTitle) < 0) {
             FUserInfo->RegisterProgram();
             for (const auto& user : FUserInfo->users().items())
@@ -165,6 +155,7 @@ void TfrmPrincipalA::FormCreate() {
     FLeftBar = leftBar;
     leftBar->setScreen(QStringLiteral("Configuração básica"),
                        [](QWidget* aOwner) -> QWidget* { return new TfrmBasicConfigA(aOwner); });
+    WireSignIn(leftBar);
     leftBar->MostraForm(DockPanelUtils->widget());
     leftBar->Docar(QStringLiteral("Configuração básica"), QString());
     leftBar->Docar(QStringLiteral("Login"), QString());
@@ -206,6 +197,14 @@ void TfrmPrincipalA::FormCreate() {
     } else {
         LockApp(true);
         StartFirstRunWizard();
+    }
+    // The program password stored by the wizard is asked for at every start.
+    FUserPass = known ? FUsers.currentApp.FAppPass : QString();
+    if (!FUserPass.isEmpty() && FUserPass != QLatin1String("None") && !AskStartPassword()) {
+        FCanClose = kCan;
+        Creating = false;
+        PrepareClose(kCan);
+        return;
     }
     if (trayAvailable()) jvTray1->show();
     Creating = false;
@@ -296,10 +295,24 @@ void TfrmPrincipalA::LockApp(bool aLock) {
 }
 
 void TfrmPrincipalA::StartFirstRunWizard() {
-    auto* wizard = new TfrmWizardStandIn();
+    auto* wizard = new TfrmWizardA(Mail().makerWeb);
+    wizard->setWindowFlag(Qt::WindowStaysOnTopHint);
+    wizard->setWindowTitle(QStringLiteral("Bem vindo à Tervia System BR"));
     FWizard = wizard;
-    connect(wizard->btnFinish, &QPushButton::clicked, this, &TfrmPrincipalA::WizardFinish);
-    connect(wizard->btnCancel, &QPushButton::clicked, this, &TfrmPrincipalA::WizardCancel);
+    FWelcome = new TfrmWelcomePage;
+    FTerms = new TfrmTermsPage;
+    FUserPage = new TfrmUserPage(*FSmtp);
+    FPassPage = new TfrmPassPage;
+    FFinalPage = new TfrmFinalPage;
+    // The pages live as long as the wizard, whichever sheet holds them.
+    for (QWidget* page : std::initializer_list<QWidget*>{FWelcome, FTerms, FUserPage, FPassPage, FFinalPage})
+        page->setParent(wizard);
+    wizard->iMostrar(0, QStringLiteral("Welcome"), {prInicial, prCancelable}, FWelcome, aAvancar,
+                     QStringLiteral("Bem vindo à Tervia System BR"));
+    wizard->set_iAvancar([this] { WizardNext(); });
+    wizard->set_iVoltar([this] { WizardBack(); });
+    wizard->set_iCancelar([this] { WizardCancel(); });
+    wizard->set_iFinalizar([this] { WizardFinish(); });
     if (QScreen* screen = QGuiApplication::primaryScreen())
         wizard->move(screen->availableGeometry().center() - wizard->rect().center());
     wizard->show();
@@ -307,17 +320,128 @@ void TfrmPrincipalA::StartFirstRunWizard() {
     wizard->activateWindow();
 }
 
+void TfrmPrincipalA::WizardNext() {
+    if (!FWizard) return;
+    TfrmWizard& w = *FWizard;
+    switch (w.iPaginas().p_Nivel()) {
+    case 0:
+        w.iMostrar(1, QStringLiteral("Info"), {prRetornable, prMeio, prCancelable}, FTerms, aAvancar,
+                   QStringLiteral("Política de privacidade"));
+        break;
+    case 1:
+        if (FTerms->chkAceito->isChecked()) {
+            FCancelar = false;
+            w.iMostrar(2, QStringLiteral("userInfo"), {prRetornable, prMeio}, FUserPage, aAvancar,
+                       QStringLiteral("Captando informações"));
+        } else {
+            FCancelar = true;
+            FFinalPage->ShowSheet(QStringLiteral("Que pena!"));
+            w.iMostrar(2, QStringLiteral("Final"), {prRetornable, prFinal}, FFinalPage, aAvancar,
+                       QStringLiteral("Lamentamos sua desistência"));
+        }
+        break;
+    case 2: {
+        if (FAlerts) {
+            FAlerts->setNome(FUserPage->edtNome->text());
+            FAlerts->writeIni();
+        }
+        FUserPage->ApplyToSmtp();
+        FUsers.currentApp.FUserName = FUserPage->edtNome->text();
+        FUsers.currentApp.FUserEmail = FUserPage->edtEmail->text();
+        FUsers.currentApp.FUserEmpresa = FUserPage->edtEmpresa->text();
+        FUsers.currentApp.FUserLogin = FUserPage->edtUserName->text();
+        SaveWizardUser();
+        if (!FUserPage->loginTyped() || FUserPage->edtUserName->text().isEmpty() || !FUserPage->testPassed()) {
+            Questions::Inform(&w, w.windowTitle(), QStringLiteral("Por favor! Preencha corretamente para prosseguir. Obrigado"));
+        } else if (FUserPage->chkProteger->isChecked()) {
+            w.iMostrar(3, QStringLiteral("userPass"), {prRetornable, prMeio}, FPassPage, aAvancar,
+                       QStringLiteral("Senha do aplicativo"));
+        } else {
+            FCancelar = false;
+            FFinalPage->ShowSheet(QStringLiteral("Obrigado!"));
+            w.iMostrar(3, QStringLiteral("Final"), {prRetornable, prFinal}, FFinalPage, aAvancar,
+                       QStringLiteral("Obrigado! Enjoy!"));
+        }
+        break;
+    }
+    case 3:
+        if (w.iPaginas().GetAliasNivel(3) == QLatin1String("userPass")) {
+            // The program password is taken when its page is accepted.
+            if (!WizardPassword.isEmpty()) StoreProgramPassword(WizardPassword);
+            FCancelar = false;
+            FFinalPage->ShowSheet(QStringLiteral("Obrigado!"));
+            w.iMostrar(4, QStringLiteral("Final"), {prRetornable, prFinal}, FFinalPage, aAvancar,
+                       QStringLiteral("Obrigado! Enjoy!"));
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmPrincipalA::WizardBack() {
+    if (!FWizard) return;
+    const unsigned level = FWizard->iPaginas().p_Nivel();
+    if (level >= 1 && level <= 7) FWizard->iMostrarNivel(level - 1);
+}
+
+void TfrmPrincipalA::SaveWizardUser() {
+    TUserInfo& store = *FUserInfo;
+    const QString login = FUserPage->edtUserName->text();
+    if (store.GetUsersApps(login, AppTitle) >= 0) return;
+    store.UsersAppsAdd(login, AppTitle);
+    store.GetUsersApps(login, AppTitle);
+    TRegUserapp* p = store.UsersAppAtu();
+    p->FAppID = AppID;
+    p->FAppTitle = AppTitle;
+    p->FUserEmpresa = FUserPage->edtEmpresa->text();
+    p->FUserName = FUserPage->edtNome->text();
+    p->FUserEmail = FUserPage->edtEmail->text();
+    p->FUserLogin = login;
+    if (FUserPage->chkProteger->isChecked())
+        p->FAppPass = FPassPage->lblMatch->isVisible() ? WizardPassword : QStringLiteral("None");
+    p->FUserPass = QStringLiteral("None");
+    p->FChangeDate = quillo::Now();
+    store.UsersAppsUPD();
+    store.save();
+    FUsers.currentApp = *p;
+}
+
+void TfrmPrincipalA::StoreProgramPassword(const QString& aPassword) {
+    TUserInfo& store = *FUserInfo;
+    if (store.GetUsersApps(FUsers.currentApp.FUserLogin, AppTitle) < 0) return;
+    store.UsersAppAtu()->FAppPass = aPassword;
+    store.UsersAppsUPD();
+    store.save();
+    FUsers.currentApp = *store.UsersAppAtu();
+}
+
+bool TfrmPrincipalA::AskStartPassword() {
+    if (FAskStartPassword) return FAskStartPassword(FUserPass);
+    TfrmStartPassword dialog(FUserPass);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        dialog.move(screen->availableGeometry().center() - dialog.rect().center());
+    dialog.exec();
+    return dialog.granted();
+}
+
 void TfrmPrincipalA::WizardFinish() {
-    if (FWizard) FWizard->deleteLater();
+    if (FCancelar) {
+        if (FWizard) FWizard->hide();
+        FCanClose = kCan;
+        PrepareClose(kCan);
+        return;
+    }
     LockApp(false);
     show();
     raise();
     activateWindow();
+    if (FWizard) FWizard->deleteLater();
 }
 
 void TfrmPrincipalA::WizardCancel() {
     FCancelar = true;
-    PrepareClose(kCan);
+    WizardFinish();
 }
 
 void TfrmPrincipalA::RequestExit() {
@@ -450,4 +574,107 @@ void TfrmPrincipalA::ShutDown() {
     }
     delete splash;
     if (jvTray1) jvTray1->hide();
+}
+
+void TfrmPrincipalA::WireSignIn(TfrmLeftBarA* aLeftBar) {
+    FUsers.basicPasswords = [this] {
+        auto* basic = FLeftBar ? qobject_cast<TfrmBasicConfig*>(FLeftBar->DockedForm(QStringLiteral("Configuração básica")))
+                               : nullptr;
+        return !basic || basic->iSSenha() == ssBasic;
+    };
+    FUsers.dock = [aLeftBar](const QString& aName, const QString& aParam) {
+        aLeftBar->Docar(aName, aParam);
+        aLeftBar->ShowTab(aName, true);
+    };
+    FUsers.setLogado = [this](bool aLogado) { setLogado(aLogado); };
+    FUsers.onLogout = [this] {
+        if (!FSessionManager) return;
+        for (const char* screen : {"Coisas", "Pessoas", "Emprestimos"})
+            FSessionManager->ButtonShow(kPrincipalSession, QString::fromLatin1(screen), false);
+        FSessionManager->ButtonShow(kPrincipalSession, QStringLiteral("Apresentação"), true);
+    };
+    aLeftBar->setScreen(QStringLiteral("Login"), [this](QWidget* aOwner) -> QWidget* { return new TfrmLoginA(FUsers, aOwner); });
+    aLeftBar->setScreen(
+        QStringLiteral("Registro de usuário"),
+        [this, aLeftBar](QWidget* aOwner) -> QWidget* {
+            return new TfrmRegLoginA(FUsers, qobject_cast<TfrmLogin*>(aLeftBar->DockedForm(QStringLiteral("Login"))),
+                                     aOwner);
+        },
+        [](QWidget* aForm, const QString& aParam) {
+            if (auto* reg = qobject_cast<TfrmRegLogin*>(aForm)) reg->set_iTipo(aParam);
+        });
+    aLeftBar->setScreen(QStringLiteral("Recuperação de senha"),
+                        [this](QWidget* aOwner) -> QWidget* { return new TfrmRSenhaA(FUsers, aOwner); });
+}
+
+void TfrmPrincipalA::SendInterApp(const QString& aTitle, const TInterApp& aMessage) {
+    LocalEndpoint::send(aTitle, aMessage.encode(), 500);
+}
+
+void TfrmPrincipalA::SendStoreSaved() {
+    // This program reloads its own list; the others are told.
+    if (FLeftBar)
+        if (auto* login = qobject_cast<TfrmLogin*>(FLeftBar->DockedForm(QStringLiteral("Login")))) login->ReloadLogins();
+    if (!FUserInfo) return;
+    for (const auto& app : FUserInfo->myApps().items()) {
+        if (app->FDeleted || app->FAppTitle.compare(AppTitle, Qt::CaseInsensitive) == 0) continue;
+        TInterApp m;
+        m.AppID = quint32(app->FAppID);
+        m.UserID = quint32(FUsers.currentUserID);
+        m.Pergunta = TInterApp::AskSameUser;
+        m.Action = TInterApp::SignIn;
+        m.Sender = AppTitle;
+        SendInterApp(app->FAppTitle, m);
+        m.Action = TInterApp::ReloadLogins;
+        SendInterApp(app->FAppTitle, m);
+    }
+}
+
+void TfrmPrincipalA::SendToOthers() {
+    if (!FUserInfo) return;
+    for (const auto& app : FUserInfo->myApps().items()) {
+        if (app->FDeleted || app->FAppTitle == AppTitle) continue;
+        TInterApp m;
+        m.AppID = quint32(app->FAppID);
+        m.UserID = quint32(FUsers.currentUserID);
+        m.Action = TInterApp::SignIn;
+        m.Sender = AppTitle;
+        SendInterApp(app->FAppTitle, m);
+        m.Action = TInterApp::ReloadLogins;
+        SendInterApp(app->FAppTitle, m);
+    }
+}
+
+void TfrmPrincipalA::ReceiveInterApp(const QByteArray& aBlock) {
+    const std::optional<TInterApp> message = TInterApp::decode(aBlock);
+    if (!message) {
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("Mensagem entre programas inválida descartada (%1 bytes)").arg(aBlock.size()));
+        return;
+    }
+    const TInterApp& m = *message;
+    if (m.Resposta == TInterApp::No || m.Resposta == TInterApp::Refused) return;
+    if (m.AppID != quint32(AppID)) return;
+    auto* login = FLeftBar ? qobject_cast<TfrmLogin*>(FLeftBar->DockedForm(QStringLiteral("Login"))) : nullptr;
+    const quint32 current = quint32(FUsers.currentUserID);
+    TInterApp reply;
+    reply.AppID = quint32(AppID);
+    reply.UserID = current;
+    reply.Sender = AppTitle;
+    if (m.UserID == current) {
+        // Only a signed-out panel follows a sign-in elsewhere: pressing "Sair" would sign out.
+        if (m.Resposta == TInterApp::Yes && m.Action == TInterApp::SignIn && login &&
+            login->btnLogar->text() == QLatin1String("Logar"))
+            login->btnLogar->click();
+        if (m.Pergunta == TInterApp::AskSameUser && m.Sender != AppTitle) {
+            reply.Resposta = TInterApp::Yes;
+            reply.Action = TInterApp::SignIn;
+            SendInterApp(m.Sender, reply);
+        }
+    } else if (m.Sender != AppTitle) {
+        reply.Resposta = TInterApp::No;
+        reply.Action = TInterApp::Refused;
+        SendInterApp(m.Sender, reply);
+    }
+    if (m.Action == TInterApp::ReloadLogins && login) login->ReloadLogins();
 }

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "LocalEndpoint.h"
+#include "TInterApp.h"
+#include "UserContext.h"
 #include "ufrmAppConfig.h"
 #include "ufrmPrincipal.h"
+#include "ufrmWizard.h"
+#include "uWizardPages.h"
 
 class QSystemTrayIcon;
 class TCepManager;
@@ -12,6 +17,7 @@ class TPessFile;
 class TRecadoManager;
 class TformBasic;
 class TfrmAppConfig;
+class TfrmLeftBarA;
 
 // The lending manager's main window: registers, left bar, dashboard, first-run wizard, tray
 // and the ordered shutdown.
@@ -27,8 +33,22 @@ public:
     void LockApp(bool aLock) override;
 
     void StartFirstRunWizard();
+    void WizardNext();
+    void WizardBack();
     void WizardFinish();
     void WizardCancel();
+    void SaveWizardUser();
+    bool AskStartPassword();
+    // Tests answer the start password instead of the dialog.
+    void set_p_StartPasswordAsker(std::function<bool(const QString&)> a) { FAskStartPassword = std::move(a); }
+    // An inter-program message arrived.
+    void ReceiveInterApp(const QByteArray& aBlock);
+    TUserContext& users() { return FUsers; }
+    TfrmWizard* wizardWindow() const { return FWizard; }
+    TfrmTermsPage* termsPage() const { return FTerms; }
+    TfrmUserPage* userPage() const { return FUserPage; }
+    TfrmPassPage* passPage() const { return FPassPage; }
+    TfrmFinalPage* finalPage() const { return FFinalPage; }
     void RestoreFromTray();
     void PrepareClose(const QString& aMode);
     // "Fechar e Sair": asks for the real exit.
@@ -58,6 +78,11 @@ protected:
 
 private:
     void SeedCep();
+    void WireSignIn(TfrmLeftBarA* aLeftBar);
+    void StoreProgramPassword(const QString& aPassword);
+    void SendStoreSaved();
+    void SendToOthers();
+    void SendInterApp(const QString& aTitle, const TInterApp& aMessage);
     void OpenRegisters();
     void ApplyMailLimits();
     void ShutDown();
@@ -72,7 +97,15 @@ private:
     QPointer<TfrmAppConfig> FAppConfig;
     QPointer<QWidget> FSMTPScreen, FAlertScreen, FConexaoScreen, FSobre, FNotes, FSugestoes;
     QPointer<QWidget> FDashboard;
-    QPointer<QWidget> FWizard;
+    QPointer<TfrmWizard> FWizard;
+    QPointer<TfrmWelcomePage> FWelcome;
+    QPointer<TfrmTermsPage> FTerms;
+    QPointer<TfrmUserPage> FUserPage;
+    QPointer<TfrmPassPage> FPassPage;
+    QPointer<TfrmFinalPage> FFinalPage;
+    TUserContext FUsers;
+    LocalEndpoint* FInterApp = nullptr;
+    std::function<bool(const QString&)> FAskStartPassword;
     std::unique_ptr<TPessFile> FPessoas;
     std::unique_ptr<TCepManager> FCep;
     std::unique_ptr<TCoisaManager> FCoisas;
