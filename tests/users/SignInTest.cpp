@@ -1,0 +1,256 @@
+// The sign-in, registration and recovery screens over a real store, and the start password.
+#include "Globals.h"
+#include "Identity.h"
+#include "Questions.h"
+#include "Secrets.h"
+#include "SignInState.h"
+#include "TestSupport.h"
+#include "UserContext.h"
+#include "uWizardPages.h"
+#include "ufrmLogin.h"
+#include "ufrmRegLogin.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+class SignIn : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Questions::setHeadless(true);
+        Questions::clearShownTexts();
+        SetUpFolders(dir.filePath("docs"), dir.filePath("pub"), dir.filePath("common"));
+        QDir().mkpath(dir.filePath("store"));
+        store = std::make_unique<TUserInfo>(dir.filePath("store"));
+        store->RegisterProgram();
+        for (auto [login, pass, type] : {std::tuple{"jo", "senha-jo", regInscrito}, {"ana", "senha-ana", regNone}}) {
+            store->UserRegAdd(login);
+            TRegUser* u = store->UserAtu();
+            u->FUserName = QString(login).toUpper();
+            u->FUserEmpresa = "Casa";
+            u->FUserEmail = QString(login) + "@teste.local";
+            u->FUserPass = pass;
+            u->FPergunta = tpFrase;
+            u->FResposta = "resposta de " + QString(login);
+            store->UserAppAdd(AppID, u->FID, type);
+        }
+        ASSERT_TRUE(store->save());
+        store->Clear();
+        store->load();
+        context.store = store.get();
+        context.dock = [this](const QString& aName, const QString& aParam) { docked << aName + "|" + aParam; };
+        context.setLogado = [this](bool a) { logado = a; };
+    }
+    int row(TfrmLogin& aLogin, const QString& aLogin_) {
+        for (int i = 0; i < aLogin.cxLstBoxListaUsuario->count(); ++i)
+            if (aLogin.cxLstBoxListaUsuario->item(i)->text().startsWith(aLogin_ + " - ")) return i;
+        return -1;
+    }
+    void pick(TfrmLogin& aLogin, const QString& aUser) {
+        aLogin.cxLstBoxListaUsuario->setCurrentRow(row(aLogin, aUser));
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<TUserInfo> store;
+    TUserContext context;
+    QStringList docked;
+    bool logado = false;
+};
+}  // namespace
+
+TEST_F(SignIn, TheSelectedEntryDecidesAndAFirstSignInImportsTheLink) {
+    TfrmLogin login(context);
+    ASSERT_EQ(login.cxLstBoxListaUsuario->count(), 2);
+    EXPECT_GE(row(login, "jo"), 0);
+    EXPECT_TRUE(login.cxLstBoxListaUsuario->item(row(login, "ana"))->text().endsWith(" - Desligado"));
+
+    pick(login, "ana");
+    EXPECT_EQ(login.edtLoginName->text(), "ana");
+    EXPECT_EQ(login.edtLoginEMail->text(), "ana@teste.local");
+    login.edtLoginName->setText("outro nome");  // not compared
+    login.edtLoginSenha->setText("senha-ana");
+    login.btnLogar->click();
+    EXPECT_TRUE(SignedIn);
+    EXPECT_TRUE(logado);
+    EXPECT_EQ(SignedInLogin, "outro nome");
+    EXPECT_EQ(login.btnLogar->text(), "Sair");
+    EXPECT_TRUE(login.lblEditarPerfil->isEnabled());
+    EXPECT_TRUE(login.edtLoginSenha->text().isEmpty());
+    EXPECT_TRUE(QDir(UserFolder).exists());
+    // "Desligado" became "Importado", and the store was saved so.
+    TUserInfo reloaded(dir.filePath("store"));
+    const qint32 ana = context.userByLogin("ana")->FID;
+    ASSERT_GE(reloaded.FindUserAppByID(AppID, ana), 0);
+    EXPECT_EQ(reloaded.UserAppAtu()->FUserRegType, regImportado);
+
+    login.btnLogar->click();  // "Sair"
+    EXPECT_FALSE(SignedIn);
+    EXPECT_FALSE(logado);
+    EXPECT_EQ(login.btnLogar->text(), "Logar");
+}
+
+TEST_F(SignIn, WrongPasswordsLeadToRecoveryOnlyWhenAsked) {
+    struct Case {
+        bool recoveryBox;
+        QStringList docksAfterThree;
+        bool forgotEnabled;
+    };
+    for (const Case& c : {Case{true, {"Recuperação de senha|"}, false}, Case{false, {}, true}}) {
+        docked.clear();
+        TfrmLogin login(context);
+        login.chkErrar3->setChecked(c.recoveryBox);
+        pick(login, "jo");
+        for (int i = 0; i < 3; ++i) {
+            login.edtLoginSenha->setText("errada");
+            login.btnLogar->click();
+        }
+        EXPECT_FALSE(SignedIn);
+        EXPECT_EQ(docked, c.docksAfterThree);
+        EXPECT_EQ(login.lblEsqueciSenha->isEnabled(), c.forgotEnabled);
+        EXPECT_EQ(login.p_Tentativas(), c.recoveryBox ? 0 : 3);
+    }
+    // Nobody selected: registration opens.
+    docked.clear();
+    TfrmLogin login(context);
+    login.edtLoginSenha->setText("x");
+    login.btnLogar->click();
+    EXPECT_EQ(docked, QStringList{"Registro de usuário|"});
+}
+
+TEST_F(SignIn, RegistrationChecksRefusesAnExistingLoginAndRegisters) {
+    TfrmLogin login(context);
+    TfrmRegLogin reg(context, &login);
+    reg.set_iTipo("");
+    struct Step {
+        const char *nome, *login, *senha, *repita;
+        QString message;
+    };
+    const Step steps[] = {
+        {"", "bia", "s", "s", "Nome completo não pode ser vazio. Processo abortado!"},
+        {"Bia", "", "s", "s", "Nome não pode ser vazio. Processo abortado!"},
+        {"Bia", "bia", "", "", "Senha não pode ser vazia. Processo abortado!"},
+        {"Bia", "bia", "s1", "s2", "Senha de conferência não é igual a senha digitada. Processo abortado!"},
+        {"Jo", "jo", "s", "s", "O Login já está cadastrado. Processo abortado"},
+    };
+    for (const Step& st : steps) {
+        reg.cxTextEditNomeCompleto->setText(st.nome);
+        reg.cxtxtdtNome->setText(st.login);
+        reg.edtEmpresa->setText("Casa");
+        reg.edtEMail->setText("b@teste.local");
+        reg.edtSenha->setText(st.senha);
+        reg.edtRepitaSenha->setText(st.repita);
+        reg.btnRegistrar->click();
+        EXPECT_EQ(reg.mmoResultados->toPlainText().section('\n', 0, 0), st.message);
+    }
+    EXPECT_EQ(store->users().size(), 2);
+
+    reg.cxtxtdtNome->setText("bia");
+    reg.edtSenha->setText("senha-bia");
+    reg.edtRepitaSenha->setText("senha-bia");
+    CheckQuestion(reg.lstPergunta, 2);
+    reg.edtResposta->setText("Fusca");
+    reg.btnRegistrar->click();
+    EXPECT_EQ(reg.mmoResultados->toPlainText(), "Processo de registro concluido com exito.\nDê um duplo clique na lista de logins.");
+    EXPECT_TRUE(reg.cxtxtdtNome->text().isEmpty());
+    TUserInfo reloaded(dir.filePath("store"));
+    ASSERT_GE(reloaded.GetUserIDByLogin("bia"), 0);
+    const TRegUser bia = *reloaded.UserAtu();
+    EXPECT_EQ(bia.FPergunta, tpMCarro);
+    EXPECT_TRUE(quillo::SecretMatches(bia.FUserPass, "senha-bia"));
+    ASSERT_GE(reloaded.FindUserAppByID(AppID, bia.FID), 0);
+    EXPECT_EQ(reloaded.UserAppAtu()->FUserRegType, regInscrito);
+    EXPECT_GE(row(login, "bia"), 0);  // the list was reloaded
+}
+
+TEST_F(SignIn, AnEditNeedsTheOldPasswordFirst) {
+    TfrmLogin login(context);
+    pick(login, "jo");
+    login.edtLoginSenha->setText("senha-jo");
+    login.btnLogar->click();
+    ASSERT_TRUE(SignedIn);
+    TfrmRegLogin reg(context, &login);
+    reg.set_iTipo("Editar");
+    EXPECT_TRUE(reg.cxtxtdtNome->isReadOnly());
+    EXPECT_EQ(reg.cxTextEditNomeCompleto->text(), "JO");
+    EXPECT_TRUE(reg.mmoResultados->toPlainText().startsWith("Digite a senha antiga no campo senha para habilitar a edição."));
+    reg.btnRegistrar->click();
+    EXPECT_EQ(Questions::shownTexts(),
+              QStringList{"Por favor! Digite a senha antiga no campo senha para habilitar a edição. Obrigado!"});
+    reg.edtSenha->setText("errada");
+    reg.CheckOldPassword();
+    EXPECT_EQ(reg.mmoResultados->toPlainText(), "Edição Bloqueada!");
+    reg.edtSenha->setText("senha-jo");
+    reg.CheckOldPassword();
+    EXPECT_TRUE(reg.editUnlocked());
+    EXPECT_EQ(reg.mmoResultados->toPlainText(), "Edição habilitada");
+    reg.cxTextEditNomeCompleto->setText("Jo Silva");
+    reg.edtSenha->setText("nova-jo");
+    reg.edtRepitaSenha->setText("nova-jo");
+    reg.btnRegistrar->click();
+    EXPECT_EQ(reg.mmoResultados->toPlainText(), "Processo de registro concluido com exito.");
+    TUserInfo reloaded(dir.filePath("store"));
+    ASSERT_GE(reloaded.GetUserIDByLogin("jo"), 0);
+    EXPECT_EQ(reloaded.UserAtu()->FUserName, "Jo Silva");
+    EXPECT_TRUE(quillo::SecretMatches(reloaded.UserAtu()->FUserPass, "nova-jo"));
+}
+
+TEST_F(SignIn, RecoveryNeedsTheRightAnswerAndANewPassword) {
+    TfrmLogin login(context);
+    pick(login, "ana");
+    login.edtLoginSenha->setText("errada");
+    login.btnLogar->click();  // ana becomes the selected user
+    TfrmRSenha recovery(context);
+    EXPECT_EQ(recovery.cxtxtdtEmail->text(), "ana");
+    EXPECT_EQ(CheckedQuestion(recovery.lstPergunta), int(tpFrase));
+    recovery.edtResposta->setText("outra coisa");
+    recovery.edtSenha->setText("nova-ana");
+    recovery.btnRecuperar->click();
+    EXPECT_EQ(recovery.mmoResultados->toPlainText().section('\n', 0, 0), "Informações inválidas.");
+    recovery.edtResposta->setText("resposta de ana");
+    recovery.edtSenha->clear();
+    recovery.btnRecuperar->click();
+    EXPECT_EQ(recovery.mmoResultados->toPlainText().section('\n', 0, 0), "Informações inválidas.");
+    recovery.edtSenha->setText("nova-ana");
+    recovery.btnRecuperar->click();
+    EXPECT_EQ(recovery.mmoResultados->toPlainText(), "Senha recuperada com sucesso.");
+    // The new password signs in.
+    pick(login, "ana");
+    login.edtLoginSenha->setText("nova-ana");
+    login.btnLogar->click();
+    EXPECT_TRUE(SignedIn);
+    login.btnLogar->click();
+}
+
+TEST_F(SignIn, WithAnotherPasswordSystemNothingActs) {
+    context.basicPasswords = [] { return false; };
+    TfrmLogin login(context);
+    EXPECT_EQ(login.cxLstBoxListaUsuario->count(), 0);
+    login.edtLoginSenha->setText("senha-jo");
+    login.btnLogar->click();
+    EXPECT_FALSE(SignedIn);
+    EXPECT_TRUE(docked.isEmpty());
+}
+
+TEST(StartPassword, FourWrongTriesCloseTheDialog) {
+    TfrmStartPassword dialog(quillo::HashSecret("certa"));
+    dialog.show();
+    for (int i = 1; i <= 4; ++i) {
+        dialog.edtSenha->setText("errada");
+        dialog.btnEntrar->click();
+        EXPECT_EQ(dialog.lblTentativas->text(), QString::number(i));
+    }
+    EXPECT_FALSE(dialog.granted());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    TfrmStartPassword again(quillo::HashSecret("certa"));
+    again.show();
+    again.edtSenha->setText("certa");
+    again.btnEntrar->click();
+    EXPECT_TRUE(again.granted());
+}
