@@ -1,5 +1,8 @@
 // The main window: start-up on a clean machine, geometry, control panel, tray and shutdown.
 #include "Globals.h"
+#include "LocalEndpoint.h"
+#include "Secrets.h"
+#include "uUserInfo.h"
 #include "Questions.h"
 #include "SMTPConfig.h"
 #include "TestSupport.h"
@@ -10,6 +13,11 @@
 #include "ufrmPrincipalA.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QDir>
 #include <QDockWidget>
 #include <QSettings>
@@ -33,6 +41,7 @@ struct Machine {
     QString app(const QString& aFile = {}) const { return dir.filePath("docs/Tervia/Apps/Quillo Algo/") + aFile; }
     Machine() {
         Questions::setHeadless(true);
+        LocalEndpoint::setScope(QStringLiteral("teste-%1-").arg(QCoreApplication::applicationPid()));
         // The connectivity watch probes at start: keep it on this machine.
         QDir().mkpath(app());
         QSettings(app("CheckLan.ini"), QSettings::IniFormat).setValue("CheckCom/URL", "http://127.0.0.1:9/");
@@ -179,4 +188,133 @@ TEST(MainWindowDeathTest, AnOperatingSystemErrorEndsTheProgramWithCodeZero) {
     EXPECT_EXIT(w.OnException("Erro do Sistem Operacional: código 5"), testing::ExitedWithCode(0), "");
     w.OnException("Outra exceção qualquer");  // only logged
     SUCCEED();
+}
+
+namespace {
+void Visible(TfrmWizard& w, bool aCancel, bool aBack, bool aNext, bool aFinish) {
+    EXPECT_EQ(w.btnCancelar->isVisible(), aCancel);
+    EXPECT_EQ(w.btnRetroceder->isVisible(), aBack);
+    EXPECT_EQ(w.btnAvancar->isVisible(), aNext);
+    EXPECT_EQ(w.btnFinaizar->isVisible(), aFinish);
+}
+}  // namespace
+
+TEST(FirstRunWizard, CancellingOnTheWelcomePageOrRefusingTheTermsEndsTheProgram) {
+    for (bool refuseTerms : {false, true}) {
+        Machine m;
+        TfrmPrincipalA w(m.options());
+        w.FormCreate();
+        ASSERT_NE(w.wizardWindow(), nullptr);
+        TfrmWizard& wizard = *w.wizardWindow();
+        EXPECT_EQ(wizard.lblInfo->text(), "Bem vindo à Tervia System BR");
+        Visible(wizard, true, false, true, false);
+        if (!refuseTerms) {
+            wizard.btnCancelar->click();
+        } else {
+            wizard.btnAvancar->click();
+            EXPECT_EQ(wizard.lblInfo->text(), "Política de privacidade");
+            wizard.btnRetroceder->click();  // back to the welcome page
+            EXPECT_EQ(wizard.iPaginas().p_Alias(), "Welcome");
+            wizard.btnAvancar->click();
+            wizard.btnAvancar->click();  // "Aceito" unchecked
+            EXPECT_EQ(w.finalPage()->sheet(), "Que pena!");
+            EXPECT_EQ(wizard.iPaginas().p_Nivel(), 2u);
+            Visible(wizard, false, true, false, true);
+            EXPECT_FALSE(w.p_Closed());
+            wizard.btnFinaizar->click();
+        }
+        EXPECT_TRUE(w.p_Closed());
+        EXPECT_TRUE(w.p_Cancelar());
+    }
+}
+
+TEST(FirstRunWizard, AProtectedProgramAsksForItsPasswordAtTheNextStart) {
+    Machine m;
+    {
+        TfrmPrincipalA w(m.options());
+        w.FormCreate();
+        TfrmWizard& wizard = *w.wizardWindow();
+        wizard.btnAvancar->click();
+        w.termsPage()->chkAceito->setChecked(true);
+        wizard.btnAvancar->click();
+        EXPECT_EQ(wizard.lblInfo->text(), "Captando informações");
+        // Incomplete data: the page stays.
+        Questions::clearShownTexts();
+        wizard.btnAvancar->click();
+        EXPECT_EQ(Questions::shownTexts(), QStringList{"Por favor! Preencha corretamente para prosseguir. Obrigado"});
+        EXPECT_EQ(wizard.iPaginas().p_Alias(), "userInfo");
+
+        TfrmUserPage& page = *w.userPage();
+        page.edtNome->setText("Ana Souza");
+        page.edtEmpresa->setText("CASA");
+        page.edtEmail->setText("ana@teste.local");
+        page.EmailLeft();
+        EXPECT_EQ(page.edtUserName->text(), "ana");
+        page.chkProteger->setChecked(true);
+        wizard.btnAvancar->click();
+        EXPECT_EQ(wizard.iPaginas().p_Alias(), "userPass");
+        EXPECT_EQ(wizard.iPaginas().p_Nivel(), 3u);
+        w.passPage()->edtSenha->setText("chave do app");
+        w.passPage()->edtConfirmacao->setText("chave do app");
+        EXPECT_TRUE(w.passPage()->lblMatch->isVisible());
+        wizard.btnAvancar->click();
+        EXPECT_EQ(wizard.iPaginas().p_Alias(), "Final");
+        EXPECT_EQ(wizard.iPaginas().p_Nivel(), 4u);
+        EXPECT_EQ(w.finalPage()->sheet(), "Obrigado!");
+        Visible(wizard, false, true, false, true);
+        wizard.btnFinaizar->click();
+        EXPECT_FALSE(w.p_Locked());
+        EXPECT_FALSE(w.p_Closed());
+        w.actFecharSair->trigger();
+    }
+    const QString store = m.dir.filePath("pub/Tervia/Data Manager");
+    {
+        TUserInfo info(store);
+        ASSERT_GE(info.GetUsersApps("ana", "Quillo Algo"), 0);
+        EXPECT_TRUE(quillo::SecretMatches(info.UsersAppAtu()->FAppPass, "chave do app"));
+        EXPECT_EQ(info.UsersAppAtu()->FUserEmail, "ana@teste.local");
+    }
+    // Next start: no wizard; the password is asked; refused, the program ends.
+    for (bool right : {false, true}) {
+        TfrmPrincipalA w(m.options());
+        int asked = 0;
+        w.set_p_StartPasswordAsker([&](const QString& aStored) {
+            ++asked;
+            return right && quillo::SecretMatches(aStored, "chave do app");
+        });
+        w.FormCreate();
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(w.wizardWindow(), nullptr);
+        EXPECT_EQ(w.p_Closed(), !right);
+        if (right) w.actFecharSair->trigger();
+    }
+}
+
+TEST(FirstRunWizard, AnUnprotectedProgramStartsWithoutAsking) {
+    Machine m;
+    {
+        TfrmPrincipalA w(m.options());
+        w.FormCreate();
+        TfrmWizard& wizard = *w.wizardWindow();
+        wizard.btnAvancar->click();
+        w.termsPage()->chkAceito->setChecked(true);
+        wizard.btnAvancar->click();
+        w.userPage()->edtNome->setText("Jo");
+        w.userPage()->edtEmpresa->setText("CASA");
+        w.userPage()->edtEmail->setText("jo@teste.local");
+        w.userPage()->EmailLeft();
+        wizard.btnAvancar->click();
+        EXPECT_EQ(wizard.iPaginas().p_Nivel(), 3u);
+        EXPECT_EQ(wizard.iPaginas().p_Alias(), "Final");
+        wizard.btnFinaizar->click();
+        w.actFecharSair->trigger();
+    }
+    TfrmPrincipalA w(m.options());
+    int asked = 0;
+    w.set_p_StartPasswordAsker([&](const QString&) { return ++asked, false; });
+    w.FormCreate();
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(w.p_Locked());
+    // The sign-in panel lists nobody yet: the wizard's profile is not a registered user.
+    w.actFecharSair->trigger();
 }
