@@ -26,5 +26,6 @@ QMainWindow, QDialog { background: #eef2f7; }
 #formSplash QLabel { color: white; }
 #SplashlblProject { font-size: 26pt; font-weight: bold; }
 QPushButton#link { color: #1f5fa0; text-align: left; border: none; text-decoration: underline; }
+QPushButton#link:disabled { color: #9aa5b1; text-decoration: none; }
 )"));
 }

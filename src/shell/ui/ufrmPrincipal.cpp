@@ -42,6 +42,9 @@
 namespace {
 constexpr int kMinWidth = 950;
 constexpr int kMinHeight = 729;
+// The left panel's width at start: the sign-in and settings forms need room for their
+// labels and fields side by side.
+constexpr int kDockUtilWidth = 300;
 const QString kPrincipal = QStringLiteral("Principal");
 const QString kNone = QStringLiteral("None");
 
@@ -83,7 +86,7 @@ TfrmPrincipal::TfrmPrincipal(TShellOptions aOptions, QWidget* aParent)
     utils->setObjectName(QStringLiteral("DockPanelUtilsBody"));
     DockPanelUtils->setWidget(utils);
     addDockWidget(Qt::LeftDockWidgetArea, DockPanelUtils);
-    resizeDocks({DockPanelUtils}, {220}, Qt::Horizontal);
+    resizeDocks({DockPanelUtils}, {kDockUtilWidth}, Qt::Horizontal);
 
     DockPanelMenu = new QToolBar(QStringLiteral("Menu"), this);
     DockPanelMenu->setObjectName(QStringLiteral("DockPanelMenu"));
@@ -166,7 +169,7 @@ void TfrmPrincipal::FormCreate() {
     bool searchPathOk = true;
     try {
         SetLogContext("uPrincipal", "FormCreate");
-        FDockUtilWidthMin = DockPanelUtils->isVisible() ? DockPanelUtils->width() : 220;  // the designed width
+        FDockUtilWidthMin = DockPanelUtils->isVisible() ? DockPanelUtils->width() : kDockUtilWidth;
         FDockUtilWidthCustom = FNavSplitWidthCustom = FNavSplitWidthMin = 0;
         ExceptionHandler().set_p_OnException([this](const QString& aText) { OnException(aText); });
         FCanClose = QStringLiteral("No");

@@ -305,8 +305,10 @@ void TfrmPrincipalA::StartFirstRunWizard() {
     FPassPage = new TfrmPassPage;
     FFinalPage = new TfrmFinalPage;
     // The pages live as long as the wizard, whichever sheet holds them.
-    for (QWidget* page : std::initializer_list<QWidget*>{FWelcome, FTerms, FUserPage, FPassPage, FFinalPage})
+    for (QWidget* page : std::initializer_list<QWidget*>{FWelcome, FTerms, FUserPage, FPassPage, FFinalPage}) {
         page->setParent(wizard);
+        page->hide();  // until its sheet is shown
+    }
     wizard->iMostrar(0, QStringLiteral("Welcome"), {prInicial, prCancelable}, FWelcome, aAvancar,
                      QStringLiteral("Bem vindo à Tervia System BR"));
     wizard->set_iAvancar([this] { WizardNext(); });
