@@ -165,6 +165,15 @@ TEST(QuilloPRJUnderX, KilledItShowsTheCrashReportWhoseMailArrivesAndFecharESairE
     // 3. A known user store: no wizard, the window is free; "Fechar e Sair" ends it.
     const QString main = WaitForWindow(mainTitle);
     ASSERT_FALSE(main.isEmpty());
+    // Ctrl+F10, caught wherever the focus is, puts the window back where it was.
+    Xdo({"windowmove", main, "300", "150"});
+    QTest::qWait(300);
+    EXPECT_TRUE(Xdo({"getwindowgeometry", "--shell", main}).contains("X=300"));
+    Xdo({"key", "ctrl+F10"});
+    QTest::qWait(500);
+    const QString where = Xdo({"getwindowgeometry", "--shell", main});
+    EXPECT_TRUE(where.contains("X=0\n") && where.contains("Y=0\n")) << where.toStdString();
+    EXPECT_FALSE(quillo::test::ReadBytes(settings + "/Log.log").contains("hootkey"));
     Keys(main, "ctrl+q");
     ASSERT_TRUE(app.state() == QProcess::NotRunning || app.waitForFinished(20000))
         << "Fechar e Sair did not end the program";

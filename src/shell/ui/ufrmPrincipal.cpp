@@ -3,6 +3,7 @@
 #include "Connectivity.h"
 #include "DockArea.h"
 #include "Globals.h"
+#include "GlobalHotKey.h"
 #include "Identity.h"
 #include "LogFile.h"
 #include "MailSettings.h"
@@ -246,8 +247,12 @@ void TfrmPrincipal::FormCreate() {
     }
     AddLogEntry(LogProcName, StepLog, LogFileName, QStringLiteral("OK"));
     if (FSplash) FSplash->close();
-    // A system-wide Ctrl+F10 needs a key grab this build does not make; F10 works in the window.
-    ExceptionHandler().set_iLogString(QStringLiteral("Exceção ao registrar hootkey F10"));
+    // Ctrl+F10 brings the window back wherever the focus is; F10 works in the window anyway.
+    FHotKey = new GlobalHotKey(this);
+    if (FHotKey->registerCtrlF10())
+        connect(FHotKey, &GlobalHotKey::activated, this, &TfrmPrincipal::RestoreLastPosition);
+    else
+        ExceptionHandler().set_iLogString(QStringLiteral("Exceção ao registrar hootkey F10"));
 }
 
 int TfrmPrincipal::AddSession(const QString& aSession, const QString& aHint, int) {

@@ -19,6 +19,7 @@ class QSystemTrayIcon;
 class QTabBar;
 class QToolBar;
 class QToolButton;
+class GlobalHotKey;
 class TConnectivityWatch;
 class TDockArea;
 class TIniManager;
@@ -123,4 +124,5 @@ protected:
     QPointer<QWidget> FConexao;
     std::unique_ptr<TSMTPConfig> FSmtp;
     std::unique_ptr<TUserInfo> FUserInfo;
+    GlobalHotKey* FHotKey = nullptr;
 };
