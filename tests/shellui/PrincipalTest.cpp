@@ -1,5 +1,6 @@
 // The main window: start-up on a clean machine, geometry, control panel, tray and shutdown.
 #include "Globals.h"
+#include "Identity.h"
 #include "LocalEndpoint.h"
 #include "Secrets.h"
 #include "uUserInfo.h"
@@ -10,6 +11,7 @@
 #include "uManager.h"
 #include "uWinSession.h"
 #include "ufrmAppConfig.h"
+#include "ufrmLogin.h"
 #include "ufrmPrincipalA.h"
 
 #include <QAction>
@@ -20,7 +22,9 @@
 #include <QPushButton>
 #include <QDir>
 #include <QDockWidget>
+#include <QListWidget>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -317,4 +321,58 @@ TEST(FirstRunWizard, AnUnprotectedProgramStartsWithoutAsking) {
     EXPECT_FALSE(w.p_Locked());
     // The sign-in panel lists nobody yet: the wizard's profile is not a registered user.
     w.actFecharSair->trigger();
+}
+
+TEST(MainWindowUsers, StoredUsersOfOtherProgramsAreLinkedAndListedAndMessagesReloadTheList) {
+    Machine m;
+    const QString storeFolder = m.dir.filePath("pub/Tervia/Data Manager");
+    QDir().mkpath(storeFolder);
+    {
+        TUserInfo other(storeFolder);
+        other.AppAdd(7);
+        other.findAppByID(7);
+        other.MyAppAtu()->FAppTitle = "Outro Programa";
+        other.UserRegAdd("rui");
+        other.UserAtu()->FUserPass = "senha-rui";
+        other.UserAppAdd(7, other.UserAtu()->FID, regInscrito);
+        ASSERT_TRUE(other.save());
+    }
+    TfrmPrincipalA w(m.options());
+    w.FormCreate();
+    auto* login = qobject_cast<TfrmLogin*>(w.leftBar()->DockedForm("Login"));
+    ASSERT_NE(login, nullptr);
+    ASSERT_EQ(login->cxLstBoxListaUsuario->count(), 1);
+    EXPECT_EQ(login->cxLstBoxListaUsuario->item(0)->text(), "rui - Desligado");
+
+    // Another program registered a user: its "reload" message refreshes the list.
+    w.users().store->UserRegAdd("eva");
+    w.users().store->UserAppAdd(AppID, w.users().store->UserAtu()->FID, regNone);
+    TInterApp reload;
+    reload.AppID = AppID;
+    reload.UserID = 99;
+    reload.Action = TInterApp::ReloadLogins;
+    reload.Sender = "Outro Programa";
+    LocalEndpoint other("Outro Programa");
+    ASSERT_TRUE(other.listen());
+    QSignalSpy replies(&other, &LocalEndpoint::received);
+    ASSERT_TRUE(LocalEndpoint::send("Quillo Algo", reload.encode()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return login->cxLstBoxListaUsuario->count() == 2; }, 3000));
+    // Another user than ours: the sender is told no.
+    ASSERT_TRUE(replies.wait(3000));
+    const auto answer = TInterApp::decode(replies.at(0).at(0).toByteArray());
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->Resposta, quint32(TInterApp::No));
+    EXPECT_EQ(answer->Action, quint32(TInterApp::Refused));
+
+    // A "no" answer is ignored whatever it asks; a damaged block is logged and dropped.
+    quillo::test::LogCapture log;
+    TInterApp ignored = reload;
+    ignored.Resposta = TInterApp::No;
+    w.users().store->UserRegAdd("zeca");
+    w.users().store->UserAppAdd(AppID, w.users().store->UserAtu()->FID, regNone);
+    w.ReceiveInterApp(ignored.encode());
+    EXPECT_EQ(login->cxLstBoxListaUsuario->count(), 2);
+    w.ReceiveInterApp(QByteArray("lixo"));
+    EXPECT_EQ(log.count("Mensagem entre programas inválida descartada"), 1);
+    w.PrepareClose("Can");
 }
