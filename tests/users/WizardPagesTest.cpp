@@ -1,0 +1,115 @@
+// The wizard's user page against a real SMTP server, and its password page.
+#include "MailServers.h"
+#include "MailSettings.h"
+#include "Questions.h"
+#include "SMTPConfig.h"
+#include "TestSupport.h"
+#include "uWizardPages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+class UserPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved = Mail();
+        Mail().extraCaFile = TestSmtpServer::certificate();
+        InternetReachable = true;
+        Questions::setHeadless(true);
+        Questions::clearShownTexts();
+        smtp.Inicializar(dir.path());
+    }
+    void TearDown() override { Mail() = saved; }
+    void identity(TfrmUserPage& page) {
+        page.edtNome->setText("Ana Souza");
+        page.edtEmpresa->setText("CASA");
+        page.edtEmail->setText("ana@teste.local");
+        page.EmailLeft();
+    }
+    MailSettings saved;
+    QTemporaryDir dir;
+    TSMTPConfig smtp;
+};
+}  // namespace
+
+TEST_F(UserPage, PresetsFillTheServerAndAPassingTestKeepsIt) {
+    TestSmtpServer server("plain");
+    ASSERT_TRUE(server.ok());
+    TfrmUserPage page(smtp);
+    identity(page);
+    EXPECT_EQ(page.edtUserName->text(), "ana");
+    EXPECT_TRUE(page.loginTyped());
+
+    page.ChoosePreset(3);
+    EXPECT_EQ(page.edtHost->text(), Mail().gmailHost);
+    EXPECT_EQ(page.edtPorta->text(), "465");
+    EXPECT_FALSE(page.lnkNota->isHidden());
+    EXPECT_EQ(page.lnkNota->text(), "Condições GMail");
+    EXPECT_TRUE(page.chkPersonalizado->isChecked());
+
+    page.ChoosePreset(1);
+    EXPECT_EQ(page.edtPorta->text(), "26");
+    EXPECT_TRUE(page.lnkNota->isHidden());
+    page.edtHost->setText("127.0.0.1");
+    page.HostLeft();
+    EXPECT_TRUE(page.chkPersonalizado->isChecked());
+    // Incomplete: the test does not run.
+    EXPECT_FALSE(page.TestarSMTP());
+    EXPECT_EQ(Questions::shownTexts(), QStringList{"Informações incompletas..."});
+    page.edtPorta->setText(QString::number(server.port()));
+    page.edtSMTPUserName->setText(TestSmtpServer::user());
+    page.edtSenha->setText(TestSmtpServer::password());
+    EXPECT_TRUE(page.TestarSMTP());
+    EXPECT_TRUE(page.testPassed());
+    EXPECT_EQ(server.count(), 1);
+    page.ApplyToSmtp();
+    QSettings ini(dir.filePath("SMTPConfig.ini"), QSettings::IniFormat);
+    EXPECT_EQ(ini.value("SMTP/Host").toString(), "127.0.0.1");
+    EXPECT_EQ(ini.value("Geral/email").toString(), "ana@teste.local");
+}
+
+TEST_F(UserPage, AFailedTestOffersTheMakersRelay) {
+    for (bool takeRelay : {false, true}) {
+        TfrmUserPage page(smtp);
+        identity(page);
+        page.ChoosePreset(1);
+        page.edtHost->setText("127.0.0.1");
+        page.HostLeft();
+        page.edtPorta->setText("9");  // nothing listens
+        page.edtSMTPUserName->setText("x");
+        page.edtSenha->setText("y");
+        Questions::clearShownTexts();
+        Questions::setNextAnswer(takeRelay);
+        EXPECT_EQ(page.TestarSMTP(), takeRelay);
+        EXPECT_EQ(Questions::shownTexts(), QStringList{"O teste falhou... retornar configurações padrão???"});
+        EXPECT_FALSE(page.chkPersonalizado->isChecked());
+        EXPECT_EQ(page.testPassed(), takeRelay);
+        if (takeRelay) {
+            EXPECT_TRUE(page.edtHost->text().isEmpty());
+            EXPECT_EQ(smtp.fields().SMTPTypeIndex, 0);
+            EXPECT_EQ(smtp.fields().Porta, "26");
+        }
+    }
+}
+
+TEST(PassPage, TheMarkAndTheSharedPasswordFollowTheConfirmation) {
+    TfrmPassPage page;
+    page.show();
+    page.edtSenha->setText("abc");
+    page.edtConfirmacao->setText("ab");
+    EXPECT_FALSE(page.lblMatch->isVisible());
+    EXPECT_TRUE(WizardPassword.isEmpty());
+    page.edtConfirmacao->setText("abc");
+    EXPECT_TRUE(page.lblMatch->isVisible());
+    EXPECT_EQ(WizardPassword, "abc");
+    page.edtSenha->setText("abcd");
+    EXPECT_TRUE(WizardPassword.isEmpty());
+}
