@@ -368,8 +368,12 @@ void TfrmPrincipalA::WizardNext() {
     }
     case 3:
         if (w.iPaginas().GetAliasNivel(3) == QLatin1String("userPass")) {
-            // The program password is taken when its page is accepted.
-            if (!WizardPassword.isEmpty()) StoreProgramPassword(WizardPassword);
+            // The program password is taken when its page is accepted, and only a confirmed one.
+            if (WizardPassword.isEmpty()) {
+                Questions::Inform(&w, w.windowTitle(), QStringLiteral("A senha e a confirmação não conferem."));
+                break;
+            }
+            StoreProgramPassword(WizardPassword);
             FCancelar = false;
             FFinalPage->ShowSheet(QStringLiteral("Obrigado!"));
             w.iMostrar(4, QStringLiteral("Final"), {prRetornable, prFinal}, FFinalPage, aAvancar,

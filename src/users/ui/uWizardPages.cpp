@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -284,15 +285,19 @@ TfrmStartPassword::TfrmStartPassword(const QString& aStored, QWidget* aParent) :
     auto* column = new QVBoxLayout(this);
     column->addWidget(new QLabel(QStringLiteral("Por favor digite a senha de acesso"), this));
     lblTentativas = new QLabel(QStringLiteral("0"), this);
+    auto* tries = new QHBoxLayout;
+    tries->addWidget(new QLabel(QStringLiteral("Tentativas:"), this));
+    tries->addWidget(lblTentativas, 1);
     edtSenha = new QLineEdit(this);
     edtSenha->setEchoMode(QLineEdit::Password);
     edtSenha->setToolTip(QStringLiteral("Digite sua senha aqui"));
     btnEntrar = new QPushButton(QStringLiteral("&Entrar"), this);
     btnEntrar->setDefault(true);
-    column->addWidget(lblTentativas);
+    column->addLayout(tries);
     column->addWidget(edtSenha);
     column->addWidget(btnEntrar);
     connect(btnEntrar, &QPushButton::clicked, this, &TfrmStartPassword::Entrar);
+    resize(380, sizeHint().height());
 }
 
 void TfrmStartPassword::Entrar() {
