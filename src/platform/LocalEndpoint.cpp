@@ -1,20 +1,14 @@
 #include "LocalEndpoint.h"
 
+#include "PeerCheck.h"
+
 #include <QLocalServer>
 #include <QLocalSocket>
 
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 constexpr qsizetype kMaxBlock = 64 * 1024;
-
-bool SameUser(QLocalSocket* aSocket) {
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    if (getsockopt(int(aSocket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
-    return peer.uid == getuid();
-}
 }  // namespace
 
 LocalEndpoint::LocalEndpoint(const QString& aTitle, QObject* aParent) : QObject(aParent), FName(nameFor(aTitle)) {}

@@ -1,19 +1,11 @@
 #include "SingleInstance.h"
 
+#include "PeerCheck.h"
+
 #include <QLocalServer>
 #include <QLocalSocket>
 
-#include <sys/socket.h>
 #include <unistd.h>
-
-namespace {
-bool sameUser(QLocalSocket* aSocket) {
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    if (getsockopt(int(aSocket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
-    return peer.uid == getuid();
-}
-}  // namespace
 
 SingleInstance::SingleInstance(const QString& aKey, QObject* aParent)
     : QObject(aParent), FName(aKey + QStringLiteral("-%1").arg(getuid())) {}
@@ -36,7 +28,7 @@ bool SingleInstance::listen() {
     if (!FServer->listen(FName)) return false;
     connect(FServer, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = FServer->nextPendingConnection()) {
-            if (!sameUser(socket)) {
+            if (!SameUser(socket)) {
                 socket->abort();
                 socket->deleteLater();
                 continue;

@@ -46,7 +46,9 @@ void Inform(QWidget* aParent, const QString& aTitle, const QString& aText, QMess
     box.exec();
 }
 
-QString ChooseFolder(QWidget* aParent, const QString& aTitle, const QString& aStart) {
+// A chooser answered by a test, cancelled while headless, or shown.
+template <class Show>
+QString Chosen(Show aShow) {
     Answers& a = answers();
     if (!a.files.empty()) {
         QString name = a.files.front();
@@ -54,18 +56,15 @@ QString ChooseFolder(QWidget* aParent, const QString& aTitle, const QString& aSt
         return name;
     }
     if (a.headless) return {};
-    return QFileDialog::getExistingDirectory(aParent, aTitle, aStart);
+    return aShow();
+}
+
+QString ChooseFolder(QWidget* aParent, const QString& aTitle, const QString& aStart) {
+    return Chosen([&] { return QFileDialog::getExistingDirectory(aParent, aTitle, aStart); });
 }
 
 QString ChooseFile(QWidget* aParent, const QString& aTitle, const QString& aStart, const QString& aFilter) {
-    Answers& a = answers();
-    if (!a.files.empty()) {
-        QString name = a.files.front();
-        a.files.pop_front();
-        return name;
-    }
-    if (a.headless) return {};
-    return QFileDialog::getOpenFileName(aParent, aTitle, aStart, aFilter);
+    return Chosen([&] { return QFileDialog::getOpenFileName(aParent, aTitle, aStart, aFilter); });
 }
 
 void setNextAnswer(bool aYes) { answers().yes.push_back(aYes); }

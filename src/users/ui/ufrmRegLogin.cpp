@@ -32,6 +32,17 @@ void InsertFirst(QPlainTextEdit* aBox, const QString& aLine) {
     cursor.insertText(aLine + (aBox->document()->isEmpty() ? QString() : QStringLiteral("\n")));
 }
 
+// The " Resultados " box at the bottom of a screen, where messages go in as the first line.
+QPlainTextEdit* ResultsBox(QWidget* aScreen, QVBoxLayout* aColumn) {
+    auto* results = new QGroupBox(QStringLiteral(" Resultados "), aScreen);
+    auto* layout = new QVBoxLayout(results);
+    auto* box = new QPlainTextEdit(results);
+    box->setReadOnly(true);
+    layout->addWidget(box);
+    aColumn->addWidget(results, 1);
+    return box;
+}
+
 QLineEdit* Masked(QWidget* aParent, const QString& aHint) {
     auto* e = new QLineEdit(aParent);
     e->setEchoMode(QLineEdit::Password);
@@ -100,12 +111,7 @@ TfrmRegLogin::TfrmRegLogin(TUserContext& aContext, TfrmLogin* aLogin, QWidget* a
     form->addRow(btnRegistrar);
     form->addRow(lnkPorque);
     column->addWidget(group);
-    auto* results = new QGroupBox(QStringLiteral(" Resultados "), this);
-    auto* resultsLayout = new QVBoxLayout(results);
-    mmoResultados = new QPlainTextEdit(results);
-    mmoResultados->setReadOnly(true);
-    resultsLayout->addWidget(mmoResultados);
-    column->addWidget(results, 1);
+    mmoResultados = ResultsBox(this, column);
 
     connect(btnRegistrar, &QPushButton::clicked, this, &TfrmRegLogin::Registrar);
     connect(lnkPorque, &QPushButton::clicked, this,
@@ -302,12 +308,7 @@ TfrmRSenha::TfrmRSenha(TUserContext& aContext, QWidget* aParent) : QWidget(aPare
     form->addRow(chkMostrar);
     form->addRow(btnRecuperar);
     column->addWidget(group);
-    auto* results = new QGroupBox(QStringLiteral(" Resultados "), this);
-    auto* resultsLayout = new QVBoxLayout(results);
-    mmoResultados = new QPlainTextEdit(results);
-    mmoResultados->setReadOnly(true);
-    resultsLayout->addWidget(mmoResultados);
-    column->addWidget(results, 1);
+    mmoResultados = ResultsBox(this, column);
 
     connect(chkMostrar, &QPushButton::toggled, this, [this](bool a) {
         edtSenha->setEchoMode(a ? QLineEdit::Normal : QLineEdit::Password);
