@@ -4,6 +4,7 @@
 #include "DockArea.h"
 #include "Globals.h"
 #include "GlobalHotKey.h"
+#include "SleepWatch.h"
 #include "Identity.h"
 #include "LogFile.h"
 #include "MailSettings.h"
@@ -200,6 +201,9 @@ void TfrmPrincipal::FormCreate() {
             FSplash->Repaint();
         }
 
+        // While the machine sleeps, background work holds off.
+        auto* sleep = new SleepWatch(this);
+        connect(sleep, &SleepWatch::sleeping, this, [](bool aStarting) { Suspended = aStarting; });
         FSessionManager = std::make_unique<TWinSessionManager>(SessionBar, ButtonBar, popupHidenSessions,
                                                                popupOpenedWindows);
         FSessionManager->set_p_OnWindowOpened([this](int aTag) { WindowOpenedMessage(aTag); });
