@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -158,10 +159,10 @@ TfrmWizard::TfrmWizard(const QString& aSite, QWidget* aParent) : QWidget(aParent
     auto* site = new QLabel(aSite, pnlWizard);
     pbWizard = new QProgressBar(pnlWizard);
     pbWizard->hide();
-    btnCancelar = new QPushButton(QStringLiteral("Cancelar"), pnlWizard);
-    btnRetroceder = new QPushButton(QStringLiteral("Voltar"), pnlWizard);
-    btnAvancar = new QPushButton(QStringLiteral("Avançar"), pnlWizard);
-    btnFinaizar = new QPushButton(QStringLiteral("Finalizar"), pnlWizard);
+    btnCancelar = new QPushButton(QStringLiteral("&Cancelar"), pnlWizard);
+    btnRetroceder = new QPushButton(QStringLiteral("&Voltar"), pnlWizard);
+    btnAvancar = new QPushButton(QStringLiteral("&Avançar"), pnlWizard);
+    btnFinaizar = new QPushButton(QStringLiteral("&Finalizar"), pnlWizard);
     row->addWidget(site);
     row->addWidget(pbWizard);
     row->addStretch(1);
@@ -171,6 +172,18 @@ TfrmWizard::TfrmWizard(const QString& aSite, QWidget* aParent) : QWidget(aParent
     column->addWidget(pgcWizard, 1);
     column->addWidget(pnlWizard);
     FPaginas = std::make_unique<TPaginasX>(this);
+    // Enter goes on (or finishes), Escape cancels, where those buttons are shown.
+    auto* enter = new QShortcut(QKeySequence(Qt::Key_Return), this);
+    connect(enter, &QShortcut::activated, this, [this] {
+        if (btnAvancar->isVisible())
+            btnAvancar->click();
+        else if (btnFinaizar->isVisible())
+            btnFinaizar->click();
+    });
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (btnCancelar->isVisible()) btnCancelar->click();
+    });
     connect(btnCancelar, &QPushButton::clicked, this, [this] { if (FCancelar) FCancelar(); });
     connect(btnRetroceder, &QPushButton::clicked, this, [this] { if (FVoltar) FVoltar(); });
     connect(btnAvancar, &QPushButton::clicked, this, [this] { if (FAvancar) FAvancar(); });
