@@ -7,6 +7,7 @@
 #include "Questions.h"
 #include "TextFile.h"
 #include "Util.h"
+#include "WindowUtil.h"
 #include "uMyEncrypt.h"
 
 #include <QButtonGroup>
@@ -284,15 +285,16 @@ void TfrmBasicConfig::EscolherPasta() {
             IncLog(QStringLiteral("Não foi possível criar a pasta ") + QDir::toNativeSeparators(folder));
             return;
         }
-    const auto progress = [this](const QString& aLine) { IncLog(aLine); };
-    QStringList copied = copyFilesTo(old, target, QStringLiteral("*.*"), progress);
+    QStringList copied = CopyFilesWithWindow(old, target, QStringLiteral("*.*"), this);
     const QDir from(old);
     for (const QString& sub : from.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         if (sub.compare(QLatin1String("fotos"), Qt::CaseInsensitive) == 0)
-            copied += copyFilesTo(from.filePath(sub), f.FotosFolder, QStringLiteral("*.*"), progress);
+            copied += CopyFilesWithWindow(from.filePath(sub), f.FotosFolder, QStringLiteral("*.*"), this);
         else if (sub.compare(QLatin1String("cep"), Qt::CaseInsensitive) == 0)
-            copied += copyFilesTo(from.filePath(sub), f.CepFolder, QStringLiteral("*.*"), progress);
+            copied += CopyFilesWithWindow(from.filePath(sub), f.CepFolder, QStringLiteral("*.*"), this);
     }
+    for (const QString& line : copied)
+        if (line.startsWith(QLatin1String("Erro"))) IncLog(line);
     IncLog(QStringLiteral("%1 arquivo(s) copiado(s) para %2").arg(copied.size()).arg(QDir::toNativeSeparators(target)));
 }
 

@@ -12,6 +12,7 @@
 #include "UCep.h"
 #include "UPessoa.h"
 #include "Util.h"
+#include "WindowUtil.h"
 #include "uCoisa.h"
 #include "uCtrlDatas.h"
 #include "uEmprestimo.h"
@@ -217,7 +218,7 @@ void TfrmPrincipalA::SeedCep() {
         if (!ForceFolders(f.CepFolder)) throw std::runtime_error("cep");
         if (!QFile::exists(f.CepFolder + QStringLiteral("/ac.cep"))) {
             const QStringList copied =
-                copyFilesTo(f.ProgramFolder + QStringLiteral("cep"), f.CepFolder, QStringLiteral("*.*"));
+                CopyFilesWithWindow(f.ProgramFolder + QStringLiteral("cep"), f.CepFolder, QStringLiteral("*.*"), this);
             for (const QString& line : copied)
                 if (line.startsWith(QLatin1String("Erro"))) throw std::runtime_error("cep");
         }
