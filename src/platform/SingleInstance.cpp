@@ -1,9 +1,6 @@
 #include "SingleInstance.h"
 
-#include "PeerCheck.h"
-
-#include <QLocalServer>
-#include <QLocalSocket>
+#include "LocalSockets.h"
 
 #include <unistd.h>
 
@@ -11,34 +8,15 @@ SingleInstance::SingleInstance(const QString& aKey, QObject* aParent)
     : QObject(aParent), FName(aKey + QStringLiteral("-%1").arg(getuid())) {}
 
 bool SingleInstance::handOver(const QStringList& aArgs, int aTimeoutMs) {
-    QLocalSocket socket;
-    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-    socket.connectToServer(FName);
-    if (!socket.waitForConnected(aTimeoutMs)) return false;
-    socket.write(aArgs.join(QChar(0)).toUtf8());
-    socket.flush();
-    socket.waitForBytesWritten(aTimeoutMs);
-    socket.disconnectFromServer();
-    return true;
+    // Another copy answered: this one ends, even if the arguments did not all get through.
+    bool connected = false;
+    SendLocalBlock(FName, aArgs.join(QChar(0)).toUtf8(), aTimeoutMs, &connected);
+    return connected;
 }
 
 bool SingleInstance::listen() {
-    FServer = new QLocalServer(this);
-    FServer->setSocketOptions(QLocalServer::AbstractNamespaceOption);
-    if (!FServer->listen(FName)) return false;
-    connect(FServer, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = FServer->nextPendingConnection()) {
-            if (!SameUser(socket)) {
-                socket->abort();
-                socket->deleteLater();
-                continue;
-            }
-            connect(socket, &QLocalSocket::disconnected, socket, [this, socket] {
-                const QString text = QString::fromUtf8(socket->readAll());
-                Q_EMIT activated(text.split(QChar(0)));
-                socket->deleteLater();
-            });
-        }
+    FServer = ListenLocal(FName, this, 1024 * 1024, [this](const QByteArray& aBlock) {
+        Q_EMIT activated(QString::fromUtf8(aBlock).split(QChar(0)));
     });
-    return true;
+    return FServer != nullptr;
 }
