@@ -85,6 +85,8 @@ void TUserInfo::Clear() {
 }
 
 void TUserInfo::load() {
+    // A second load replaces what the first read instead of adding to it.
+    Clear();
     TIniManager& doc = *FUserInfoA;
     auto text = [&](const QString& section, const QString& header, const char* key) {
         TIniKeyRef k = doc.ReadKey(section, QLatin1StringView(key), header, QString(), ktString);

@@ -79,6 +79,9 @@ TEST_F(UserInfo, SavedStoreReloadsWithItsSecretsHashed) {
     store.load();
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(store.users().size(), 3);
+    store.load();  // loading again reads the same store, not a second copy of it
+    EXPECT_EQ(store.users().size(), 3);
+    EXPECT_EQ(store.usersApps().size(), 1);
 }
 
 TEST_F(UserInfo, NumbersStayUniqueAfterDeletions) {

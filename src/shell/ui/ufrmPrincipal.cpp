@@ -191,8 +191,7 @@ void TfrmPrincipal::FormCreate() {
                                                   QStringLiteral(".iniEx"));
         IniRead();
 
-        FUserInfo = std::make_unique<TUserInfo>(Folders().UserStoreFolder);
-        FUserInfo->load();
+        OpenUserStore();
 
         if (FOptions.ShowSplash) {
             FSplash = new TformSplash();
@@ -257,6 +256,13 @@ void TfrmPrincipal::FormCreate() {
         connect(FHotKey, &GlobalHotKey::activated, this, &TfrmPrincipal::RestoreLastPosition);
     else
         ExceptionHandler().set_iLogString(QStringLiteral("Exceção ao registrar hootkey F10"));
+}
+
+void TfrmPrincipal::OpenUserStore() {
+    if (FUserInfo) return;
+    // The store reads its file when there is one; an empty store is a loaded one too.
+    FUserInfo = std::make_unique<TUserInfo>(Folders().UserStoreFolder);
+    if (!FUserInfo->loaded()) FUserInfo->load();
 }
 
 int TfrmPrincipal::AddSession(const QString& aSession, const QString& aHint, int) {

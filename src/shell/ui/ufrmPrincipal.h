@@ -102,6 +102,8 @@ protected:
     void changeEvent(QEvent* aEvent) override;
     void showEvent(QShowEvent* aEvent) override;
     bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
+    // Opens "UserInfo.iniEx" once, for the base and the derived start-up alike.
+    void OpenUserStore();
     // The base close steps; true when the window may close.
     bool BaseClose();
     virtual void OnMinimize() {}

@@ -125,14 +125,13 @@ void TfrmPrincipalA::FormCreate() {
     ForceFolders(Folders().ControlFolder);
 
     // The user store, its notifications, and this program's entry in it.
-    FUserInfo = std::make_unique<TUserInfo>(f.UserStoreFolder);
+    OpenUserStore();
     FUsers.store = FUserInfo.get();
     FUsers.currentApp = TRegUserapp();
     FUsers.currentApp.FAppTitle = AppTitle;
     FUserInfo->set_DoOnUserInfoSave([this] { SendStoreSaved(); });
     FUserInfo->set_DoOnUserDel([this](const QString&) { SendToOthers(); });
     FUserInfo->set_DoOnUserUPD([this](const QString&, const QString&) { SendToOthers(); });
-    FUserInfo->load();
     bool found = false;
     if (QFile::exists(f.UserStoreFolder + QStringLiteral("/UserInfo.iniEx"))) {
         found = FUserInfo->GetUsersAppsA(AppTitle) >= 0;
