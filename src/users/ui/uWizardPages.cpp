@@ -156,28 +156,17 @@ void TfrmUserPage::ChoosePreset(int aIndex) {
     FSmtp.selectPreset(aIndex);
     for (QLineEdit* e : {edtHost, edtSMTPUserName, edtPorta, edtSenha}) e->clear();
     const TSMTPConfig::Fields& f = FSmtp.fields();
-    lnkNota->hide();
-    switch (aIndex) {
-    case 0:
-        edtHost->setText(f.Host);
+    edtHost->setText(f.Host);
+    edtPorta->setText(f.Porta);
+    if (aIndex == 0) {  // the maker's relay comes whole
         edtSMTPUserName->setText(f.Username);
         edtPorta->setText(QStringLiteral("587"));
         edtSenha->setText(f.Senha);
         ApplyToSmtp();
-        break;
-    case 3:
-        lnkNota->setText(QStringLiteral("Condições GMail"));
-        lnkNota->show();
-        [[fallthrough]];
-    default:
-        edtHost->setText(f.Host);
-        edtPorta->setText(f.Porta);
-        if (aIndex == 4) {
-            lnkNota->setText(QStringLiteral("Condições Yahoo"));
-            lnkNota->show();
-        }
-        break;
     }
+    static const char* const kNotes[] = {nullptr, nullptr, nullptr, "Condições GMail", "Condições Yahoo"};
+    lnkNota->setVisible(kNotes[aIndex] != nullptr);
+    if (kNotes[aIndex]) lnkNota->setText(QString::fromUtf8(kNotes[aIndex]));
     HostLeft();
 }
 
