@@ -195,6 +195,21 @@ TEST(MainWindowDeathTest, AnOperatingSystemErrorEndsTheProgramWithCodeZero) {
 }
 
 namespace {
+// From the welcome page, past the accepted terms, to the user page.
+void ToUserPage(TfrmPrincipalA& w) {
+    TfrmWizard& wizard = *w.wizardWindow();
+    wizard.btnAvancar->click();
+    w.termsPage()->chkAceito->setChecked(true);
+    wizard.btnAvancar->click();
+}
+
+void FillUser(TfrmUserPage& aPage, const QString& aNome, const QString& aEmail) {
+    aPage.edtNome->setText(aNome);
+    aPage.edtEmpresa->setText("CASA");
+    aPage.edtEmail->setText(aEmail);
+    aPage.EmailLeft();
+}
+
 void Visible(TfrmWizard& w, bool aCancel, bool aBack, bool aNext, bool aFinish) {
     EXPECT_EQ(w.btnCancelar->isVisible(), aCancel);
     EXPECT_EQ(w.btnRetroceder->isVisible(), aBack);
@@ -238,9 +253,7 @@ TEST(FirstRunWizard, AProtectedProgramAsksForItsPasswordAtTheNextStart) {
         TfrmPrincipalA w(m.options());
         w.FormCreate();
         TfrmWizard& wizard = *w.wizardWindow();
-        wizard.btnAvancar->click();
-        w.termsPage()->chkAceito->setChecked(true);
-        wizard.btnAvancar->click();
+        ToUserPage(w);
         EXPECT_EQ(wizard.lblInfo->text(), "Captando informações");
         // Incomplete data: the page stays.
         Questions::clearShownTexts();
@@ -249,10 +262,7 @@ TEST(FirstRunWizard, AProtectedProgramAsksForItsPasswordAtTheNextStart) {
         EXPECT_EQ(wizard.iPaginas().p_Alias(), "userInfo");
 
         TfrmUserPage& page = *w.userPage();
-        page.edtNome->setText("Ana Souza");
-        page.edtEmpresa->setText("CASA");
-        page.edtEmail->setText("ana@teste.local");
-        page.EmailLeft();
+        FillUser(page, "Ana Souza", "ana@teste.local");
         EXPECT_EQ(page.edtUserName->text(), "ana");
         page.chkProteger->setChecked(true);
         wizard.btnAvancar->click();
@@ -300,13 +310,8 @@ TEST(FirstRunWizard, AnUnprotectedProgramStartsWithoutAsking) {
         TfrmPrincipalA w(m.options());
         w.FormCreate();
         TfrmWizard& wizard = *w.wizardWindow();
-        wizard.btnAvancar->click();
-        w.termsPage()->chkAceito->setChecked(true);
-        wizard.btnAvancar->click();
-        w.userPage()->edtNome->setText("Jo");
-        w.userPage()->edtEmpresa->setText("CASA");
-        w.userPage()->edtEmail->setText("jo@teste.local");
-        w.userPage()->EmailLeft();
+        ToUserPage(w);
+        FillUser(*w.userPage(), "Jo", "jo@teste.local");
         wizard.btnAvancar->click();
         EXPECT_EQ(wizard.iPaginas().p_Nivel(), 3u);
         EXPECT_EQ(wizard.iPaginas().p_Alias(), "Final");
