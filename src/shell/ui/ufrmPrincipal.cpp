@@ -168,7 +168,6 @@ void TfrmPrincipal::FormCreate() {
     Closing = false;
     FMaximized = false;
     Suspended = false;
-    bool searchPathOk = true;
     try {
         SetLogContext("uPrincipal", "FormCreate");
         FDockUtilWidthMin = DockPanelUtils->isVisible() ? DockPanelUtils->width() : kDockUtilWidth;
@@ -219,8 +218,8 @@ void TfrmPrincipal::FormCreate() {
 
         // Nothing machine-wide to extend here; a failure would only be logged, never
         // allowed to skip the crash handling below.
-        searchPathOk = AddToSearchPath(QStringLiteral("Path"), Folders().CommonFolder);
-        if (!searchPathOk) ExceptionHandler().set_iLogString(QStringLiteral("Falha ao incluir a pasta comum no caminho"));
+        if (!AddToSearchPath(QStringLiteral("Path"), Folders().CommonFolder))
+            ExceptionHandler().set_iLogString(QStringLiteral("Falha ao incluir a pasta comum no caminho"));
 
         CrashReportShown = false;
         AddLogStep(QStringLiteral("Tratamento de Crash"));
@@ -414,7 +413,6 @@ bool TfrmPrincipal::BaseClose() {
         });
         guarded("FSessionManager failure", [this] { FSessionManager.reset(); });
         guarded("SetCrash failure", [this] { SetCrash(false); });
-        guarded("FrmStyleFree failure", [] {});
         guarded("IniWrite failure", [this] { IniWrite(); });
         AddLogEntry(QStringLiteral("Finalização"), StepLog, LogFileName, QStringLiteral("OK"));
     } catch (...) {
