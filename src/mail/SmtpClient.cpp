@@ -1,10 +1,10 @@
 #include "SmtpClient.h"
 
+#include "MailHeaders.h"
+
 #include <QDateTime>
 #include <QFileInfo>
-#include <QLocale>
 #include <QRegularExpression>
-#include <QStringEncoder>
 #include <QUuid>
 
 #include <curl/curl.h>
@@ -14,21 +14,18 @@
 
 namespace {
 
-// RFC 2047 for header texts that are not plain ASCII.
-QByteArray encodedWord(const QString& aText) {
-    bool ascii = true;
-    for (QChar c : aText) ascii &= c.unicode() < 128;
-    if (ascii) return aText.toLatin1();
-    QStringEncoder latin1(QStringConverter::Latin1);
-    const QByteArray bytes = latin1.encode(aText);
-    if (latin1.hasError()) return "=?UTF-8?B?" + aText.toUtf8().toBase64() + "?=";
-    return "=?ISO-8859-1?B?" + bytes.toBase64() + "?=";
-}
-
 QByteArray addressOnly(const QString& aAddress) {
     static const QRegularExpression angle(QStringLiteral("<([^>]*)>"));
+    static const QRegularExpression breaks(QStringLiteral("[\\r\\n]"));
     const auto m = angle.match(aAddress);
-    return (m.hasMatch() ? m.captured(1) : aAddress).trimmed().toUtf8();
+    QString address = m.hasMatch() ? m.captured(1) : aAddress;
+    return address.remove(breaks).trimmed().toUtf8();
+}
+
+// Asked by curl about once a second during the transfer: a non-zero answer aborts it.
+int cancelCheck(void* aCancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* cancel = static_cast<const std::atomic<bool>*>(aCancel);
+    return cancel && cancel->load() ? 1 : 0;
 }
 
 struct CurlDeleter {
@@ -50,14 +47,15 @@ void InitCurl() {
 
 QStringList MailAddresses(const QString& aList) {
     QStringList out;
-    for (const QString& part : aList.split(u',', Qt::SkipEmptyParts)) {
+    for (const QString& part : SplitAddressList(aList)) {
         const QString a = QString::fromUtf8(addressOnly(part));
         if (!a.isEmpty()) out << a;
     }
     return out;
 }
 
-bool SmtpSend(const TSmtpTransport& aTransport, const TMailMessage& aMail, QString* aError) {
+bool SmtpSend(const TSmtpTransport& aTransport, const TMailMessage& aMail, QString* aError,
+              const std::atomic<bool>* aCancel) {
     InitCurl();
     auto fail = [&](const QString& why) {
         if (aError) *aError = why;
@@ -78,6 +76,11 @@ bool SmtpSend(const TSmtpTransport& aTransport, const TMailMessage& aMail, QStri
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    if (aCancel) {
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, cancelCheck);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(aCancel));
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(aTransport.connectTimeoutMs));
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(qMax(1, (aTransport.readTimeoutMs + 999) / 1000)));
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(aTransport.connectTimeoutMs + 6 * aTransport.readTimeoutMs));
@@ -101,11 +104,12 @@ bool SmtpSend(const TSmtpTransport& aTransport, const TMailMessage& aMail, QStri
 
     // Headers (curl writes none of its own for mail; Bcc never appears).
     QList<QByteArray> headers;
-    headers << "Date: " + QLocale::c().toString(QDateTime::currentDateTime(), "ddd, dd MMM yyyy HH:mm:ss t").toLatin1()
-            << "From: " + encodedWord(aMail.from) << "Subject: " + encodedWord(aMail.subject)
+    const QDateTime date = aMail.date.isValid() ? aMail.date : QDateTime::currentDateTime();
+    headers << "Date: " + MailDate(date) << "From: " + MailAddressHeader(aMail.from)
+            << "Subject: " + MailHeaderText(aMail.subject)
             << "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + "@quillo>";
-    if (!aMail.to.trimmed().isEmpty()) headers << "To: " + encodedWord(aMail.to.trimmed());
-    if (!aMail.cc.trimmed().isEmpty()) headers << "Cc: " + encodedWord(aMail.cc.trimmed());
+    if (!MailAddresses(aMail.to).isEmpty()) headers << "To: " + MailAddressHeader(aMail.to);
+    if (!MailAddresses(aMail.cc).isEmpty()) headers << "Cc: " + MailAddressHeader(aMail.cc);
     const char* const priorities[][2] = {{"1", "high"}, {"3", "normal"}, {"5", "low"}};
     const int p = aMail.priority >= 0 && aMail.priority <= 2 ? aMail.priority : 1;
     headers << QByteArray("X-Priority: ") + priorities[p][0] << QByteArray("Importance: ") + priorities[p][1];
@@ -118,10 +122,10 @@ bool SmtpSend(const TSmtpTransport& aTransport, const TMailMessage& aMail, QStri
 
     std::unique_ptr<curl_mime, MimeDeleter> mime(curl_mime_init(c));
     QByteArray body;
-    for (const QString& line : aMail.body) body += line.toLatin1() + "\r\n";
+    for (const QString& line : aMail.body) body += line.toUtf8() + "\r\n";
     curl_mimepart* text = curl_mime_addpart(mime.get());
     curl_mime_data(text, body.constData(), size_t(body.size()));
-    curl_mime_type(text, "text/plain; charset=ISO-8859-1");
+    curl_mime_type(text, "text/plain; charset=UTF-8");
     curl_mime_encoder(text, "quoted-printable");
     QList<QByteArray> files;
     for (const QString& f : aMail.attachments) files << QFile::encodeName(f);
@@ -135,9 +139,7 @@ bool SmtpSend(const TSmtpTransport& aTransport, const TMailMessage& aMail, QStri
     const CURLcode rc = curl_easy_perform(c);
     if (rc != CURLE_OK) {
         const QString detail = QString::fromUtf8(errbuf);
-        return fail(QStringLiteral("Erro ao enviar (%1): %2")
-                        .arg(int(rc))
-                        .arg(detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(rc)) : detail));
+        return fail(SmtpErrorText(int(rc), detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(rc)) : detail));
     }
     if (aError) aError->clear();
     return true;

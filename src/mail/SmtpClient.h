@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+
+#include <atomic>
 
 // One SMTP connection as the settings describe it.
 struct TSmtpTransport {
@@ -17,7 +20,8 @@ struct TSmtpTransport {
     QString extraCaFile;  // a server with its own certificate; verification stays on
 };
 
-// One mail. Address lists are comma-separated; the body is plain text sent as ISO-8859-1.
+// One mail. Address lists are comma-separated, each member "address" or "Name <address>";
+// the body is plain text sent as UTF-8.
 struct TMailMessage {
     QString from;
     QString to, cc, bcc;
@@ -26,12 +30,15 @@ struct TMailMessage {
     int priority = 1;  // 0 high, 1 normal, 2 low
     bool confirm = false;  // ask for a read receipt to the sender
     QStringList attachments;
+    QDateTime date;  // the Date header; invalid: the moment of sending
 };
 
 // Sends the mail through libcurl and waits for the outcome (blocking: run it off the
 // window thread). False with a readable reason in aError on any failure; the connection is
-// always closed.
-bool SmtpSend(const TSmtpTransport& aTransport, const TMailMessage& aMail, QString* aError);
+// always closed. Setting *aCancel to true from another thread aborts the transfer within
+// about a second.
+bool SmtpSend(const TSmtpTransport& aTransport, const TMailMessage& aMail, QString* aError,
+              const std::atomic<bool>* aCancel = nullptr);
 
 // libcurl's global set-up, once per process, before any transfer on any thread.
 void InitCurl();

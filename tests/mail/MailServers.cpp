@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -59,6 +60,14 @@ QStringList TestSmtpServer::envelope(int aIndex) const {
     QFile f(FSpool.filePath(QString("%1.env").arg(aIndex + 1)));
     if (!f.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+QJsonObject TestSmtpServer::parsed(int aIndex) const {
+    QProcess parser;
+    parser.start("/usr/bin/python3", {QStringLiteral(QUILLO_SOURCE_DIR "/tests/servers/parse_mail.py"),
+                                      FSpool.filePath(QString("%1.eml").arg(aIndex + 1))});
+    parser.waitForFinished(30000);
+    return QJsonDocument::fromJson(parser.readAllStandardOutput()).object();
 }
 
 TestHttpServer::TestHttpServer() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,10 @@ public:
     int count() const;
     QByteArray message(int aIndex) const;
     QStringList envelope(int aIndex) const;
+    // A received message as Python's email package reads it (tests/servers/parse_mail.py):
+    // headers, from/to/cc as [name, address] pairs, subject, date_offset_minutes, body,
+    // body_charset, defects.
+    QJsonObject parsed(int aIndex) const;
 
 private:
     QTemporaryDir FSpool;
