@@ -1,3 +1,4 @@
+#include "Clock.h"
 #include "LocaleText.h"
 #include "TestSupport.h"
 
@@ -8,11 +9,34 @@
 using namespace quillo;
 using quillo::test::ScopedLocale;
 
-TEST(LocaleText, DateAndTimeFormatsHaveNoTimeZone) {
-    EXPECT_EQ(ShortDateFormat(), "dd/MM/yyyy");
-    EXPECT_EQ(LongTimeFormat(), "HH:mm:ss");
-    EXPECT_EQ(ShortDateText(QDate(2015, 12, 25)), "25/12/2015");
-    EXPECT_EQ(LongTimeText(QTime(14, 3, 7)), "14:03:07");
+namespace {
+// The locales dates are tested under: the users', two with other orders and two-digit
+// years (and AM/PM), and the C locale.
+const QLocale kLocales[] = {QLocale(QLocale::Portuguese, QLocale::Brazil),
+                            QLocale(QLocale::English, QLocale::UnitedStates),
+                            QLocale(QLocale::German, QLocale::Germany), QLocale::c()};
+}  // namespace
+
+TEST(LocaleText, DisplayFormatsHaveNoTimeZone) {
+    EXPECT_EQ(DisplayDateFormat(), "dd/MM/yyyy");
+    EXPECT_EQ(DisplayTimeFormat(), "HH:mm:ss");
+    EXPECT_EQ(DisplayDateText(QDate(2015, 12, 25)), "25/12/2015");
+    EXPECT_EQ(DisplayTimeText(QTime(14, 3, 7)), "14:03:07");
+    ScopedLocale american(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_TRUE(DisplayTimeText(QTime(14, 3, 7)).startsWith("2:03:07")) << DisplayTimeText(QTime(14, 3, 7)).toStdString();
+    EXPECT_TRUE(DisplayTimeText(QTime(14, 3, 7)).endsWith("PM")) << DisplayTimeText(QTime(14, 3, 7)).toStdString();
+    EXPECT_EQ(DisplayDateText(QDate(2015, 12, 25)), "12/25/15");
+}
+
+TEST(LocaleText, FilesGetTheWindowsProgramsDatesAndTimesWhateverTheLocale) {
+    for (const QLocale& locale : kLocales) {
+        ScopedLocale scoped(locale);
+        SCOPED_TRACE(locale.name().toStdString());
+        EXPECT_EQ(ShortDateText(QDate(2015, 3, 7)), "07/03/2015");
+        EXPECT_EQ(ShortDateText(QDate(2025, 12, 31)), "31/12/2025");
+        EXPECT_EQ(LongTimeText(QTime(9, 5, 3)), "09:05:03");
+        EXPECT_EQ(LongTimeText(QTime(21, 0, 0)), "21:00:00");
+    }
 }
 
 TEST(LocaleText, FloatToTextGeneralFormat) {
@@ -88,16 +112,43 @@ TEST(LocaleText, TextToIntIsSigned32BitDecimal) {
 }
 
 TEST(LocaleText, DatesAndTimesAreReadLeniently) {
-    EXPECT_EQ(TextToDate(u"07/03/2015"), QDate(2015, 3, 7));
-    EXPECT_EQ(TextToDate(u"7/3/2015"), QDate(2015, 3, 7));
-    EXPECT_EQ(TextToDate(u"31/12/2015"), QDate(2015, 12, 31));
-    EXPECT_EQ(TextToDate(u"31/02/2015"), std::nullopt);
-    EXPECT_EQ(TextToDate(u"None"), std::nullopt);
-    EXPECT_EQ(TextToDate(u""), std::nullopt);
-    EXPECT_EQ(TextToTime(u"9:05:00"), QTime(9, 5, 0));
-    EXPECT_EQ(TextToTime(u"14:30"), QTime(14, 30, 0));
-    EXPECT_EQ(TextToTime(u"24:00:00"), std::nullopt);
-    EXPECT_EQ(TextToTime(u"x"), std::nullopt);
+    // Two-digit years of older files fall within fifty years of today.
+    ScopedClock clock(QDateTime(QDate(2025, 6, 1), QTime(12, 0)));
+    for (const QLocale& locale : kLocales) {
+        ScopedLocale scoped(locale);
+        SCOPED_TRACE(locale.name().toStdString());
+        // What this program writes in files, and shows, reads back as it was.
+        for (const QDate d : {QDate(2015, 3, 7), QDate(2025, 3, 7), QDate(2015, 12, 31), QDate(1990, 11, 1)}) {
+            EXPECT_EQ(TextToDate(ShortDateText(d)), d) << ShortDateText(d).toStdString();
+            EXPECT_EQ(TextToDate(DisplayDateText(d)), d) << DisplayDateText(d).toStdString();
+            // Earlier versions wrote the locale's own short date.
+            const QString own = locale.toString(d, locale.dateFormat(QLocale::ShortFormat));
+            EXPECT_EQ(TextToDate(own), d) << own.toStdString();
+        }
+        for (const QTime t : {QTime(9, 5, 3), QTime(0, 0, 0), QTime(12, 30, 0), QTime(23, 59, 59)}) {
+            EXPECT_EQ(TextToTime(LongTimeText(t)), t) << LongTimeText(t).toStdString();
+            EXPECT_EQ(TextToTime(DisplayTimeText(t)), t) << DisplayTimeText(t).toStdString();
+            const QString own = locale.toString(t, QLocale::ShortFormat);
+            EXPECT_EQ(TextToTime(own), locale.toTime(own, QLocale::ShortFormat)) << own.toStdString();
+        }
+        // The Windows program's forms, whatever the locale.
+        EXPECT_EQ(TextToDate(u"07/03/2025"), QDate(2025, 3, 7));
+        EXPECT_EQ(TextToDate(u"7/3/2025"), QDate(2025, 3, 7));
+        EXPECT_EQ(TextToDate(u" 31/12/2015 "), QDate(2015, 12, 31));
+        EXPECT_EQ(TextToTime(u"09:05:03"), QTime(9, 5, 3));
+        EXPECT_EQ(TextToTime(u"9:05:03"), QTime(9, 5, 3));
+        EXPECT_EQ(TextToTime(u"14:30"), QTime(14, 30, 0));
+        // Not dates or times.
+        for (const char* bad : {"31/02/2015", "None", "", "0", "lixo", "07/03/2015 x"})
+            EXPECT_EQ(TextToDate(QString::fromUtf8(bad)), std::nullopt) << bad;
+        for (const char* bad : {"24:00:00", "x", "", "0", "9:60:00", "13:05:03 PM", "9:05:03 XM"})
+            EXPECT_EQ(TextToTime(QString::fromUtf8(bad)), std::nullopt) << bad;
+    }
     ScopedLocale american(QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_EQ(TextToDate(u"3/7/2015"), QDate(2015, 3, 7));
+    EXPECT_EQ(TextToDate(u"3/7/15"), QDate(2015, 3, 7));  // month first, as en_US writes it
+    EXPECT_EQ(TextToTime(u"12:05:03 AM"), QTime(0, 5, 3));
+    EXPECT_EQ(TextToTime(u"9:05:03 pm"), QTime(21, 5, 3));
+    ScopedLocale german(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(TextToDate(u"07.03.25"), QDate(2025, 3, 7));
+    EXPECT_EQ(TextToDate(u"7.3.90"), QDate(1990, 3, 7));
 }

@@ -1,4 +1,5 @@
 #include "Clock.h"
+#include "LocaleText.h"
 #include "TestSupport.h"
 #include "TextFile.h"
 #include "uEmprestimo.h"
@@ -10,6 +11,7 @@
 
 using quillo::ScopedClock;
 using quillo::test::LogCapture;
+using quillo::test::ScopedLocale;
 using quillo::test::WriteBytes;
 
 namespace {
@@ -224,11 +226,128 @@ TEST_F(Emprestimos, Description) {
     e.set_p_CobraQuando(TEmprestimo::Dias());
     e.set_p_CobraQuandoTempo("5");
     e.p_Items() << "capa";
-    const QStringList info = e.getInfo();
-    EXPECT_EQ(info[0], "O Objeto: Livro\tDom Casmurro");
-    EXPECT_EQ(info[1], "capa");
-    EXPECT_TRUE(info.contains("Emprestado para: ana\tAna Souza"));
-    EXPECT_TRUE(info.contains(QString::fromUtf8("Está Em dia")));
-    EXPECT_TRUE(info.contains("5 dias"));
-    EXPECT_EQ(info.last(), QString::fromUtf8("Histórico de contatos"));
+    e.p_Estado() << "bom";
+    const QStringList head{"O Objeto: Livro\tDom Casmurro",
+                           "capa",
+                           "",
+                           "bom",
+                           "",
+                           "",
+                           "Emprestado para: ana\tAna Souza",
+                           "",
+                           QString::fromUtf8("Está Em dia"),
+                           "",
+                           "",
+                           "Foi emprestado em: 07/03/2015",
+                           QString::fromUtf8("Você emprestou por: Dias"),
+                           "5 dias",
+                           "",
+                           "",
+                           QString::fromUtf8("Histórico de contatos")};
+    EXPECT_EQ(e.getInfo(), head);  // no collection log: the description ends there
+
+    // A log of two dates, both e-mailed, the second also called.
+    e.CobraCreate();
+    TCobrancaManager& log1 = *e.p_CobrancaManager();
+    log1.CobrancaIns("10/03/2015");
+    log1.p_CobrancaAtu()->set_p_EmailEnviado(true);
+    log1.CobrancaIns("13/03/2015");
+    log1.p_CobrancaAtu()->set_p_EmailEnviado(true);
+    log1.p_CobrancaAtu()->p_Fonema().set_p_Fone("(11) 5555-0000");
+    log1.p_CobrancaAtu()->p_Fonema().p_Obs() << "prometeu" << "na sexta";
+    const QStringList mail{"Email enviado: 10/03/2015", "", "Email enviado: 13/03/2015", ""};
+    const QStringList calls{"", "(11) 5555-0000", "prometeu", "na sexta"};
+    // Per entry: its e-mail, then its call.
+    const QStringList both{"Email enviado: 10/03/2015", "", "",
+                           "Email enviado: 13/03/2015", "", "(11) 5555-0000", "prometeu", "na sexta"};
+    const struct {
+        const char* what;
+        QString quando;
+        bool atrazado, autoCobra, email, tel;
+        QStringList history;
+    } cases[] = {
+        {"in time", TEmprestimo::Dias(), false, true, true, true, {}},
+        {"overdue, automatic, e-mail and phone", TEmprestimo::Dias(), true, true, true, true, mail + calls},
+        {"overdue, automatic, e-mail only", TEmprestimo::Dias(), true, true, true, false, mail},
+        {"overdue, automatic, phone only", TEmprestimo::Dias(), true, true, false, true, calls},
+        {"overdue, by hand", TEmprestimo::Dias(), true, false, false, false, both},
+        {"open-ended", TEmprestimo::Indeterminado(), false, false, true, true, both},
+        {"open-ended and overdue by hand", TEmprestimo::Indeterminado(), true, false, false, false, both + both},
+    };
+    for (const auto& c : cases) {
+        e.set_p_CobraQuando(c.quando);
+        e.set_p_AtrazadoFlag(c.atrazado);
+        e.set_p_CobraAuto(c.autoCobra);
+        e.set_p_CobraEmail(c.email);
+        e.set_p_CobraTel(c.tel);
+        const QStringList info = e.getInfo();
+        const qsizetype at = info.indexOf(QString::fromUtf8("Histórico de contatos"));
+        ASSERT_GE(at, 0) << c.what;
+        EXPECT_EQ(info.mid(at + 1), c.history) << c.what;
+        EXPECT_EQ(info[8], QString::fromUtf8(c.atrazado ? "Está Atrazado" : "Está Em dia")) << c.what;
+    }
+    e.set_p_CobraQuando(TEmprestimo::DataDeVencimento());
+    e.set_p_CobraQuandoTempo("20/03/2015");
+    EXPECT_TRUE(e.getInfo().contains(QString::fromUtf8("até a data: 20/03/2015")));
+}
+
+namespace {
+// Registers two loans the way the loans screen does (the registration moment from the
+// clock, a term of five days), saves them and reads them back under the current locale.
+void RoundTripTwoLoans() {
+    QTemporaryDir dir;
+    TCtrlDataMan calendar(dir.path());
+    const QStringList things{"Livro\tA", "Livro\tB"};
+    {
+        ScopedClock now(QDateTime(QDate(2015, 3, 7), QTime(21, 5, 3)));
+        TEmprestimoManager reg("Emprestimos", dir.path(), &calendar);
+        for (const QString& thing : things) {
+            reg.EmprestimoIns();
+            TEmprestimo& e = *reg.p_EmprestimoAtu();
+            e.set_p_Eu("jo\tJo");
+            e.set_p_Quem("ana\tAna");
+            e.set_p_OQ(thing);
+            e.set_p_DataCad(quillo::ShortDateText(quillo::Today()));
+            e.set_p_HoraCad(quillo::LongTimeText(quillo::Now().time()));
+            e.set_p_CobraHoraEnvio(quillo::LongTimeText(QTime(14 + int(reg.p_Index()), 0)));  // a free slot each
+            e.set_p_CobraQuando(TEmprestimo::Dias());
+            e.set_p_CobraQuandoTempo("5");
+            e.ScheduleNewLoan();
+        }
+        ASSERT_TRUE(reg.save());
+    }
+    ScopedClock dueDay(QDateTime(QDate(2015, 3, 12), QTime(10, 0)));
+    TEmprestimoManager reg("Emprestimos", dir.path(), &calendar);
+    reg.initialize();
+    ASSERT_EQ(reg.p_Count(), 2);
+    for (const QString& thing : things) {
+        const QString id = "jo_ana_Livro_" + thing.mid(6) + "_201537_2153";
+        ASSERT_GE(reg.findByID(id), 0) << id.toStdString();
+        TEmprestimo& e = *reg.p_EmprestimoAtu();
+        EXPECT_EQ(e.p_DataCad(), "07/03/2015");
+        EXPECT_EQ(e.p_HoraCad(), "21:05:03");
+        EXPECT_EQ(e.p_DataAtrazo(), "12/03/2015");
+        EXPECT_EQ(e.p_DatasCobranca(), QStringList{"12/03/2015"});
+        EXPECT_EQ(quillo::TextToDate(e.p_DataCad()), QDate(2015, 3, 7));
+        EXPECT_TRUE(e.Atrazado());
+    }
+}
+}  // namespace
+
+TEST_F(Emprestimos, LoansKeepTheirIdentifiersAndDatesUnderEveryLocale) {
+    for (const QLocale& locale : {QLocale(QLocale::Portuguese, QLocale::Brazil),
+                                  QLocale(QLocale::English, QLocale::UnitedStates),
+                                  QLocale(QLocale::German, QLocale::Germany), QLocale::c()}) {
+        ScopedLocale scoped(locale);
+        SCOPED_TRACE(locale.name().toStdString());
+        RoundTripTwoLoans();
+    }
+}
+
+// The program takes the system's locale; this also runs under LC_ALL=en_US.UTF-8 (see the
+// test list).
+TEST_F(Emprestimos, LoansKeepTheirIdentifiersAndDatesUnderTheSystemLocale) {
+    ScopedLocale scoped(QLocale::system());
+    SCOPED_TRACE(QLocale::system().name().toStdString());
+    RoundTripTwoLoans();
 }

@@ -1,5 +1,7 @@
 #include "LocaleText.h"
 
+#include "Clock.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -10,11 +12,89 @@
 
 namespace quillo {
 
-QString ShortDateFormat() {
+namespace {
+const QRegularExpression& fileDatePattern() {
+    static const QRegularExpression re(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
+    return re;
+}
+const QRegularExpression& fileTimePattern() {
+    static const QRegularExpression re(QStringLiteral("^(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?$"));
+    return re;
+}
+
+// A two-digit year within fifty years of today, as the Windows program takes it.
+int fullYear(int twoDigits) {
+    const int thisYear = Today().year();
+    int year = thisYear - thisYear % 100 + twoDigits;
+    if (year > thisYear + 49) year -= 100;
+    else if (year <= thisYear - 50) year += 100;
+    return year;
+}
+
+// Day, month and year read in the order of the locale's short date format, whatever the
+// separators; one- or two-digit day and month.
+std::optional<QDate> localeDate(const QString& t) {
+    static const QRegularExpression numeric(
+        QStringLiteral("^(\\d{1,4})[^\\d\\p{L}]+(\\d{1,4})[^\\d\\p{L}]+(\\d{1,4})$"));
+    const auto m = numeric.match(t);
+    if (!m.hasMatch()) return std::nullopt;
+    int day = -1, month = -1, year = -1, field = 0;
+    QChar last;
+    bool quoted = false;
+    for (QChar c : DisplayDateFormat()) {
+        if (c == u'\'') quoted = !quoted;
+        if (!quoted && (c == u'd' || c == u'M' || c == u'y') && c != last) {
+            if (field >= 3) break;
+            const QString part = m.captured(++field);
+            const int v = part.toInt();
+            if (c == u'd') day = v;
+            if (c == u'M') month = v;
+            if (c == u'y') year = part.size() <= 2 ? fullYear(v) : v;
+        }
+        last = c;
+    }
+    const QDate d(year, month, day);
+    if (field != 3 || !d.isValid()) return std::nullopt;
+    return d;
+}
+
+std::optional<QTime> timeOf(int h, int m, int s) {
+    const QTime t(h, m, s);
+    if (!t.isValid()) return std::nullopt;
+    return t;
+}
+
+// Hours, minutes and optional seconds followed by the locale's (or the usual) AM/PM text.
+std::optional<QTime> twelveHourTime(const QString& t) {
+    const QLocale locale;
+    for (const bool pm : {false, true}) {
+        const QStringList marks{pm ? locale.pmText() : locale.amText(), pm ? QStringLiteral("PM") : QStringLiteral("AM")};
+        for (const QString& mark : marks) {
+            if (mark.isEmpty() || !t.endsWith(mark, Qt::CaseInsensitive)) continue;
+            const auto m = fileTimePattern().match(t.chopped(mark.size()).trimmed());
+            if (!m.hasMatch()) return std::nullopt;
+            const int h = m.captured(1).toInt();
+            if (h < 1 || h > 12) return std::nullopt;
+            return timeOf(h % 12 + (pm ? 12 : 0), m.captured(2).toInt(), m.captured(3).toInt());
+        }
+    }
+    return std::nullopt;
+}
+}  // namespace
+
+QString ShortDateText(const QDate& date) {
+    return QLocale::c().toString(date, QStringLiteral("dd/MM/yyyy"));
+}
+
+QString LongTimeText(const QTime& time) {
+    return QLocale::c().toString(time, QStringLiteral("HH:mm:ss"));
+}
+
+QString DisplayDateFormat() {
     return QLocale().dateFormat(QLocale::ShortFormat);
 }
 
-QString LongTimeFormat() {
+QString DisplayTimeFormat() {
     QString format = QLocale().timeFormat(QLocale::LongFormat);
     // Drop the time-zone designators ("t", "tt", "ttt", "tttt") and the blanks before them.
     QString out;
@@ -28,53 +108,40 @@ QString LongTimeFormat() {
     return out.trimmed();
 }
 
-QString ShortDateText(const QDate& date) {
-    return QLocale().toString(date, ShortDateFormat());
+QString DisplayDateText(const QDate& date) {
+    return QLocale().toString(date, DisplayDateFormat());
 }
 
-QString LongTimeText(const QTime& time) {
-    return QLocale().toString(time, LongTimeFormat());
+QString DisplayTimeText(const QTime& time) {
+    return QLocale().toString(time, DisplayTimeFormat());
 }
 
 std::optional<QDate> TextToDate(QStringView text) {
     const QString t = text.trimmed().toString();
     if (t.isEmpty()) return std::nullopt;
-    QDate d = QLocale().toDate(t, ShortDateFormat());
-    if (!d.isValid()) {
-        // One-digit days and months: read the fields in the order of the locale's format.
-        const QString format = ShortDateFormat();
-        const QStringList parts = t.split(QRegularExpression(QStringLiteral("[^0-9]+")), Qt::SkipEmptyParts);
-        if (parts.size() != 3) return std::nullopt;
-        int day = -1, month = -1, year = -1, field = 0;
-        QChar last;
-        for (QChar c : format) {
-            if ((c == u'd' || c == u'M' || c == u'y') && c != last) {
-                if (field >= 3) break;
-                const int v = parts[field++].toInt();
-                if (c == u'd') day = v;
-                if (c == u'M') month = v;
-                if (c == u'y') year = v < 100 ? 2000 + v : v;
-            }
-            last = c;
-        }
-        d = QDate(year, month, day);
+    if (const auto m = fileDatePattern().match(t); m.hasMatch()) {
+        const QDate d(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+        if (d.isValid()) return d;
     }
-    if (!d.isValid()) return std::nullopt;
-    return d;
+    const QDate d = QLocale().toDate(t, DisplayDateFormat());
+    if (d.isValid() && !DisplayDateFormat().contains(QStringLiteral("yyyy")) && d.year() < 100 + 1900) {
+        // Qt puts two-digit years in the 1900s.
+        const QDate shifted(fullYear(d.year() % 100), d.month(), d.day());
+        if (shifted.isValid()) return shifted;
+    }
+    if (d.isValid()) return d;
+    return localeDate(t);
 }
 
 std::optional<QTime> TextToTime(QStringView text) {
-    const QStringList parts = text.trimmed().toString().split(u':');
-    if (parts.size() < 2 || parts.size() > 3) return std::nullopt;
-    int v[3] = {0, 0, 0};
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        bool ok = false;
-        v[i] = parts[i].toInt(&ok);
-        if (!ok || parts[i].size() > 2) return std::nullopt;
+    const QString t = text.trimmed().toString();
+    if (const auto m = fileTimePattern().match(t); m.hasMatch())
+        return timeOf(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    for (const QString& format : {DisplayTimeFormat(), QLocale().timeFormat(QLocale::ShortFormat)}) {
+        const QTime time = QLocale().toTime(t, format);
+        if (time.isValid()) return time;
     }
-    const QTime t(v[0], v[1], v[2]);
-    if (!t.isValid()) return std::nullopt;
-    return t;
+    return twelveHourTime(t);
 }
 
 QChar DecimalSeparator() {

@@ -8,17 +8,24 @@
 
 namespace quillo {
 
-// Dates and times are stored and logged in the locale's short date and long time formats
-// (dd/MM/yyyy and HH:mm:ss under pt_BR). Qt's long time format carries a time zone, which
-// the stored texts never had, so it is removed here.
-QString ShortDateFormat();
-QString LongTimeFormat();
+// Dates and times in files are always dd/MM/yyyy and HH:mm:ss, whatever the user's locale:
+// the files are shared with the Windows program, which writes them so, and a locale with
+// two-digit years or AM/PM would not read back (or would give loans no identifier).
 QString ShortDateText(const QDate& date);
 QString LongTimeText(const QTime& time);
 
-// Reading dates and times as users and stored files write them: the locale's short date
-// (day, month and year in the locale's order; one- or two-digit day and month) and a time
-// of hours, minutes and optional seconds, with or without leading zeros.
+// On screen dates and times follow the user's locale: its short date and its long time
+// without the time zone that Qt's long format carries.
+QString DisplayDateFormat();
+QString DisplayTimeFormat();
+QString DisplayDateText(const QDate& date);
+QString DisplayTimeText(const QTime& time);
+
+// Reading dates and times: the file forms first (day/month/year with a four-digit year;
+// hours:minutes[:seconds]; one or two digits each), then the locale's own (its short date,
+// one or two digits for day and month, a two-digit year taken within fifty years of today;
+// its times, with AM/PM where it has them). A text in the file form is read as such even
+// where the locale puts the month first.
 std::optional<QDate> TextToDate(QStringView text);
 std::optional<QTime> TextToTime(QStringView text);
 
