@@ -1,3 +1,4 @@
+#include "QtTranslations.h"
 #include "SingleInstance.h"
 #include "VolumeController.h"
 #include "ufrmPlayer.h"
@@ -8,6 +9,7 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Reelbox"));
+    InstallQtTranslations(&app);
 
     SingleInstance instance(TfrmPlayer::Caption());
     if (instance.handOver(app.arguments())) return 0;

@@ -1,5 +1,6 @@
 #include "GuardedApplication.h"
 #include "Identity.h"
+#include "QtTranslations.h"
 #include "SingleInstance.h"
 #include "Style.h"
 #include "WindowUtil.h"
@@ -23,6 +24,8 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationDisplayName(AppTitle);
     // The program lives on in the tray when its window is closed.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Before any window: Qt's own buttons and dialogs in Portuguese.
+    InstallQtTranslations(&app);
 
     // One copy per user: a second start brings the first to the front and ends at once,
     // before any start-up step runs.
