@@ -103,7 +103,7 @@ TfrmPlayer::TfrmPlayer(const QStringList& aVlcArgs, std::unique_ptr<TssVolumeCon
     videoLayout->addWidget(FVideo, 1);
     videoLayout->addLayout(panel);
     FPages->addTab(videoPage, QStringLiteral("Video"));
-    FPages->addTab(new QWidget, QStringLiteral("Opções"));
+    // The page "Opções" has nothing to offer yet, so it is not shown.
 
     FPlaylist = new TPlaylist;
     auto* splitter = new QSplitter;

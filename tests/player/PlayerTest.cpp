@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSlider>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,6 +39,18 @@ void dropFiles(TPlaylist* list, const QStringList& paths) {
     delete mime;
 }
 }  // namespace
+
+TEST(Player, ShowsNoEmptyPages) {
+    auto p = newPlayer({});
+    const auto* pages = p->findChild<QTabWidget*>();
+    ASSERT_NE(pages, nullptr);
+    for (int i = 0; i < pages->count(); ++i) {
+        if (!pages->isTabVisible(i)) continue;
+        const QWidget* page = pages->widget(i);
+        EXPECT_FALSE(page->findChildren<QWidget*>().isEmpty()) << pages->tabText(i).toStdString();
+    }
+    EXPECT_EQ(pages->tabText(0), "Video");
+}
 
 TEST(Player, PlaysPausesResumesAndStops) {
     const QString video = TestVideo();

@@ -23,6 +23,8 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QListWidget>
+#include <QMenu>
+#include <QToolButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -154,6 +156,31 @@ TEST(MainWindow, GeometryIsClampedAndAMaximisedSessionKeepsTheStoredOne) {
     }
     TIniManager after(m.app(), "AppPrinc", ".iniEx");
     EXPECT_EQ(after.ReadKey("Principal", "Width", "None", "0", ktString)->p_Value().toString(), "1000");
+}
+
+TEST(MainWindow, HiddenSessionsMenuIsOfferedOnlyWhileASessionIsHidden) {
+    Machine m;
+    TfrmPrincipalA w(m.options());
+    w.FormCreate();
+    w.WizardFinish();
+    w.dockControlPanel();
+    EXPECT_FALSE(w.btnSessoesEscondidas->isEnabled());
+    EXPECT_TRUE(w.btnJanelasAbertas->isEnabled());
+
+    int panel = -1;
+    for (int i = 0; i < w.SessionBar->count(); ++i)
+        if (w.SessionBar->tabText(i) == "Painel de Controle") panel = i;
+    ASSERT_GE(panel, 0);
+    Q_EMIT w.SessionBar->tabCloseRequested(panel);
+    EXPECT_TRUE(w.btnSessoesEscondidas->isEnabled());
+
+    QList<QAction*> shown;
+    for (QAction* a : w.popupHidenSessions->actions())
+        if (a->isVisible()) shown << a;
+    ASSERT_EQ(shown.size(), 1);
+    shown.first()->trigger();
+    EXPECT_FALSE(w.btnSessoesEscondidas->isEnabled());
+    w.PrepareClose("Can");
 }
 
 TEST(MainWindow, MailLimitsFollowTheSmtpPreset) {

@@ -78,6 +78,18 @@ TEST(BasicConfig, FirstRunSetsTheFoldersAndShowsTheDefaults) {
     EXPECT_EQ(again.cxTextEdSenha->text(), "nova senha");
 }
 
+TEST(BasicConfig, AvancadoIsOfferedOnlyWhenSomethingAnswersIt) {
+    Roots r;
+    TfrmBasicConfigA screen;
+    screen.show();
+    EXPECT_FALSE(screen.btnAvancado->isVisible());
+    int pressed = 0;
+    screen.set_iAvancado([&pressed] { ++pressed; });
+    EXPECT_TRUE(screen.btnAvancado->isVisible());
+    screen.btnAvancado->click();
+    EXPECT_EQ(pressed, 1);
+}
+
 TEST(BasicConfig, ANewDocumentFolderTakesTheFilesAlongAndAsksForARestart) {
     Roots r;
     TfrmBasicConfig screen;

@@ -45,6 +45,11 @@ QPushButton* Link(const QString& aText, QWidget* aParent) {
 }
 }  // namespace
 
+void TfrmBasicConfig::set_iAvancado(std::function<void()> a) {
+    FAvancado = std::move(a);
+    btnAvancado->setVisible(bool(FAvancado));
+}
+
 TfrmBasicConfig::TfrmBasicConfig(QWidget* aParent) : QWidget(aParent) {
     setObjectName(QStringLiteral("frmBasicConfig"));
     setWindowTitle(QStringLiteral("Configuração Básica"));
@@ -111,6 +116,7 @@ TfrmBasicConfig::TfrmBasicConfig(QWidget* aParent) : QWidget(aParent) {
     auto* buttons = new QHBoxLayout;
     btnAceitar = new QPushButton(QStringLiteral("Aceitar"), page);
     btnAvancado = new QPushButton(QStringLiteral("Avançado..."), page);
+    btnAvancado->hide();
     btnTestar = new QPushButton(QStringLiteral("Testar conexão"), page);
     btnTestar->setEnabled(false);
     btnTestar->setToolTip(QStringLiteral("Não há banco de dados a testar nesta versão"));

@@ -38,7 +38,8 @@ public:
     QString iFolder() const;
     TSSenha iSSenha() const { return FSSenha; }
     void set_iSSenha(TSSenha a) { FSSenha = a; }
-    void set_iAvancado(std::function<void()> a) { FAvancado = std::move(a); }
+    // "Avançado..." shows only while something answers it.
+    void set_iAvancado(std::function<void()> a);
 
     QLineEdit *edtBackground, *edtDocumentFolder, *edtBD, *edtIP;
     QLineEdit *cxTextEdPorta, *cxTextEdUserName, *cxTextEdSenha, *edtRole, *edtSqlDialect;

@@ -23,6 +23,7 @@
 #include "ufrmLeftBar.h"
 
 #include <QAction>
+#include <QActionEvent>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -59,12 +60,38 @@ void Require(bool aOk, const QString& aWhat) {
     if (!aOk) throw StepFailed(aWhat.toStdString());
 }
 
+// A drop-down whose menu has no visible entry would open onto nothing: it stays disabled
+// until an entry shows (a hidden session, an opened window).
+class EnabledWhileMenuHasEntries : public QObject {
+public:
+    EnabledWhileMenuHasEntries(QToolButton* aButton, QMenu* aMenu) : QObject(aButton), FButton(aButton) {
+        aMenu->installEventFilter(this);
+        Update(aMenu, nullptr);
+    }
+    bool eventFilter(QObject* aWatched, QEvent* aEvent) override {
+        const QEvent::Type t = aEvent->type();
+        if (t == QEvent::ActionAdded || t == QEvent::ActionChanged || t == QEvent::ActionRemoved)
+            Update(static_cast<QMenu*>(aWatched),
+                   t == QEvent::ActionRemoved ? static_cast<QActionEvent*>(aEvent)->action() : nullptr);
+        return false;
+    }
+
+private:
+    void Update(QMenu* aMenu, QAction* aLeaving) {
+        bool any = false;
+        for (QAction* a : aMenu->actions()) any |= a != aLeaving && a->isVisible();
+        FButton->setEnabled(any);
+    }
+    QToolButton* FButton;
+};
+
 QToolButton* DropDown(const QString& aText, QMenu* aMenu, QWidget* aParent) {
     auto* b = new QToolButton(aParent);
     b->setText(aText);
     b->setMenu(aMenu);
     b->setPopupMode(QToolButton::InstantPopup);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    new EnabledWhileMenuHasEntries(b, aMenu);
     return b;
 }
 }  // namespace
