@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QHash>
+#include <QString>
+
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,4 +44,49 @@ private:
     std::vector<std::unique_ptr<T>> FItems;
     T* FCurrent = nullptr;
     int FIndex = -1;
+};
+
+// What a record tells its register when a field that names it changes: the old value (or
+// the old values of a two-field name).
+using KeyChange = std::function<void(const QString& aOld)>;
+using KeyPairChange = std::function<void(const QString& aOldFirst, const QString& aOldSecond)>;
+
+// Positions of a register's records by a key (a name, an identity), kept in step with the
+// records' current values: the register moves a record whenever a field of its key
+// changes, so a record renamed through the cursor is found, saved and never doubled under
+// its new name. Several records may share a key; a lookup gives the first of them.
+class KeyIndex {
+public:
+    void clear() { FPositions.clear(); }
+    void add(const QString& aKey, int aPos) {
+        std::vector<int>& at = FPositions[aKey];
+        at.insert(std::upper_bound(at.begin(), at.end(), aPos), aPos);
+    }
+    void remove(const QString& aKey, int aPos) {
+        const auto it = FPositions.find(aKey);
+        if (it == FPositions.end()) return;
+        const auto p = std::lower_bound(it->begin(), it->end(), aPos);
+        if (p != it->end() && *p == aPos) it->erase(p);
+        if (it->empty()) FPositions.erase(it);
+    }
+    void move(const QString& aFrom, const QString& aTo, int aPos) {
+        if (aFrom == aTo) return;
+        remove(aFrom, aPos);
+        add(aTo, aPos);
+    }
+    // The first position with this key, or -1.
+    int first(const QString& aKey) const {
+        const auto it = FPositions.constFind(aKey);
+        return it == FPositions.constEnd() ? -1 : it->front();
+    }
+    // The first position after aPos with this key, or -1.
+    int firstAfter(const QString& aKey, int aPos) const {
+        const auto it = FPositions.constFind(aKey);
+        if (it == FPositions.constEnd()) return -1;
+        const auto p = std::upper_bound(it->begin(), it->end(), aPos);
+        return p == it->end() ? -1 : *p;
+    }
+
+private:
+    QHash<QString, std::vector<int>> FPositions;
 };

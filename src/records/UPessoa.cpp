@@ -12,33 +12,36 @@ QString identityKey(const QString& aNome, const QString& aApelido) {
 const QString kListNames = QStringLiteral("ListNames");
 const QString kNone = QStringLiteral("None");
 
-// The position of the entry whose key equals wanted ignoring case, or -1.
-template <class Item, class Key>
-int findIn(const RecordList<Item>& items, const QString& wanted, Key key) {
-    for (int i = 0; i < items.size(); ++i) {
-        if ((items.at(i)->*key)().compare(wanted, Qt::CaseInsensitive) == 0) return i;
-    }
-    return -1;
-}
 }  // namespace
 
 void TPessFContato::Clear() {
-    FTipo.clear();
+    set_p_Tipo(QString());
     FID.clear();
     FObs.clear();
     FDel = false;
 }
 
 void TPessEnder::Clear() {
+    KeyChange hook = std::move(FOnKeyChange);
+    const QString old = FEnderDe;
     *this = TPessEnder();
+    FOnKeyChange = std::move(hook);
+    if (FOnKeyChange) FOnKeyChange(old);
 }
 
 void TPessData::EnderInsert(const QString& aEnderDe) {
-    if (EnderFind(aEnderDe) < 0) FEnders.add()->set_p_EnderDe(aEnderDe);
+    if (EnderFind(aEnderDe) >= 0) return;
+    TPessEnder* ender = FEnders.add();
+    ender->set_p_EnderDe(aEnderDe);
+    const int pos = FEnders.index();
+    FEnderByKind.add(aEnderDe.toUpper(), pos);
+    ender->watchKey([this, ender, pos](const QString& aOld) {
+        FEnderByKind.move(aOld.toUpper(), ender->p_EnderDe().toUpper(), pos);
+    });
 }
 
 int TPessData::EnderFind(const QString& aEnderDe) {
-    return FEnders.select(findIn(FEnders, aEnderDe, &TPessEnder::p_EnderDe));
+    return FEnders.select(FEnderByKind.first(aEnderDe.toUpper()));
 }
 
 int TPessData::EnderFind(int aIndex) { return FEnders.select(aIndex); }
@@ -48,11 +51,18 @@ void TPessData::EnderRemove(const QString& aEnderDe, bool aDel) {
 }
 
 void TPessData::ContatoInsert(const QString& aNome) {
-    if (ContatoFind(aNome) < 0) FContatos.add()->set_p_Tipo(aNome);
+    if (ContatoFind(aNome) >= 0) return;
+    TPessFContato* contato = FContatos.add();
+    contato->set_p_Tipo(aNome);
+    const int pos = FContatos.index();
+    FContatoByTipo.add(aNome.toUpper(), pos);
+    contato->watchKey([this, contato, pos](const QString& aOld) {
+        FContatoByTipo.move(aOld.toUpper(), contato->p_Tipo().toUpper(), pos);
+    });
 }
 
 int TPessData::ContatoFind(const QString& aNome) {
-    return FContatos.select(findIn(FContatos, aNome, &TPessFContato::p_Tipo));
+    return FContatos.select(FContatoByTipo.first(aNome.toUpper()));
 }
 
 int TPessData::ContatoFind(int aIndex) { return FContatos.select(aIndex); }
@@ -68,17 +78,26 @@ TPessFile::TPessFile(const QString& aPath, const QString& aFileName) : FFileName
 }
 
 int TPessFile::indexOfIdentity(const QString& aNome, const QString& aApelido) const {
-    return FByIdentity.value(identityKey(aNome, aApelido), -1);
+    return FByIdentity.first(identityKey(aNome, aApelido));
 }
 
-int TPessFile::indexOfAlias(const QString& aApelido) const { return FByAlias.value(aApelido.toUpper(), -1); }
+int TPessFile::indexOfAlias(const QString& aApelido) const { return FByAlias.first(aApelido.toUpper()); }
 
 void TPessFile::appendPerson(const QString& aNome, const QString& aApelido) {
     TPessData* p = FPessoas.add();
     p->set_p_Nome(aNome);
     p->set_p_Apelido(aApelido);
-    FByIdentity.insert(identityKey(aNome, aApelido), FPessoas.index());
-    if (!FByAlias.contains(aApelido.toUpper())) FByAlias.insert(aApelido.toUpper(), FPessoas.index());
+    FByIdentity.add(identityKey(aNome, aApelido), FPessoas.index());
+    FByAlias.add(aApelido.toUpper(), FPessoas.index());
+    watch(FPessoas.index());
+}
+
+void TPessFile::watch(int aPos) {
+    TPessData* p = FPessoas.at(aPos);
+    p->watchKey([this, p, aPos](const QString& aOldNome, const QString& aOldApelido) {
+        FByIdentity.move(identityKey(aOldNome, aOldApelido), identityKey(p->p_Nome(), p->p_Apelido()), aPos);
+        FByAlias.move(aOldApelido.toUpper(), p->p_Apelido().toUpper(), aPos);
+    });
 }
 
 void TPessFile::pessInsert(const QString& aNome, const QString& aApelido) {

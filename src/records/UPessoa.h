@@ -9,13 +9,17 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 // One contact of a person; its type identifies it within the person.
 class TPessFContato {
 public:
     const QString& p_Tipo() const { return FTipo; }
-    void set_p_Tipo(const QString& a) { FTipo = a; }
+    void set_p_Tipo(const QString& a) {
+        const QString old = std::exchange(FTipo, a);
+        if (FOnKeyChange) FOnKeyChange(old);
+    }
     const QString& p_ID() const { return FID; }
     void set_p_ID(const QString& a) { FID = a; }
     QStringList& p_Obs() { return FObs; }
@@ -23,8 +27,11 @@ public:
     bool p_Deleted() const { return FDel; }
     void Clear();
     void Delete(bool aDel) { FDel = aDel; }
+    // The person's hook for a changed type (the old type).
+    void watchKey(KeyChange a) { FOnKeyChange = std::move(a); }
 
 private:
+    KeyChange FOnKeyChange;
     QString FTipo, FID;
     QStringList FObs;
     bool FDel = false;
@@ -34,7 +41,10 @@ private:
 class TPessEnder {
 public:
     const QString& p_EnderDe() const { return FEnderDe; }
-    void set_p_EnderDe(const QString& a) { FEnderDe = a; }
+    void set_p_EnderDe(const QString& a) {
+        const QString old = std::exchange(FEnderDe, a);
+        if (FOnKeyChange) FOnKeyChange(old);
+    }
     const QString& p_Tipo() const { return FTipo; }
     void set_p_Tipo(const QString& a) { FTipo = a; }
     const QString& p_Rua() const { return FRua; }
@@ -54,8 +64,11 @@ public:
     bool p_deleted() const { return FDel; }
     void Clear();
     void Delete(bool aDel) { FDel = aDel; }
+    // The person's hook for a changed kind (the old kind).
+    void watchKey(KeyChange a) { FOnKeyChange = std::move(a); }
 
 private:
+    KeyChange FOnKeyChange;
     QString FEnderDe, FTipo, FRua, FNum, FBairro, FCidade, FUF, FUFExt, FCEP;
     bool FDel = false;
 };
@@ -63,10 +76,20 @@ private:
 // One person, with addresses and contacts, each list with a cursor.
 class TPessData {
 public:
+    TPessData() = default;
+    TPessData(const TPessData&) = delete;
+    TPessData& operator=(const TPessData&) = delete;
+
     const QString& p_Nome() const { return FNome; }
-    void set_p_Nome(const QString& a) { FNome = a; }
+    void set_p_Nome(const QString& a) {
+        const QString old = std::exchange(FNome, a);
+        if (FOnKeyChange) FOnKeyChange(old, FApelido);
+    }
     const QString& p_Apelido() const { return FApelido; }
-    void set_p_Apelido(const QString& a) { FApelido = a; }
+    void set_p_Apelido(const QString& a) {
+        const QString old = std::exchange(FApelido, a);
+        if (FOnKeyChange) FOnKeyChange(FNome, old);
+    }
     const QString& p_DataNasc() const { return FDataNasc; }
     void set_p_DataNasc(const QString& a) { FDataNasc = a; }
     const QString& p_Foto() const { return FFoto; }
@@ -99,11 +122,16 @@ public:
     int ContatoFind(int aIndex);
     void ContatoRemove(const QString& aNome, bool aDel);
     void ContatoUpdate() {}
+    // The register's hook for a changed name or alias (old name, old alias).
+    void watchKey(KeyPairChange a) { FOnKeyChange = std::move(a); }
 
 private:
+    KeyPairChange FOnKeyChange;
     QString FNome, FApelido, FDataNasc, FFoto, FSexo, FCat, FEmail;
     RecordList<TPessFContato> FContatos;
     RecordList<TPessEnder> FEnders;
+    KeyIndex FContatoByTipo;  // upper-cased type
+    KeyIndex FEnderByKind;    // upper-cased address kind
     bool FDel = false;
 };
 
@@ -154,6 +182,8 @@ private:
     int indexOfAlias(const QString& aApelido) const;
     // Appends a person without touching the name list.
     void appendPerson(const QString& aNome, const QString& aApelido);
+    // Keeps the person at aPos indexed through renames.
+    void watch(int aPos);
     void sortNames();
 
     QString FFileName, FFilePath;
@@ -166,6 +196,6 @@ private:
     TOnPessSave FOnPessSave;
     TOnFindByCat FOnFindByCat;
     std::function<void()> FProcessMessages;
-    QHash<QString, int> FByIdentity;  // upper name, TAB, upper alias -> index
-    QHash<QString, int> FByAlias;     // upper alias -> first index
+    KeyIndex FByIdentity;  // upper name, TAB, upper alias
+    KeyIndex FByAlias;     // upper alias
 };

@@ -2,10 +2,20 @@
 
 #include "uException.h"
 
-#include <algorithm>
 
 namespace {
 QString identityKey(const QString& aID, const QString& aTipo) { return aID.toUpper() + u'\t' + aTipo.toUpper(); }
+
+// "None" as a header name means no header: a thing identified so would be written as keys
+// of its type's section and be gone at the next load. Its header gets a second field; the
+// identification itself is in the "ID" key, which is what loading reads.
+const QString kEscapedSuffix = QStringLiteral("\tID");
+bool namesNoHeader(const QString& aID) { return aID.compare(QLatin1StringView("None"), Qt::CaseInsensitive) == 0; }
+QString headerOf(const QString& aID) { return namesNoHeader(aID) ? aID + kEscapedSuffix : aID; }
+QString idOfHeader(const QString& aHeader) {
+    const QString id = aHeader.chopped(aHeader.endsWith(kEscapedSuffix) ? kEscapedSuffix.size() : 0);
+    return namesNoHeader(id) ? id : aHeader;
+}
 }  // namespace
 
 TCoisaManager::TCoisaManager(const QString& aPath) : FPath(aPath) {
@@ -18,24 +28,29 @@ void TCoisaManager::coisaIns(const QString& aID, const QString& aTipo) {
     TCoisa* coisa = FCoisas.add();
     coisa->set_p_ID(aID);
     coisa->set_p_Tipo(aTipo);
-    FByIdentity.insert(identityKey(aID, aTipo), FCoisas.index());
-    FByID[aID.toUpper()].push_back(FCoisas.index());
+    index(FCoisas.index());
+}
+
+void TCoisaManager::index(int aPos) {
+    TCoisa* coisa = FCoisas.at(aPos);
+    FByIdentity.add(identityKey(coisa->p_ID(), coisa->p_Tipo()), aPos);
+    FByID.add(coisa->p_ID().toUpper(), aPos);
+    coisa->watchKey([this, coisa, aPos](const QString& aOldID, const QString& aOldTipo) {
+        FByIdentity.move(identityKey(aOldID, aOldTipo), identityKey(coisa->p_ID(), coisa->p_Tipo()), aPos);
+        FByID.move(aOldID.toUpper(), coisa->p_ID().toUpper(), aPos);
+    });
 }
 
 int TCoisaManager::coisaFind(const QString& aID, const QString& aTipo) {
-    const auto it = FByIdentity.constFind(identityKey(aID, aTipo));
-    if (it == FByIdentity.constEnd()) return -1;
-    return FCoisas.select(*it);
+    const int i = FByIdentity.first(identityKey(aID, aTipo));
+    return i < 0 ? -1 : FCoisas.select(i);
 }
 
 int TCoisaManager::coisaFind(int aIndex) { return FCoisas.select(aIndex); }
 
 int TCoisaManager::coisaFindNext(const QString& aID) {
-    const auto it = FByID.constFind(aID.toUpper());
-    if (it == FByID.constEnd()) return -1;
-    const auto next = std::upper_bound(it->begin(), it->end(), FCoisas.index());
-    if (next == it->end()) return -1;
-    return coisaFind(*next);
+    const int next = FByID.firstAfter(aID.toUpper(), FCoisas.index());
+    return next < 0 ? -1 : coisaFind(next);
 }
 
 void TCoisaManager::coisaUpdate(const QString& aID, const QString& aTipo) { coisaFind(aID, aTipo); }
@@ -62,7 +77,7 @@ void TCoisaManager::load() {
                 // The header is the identification: a damaged record keeps its name.
                 ExceptionHandler().set_iLogString(
                     QStringLiteral("Coisas: \"%1\" (%2) sem a chave ID; usado o nome do registro").arg(header, type));
-                id = header;
+                id = idOfHeader(header);
             }
             coisaIns(id, type);
             TCoisa* c = FCoisas.current();
@@ -90,7 +105,7 @@ bool TCoisaManager::save() {
         if (FOnSave) FOnSave(i, count - 1);
         const TCoisa& c = *FCoisas.at(i);
         const QString& sec = c.p_Tipo();
-        const QString& head = c.p_ID();
+        const QString head = headerOf(c.p_ID());
         FManager->WriteKey(sec, QStringLiteral("ID"), c.p_ID(), ktString, head);
         FManager->WriteKey(sec, QStringLiteral("Tipo"), c.p_Tipo(), ktString, head);
         FManager->WriteKey(sec, QStringLiteral("Video"), c.p_Video(), ktString, head);

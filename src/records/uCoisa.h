@@ -8,15 +8,22 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 // One thing the user owns and may lend.
 class TCoisa {
 public:
     const QString& p_Tipo() const { return FTipo; }
-    void set_p_Tipo(const QString& a) { FTipo = a; }
+    void set_p_Tipo(const QString& a) {
+        const QString old = std::exchange(FTipo, a);
+        if (FOnKeyChange) FOnKeyChange(FID, old);
+    }
     const QString& p_ID() const { return FID; }
-    void set_p_ID(const QString& a) { FID = a; }
+    void set_p_ID(const QString& a) {
+        const QString old = std::exchange(FID, a);
+        if (FOnKeyChange) FOnKeyChange(old, FTipo);
+    }
     QStringList& p_Itens() { return FItens; }
     QStringList& p_Estado() { return FEstado; }
     QStringList& p_Fotos() { return FFotos; }
@@ -29,8 +36,11 @@ public:
     bool p_Emprestado() const { return FEmprestado; }
     void set_p_Emprestado(bool a) { FEmprestado = a; }
     void Delete(bool aDel) { FDeleted = aDel; }
+    // The register's hook for a changed identification or type (old identification, old type).
+    void watchKey(KeyPairChange a) { FOnKeyChange = std::move(a); }
 
 private:
+    KeyPairChange FOnKeyChange;
     QString FTipo;
     QString FID;
     QStringList FItens;
@@ -66,13 +76,13 @@ public:
 
 private:
     void load();
+    // Indexes the thing at aPos and keeps it indexed through renames.
+    void index(int aPos);
 
     QString FPath;
     RecordList<TCoisa> FCoisas;
     TOnSave FOnSave;
     std::unique_ptr<TIniManager> FManager;
-    // identity (upper-cased identification, TAB, upper-cased type) -> position
-    QHash<QString, int> FByIdentity;
-    // upper-cased identification -> positions in ascending order
-    QHash<QString, std::vector<int>> FByID;
+    KeyIndex FByIdentity;  // upper-cased identification, TAB, upper-cased type
+    KeyIndex FByID;        // upper-cased identification
 };

@@ -6,6 +6,8 @@
 #include "Util.h"
 #include "uException.h"
 
+#include <QSet>
+
 TCobrancaManager::TCobrancaManager(const QString& aFileName, const QString& aPath) : FFileName(aFileName) {
     const QString folder = aPath.isEmpty() ? Folders().DataFolder : aPath;
     FManager = std::make_unique<TIniManager>(folder, SafeFileName(aFileName), QStringLiteral(".Cobra"));
@@ -17,12 +19,15 @@ void TCobrancaManager::CobrancaIns(const QString& aData) {
     TCobranca* entry = FCobrancas.add();
     entry->set_p_Data(aData);
     entry->set_p_Hora(quillo::LongTimeText(quillo::Now().time()));
-    FByDate.insert(aData, FCobrancas.index());
+    const int pos = FCobrancas.index();
+    FByDate.add(aData, pos);
+    FStoredHeaders.emplace_back();
+    entry->watchKey([this, entry, pos](const QString& aOld) { FByDate.move(aOld, entry->p_Data(), pos); });
 }
 
 int TCobrancaManager::CobrancaFind(const QString& aData) {
-    const auto it = FByDate.constFind(aData);
-    return it == FByDate.constEnd() ? -1 : FCobrancas.select(*it);
+    const int i = FByDate.first(aData);
+    return i < 0 ? -1 : FCobrancas.select(i);
 }
 
 int TCobrancaManager::CobrancaFind(int aIndex) { return FCobrancas.select(aIndex); }
@@ -52,21 +57,34 @@ void TCobrancaManager::load() {
             if (TIniKeyRef k = read(QStringLiteral("Fone"), ktString); !k.isDetached())
                 c->p_Fonema().set_p_Fone(k->AsString());
             c->p_Fonema().p_Obs() = FManager->ReadMult(FFileName, QStringLiteral("Obs"), header);
+            if (name == FFileName) FStoredHeaders[size_t(FCobrancas.index())] = header;
             CobrancaUPD();
         }
     }
 }
 
 bool TCobrancaManager::Save() {
-    for (const auto& c : FCobrancas.items()) {
+    auto headerOf = [](const TCobranca& c) { return c.p_Data() + u'\t' + c.p_Hora(); };
+    QSet<QString> current;
+    for (const auto& c : FCobrancas.items()) current.insert(headerOf(*c));
+    for (QString& stored : FStoredHeaders) {
+        if (stored.isEmpty() || current.contains(stored)) continue;
+        if (FManager->GetSection(FFileName)) FManager->p_Section()->DelHeader(stored, true);
+        stored.clear();
+    }
+    for (int i = 0; i < p_Count(); ++i) {
+        const TCobranca* c = FCobrancas.at(i);
         if (!c->p_EmailEnviado() && !c->p_FonemaRegistrado()) continue;
-        const QString header = c->p_Data() + u'\t' + c->p_Hora();
+        const QString header = headerOf(*c);
+        FStoredHeaders[size_t(i)] = header;
         FManager->WriteKey(FFileName, QStringLiteral("Data"), c->p_Data(), ktString, header);
         FManager->WriteKey(FFileName, QStringLiteral("Hora"), c->p_Hora(), ktString, header);
         FManager->WriteKey(FFileName, QStringLiteral("emailEnviado"), c->p_EmailEnviado(), ktBool, header);
         FManager->WriteKey(FFileName, QStringLiteral("fonemaRegistrado"), c->p_FonemaRegistrado(), ktBool, header);
         FManager->WriteKey(FFileName, QStringLiteral("Fone"), c->p_Fonema().p_Fone(), ktString, header);
         FManager->WriteMult(FFileName, QStringLiteral("Obs"), c->p_Fonema().p_Obs(), header);
+        // A header left by an earlier entry may have been dropped above: it is in use again.
+        if (FManager->GetSection(FFileName)) FManager->p_Section()->DelHeader(header, false);
     }
     return FManager->Save(QStringLiteral("Cobranças"), toNone, toNone);
 }
@@ -100,12 +118,17 @@ TRecadoManager::TRecadoManager(const QString& aFileName, const QString& aPath)
 
 void TRecadoManager::RecadoIns(const QString& aTitle) {
     if (RecadoFind(aTitle) >= 0) return;
-    FRecados.add()->set_p_Title(aTitle);
-    FByTitle.insert(aTitle.toUpper(), FRecados.index());
+    TRecado* recado = FRecados.add();
+    recado->set_p_Title(aTitle);
+    const int pos = FRecados.index();
+    FByTitle.add(aTitle.toUpper(), pos);
+    recado->watchKey(
+        [this, recado, pos](const QString& aOld) { FByTitle.move(aOld.toUpper(), recado->p_Title().toUpper(), pos); });
 }
 
 int TRecadoManager::RecadoFind(const QString& aTitle) {
-    return FRecados.select(FByTitle.value(aTitle.toUpper(), -1));
+    const int i = FByTitle.first(aTitle.toUpper());
+    return i < 0 ? -1 : FRecados.select(i);
 }
 
 void TRecadoManager::RecadoRead(const QString& aTitle) {

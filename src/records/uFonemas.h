@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // The note of one phone call made to collect a loan.
@@ -32,7 +33,10 @@ private:
 class TCobranca {
 public:
     const QString& p_Data() const { return FData; }
-    void set_p_Data(const QString& a) { FData = a; }
+    void set_p_Data(const QString& a) {
+        const QString old = std::exchange(FData, a);
+        if (FOnKeyChange) FOnKeyChange(old);
+    }
     const QString& p_Hora() const { return FHora; }
     void set_p_Hora(const QString& a) { FHora = a; }
     bool p_EmailEnviado() const { return FEmailEnviado; }
@@ -41,8 +45,11 @@ public:
     void set_p_FonemaRegistrado(bool a) { FFonemaRegistrado = a; }
     TFonema& p_Fonema() { return FFonema; }
     const TFonema& p_Fonema() const { return FFonema; }
+    // The log's hook for a changed date (the old date).
+    void watchKey(KeyChange a) { FOnKeyChange = std::move(a); }
 
 private:
+    KeyChange FOnKeyChange;
     QString FData;
     QString FHora;
     bool FEmailEnviado = false;
@@ -77,7 +84,10 @@ private:
     QString FFileName;
     RecordList<TCobranca> FCobrancas;
     std::unique_ptr<TIniManager> FManager;
-    QHash<QString, int> FByDate;
+    KeyIndex FByDate;
+    // Per entry, the header it has in the document (empty when not there): an entry whose
+    // date or time changed leaves its old header, or it would come back twice.
+    std::vector<QString> FStoredHeaders;
 };
 
 enum TRecadoTipoIns { riCadastro, riSimples, riMisto, riNone };
@@ -86,7 +96,10 @@ enum TRecadoTipoIns { riCadastro, riSimples, riMisto, riNone };
 class TRecado {
 public:
     const QString& p_Title() const { return FTitle; }
-    void set_p_Title(const QString& a) { FTitle = a; }
+    void set_p_Title(const QString& a) {
+        const QString old = std::exchange(FTitle, a);
+        if (FOnKeyChange) FOnKeyChange(old);
+    }
     const QString& p_PQuem() const { return FPQuem; }
     void set_p_PQuem(const QString& a) { FPQuem = a; }
     const QString& p_DeQuem() const { return FDeQuem; }
@@ -107,8 +120,11 @@ public:
     bool p_Deleted() const { return FDeleted; }
     void Delete(bool aDel) { FDeleted = aDel; }
     void Lido(bool aLido) { FLido = aLido; }
+    // The register's hook for a changed title (the old title).
+    void watchKey(KeyChange a) { FOnKeyChange = std::move(a); }
 
 private:
+    KeyChange FOnKeyChange;
     QString FTitle, FPQuem, FDeQuem, FEmail, FPrioridade, FDataCad, FHoraCad;
     bool FLido = false;
     TRecadoTipoIns FDoCadastro = riNone;
@@ -154,5 +170,5 @@ private:
     TOnSendMail FOnSendMail;
     TOnFindAll FOnFindAll;
     std::unique_ptr<TIniManager> FManager;
-    QHash<QString, int> FByTitle;  // upper-cased title -> index
+    KeyIndex FByTitle;  // upper-cased title
 };

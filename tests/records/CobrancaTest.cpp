@@ -97,3 +97,32 @@ TEST_F(Cobrancas, AnEntryMissingKeysKeepsWhatItHas) {
     EXPECT_EQ(log.count("sem a chave Data"), 1);
     EXPECT_EQ(log.count("sem a chave Fone"), 1);
 }
+
+TEST_F(Cobrancas, AnEntryMovedToAnotherDateLeavesItsOldPlaceInTheDocument) {
+    {
+        ScopedClock clock(QDateTime(QDate(2015, 3, 10), QTime(9, 0, 1)));
+        TCobrancaManager log1(kLoan, dir.path());
+        log1.CobrancaIns("10/03/2015");
+        log1.p_CobrancaAtu()->set_p_EmailEnviado(true);
+        log1.CobrancaIns("13/03/2015");
+        log1.p_CobrancaAtu()->set_p_FonemaRegistrado(true);
+        ASSERT_TRUE(log1.Save());
+    }
+    {
+        TCobrancaManager log1(kLoan, dir.path());
+        ASSERT_EQ(log1.CobrancaFind("10/03/2015"), 0);
+        log1.p_CobrancaAtu()->set_p_Data("11/03/2015");
+        log1.p_CobrancaAtu()->set_p_Hora("10:00:00");
+        EXPECT_EQ(log1.CobrancaFind("11/03/2015"), 0);
+        EXPECT_EQ(log1.CobrancaFind("10/03/2015"), -1);
+        ASSERT_TRUE(log1.Save());
+    }
+    TCobrancaManager back(kLoan, dir.path());
+    EXPECT_EQ(back.p_Count(), 2);
+    EXPECT_EQ(back.CobrancaFind("10/03/2015"), -1);
+    ASSERT_GE(back.CobrancaFind("11/03/2015"), 0);
+    EXPECT_EQ(back.p_CobrancaAtu()->p_Hora(), "10:00:00");
+    EXPECT_TRUE(back.p_CobrancaAtu()->p_EmailEnviado());
+    ASSERT_GE(back.CobrancaFind("13/03/2015"), 0);
+    EXPECT_TRUE(back.p_CobrancaAtu()->p_FonemaRegistrado());
+}

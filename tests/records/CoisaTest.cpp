@@ -111,3 +111,27 @@ TEST_F(Coisas, AnEmptyRegisterSavesAnEmptyDocument) {
     EXPECT_EQ(ReadBytes(file()), "[Tervia System BR - Documento Quillo Algo]\r\n<Manager Quillo Algo Desc=\"Coisas\">\r\n"
                                  "</Manager>\r\n");
 }
+
+TEST_F(Coisas, AThingIdentifiedAsNoneComesBackAsTyped) {
+    // "None" names no header in the store: such things must not vanish at the next start.
+    const struct {
+        const char* id;
+        const char* tipo;
+    } things[] = {{"None", "Livro"}, {"NONE", "Filme"}, {"Nonê", "Livro"}, {"None capa", "Livro"}};
+    {
+        TCoisaManager reg(dir.path());
+        for (const auto& t : things) {
+            reg.coisaIns(QString::fromUtf8(t.id), t.tipo);
+            reg.p_coisaAtu()->p_Itens() << QString::fromUtf8(t.id) + " " + t.tipo;
+        }
+        ASSERT_TRUE(reg.save());
+    }
+    TCoisaManager back(dir.path());
+    EXPECT_EQ(back.p_Count(), 4);
+    for (const auto& t : things) {
+        ASSERT_GE(back.coisaFind(QString::fromUtf8(t.id), t.tipo), 0) << t.id;
+        EXPECT_EQ(back.p_coisaAtu()->p_ID(), QString::fromUtf8(t.id));
+        EXPECT_EQ(back.p_coisaAtu()->p_Itens(), QStringList{QString::fromUtf8(t.id) + " " + t.tipo});
+    }
+    EXPECT_EQ(log.lines().size(), 0) << log.lines().join('\n').toStdString();
+}

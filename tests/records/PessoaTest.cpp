@@ -2,7 +2,13 @@
 #include "TextFile.h"
 #include "UPessoa.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <limits>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -136,4 +142,71 @@ TEST_F(Pessoas, CursorsAndCategories) {
     reg.includeNameOnPessNames("BRUNO", "BRU");  // equal ignoring case: ignored
     EXPECT_EQ(reg.p_Names().count("Bruno\tbru"), 1);
     EXPECT_EQ(reg.p_Names().size(), 3);
+}
+
+TEST_F(Pessoas, ContactsAndAddressesAreFoundByTheirCurrentKind) {
+    TPessData ana;
+    ana.ContatoInsert("Celular");
+    ana.ContatoInsert("Skype");
+    ASSERT_EQ(ana.ContatoFind("celular"), 0);
+    ana.p_ContatoAtu()->set_p_Tipo("Celular pessoal");
+    EXPECT_EQ(ana.ContatoFind("CELULAR PESSOAL"), 0);
+    EXPECT_EQ(ana.ContatoFind("Celular"), -1);
+    ana.ContatoInsert("celular pessoal");
+    EXPECT_EQ(ana.p_ContatoCount(), 2);
+    ana.p_ContatoAtu()->Clear();
+    EXPECT_EQ(ana.ContatoFind("Celular pessoal"), -1);
+    EXPECT_EQ(ana.ContatoFind("skype"), 1);
+
+    ana.EnderInsert("Casa");
+    ana.p_EnderAtu()->set_p_EnderDe("Trabalho");
+    EXPECT_EQ(ana.EnderFind("trabalho"), 0);
+    EXPECT_EQ(ana.EnderFind("Casa"), -1);
+    ana.EnderInsert("Casa");
+    EXPECT_EQ(ana.p_EnderCount(), 2);
+    ana.EnderFind("Trabalho");
+    ana.p_EnderAtu()->Clear();
+    EXPECT_EQ(ana.EnderFind("Trabalho"), -1);
+    EXPECT_EQ(ana.EnderFind("casa"), 1);
+}
+
+namespace {
+// The shortest of a few runs, in nanoseconds: the least disturbed by the other work of a
+// shared machine.
+qint64 Shortest(const std::function<void()>& work) {
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        best = std::min(best, timer.nsecsElapsed());
+    }
+    return best;
+}
+}  // namespace
+
+TEST_F(Pessoas, ManyContactsTakeLinearTime) {
+    const int n = 10000;
+    QStringList types;
+    for (int i = 0; i < n; ++i) types << QStringLiteral("Contato %1").arg(i);
+    // The anchor: what one lookup table of the types costs at the least.
+    int sink = 0;
+    const qint64 anchor = Shortest([&] {
+        QHash<QString, int> table;
+        for (int i = 0; i < n; ++i) table.insert(types[i].toUpper(), i);
+        for (const QString& t : types) sink += table.value(t.toUpper());
+    });
+    const qint64 contacts = Shortest([&] {
+        TPessData p;
+        for (const QString& t : types) p.ContatoInsert(t);
+        for (const QString& t : types) sink += p.ContatoFind(t.toLower());
+    });
+    const qint64 addresses = Shortest([&] {
+        TPessData p;
+        for (const QString& t : types) p.EnderInsert(t);
+        for (const QString& t : types) sink += p.EnderFind(t.toLower());
+    });
+    EXPECT_NE(sink, 0);
+    EXPECT_LT(contacts, 40 * anchor) << "contacts " << contacts << " ns, anchor " << anchor << " ns";
+    EXPECT_LT(addresses, 40 * anchor) << "addresses " << addresses << " ns, anchor " << anchor << " ns";
 }

@@ -67,3 +67,20 @@ TEST(Recados, AMessageWithoutLidoIsUnread) {
     EXPECT_EQ(reg.p_RecadoAtu()->p_DoCadastro(), riNone);
     EXPECT_EQ(log.count("\"Oi\" sem as chaves Pquem"), 1);
 }
+
+TEST(Recados, AMessageIsFoundByItsTitleEvenWhenItsSectionSaysOtherwise) {
+    QTemporaryDir dir;
+    LogCapture log;
+    WriteBytes(dir.filePath("Recado Manager.Recado"),
+               "<Section Nome=\"Velho\">\r\n<Key Nome=\"Titulo\" Tipo=\"String\">\r\n      Novo\r\n</key>\r\n"
+               "</Section>\r\n</Manager>\r\n");
+    TRecadoManager reg("Recado Manager", dir.path());
+    ASSERT_EQ(reg.RecadoFind("novo"), 0);
+    EXPECT_EQ(reg.RecadoFind("Velho"), -1);
+    reg.RecadoIns("NOVO");
+    EXPECT_EQ(reg.p_Count(), 1);
+    ASSERT_TRUE(reg.Save(true));
+    reg.reload();
+    ASSERT_EQ(reg.p_Count(), 1);
+    EXPECT_EQ(reg.RecadoFind("Novo"), 0);
+}
