@@ -4,6 +4,8 @@
 #include "Util.h"
 #include "uException.h"
 
+#include <QRegularExpression>
+
 QStringList ReadCepFile(const QString& aFileName) {
     QStringList lines;
     QString error;
@@ -18,6 +20,18 @@ QString CepField(const QString& aLine, int aN) { return RemoveChar(GetField(aLin
 
 namespace {
 QString dataFile(const QString& aPath, const QString& aName) { return FixTrailingChar(aPath, u'/', true) + aName; }
+
+// A postal code as the files hold it ("01310-100") from eight digits typed with or without
+// the hyphen; empty for anything else. A shorter code would be contained in many lines
+// (an empty one in all) and "find" whichever the search met first.
+QString normalCep(const QString& aCEP) {
+    static const QRegularExpression code(QStringLiteral("^(\\d{5})-?(\\d{3})$"));
+    const auto m = code.match(aCEP.trimmed());
+    return m.hasMatch() ? m.captured(1) + u'-' + m.captured(2) : QString();
+}
+
+// Fewer characters than this would match most streets of a state.
+constexpr qsizetype kMinStreetSearch = 3;
 }  // namespace
 
 TCepFile::TCepFile(const QString& aPath, const QString& aUF) : FFileName(aUF), FFilePath(aPath) {
@@ -26,7 +40,11 @@ TCepFile::TCepFile(const QString& aPath, const QString& aUF) : FFileName(aUF), F
 
 void TCepFile::findByCEP(const QString& aCEP) {
     FFindRes = frNone;
-    const QString code = aCEP.contains(u'-') ? aCEP : aCEP.left(5) + u'-' + aCEP.mid(5, 3);
+    const QString code = normalCep(aCEP);
+    if (code.isEmpty()) {
+        FFindRes = frNaoEncontrado;
+        return;
+    }
     const int max = int(FContent.size()) - 1;
     int low = 0, high = max;
     while (low <= high) {
@@ -50,8 +68,13 @@ TRuaFile::TRuaFile(const QString& aPath, const QString& aUF) : FFileName(aUF), F
 }
 
 void TRuaFile::findByLogra(const QString& aRua) {
-    FStatus = plPlaying;
     FFindRes = frNone;
+    if (aRua.trimmed().size() < kMinStreetSearch) {
+        FStatus = plStoped;
+        FFindRes = frNaoEncontrado;
+        return;
+    }
+    FStatus = plPlaying;
     const QString wanted = aRua.toUpper();
     const int max = int(FContent.size()) - 1;
     for (int i = 0; i <= max; ++i) {
@@ -108,8 +131,15 @@ void TCepManager::openState(const QString& aUF) {
 }
 
 void TCepManager::setUFbyCEP(const QString& aCEP) {
-    const QString prefix = aCEP.left(5);
+    const QString prefix = normalCep(aCEP).left(5);
     FCepUF = QStringLiteral("None");
+    FFindRes = frNone;
+    if (prefix.isEmpty()) {
+        if (!aCEP.trimmed().isEmpty())
+            ExceptionHandler().set_iLogString(
+                QStringLiteral("CEP: \"%1\" não tem 8 dígitos; nenhum estado foi buscado").arg(aCEP));
+        return;
+    }
     for (const QString& line : FCepIndex) {
         if (CepField(line, 1).contains(prefix)) {
             FCepUF = CepField(line, 2);

@@ -28,10 +28,14 @@ const QString& TEmprestimo::Dias() {
     return s;
 }
 
-void TEmprestimo::attach(const QString& aDataFolder, TCtrlDataMan* aCalendar, bool* aIndexStale) {
+void TEmprestimo::attach(const QString& aDataFolder, TCtrlDataMan* aCalendar, TEmprestimoManager* aOwner) {
     FDataFolder = aDataFolder;
     FCalendar = aCalendar;
-    FIndexStale = aIndexStale;
+    FOwner = aOwner;
+}
+
+void TEmprestimo::indexChanged() {
+    if (FOwner) FOwner->FIndexStale = true;
 }
 
 void TEmprestimo::set_p_ID(const QString& a) {
@@ -72,6 +76,8 @@ void TEmprestimo::set_p_Devolvido(bool a) {
 }
 
 void TEmprestimo::computeID() {
+    // The identifier names the collection log: once the log is open it stays.
+    if (FCobrancaManager) return;
     if (FEu.isEmpty() || FQuem.isEmpty() || FOQ.isEmpty() || FDataCad.isEmpty() || FHoraCad.isEmpty()) return;
     const auto d = quillo::TextToDate(FDataCad);
     const auto t = quillo::TextToTime(FHoraCad);
@@ -81,13 +87,16 @@ void TEmprestimo::computeID() {
                 .arg(FDataCad, FHoraCad));
         return;
     }
-    FID = QStringList{GetField(FEu, 1, kTab),
-                      GetField(FQuem, 1, kTab),
-                      GetField(FOQ, 1, kTab),
-                      GetField(FOQ, 2, kTab),
-                      QStringLiteral("%1%2%3").arg(d->year()).arg(d->month()).arg(d->day()),
-                      QStringLiteral("%1%2%3").arg(t->hour()).arg(t->minute()).arg(t->second())}
-              .join(u'_');
+    // Kept as it always was, though it joins day, month and time without padding (11/01
+    // and 01/11 give the same text): stored loans and their logs are named by it.
+    const QString rule = QStringList{GetField(FEu, 1, kTab),
+                                     GetField(FQuem, 1, kTab),
+                                     GetField(FOQ, 1, kTab),
+                                     GetField(FOQ, 2, kTab),
+                                     QStringLiteral("%1%2%3").arg(d->year()).arg(d->month()).arg(d->day()),
+                                     QStringLiteral("%1%2%3").arg(t->hour()).arg(t->minute()).arg(t->second())}
+                             .join(u'_');
+    FID = FOwner ? FOwner->distinctID(rule, *this) : rule;
     indexChanged();
 }
 
@@ -120,8 +129,15 @@ void TEmprestimo::cobrar() {
         ExceptionHandler().set_iLogString(QStringLiteral("Empréstimo %1: sem calendário de envios").arg(FID));
         return;
     }
+    int interval = FCobraECInterval;
+    if (interval < 1) {
+        // Never backwards nor on the same day again: the default interval.
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("Empréstimo %1: intervalo de cobrança inválido (%2); usado 3").arg(FID).arg(interval));
+        interval = 3;
+    }
     const QString booked =
-        FCalendar->GetDataForID(quillo::ShortDateText(last->addDays(FCobraECInterval)), FCobraHoraEnvio, FID);
+        FCalendar->GetDataForID(quillo::ShortDateText(last->addDays(interval)), FCobraHoraEnvio, FID);
     FCalendar->dataFind(booked);
     FCalendar->save();
     FDatasCobranca << booked;
@@ -253,8 +269,25 @@ void TEmprestimoManager::Clear() {
 }
 
 void TEmprestimoManager::EmprestimoIns() {
-    FEmprestimos.add()->attach(FPath, FCalendar, &FIndexStale);
+    FEmprestimos.add()->attach(FPath, FCalendar, this);
     FIndexStale = true;
+}
+
+QString TEmprestimoManager::distinctID(const QString& aRuleID, const TEmprestimo& aLoan) {
+    if (FLoading) return aRuleID;
+    auto inUse = [&](const QString& id) {
+        for (const auto& e : FEmprestimos.items())
+            if (e.get() != &aLoan && e->p_ID() == id) return true;
+        // The log of a returned loan stays on disk under its identifier.
+        return !aLoan.p_CobrancaManager() && QFile::exists(TCobrancaManager::DocumentFileNameOf(id, FPath));
+    };
+    QString id = aRuleID;
+    for (int n = 2; inUse(id); ++n) id = aRuleID + u'-' + QString::number(n);
+    if (id != aRuleID && id != aLoan.p_ID())
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("Empréstimo: o identificador \"%1\" já está em uso; o novo empréstimo fica com \"%2\"")
+                .arg(aRuleID, id));
+    return id;
 }
 
 void TEmprestimoManager::EmprestimoDel(bool aDel) {
@@ -296,25 +329,37 @@ void TEmprestimoManager::findAtrazados(const QString&) {
 
 void TEmprestimoManager::findMines(const QString&) {
     for (int i = 0; i < p_Count(); ++i) {
-        FEmprestimos.select(i);
-        TEmprestimo& e = *p_EmprestimoAtu();
-        const QString line = QStringList{GetField(e.p_Eu(), 1, kTab),
-                                         GetField(e.p_Quem(), 1, kTab),
-                                         GetField(e.p_OQ(), 1, kTab),
-                                         GetField(e.p_OQ(), 2, kTab),
-                                         e.p_DataCad(),
-                                         e.p_ID(),
-                                         e.Atrazado() ? QStringLiteral("Atrazado") : QStringLiteral("Em dia"),
-                                         QStringLiteral("Quillo ") + e.p_ParaDe()}
-                                 .join(kTab);
-        if (FOnFindMines) FOnFindMines(line);
+        // A failing line or handler is logged; the other loans are still listed.
+        try {
+            findMine(i);
+        } catch (const Exception& ex) {
+            ExceptionHandler().set_iLogString(QStringLiteral("FindMynes ERROR ") + ex.message());
+        } catch (const std::exception& ex) {
+            ExceptionHandler().set_iLogString(QStringLiteral("FindMynes ERROR ") + QString::fromLocal8Bit(ex.what()));
+        }
     }
+}
+
+void TEmprestimoManager::findMine(int aIndex) {
+    FEmprestimos.select(aIndex);
+    TEmprestimo& e = *p_EmprestimoAtu();
+    const QString line = QStringList{GetField(e.p_Eu(), 1, kTab),
+                                     GetField(e.p_Quem(), 1, kTab),
+                                     GetField(e.p_OQ(), 1, kTab),
+                                     GetField(e.p_OQ(), 2, kTab),
+                                     e.p_DataCad(),
+                                     e.p_ID(),
+                                     e.Atrazado() ? QStringLiteral("Atrazado") : QStringLiteral("Em dia"),
+                                     QStringLiteral("Quillo ") + e.p_ParaDe()}
+                             .join(kTab);
+    if (FOnFindMines) FOnFindMines(line);
 }
 
 void TEmprestimoManager::initialize() {
     FManager = std::make_unique<TIniManager>(FPath, FFIleName, QStringLiteral(".empst"));
     FManager->GetSectionList();
     const QStringList sections = FManager->p_SectionList();
+    FLoading = true;
     for (const QString& section : sections) {
         EmprestimoIns();
         TEmprestimo& e = *p_EmprestimoAtu();
@@ -338,12 +383,15 @@ void TEmprestimoManager::initialize() {
             return k->AsInt();
         };
         const QString id = text("ID");
-        e.set_p_ID(id.isEmpty() ? section : id);
         e.set_p_Eu(text("EU"));
         e.set_p_Quem(text("PQuem"));
         e.set_p_OQ(text("OQ"));
         e.set_p_DataCad(text("DataCad"));
         e.set_p_HoraCad(text("HoraCad"));
+        // The stored identifier names the section and the collection log (and may carry a
+        // suffix that made it distinct): it is kept. Without one, the rule's, or the section's.
+        if (!id.isEmpty()) e.set_p_ID(id);
+        else if (e.p_ID().isEmpty()) e.set_p_ID(section);
         e.set_p_ParaDe(text("ParaDe"));
         e.set_p_CobraQuando(text("CobraQuando"));
         e.set_p_CobraQuandoTempo(text("CobraQuandoTempo"));
@@ -356,7 +404,13 @@ void TEmprestimoManager::initialize() {
         e.set_p_CobraTel(flag("CobraTel"));
         e.set_p_AtrazadoFlag(flag("Atrazado"));
         e.set_p_CobraECVezes(number("CobraECVezes", 0));
-        e.set_p_CobraECInterval(number("CobraECInterval", 3));
+        const int interval = number("CobraECInterval", 3);
+        if (interval < 1)
+            ExceptionHandler().set_iLogString(
+                QStringLiteral("Empréstimos %1: \"%2\" com intervalo de cobrança inválido (%3); usado 3")
+                    .arg(FManager->FileName(), section)
+                    .arg(interval));
+        e.set_p_CobraECInterval(interval < 1 ? 3 : interval);
         e.p_Items() = FManager->ReadMult(section, QStringLiteral("Itens"), kNone);
         e.p_Estado() = FManager->ReadMult(section, QStringLiteral("Estado"), kNone);
         e.p_CobraEmailText() = FManager->ReadMult(section, QStringLiteral("EmailText"), kNone);
@@ -375,6 +429,7 @@ void TEmprestimoManager::initialize() {
         e.CobraCreate();
         EmprestimoUpdate();
     }
+    FLoading = false;
 }
 
 void TEmprestimoManager::reload() {

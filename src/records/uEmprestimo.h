@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+class TEmprestimoManager;
+
 using TOnDevolution = std::function<void(const QString& aID)>;
 using TOnFindMines = std::function<void(const QString& aMine)>;
 using TOnFindAtrazado = std::function<void(const QString& aAtrazado)>;
@@ -83,9 +85,9 @@ public:
     TCobrancaManager* p_CobrancaManager() const { return FCobrancaManager.get(); }
     void set_p_OnDevolution(TOnDevolution a) { FOnDevolution = std::move(a); }
 
-    // The folder of the collection log and the calendar that books reminders; the
-    // registry sets both on the loans it holds.
-    void attach(const QString& aDataFolder, TCtrlDataMan* aCalendar, bool* aIndexStale);
+    // The folder of the collection log, the calendar that books reminders and the registry
+    // that keeps identifiers distinct; the registry sets them on the loans it holds.
+    void attach(const QString& aDataFolder, TCtrlDataMan* aCalendar, TEmprestimoManager* aOwner);
 
     bool Atrazado();
     void cobrar();
@@ -103,9 +105,7 @@ public:
 
 private:
     void computeID();
-    void indexChanged() {
-        if (FIndexStale) *FIndexStale = true;
-    }
+    void indexChanged();
 
     QString FID, FEu, FQuem, FOQ, FParaDE, FMyMail;
     bool FCobraAuto = false, FCobraEmail = false, FCobraTel = false;
@@ -122,7 +122,7 @@ private:
     TOnDevolution FOnDevolution;
     QString FDataFolder;
     TCtrlDataMan* FCalendar = nullptr;
-    bool* FIndexStale = nullptr;
+    TEmprestimoManager* FOwner = nullptr;
 };
 
 // A loans registry: "Emprestimos" (open loans) or "EmprestimosHist" (returned ones).
@@ -161,7 +161,13 @@ public:
     bool DarBaixa(const QString& aID);
 
 private:
+    friend class TEmprestimo;
     void rebuildIndexes();
+    void findMine(int aIndex);
+    // The identifier a loan gets from the rule: the rule's own unless another loan of the
+    // registry, or a collection log on disk, already has it; then the first free one with
+    // a suffix "-2", "-3"... Loading keeps stored identifiers as they are.
+    QString distinctID(const QString& aRuleID, const TEmprestimo& aLoan);
 
     QString FFIleName;
     QString FPath;
@@ -173,6 +179,7 @@ private:
     std::function<void()> FProcessMessages;
     std::unique_ptr<TIniManager> FManager;
     bool FIndexStale = true;
+    bool FLoading = false;
     QHash<QString, int> FByID;     // identifier -> first index
     QHash<QString, int> FByThing;  // upper type, TAB, upper identification -> first index
 };

@@ -14,6 +14,11 @@ TCobrancaManager::TCobrancaManager(const QString& aFileName, const QString& aPat
     load();
 }
 
+QString TCobrancaManager::DocumentFileNameOf(const QString& aFileName, const QString& aPath) {
+    const QString folder = aPath.isEmpty() ? Folders().DataFolder : aPath;
+    return FixTrailingChar(folder, u'/', true) + SafeFileName(aFileName) + QStringLiteral(".Cobra");
+}
+
 void TCobrancaManager::CobrancaIns(const QString& aData) {
     if (CobrancaFind(aData) >= 0) return;
     TCobranca* entry = FCobrancas.add();

@@ -63,6 +63,8 @@ class TCobrancaManager {
 public:
     // aPath defaults to the data folder of the run.
     explicit TCobrancaManager(const QString& aFileName, const QString& aPath = {});
+    // The document of the log of loan aFileName in folder aPath (the data folder when empty).
+    static QString DocumentFileNameOf(const QString& aFileName, const QString& aPath = {});
     TCobrancaManager(const TCobrancaManager&) = delete;
     TCobrancaManager& operator=(const TCobrancaManager&) = delete;
 

@@ -118,3 +118,36 @@ TEST(Cep, ImportScriptBuildsFilesTheDirectoryReads) {
     EXPECT_EQ(cep.p_CepFileX()->p_CEP()->content().size(), 2);  // the damaged code is left out
     EXPECT_EQ(CepField(cep.p_CepFileX()->p_CEP()->p_Line(), 3), QString::fromUtf8("Barão do Rio Branco"));
 }
+
+TEST(Cep, EmptyOrShortCodesAndShortStreetSearchesFindNothing) {
+    LogCapture log;
+    TCepManager cep(kShipped);
+    for (const char* code : {"", "0", "0131", "01310", "01310-", "0131010", "01310-1000", "abcde-fgh", "-"}) {
+        cep.setUFbyCEP(code);
+        EXPECT_EQ(cep.p_UF(), "None") << code;
+        cep.findByCEP(code);
+        EXPECT_NE(cep.p_FindRes(), frEncontrado) << code;
+    }
+    EXPECT_EQ(cep.p_CepFileCount(), 0);  // no state was opened
+    // Searching a state's file directly with such a code finds nothing either.
+    cep.setUFbyCEP("01310100");
+    QStringList found;
+    cep.p_CepFileX()->p_CEP()->set_p_OnFind([&](const QString& l) { found << l; });
+    for (const char* code : {"", "01310", "-"}) {
+        cep.p_CepFileX()->p_CEP()->findByCEP(code);
+        EXPECT_EQ(cep.p_CepFileX()->p_CEP()->p_FindRes(), frNaoEncontrado) << code;
+    }
+    EXPECT_TRUE(found.isEmpty());
+
+    cep.setUFByLogra("SP");
+    TRuaFile* rua = cep.p_CepFileX()->p_Rua();
+    rua->set_p_OnFind([&](const QString& l) { found << l; });
+    for (const char* street : {"", "  ", "Pa", " a "}) {
+        cep.findByRua(street);
+        EXPECT_EQ(cep.p_FindRes(), frNaoEncontrado) << street;
+        EXPECT_EQ(rua->p_StatusPlay(), plStoped);
+    }
+    EXPECT_TRUE(found.isEmpty());
+    cep.findByRua("Pau");  // three characters are enough
+    EXPECT_EQ(cep.p_FindRes(), frEncontrado);
+}

@@ -3,11 +3,14 @@
 #include "TestSupport.h"
 #include "TextFile.h"
 #include "uEmprestimo.h"
+#include "uException.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 using quillo::ScopedClock;
 using quillo::test::LogCapture;
@@ -216,6 +219,9 @@ TEST_F(Emprestimos, DamagedSectionsKeepTheirOtherFields) {
     EXPECT_TRUE(reg.verifyObject("Livro", "A"));
     EXPECT_EQ(log.count("sem as chaves EU, PQuem, DataCad"), 1);
     EXPECT_EQ(log.count("chave \"CobraECInterval\" (Integer): valor \"dois\""), 1);
+    // A damaged interval would book collections backwards: the default of 3 days instead.
+    EXPECT_EQ(reg.p_EmprestimoAtu()->p_CobraECInterval(), 3);
+    EXPECT_EQ(log.count("intervalo de cobrança inválido"), 1);
     EXPECT_EQ(log.count("com datas de cobrança inválidas: 31/02/2015"), 1);
     EXPECT_EQ(reg.p_EmprestimoAtu()->p_DatasCobranca().size(), 2);  // kept as they were
 }
@@ -350,4 +356,86 @@ TEST_F(Emprestimos, LoansKeepTheirIdentifiersAndDatesUnderTheSystemLocale) {
     ScopedLocale scoped(QLocale::system());
     SCOPED_TRACE(QLocale::system().name().toStdString());
     RoundTripTwoLoans();
+}
+
+TEST_F(Emprestimos, AnIntervalBelowOneDayFallsBackToThree) {
+    for (const char* stored : {"-1", "0", "99999999999999999999"}) {
+        WriteBytes(dir.filePath("Emprestimos.empst"),
+                   QByteArray("<Section Nome=\"x\">\r\n<Key Nome=\"ID\" Tipo=\"String\">\r\n      x\r\n</key>\r\n"
+                              "<Key Nome=\"CobraQuando\" Tipo=\"String\">\r\n      Dias\r\n</key>\r\n"
+                              "<Key Nome=\"HoraEnvio\" Tipo=\"String\">\r\n      14:00:00\r\n</key>\r\n"
+                              "<Key Nome=\"CobraECInterval\" Tipo=\"Integer\">\r\n      ") +
+                       stored + "\r\n</key>\r\n</Section>\r\n</Manager>\r\n");
+        QTemporaryDir calendarDir;  // every case books on an empty calendar
+        TCtrlDataMan emptyCalendar(calendarDir.path());
+        TEmprestimoManager reg("Emprestimos", dir.path(), &emptyCalendar);
+        reg.initialize();
+        ASSERT_EQ(reg.p_Count(), 1);
+        TEmprestimo& e = *reg.p_EmprestimoAtu();
+        EXPECT_EQ(e.p_CobraECInterval(), 3) << stored;
+        e.p_DatasCobranca() = QStringList{"10/03/2015"};
+        e.cobrar();
+        EXPECT_EQ(e.p_DatasCobranca().last(), "13/03/2015") << stored;
+    }
+    EXPECT_EQ(log.count("intervalo de cobrança inválido"), 3);
+}
+
+TEST_F(Emprestimos, AListingGoesOnAfterAFailingHandler) {
+    TEmprestimoManager reg("Emprestimos", dir.path(), &calendar);
+    newLoan(reg, "07/03/2015", "09:05:03", "Livro\tA");
+    newLoan(reg, "07/03/2015", "09:05:04", "Livro\tB");
+    newLoan(reg, "07/03/2015", "09:05:05", "Livro\tC");
+    QStringList listed;
+    reg.set_p_onFindMines([&](const QString& l) {
+        if (l.contains("\tB\t")) throw EConvertError(QString::fromUtf8("linha inválida"));
+        if (l.contains("\tC\t")) throw std::runtime_error("sem memória");
+        listed << l.section('\t', 3, 3);
+    });
+    reg.findMines("jo");
+    EXPECT_EQ(listed, QStringList{"A"});
+    EXPECT_EQ(log.count(QString::fromUtf8("FindMynes ERROR linha inválida")), 1);
+    EXPECT_EQ(log.count(QString::fromUtf8("FindMynes ERROR sem memória")), 1);
+    reg.set_p_onFindMines([&](const QString& l) { listed << l.section('\t', 3, 3); });
+    reg.findMines("jo");  // the register is as it was
+    EXPECT_EQ(listed, (QStringList{"A", "A", "B", "C"}));
+}
+
+TEST_F(Emprestimos, ANewLoanNeverTakesAnIdentifierInUse) {
+    // 11/01 at 10:30:00 and 01/11 at 10:30:00 give the same identifier by the rule.
+    const QString shared = "jo_ana_Livro_Dom Casmurro_2024111_10300";
+    QString returned;
+    {
+        TEmprestimoManager reg("Emprestimos", dir.path(), &calendar);
+        EXPECT_EQ(newLoan(reg, "11/01/2024", "10:30:00").p_ID(), shared);
+        TEmprestimo& second = newLoan(reg, "01/11/2024", "10:30:00");
+        EXPECT_EQ(second.p_ID(), shared + "-2");
+        second.set_p_ParaDe("De");  // editing it keeps its identifier
+        second.set_p_HoraCad("10:30:00");
+        EXPECT_EQ(second.p_ID(), shared + "-2");
+        EXPECT_EQ(newLoan(reg, "11/01/2024", "10:30:00").p_ID(), shared + "-3");
+        EXPECT_EQ(log.count(QString::fromUtf8("já está em uso")), 2);
+        for (const auto& e : reg.p_Emprestimos()) e->CobraCreate();
+        ASSERT_TRUE(reg.save());
+        // A returned loan keeps its collection log: a new loan must not take it over.
+        ASSERT_TRUE(reg.DarBaixa(shared));
+    }
+    TEmprestimoManager reg("Emprestimos", dir.path(), &calendar);
+    reg.initialize();
+    ASSERT_EQ(reg.p_Count(), 2);
+    EXPECT_GE(reg.findByID(shared + "-2"), 0);  // stored identifiers are kept as they are
+    EXPECT_GE(reg.findByID(shared + "-3"), 0);
+    EXPECT_EQ(reg.findByID(shared), -1);
+    EXPECT_EQ(newLoan(reg, "11/01/2024", "10:30:00").p_ID(), shared + "-4");
+    EXPECT_EQ(log.count(QString::fromUtf8("já está em uso")), 3);
+}
+
+TEST_F(Emprestimos, ABadIntervalSetOnALoanNeverBooksBackwards) {
+    TEmprestimoManager reg("Emprestimos", dir.path(), &calendar);
+    TEmprestimo& e = newLoan(reg);
+    e.set_p_CobraQuando(TEmprestimo::Dias());
+    e.set_p_CobraECInterval(-1);
+    e.p_DatasCobranca() << "10/03/2015";
+    e.cobrar();
+    EXPECT_EQ(e.p_DatasCobranca().last(), "13/03/2015");
+    EXPECT_EQ(log.count(QString::fromUtf8("intervalo de cobrança inválido (-1); usado 3")), 1);
 }
