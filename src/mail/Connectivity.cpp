@@ -9,27 +9,26 @@
 #include <QNetworkInformation>
 #include <QPointer>
 #include <QSettings>
+#include <QTcpSocket>
 #include <QThread>
+#include <QUrl>
 
-#include <curl/curl.h>
-
-bool ProbeInternet(const QString& aUrl, int aTimeoutMs) {
-    InitCurl();
-    CURL* c = curl_easy_init();
-    if (!c) return false;
-    const QByteArray url = aUrl.toUtf8();
-    curl_easy_setopt(c, CURLOPT_URL, url.constData());
-    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);  // HEAD
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(aTimeoutMs));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(aTimeoutMs));
-    const CURLcode rc = curl_easy_perform(c);
-    curl_easy_cleanup(c);
-    return rc == CURLE_OK;
+bool ProbeAddress(const QString& aTarget, int aTimeoutMs) {
+    const QString target = aTarget.trimmed();
+    const QUrl url(target.contains(QStringLiteral("://")) ? target : QStringLiteral("tcp://") + target);
+    static const QHash<QString, int> schemePorts = {{QStringLiteral("http"), 80},   {QStringLiteral("https"), 443},
+                                                    {QStringLiteral("smtp"), 25},   {QStringLiteral("smtps"), 465},
+                                                    {QStringLiteral("ftp"), 21}};
+    const int port = url.port(schemePorts.value(url.scheme().toLower(), -1));
+    if (url.host().isEmpty() || port <= 0) return false;
+    QTcpSocket socket;
+    socket.connectToHost(url.host(), quint16(port));
+    const bool open = socket.waitForConnected(aTimeoutMs);
+    socket.abort();
+    return open;
 }
 
 TConnectivityWatch::TConnectivityWatch(QObject* aParent) : QObject(aParent) {
-    FSettings.url = Mail().probeUrl;
     connect(&FInternetTimer, &QTimer::timeout, this, [this] {
         if (FCanThread) checarAgora();
     });
@@ -37,6 +36,8 @@ TConnectivityWatch::TConnectivityWatch(QObject* aParent) : QObject(aParent) {
         if (FCanThread) checkLan();
     });
     QNetworkInformation::loadDefaultBackend();  // once: the state then follows the system
+    if (const QNetworkInformation* info = QNetworkInformation::instance())
+        connect(info, &QNetworkInformation::reachabilityChanged, this, [this] { publish(); });
     FLanTimer.start(int(FSettings.lanMinutes * 60000));
     checkLan();
 }
@@ -51,7 +52,7 @@ void TConnectivityWatch::inicializar(const QString& aPath) {
     FSettings.internetMinutes = qBound(1.0, FIni->value(QStringLiteral("Internet"), 1).toDouble(), 15.0);
     FSettings.lanMinutes = qBound(1.0, FIni->value(QStringLiteral("Lan"), 1).toDouble(), 15.0);
     FSettings.automatic = FIni->value(QStringLiteral("Auto"), true).toBool();
-    FSettings.url = FIni->value(QStringLiteral("URL"), Mail().probeUrl).toString();
+    FSettings.url = FIni->value(QStringLiteral("URL")).toString();
     FIni->endGroup();
     FLanTimer.setInterval(int(FSettings.lanMinutes * 60000));
     setAutomatic(FSettings.automatic);
@@ -87,11 +88,11 @@ void TConnectivityWatch::checkLan() {
 void TConnectivityWatch::checarAgora() {
     if (FProbing) return;
     FProbing = true;
-    const QString url = FSettings.url;
+    const QString target = probeTarget();
     const int timeout = probeTimeoutMs;
     QPointer<TConnectivityWatch> self(this);
-    QThread* probe = QThread::create([self, url, timeout] {
-        const bool reachable = ProbeInternet(url, timeout);
+    QThread* probe = QThread::create([self, target, timeout] {
+        const bool reachable = ProbeAddress(target, timeout);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, reachable] {
@@ -109,8 +110,21 @@ void TConnectivityWatch::onProbe(bool aReachable) {
     if (aReachable && !FInternetShown) insLog(QStringLiteral("Conexão com internet OK."));
     FInternetShown = aReachable;
     setTimerInternet(int(FSettings.internetMinutes) * (aReachable ? 1 : 2));
-    InternetReachable = aReachable;
+    publish();
     Q_EMIT probeFinished(aReachable);
+}
+
+QString TConnectivityWatch::probeTarget() const {
+    if (!FSettings.url.trimmed().isEmpty()) return FSettings.url;
+    return FDefaultTarget ? FDefaultTarget() : QString();
+}
+
+void TConnectivityWatch::publish() {
+    const QNetworkInformation* info = QNetworkInformation::instance();
+    const auto state = info ? info->reachability() : QNetworkInformation::Reachability::Unknown;
+    InternetReachable = state == QNetworkInformation::Reachability::Unknown
+                            ? FInternetShown
+                            : state == QNetworkInformation::Reachability::Online;
 }
 
 void TConnectivityWatch::Aceitar() {

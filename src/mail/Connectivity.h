@@ -4,12 +4,15 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class QSettings;
 
-// Whether an HTTP HEAD of the URL gets any answer within the time-out.
-bool ProbeInternet(const QString& aUrl, int aTimeoutMs);
+// Whether a TCP connection to the target opens within the time-out. The target is
+// "host:port" or a URL ("smtp://host:587", "http://host/": the scheme's port when none is
+// given).
+bool ProbeAddress(const QString& aTarget, int aTimeoutMs);
 
 // The connectivity watch: the local network state and the Internet probe with its
 // intervals, "CheckLan.ini", and the log of changes. The probe runs on a worker thread;
@@ -21,7 +24,7 @@ public:
         double internetMinutes = 1;
         double lanMinutes = 1;
         bool automatic = true;
-        QString url;
+        QString url;  // the probe target; empty: the configured SMTP server
     };
 
     explicit TConnectivityWatch(QObject* aParent = nullptr);
@@ -29,6 +32,10 @@ public:
 
     void inicializar(const QString& aPath);
     Settings& settings() { return FSettings; }
+    // What an empty probe target stands for: the configured SMTP host and port, asked at
+    // each probe so that a changed account is followed.
+    void setDefaultTarget(std::function<QString()> aTarget) { FDefaultTarget = std::move(aTarget); }
+    QString probeTarget() const;
     bool p_CanThread() const { return FCanThread; }
     void set_p_CanThread(bool a) { FCanThread = a; }
     const QStringList& log() const { return FLog; }
@@ -54,8 +61,11 @@ Q_SIGNALS:
 
 private:
     void onProbe(bool aReachable);
+    // The program-wide flag: the system's reachability where it is known, else the probe's.
+    void publish();
 
     Settings FSettings;
+    std::function<QString()> FDefaultTarget;
     std::unique_ptr<QSettings> FIni;
     bool FInitiated = false;
     bool FCanThread = true;

@@ -25,7 +25,6 @@ void LoadMailSettings(const QString& aIniPath) {
     text("GMailHost", m.gmailHost);
     text("YahooHost", m.yahooHost);
     text("MakerWeb", m.makerWeb);
-    text("ProbeUrl", m.probeUrl);
     text("ExtraCaFile", m.extraCaFile);
     m.defaultTimeoutMs = ini.value(QStringLiteral("DefaultTimeoutMs"), m.defaultTimeoutMs).toInt();
 }

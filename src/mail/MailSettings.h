@@ -5,8 +5,9 @@
 
 #include <atomic>
 
-// The program-wide Internet flag of the connectivity watch: false at start and whenever the
-// last probe found the Internet unreachable. Sending is skipped at once while it is false.
+// The program-wide connectivity flag of the connectivity watch: false at start; then the
+// system's reachability where it knows it, else the last probe's result. It only informs:
+// sending always tries the configured server.
 extern std::atomic<bool> InternetReachable;
 
 // Hosts, accounts and addresses the mail code starts from. They are settings: the values
@@ -22,7 +23,6 @@ struct MailSettings {
     QString gmailHost = QStringLiteral("smtp.gmail.com");
     QString yahooHost = QStringLiteral("smtp.mail.yahoo.com");
     QString makerWeb = QStringLiteral("www.tervia.com.br");
-    QString probeUrl = QStringLiteral("http://www.tervia.com.br/");
     QString extraCaFile;  // a CA file for a server with its own certificate
     int defaultTimeoutMs = 30000;
 };

@@ -4,8 +4,9 @@
 #include "uException.h"
 #include "uMyEncrypt.h"
 
+#include "Clock.h"
+
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QSettings>
 #include <QThread>
@@ -22,7 +23,14 @@ TSMTPConfig::TSMTPConfig(QObject* aParent) : QObject(aParent) {
     if (QCoreApplication::instance()) FProgramFolder = QCoreApplication::applicationDirPath();
 }
 
-TSMTPConfig::~TSMTPConfig() = default;
+TSMTPConfig::~TSMTPConfig() {
+    // A transfer still on its way stops within about a second; its outcome has no one to go to.
+    if (FWorker) {
+        *FCancel = true;
+        FWorker->wait();
+        delete FWorker.data();
+    }
+}
 
 void TSMTPConfig::MailLimits(int aPresetIndex, int& aPerHour, int& aPerDay) {
     if (aPresetIndex == 0) {
@@ -46,53 +54,64 @@ void TSMTPConfig::Inicializar(const QString& aPath) {
     IniRead();
 }
 
-void TSMTPConfig::RetornarPadrao() {
-    FFields.Host = Mail().relayHost;
-    FFields.Username = Mail().relayUser;
-    FFields.Porta = QStringLiteral("587");
-    FFields.Senha = Mail().relayPassword;
+void TSMTPConfig::RelayFields(Fields& aFields) {
+    aFields.Host = Mail().relayHost;
+    aFields.Username = Mail().relayUser;
+    aFields.Porta = QStringLiteral("587");
+    aFields.Senha = Mail().relayPassword;
 }
 
-void TSMTPConfig::selectPreset(int aIndex) {
-    FFields.SMTPTypeIndex = aIndex;
-    FFields.Host.clear();
-    FFields.Username.clear();
-    FFields.Porta.clear();
-    FFields.Senha.clear();
+void TSMTPConfig::RetornarPadrao() { RelayFields(FFields); }
+
+TSMTPConfig::PresetLook TSMTPConfig::ApplyPreset(int aIndex, Fields& aFields) {
+    aFields.SMTPTypeIndex = aIndex;
+    aFields.Host.clear();
+    aFields.Username.clear();
+    aFields.Porta.clear();
+    aFields.Senha.clear();
+    PresetLook look;
     switch (aIndex) {
         case 0:
-            FSMTPType = QStringLiteral("TerviaNoReply");
-            RetornarPadrao();
-            FConditions = QStringLiteral("Limitações Tervia");
-            FConditionsVisible = true;
+            RelayFields(aFields);
+            look = {QStringLiteral("TerviaNoReply"), QStringLiteral("Limitações Tervia"), true};
             break;
         case 1:
-            FSMTPType = QStringLiteral("Pop");
-            FFields.Porta = QStringLiteral("26");
-            FConditionsVisible = false;
+            aFields.Porta = QStringLiteral("26");
+            look = {QStringLiteral("Pop"), QString(), false};
             break;
         case 2:
-            FSMTPType = QStringLiteral("Hotmail");
-            FFields.Host = Mail().hotmailHost;
-            FFields.Porta = QStringLiteral("587");
-            FConditionsVisible = false;
+            aFields.Host = Mail().hotmailHost;
+            aFields.Porta = QStringLiteral("587");
+            look = {QStringLiteral("Hotmail"), QString(), false};
             break;
         case 3:
-            FSMTPType = QStringLiteral("GMail");
-            FFields.Host = Mail().gmailHost;
-            FFields.Porta = QStringLiteral("465");
-            FConditions = QStringLiteral("Condições GMail");
-            FConditionsVisible = true;
+            aFields.Host = Mail().gmailHost;
+            aFields.Porta = QStringLiteral("465");
+            look = {QStringLiteral("GMail"), QStringLiteral("Condições GMail"), true};
             break;
         case 4:
-            FSMTPType = QStringLiteral("Yahoo");
-            FFields.Host = Mail().yahooHost;
-            FFields.Porta = QStringLiteral("587");
-            FConditions = QStringLiteral("Condições Yahoo");
-            FConditionsVisible = true;
+            aFields.Host = Mail().yahooHost;
+            aFields.Porta = QStringLiteral("587");
+            look = {QStringLiteral("Yahoo"), QStringLiteral("Condições Yahoo"), true};
             break;
         default: break;
     }
+    return look;
+}
+
+void TSMTPConfig::selectPreset(int aIndex) {
+    const PresetLook look = ApplyPreset(aIndex, FFields);
+    if (look.type.isEmpty()) return;  // "Por favor escolha um item": type and caption stay
+    FSMTPType = look.type;
+    FConditionsVisible = look.conditionsVisible;
+    if (look.conditionsVisible) FConditions = look.conditions;
+}
+
+QString TSMTPConfig::StoredServerAddress(const QString& aFolder) {
+    const QSettings ini((aFolder.endsWith(u'/') ? aFolder : aFolder + u'/') + QStringLiteral("SMTPConfig.ini"),
+                        QSettings::IniFormat);
+    return ini.value(QStringLiteral("SMTP/Host"), Mail().relayHost).toString().trimmed() + u':' +
+           ini.value(QStringLiteral("SMTP/Porta"), QStringLiteral("587")).toString().trimmed();
 }
 
 void TSMTPConfig::IniRead() {
@@ -102,8 +121,9 @@ void TSMTPConfig::IniRead() {
     FFields.Nome = ini.value(QStringLiteral("Geral/UserName"), QStringLiteral("Usuário")).toString();
     FFields.Empresa = ini.value(QStringLiteral("Geral/Empresa"), QStringLiteral("Empresa")).toString();
     FFields.EMail = ini.value(QStringLiteral("Geral/email"), Mail().contactAddress).toString();
-    FFields.CC = ini.value(QStringLiteral("Geral/CC"), Mail().contactAddress).toString();
-    FFields.CCO = ini.value(QStringLiteral("Geral/CCO"), Mail().contactAddress).toString();
+    // Copies go only where the user asks: none by default.
+    FFields.CC = ini.value(QStringLiteral("Geral/CC")).toString();
+    FFields.CCO = ini.value(QStringLiteral("Geral/CCO")).toString();
     FFields.Host = ini.value(QStringLiteral("SMTP/Host"), Mail().relayHost).toString();
     FFields.Username = ini.value(QStringLiteral("SMTP/Username"), Mail().relayUser).toString();
     FFields.Porta = ini.value(QStringLiteral("SMTP/Porta"), QStringLiteral("587")).toString();
@@ -136,34 +156,41 @@ void TSMTPConfig::IniWrite() {
     ini.sync();
 }
 
-bool TSMTPConfig::ApplySettings() {
-    FCompany = FFields.Empresa;
+bool TSMTPConfig::transportFor(const Fields& aFields, const QString& aType, TSmtpTransport& aTransport) const {
     bool ok = false;
-    const int port = FFields.Porta.trimmed().toInt(&ok);
+    const int port = aFields.Porta.trimmed().toInt(&ok);
     if (!ok) {
         ExceptionHandler().AppException(
-            EConvertError(QStringLiteral("'%1' não é um número de porta válido").arg(FFields.Porta)));
+            EConvertError(QStringLiteral("'%1' não é um número de porta válido").arg(aFields.Porta)));
         return false;
     }
     TSmtpTransport t;
-    t.host = FFields.Host;
+    t.host = aFields.Host;
     t.port = port;
-    t.user = FFields.Username;
-    t.password = FFields.Senha;
+    t.user = aFields.Username;
+    t.password = aFields.Senha;
     t.extraCaFile = Mail().extraCaFile;
-    FInfo.clear();
-    if (FSMTPType == QLatin1StringView("TerviaNoReply")) {
+    if (aType == QLatin1StringView("TerviaNoReply")) {
         t.connectTimeoutMs = t.readTimeoutMs = Mail().defaultTimeoutMs;
     } else {
         t.connectTimeoutMs = t.readTimeoutMs = 10000;
-        if (FSMTPType == QLatin1StringView("GMail")) {
+        if (aType == QLatin1StringView("GMail")) {
             t.security = TSmtpTransport::ImplicitTls;
             t.login = true;
-        } else if (FSMTPType == QLatin1StringView("Yahoo") || FSMTPType == QLatin1StringView("Hotmail")) {
+        } else if (aType == QLatin1StringView("Yahoo") || aType == QLatin1StringView("Hotmail")) {
             t.security = TSmtpTransport::StartTls;
             t.login = true;
         }
     }
+    aTransport = t;
+    return true;
+}
+
+bool TSMTPConfig::ApplySettings() {
+    FCompany = FFields.Empresa;
+    TSmtpTransport t;
+    if (!transportFor(FFields, FSMTPType, t)) return false;
+    FInfo.clear();
     FTransport = t;
     return true;
 }
@@ -174,22 +201,52 @@ void TSMTPConfig::Aceitar() {
     FStatus = QStringLiteral("Gravado com sucesso.");
 }
 
+void TSMTPConfig::Aceitar(const Fields& aFields) {
+    FFields = aFields;
+    Fields scratch;
+    const PresetLook look = ApplyPreset(aFields.SMTPTypeIndex, scratch);
+    if (!look.type.isEmpty()) {
+        FSMTPType = look.type;
+        FConditionsVisible = look.conditionsVisible;
+        if (look.conditionsVisible) FConditions = look.conditions;
+    }
+    Aceitar();
+}
+
 void TSMTPConfig::TestarEnvio() {
     if (!ApplySettings()) {
         FTestOK = false;
+        Q_EMIT testFinished(false);
         return;
     }
-    if (FFields.Host.isEmpty() || FFields.Username.isEmpty() || FFields.Porta.isEmpty() || FFields.Senha.isEmpty()) {
+    TestarEnvio(FFields);
+}
+
+void TSMTPConfig::TestarEnvio(const Fields& aFields) {
+    Fields scratch;
+    const QString presetType = ApplyPreset(aFields.SMTPTypeIndex, scratch).type;
+    TSmtpTransport transport;
+    if (!transportFor(aFields, presetType.isEmpty() ? FSMTPType : presetType, transport) ||
+        aFields.Host.isEmpty() || aFields.Username.isEmpty() || aFields.Porta.isEmpty() || aFields.Senha.isEmpty()) {
         FTestOK = false;
+        Q_EMIT testFinished(false);
         return;
     }
-    const bool sent = SendMail(QStringLiteral("Teste de envio SMTP Config Tervia System BR"),
-                               {QStringLiteral("Teste de envio com configurações do usuário. Para SMTP Config Tervia "
-                                               "System BR.")},
-                               FFields.Username, FFields.EMail, QString(), QString(), 0, true, nullptr);
-    if (sent) FStatus = QStringLiteral("Uma mensagem foi enviada para: ") + FFields.EMail;
-    else FStatus = QStringLiteral("Erro! ") + FInfo.join(u' ');
-    FTestOK = sent;
+    TMailMessage mail = sendMailMessage(
+        QStringLiteral("Teste de envio SMTP Config Tervia System BR"),
+        {QStringLiteral("Teste de envio com configurações do usuário. Para SMTP Config Tervia System BR.")},
+        aFields.Username, aFields.EMail, QString(), QString(), 0, true, nullptr);
+    mail.subject = QStringLiteral("Teste de envio SMTP Config Tervia System BRFeed From: ") + aFields.Empresa;
+    FInfo.clear();
+    if (!startTransfer(transport, mail)) {
+        FTestOK = false;
+        FStatus = QStringLiteral("Erro! ") + FInfo.join(u' ');
+        Q_EMIT testFinished(false);
+        return;
+    }
+    FTesting = true;
+    FTestTo = aFields.EMail;
+    FStatus = QStringLiteral("Enviando mensagem de teste...");
 }
 
 QString TSMTPConfig::logoPath() const {
@@ -197,34 +254,62 @@ QString TSMTPConfig::logoPath() const {
            QStringLiteral("Tervia Logo Bilboard.jpg");
 }
 
+bool TSMTPConfig::refuseWhileSending(const TMailMessage& aMail, QString* aError) {
+    if (!FSending) return false;
+    // One mail at a time: a timer or a second click must not start another.
+    ExceptionHandler().set_iLogString(
+        QStringLiteral("SendMail: um envio já está em andamento; pedido recusado (%1)").arg(aMail.subject));
+    if (aError) *aError = QStringLiteral("Um envio já está em andamento");
+    return true;
+}
+
 bool TSMTPConfig::transfer(const TMailMessage& aMail, QString* aError) {
-    if (FSending) {
-        // A timer or event that fires while a mail is on its way must not start another.
-        ExceptionHandler().set_iLogString(QStringLiteral("SendMail: um envio já está em andamento; pedido recusado (%1)")
-                                              .arg(aMail.subject));
-        if (aError) *aError = QStringLiteral("Um envio já está em andamento");
-        return false;
-    }
+    if (refuseWhileSending(aMail, aError)) return false;
     FSending = true;
-    bool sent = false;
-    QString error;
-    const TSmtpTransport transport = FTransport;
-    QThread* worker = QThread::create([&] { sent = SmtpSend(transport, aMail, &error); });
-    QEventLoop loop;
-    connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
-    if (!worker->isFinished()) loop.exec();
-    worker->wait();
-    delete worker;
+    const bool sent = SmtpSend(FTransport, aMail, aError);
     FSending = false;
-    if (aError) *aError = error;
     return sent;
 }
 
-bool TSMTPConfig::SendMail(const QString& aAssunto, const QStringList& aMessage, const QString& aFrom,
-                           const QString& aTo, const QString& aCC, const QString& aCCO, int aPrioridade, bool aConfirm,
-                           const QStringList* aAnexoUsr) {
-    if (!InternetReachable) return false;
+bool TSMTPConfig::startTransfer(const TSmtpTransport& aTransport, const TMailMessage& aMail) {
+    QString refused;
+    if (refuseWhileSending(aMail, &refused)) {
+        FInfo << refused;
+        return false;
+    }
+    FSending = true;
+    FCancel = std::make_shared<std::atomic<bool>>(false);
+    auto outcome = std::make_shared<std::pair<bool, QString>>(false, QString());
+    FWorker = QThread::create([aTransport, aMail, outcome, cancel = FCancel] {
+        outcome->first = SmtpSend(aTransport, aMail, &outcome->second, cancel.get());
+    });
+    QThread* worker = FWorker;
+    // Queued to this object's thread; gone with this object, so a late answer reaches no one.
+    connect(worker, &QThread::finished, this, [this, worker, outcome] {
+        if (FWorker == worker) FWorker = nullptr;
+        worker->deleteLater();
+        onTransferDone(outcome->first, outcome->second);
+    });
+    worker->start();
+    return true;
+}
+
+void TSMTPConfig::onTransferDone(bool aOk, const QString& aError) {
+    FSending = false;
+    if (!aOk) FInfo << aError;
+    const bool test = FTesting;
+    if (test) {
+        FTesting = false;
+        FTestOK = aOk;
+        FStatus = aOk ? QStringLiteral("Uma mensagem foi enviada para: ") + FTestTo : QStringLiteral("Erro! ") + aError;
+    }
+    Q_EMIT mailSent(aOk, aError);
+    if (test) Q_EMIT testFinished(aOk);
+}
+
+TMailMessage TSMTPConfig::sendMailMessage(const QString& aAssunto, const QStringList& aMessage, const QString& aFrom,
+                                          const QString& aTo, const QString& aCC, const QString& aCCO,
+                                          int aPrioridade, bool aConfirm, const QStringList* aAnexoUsr) const {
     QStringList files = aAnexoUsr ? *aAnexoUsr : QStringList();
     if (QFileInfo(logoPath()).isFile()) files << logoPath();
     TMailMessage mail;
@@ -237,15 +322,12 @@ bool TSMTPConfig::SendMail(const QString& aAssunto, const QStringList& aMessage,
     mail.body = aMessage;
     mail.confirm = aConfirm;
     mail.attachments = files;
-    QString error;
-    if (transfer(mail, &error)) return true;
-    FInfo << error;
-    return false;
+    mail.date = quillo::Now();
+    return mail;
 }
 
-bool TSMTPConfig::FeedBack(const QString& aAssunto, const QStringList& aMessage, const QString& aFrom,
-                           int aPrioridade, bool aConfirm) {
-    if (!InternetReachable || aFrom == Mail().contactAddress) return false;
+TMailMessage TSMTPConfig::feedBackMessage(const QString& aAssunto, const QStringList& aMessage, const QString& aFrom,
+                                          int aPrioridade, bool aConfirm) const {
     TMailMessage mail;
     mail.from = aFrom;
     mail.to = FFields.Username;  // the configured account receives the reports
@@ -257,8 +339,41 @@ bool TSMTPConfig::FeedBack(const QString& aAssunto, const QStringList& aMessage,
     mail.confirm = aConfirm;
     // A missing logo must not cost the report.
     if (QFileInfo(logoPath()).isFile()) mail.attachments << logoPath();
+    mail.date = quillo::Now();
+    return mail;
+}
+
+// The connectivity state does not decide here: the configured server is always tried, and
+// its own answer is what the caller gets.
+bool TSMTPConfig::SendMail(const QString& aAssunto, const QStringList& aMessage, const QString& aFrom,
+                           const QString& aTo, const QString& aCC, const QString& aCCO, int aPrioridade, bool aConfirm,
+                           const QStringList* aAnexoUsr) {
     QString error;
-    if (transfer(mail, &error)) return true;
+    if (transfer(sendMailMessage(aAssunto, aMessage, aFrom, aTo, aCC, aCCO, aPrioridade, aConfirm, aAnexoUsr),
+                 &error))
+        return true;
     FInfo << error;
     return false;
+}
+
+bool TSMTPConfig::FeedBack(const QString& aAssunto, const QStringList& aMessage, const QString& aFrom,
+                           int aPrioridade, bool aConfirm) {
+    if (aFrom == Mail().contactAddress) return false;  // the identity was never configured
+    QString error;
+    if (transfer(feedBackMessage(aAssunto, aMessage, aFrom, aPrioridade, aConfirm), &error)) return true;
+    FInfo << error;
+    return false;
+}
+
+bool TSMTPConfig::StartSendMail(const QString& aAssunto, const QStringList& aMessage, const QString& aFrom,
+                                const QString& aTo, const QString& aCC, const QString& aCCO, int aPrioridade,
+                                bool aConfirm, const QStringList* aAnexoUsr) {
+    return startTransfer(FTransport,
+                         sendMailMessage(aAssunto, aMessage, aFrom, aTo, aCC, aCCO, aPrioridade, aConfirm, aAnexoUsr));
+}
+
+bool TSMTPConfig::StartFeedBack(const QString& aAssunto, const QStringList& aMessage, const QString& aFrom,
+                                int aPrioridade, bool aConfirm) {
+    if (aFrom == Mail().contactAddress) return false;
+    return startTransfer(FTransport, feedBackMessage(aAssunto, aMessage, aFrom, aPrioridade, aConfirm));
 }

@@ -3,14 +3,22 @@
 #include "SmtpClient.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 
 class QSettings;
+class QThread;
 
 // The SMTP account, the sender identity and the two sending operations of the program:
 // the logic of the SMTP settings window, which shows and edits these fields.
+//
+// Sending never runs an event loop of its own. SendMail and FeedBack block the calling
+// thread until the server has answered (for workers and batch callers); windows use
+// StartSendMail / StartFeedBack / TestarEnvio, which return at once and report through
+// mailSent / testFinished, queued to this object's thread. One sending at a time.
 class TSMTPConfig : public QObject {
     Q_OBJECT
 public:
@@ -53,27 +61,74 @@ public:
     void selectPreset(int aIndex);
     void RetornarPadrao();
     void Aceitar();
+    // The given fields (a window's edits) become the settings and are written.
+    void Aceitar(const Fields& aFields);
+    // Starts the test sending with the settings in force, or with the given fields without
+    // making them the settings. testFinished follows (at once when a field is missing).
     void TestarEnvio();
+    void TestarEnvio(const Fields& aFields);
+    bool p_Sending() const { return FSending; }
+    bool p_Testing() const { return FTesting; }
 
+    // The preset's type word, conditions caption and whether it is shown; an index outside
+    // 0..4 fills nothing and gives an empty type.
+    struct PresetLook {
+        QString type;
+        QString conditions;
+        bool conditionsVisible = false;
+    };
+    // Empties the server fields and fills those of the preset (the fields alone).
+    static PresetLook ApplyPreset(int aIndex, Fields& aFields);
+    static void RelayFields(Fields& aFields);
+    // "host:port" of the account in force, or before that of the one stored in aFolder.
+    QString serverAddress() const { return FFields.Host.trimmed() + u':' + FFields.Porta.trimmed(); }
+    static QString StoredServerAddress(const QString& aFolder);
+
+    // Blocking: true when the server took the mail; false with the reason in mmoInfo.
     bool SendMail(const QString& aAssunto, const QStringList& aMessage, const QString& aFrom, const QString& aTo,
                   const QString& aCC, const QString& aCCO, int aPrioridade, bool aConfirm,
                   const QStringList* aAnexoUsr);
     bool FeedBack(const QString& aAssunto, const QStringList& aMessage, const QString& aFrom, int aPrioridade,
                   bool aConfirm);
+    // Non-blocking forms: false when nothing was started (a sending already on its way, or
+    // FeedBack without an identity); otherwise mailSent follows. Destroying this object
+    // cancels the transfer and drops its outcome.
+    bool StartSendMail(const QString& aAssunto, const QStringList& aMessage, const QString& aFrom, const QString& aTo,
+                       const QString& aCC, const QString& aCCO, int aPrioridade, bool aConfirm,
+                       const QStringList* aAnexoUsr);
+    bool StartFeedBack(const QString& aAssunto, const QStringList& aMessage, const QString& aFrom, int aPrioridade,
+                       bool aConfirm);
 
     // The hourly and daily mail limits of a preset index.
     static void MailLimits(int aPresetIndex, int& aPerHour, int& aPerDay);
 
+Q_SIGNALS:
+    void mailSent(bool aOk, const QString& aError);
+    void testFinished(bool aOk);
+
 private:
     QString logoPath() const;
-    // Runs the transfer on a worker thread while this thread's event loop keeps running.
+    TMailMessage sendMailMessage(const QString& aAssunto, const QStringList& aMessage, const QString& aFrom,
+                                 const QString& aTo, const QString& aCC, const QString& aCCO, int aPrioridade,
+                                 bool aConfirm, const QStringList* aAnexoUsr) const;
+    TMailMessage feedBackMessage(const QString& aAssunto, const QStringList& aMessage, const QString& aFrom,
+                                 int aPrioridade, bool aConfirm) const;
+    // The connection the fields describe; false (logged) when the port is not a number.
+    bool transportFor(const Fields& aFields, const QString& aType, TSmtpTransport& aTransport) const;
+    bool refuseWhileSending(const TMailMessage& aMail, QString* aError);
     bool transfer(const TMailMessage& aMail, QString* aError);
+    bool startTransfer(const TSmtpTransport& aTransport, const TMailMessage& aMail);
+    void onTransferDone(bool aOk, const QString& aError);
 
     Fields FFields;
     QString FSMTPType;
     bool FTestOK = false;
     bool FInitiated = false;
     bool FSending = false;
+    bool FTesting = false;
+    QString FTestTo;
+    QPointer<QThread> FWorker;
+    std::shared_ptr<std::atomic<bool>> FCancel;
     QString FPath;
     QString FIniFileName;
     std::unique_ptr<QSettings> FIni;

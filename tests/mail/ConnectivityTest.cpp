@@ -58,3 +58,37 @@ TEST(Connectivity, TheProbeGoesFromReachableToUnreachableWhenTheServerStops) {
     EXPECT_EQ(watch.internetInterval(), 180000);
     InternetReachable = true;
 }
+
+// Without a target of its own the probe goes to the mail server in use, by a plain TCP
+// connection: no web page is involved.
+TEST(Connectivity, WithoutATargetTheProbeGoesToTheConfiguredMailServer) {
+    QTemporaryDir dir;
+    auto server = std::make_unique<TestSmtpServer>("plain");
+    ASSERT_TRUE(server->ok());
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(server->port());
+    InternetReachable = false;
+    TConnectivityWatch watch;
+    watch.setDefaultTarget([&] { return address; });
+    QSignalSpy done(&watch, &TConnectivityWatch::probeFinished);
+    watch.inicializar(dir.path());
+    EXPECT_EQ(watch.probeTarget(), address);
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_TRUE(done.last().first().toBool());
+    EXPECT_TRUE(InternetReachable);
+
+    server.reset();  // the server goes away
+    watch.checarAgora();
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_FALSE(done.last().first().toBool());
+
+    // A target of the user's wins; URL forms give their port.
+    TestSmtpServer other("plain");
+    ASSERT_TRUE(other.ok());
+    watch.settings().url = QStringLiteral("smtp://127.0.0.1:%1").arg(other.port());
+    watch.checarAgora();
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_TRUE(done.last().first().toBool());
+    EXPECT_TRUE(ProbeAddress(QStringLiteral("127.0.0.1:%1").arg(other.port()), 2000));
+    EXPECT_FALSE(ProbeAddress(QStringLiteral("127.0.0.1"), 2000));  // no port: nothing to try
+    InternetReachable = true;
+}

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -55,7 +58,8 @@ TEST_F(SMTPConfig, FirstStartComesUpOnTheRelayAndFeedBackWaitsForAnIdentity) {
     EXPECT_EQ(cfg.fields().Nome, QString::fromUtf8("Usuário"));
     EXPECT_EQ(cfg.fields().Empresa, "Empresa");
     EXPECT_EQ(cfg.fields().EMail, Mail().contactAddress);
-    EXPECT_EQ(cfg.fields().CC, Mail().contactAddress);
+    EXPECT_EQ(cfg.fields().CC, "");  // copies only where the user asks for them
+    EXPECT_EQ(cfg.fields().CCO, "");
     EXPECT_EQ(cfg.conditionsLabel(), QString::fromUtf8("Limitações Tervia"));
     EXPECT_FALSE(cfg.FeedBack("Crash no projeto", {"x"}, cfg.fields().EMail, 0, true));
     int hour = -1, day = -1;
@@ -146,38 +150,72 @@ TEST_F(SMTPConfig, FeedBackGoesToTheAccountWrappedForTheReader) {
     EXPECT_TRUE(server.message(1).contains(QByteArray("JPEGDATA").toBase64()));
 }
 
-TEST_F(SMTPConfig, WithoutInternetNothingIsTriedNorRecorded) {
+// The connectivity flag only informs: with the maker's site unreachable a local server still
+// gets the mail, and the test sending says so.
+TEST_F(SMTPConfig, TheConfiguredServerIsTriedWhateverTheConnectivityFlagSays) {
+    TestSmtpServer server("plain");
+    ASSERT_TRUE(server.ok());
     TSMTPConfig cfg;
     cfg.Inicializar(dir.path());
+    useServer(cfg, 1, server);
     cfg.fields().EMail = "jo@teste.local";
     InternetReachable = false;
-    EXPECT_FALSE(cfg.SendMail("x", {"y"}, "a@b.c", "d@e.f", {}, {}, 1, false, nullptr));
-    EXPECT_TRUE(cfg.mmoInfo().isEmpty());
+    EXPECT_TRUE(cfg.SendMail("x", {"y"}, "a@teste.local", "d@teste.local", {}, {}, 1, false, nullptr))
+        << cfg.mmoInfo().join('\n').toStdString();
+    EXPECT_TRUE(cfg.FeedBack("Crash no projeto", {"linha"}, "jo@teste.local", 0, true));
+    QSignalSpy tested(&cfg, &TSMTPConfig::testFinished);
     cfg.TestarEnvio();
-    EXPECT_FALSE(cfg.p_TestOK());
-    EXPECT_EQ(cfg.lblInfo(), "Erro! ");
+    ASSERT_TRUE(tested.wait(20000));
+    EXPECT_TRUE(cfg.p_TestOK());
+    EXPECT_EQ(cfg.lblInfo(), "Uma mensagem foi enviada para: jo@teste.local");
+    EXPECT_EQ(server.count(), 3);
 }
 
-TEST_F(SMTPConfig, TheEventLoopKeepsRunningWhileASendWaitsAndASecondSendIsRefused) {
+TEST_F(SMTPConfig, ATestSendLeavesTheEventLoopFreeAndASecondSendIsRefused) {
     QTcpServer silent;  // accepts and never answers
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
     TSMTPConfig cfg;
     cfg.selectPreset(1);
     cfg.fields().Host = "127.0.0.1";
     cfg.fields().Porta = QString::number(silent.serverPort());
+    cfg.fields().Username = "conta@teste.local";
+    cfg.fields().Senha = "x";
+    cfg.fields().EMail = "jo@teste.local";
     ASSERT_TRUE(cfg.ApplySettings());
-    int ticks = 0;
-    bool second = true;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (++ticks == 3) second = cfg.SendMail("outro", {"z"}, "a@b.c", "d@e.f", {}, {}, 1, false, nullptr);
-    });
-    timer.start(50);
-    const bool sent = cfg.SendMail("primeiro", {"y"}, "a@b.c", "d@e.f", {}, {}, 1, false, nullptr);
-    EXPECT_FALSE(sent);
-    EXPECT_GT(ticks, 10);  // the window would have kept painting
-    EXPECT_FALSE(second);
-    EXPECT_EQ(log.count("um envio já está em andamento; pedido recusado (outroFeed From: "), 1);
-    ASSERT_FALSE(cfg.mmoInfo().isEmpty());
-    EXPECT_TRUE(cfg.mmoInfo().last().contains("(28)"));
+    QSignalSpy tested(&cfg, &TSMTPConfig::testFinished);
+    QElapsedTimer clock;
+    clock.start();
+    cfg.TestarEnvio();
+    EXPECT_LT(clock.elapsed(), 1000);  // returns at once: the answer comes by a signal
+    EXPECT_TRUE(cfg.p_Testing());
+    EXPECT_EQ(cfg.lblInfo(), "Enviando mensagem de teste...");
+    EXPECT_FALSE(cfg.StartSendMail("outro", {"z"}, "a@b.c", "d@e.f", {}, {}, 1, false, nullptr));
+    EXPECT_FALSE(cfg.SendMail("outro", {"z"}, "a@b.c", "d@e.f", {}, {}, 1, false, nullptr));
+    EXPECT_EQ(log.count("um envio já está em andamento; pedido recusado (outroFeed From: "), 2);
+    ASSERT_TRUE(tested.wait(30000));
+    EXPECT_FALSE(tested.first().first().toBool());
+    EXPECT_FALSE(cfg.p_TestOK());
+    EXPECT_TRUE(cfg.lblInfo().startsWith("Erro! Tempo esgotado sem resposta do servidor (28)"))
+        << cfg.lblInfo().toStdString();
+    EXPECT_FALSE(cfg.p_Sending());
+}
+
+TEST_F(SMTPConfig, DestroyedWhileSendingItCancelsAndDropsTheAnswer) {
+    QTcpServer held;  // accepts and holds the line, as a stuck server would
+    ASSERT_TRUE(held.listen(QHostAddress::LocalHost));
+    auto cfg = std::make_unique<TSMTPConfig>();
+    cfg->selectPreset(0);  // the relay's long time-outs
+    cfg->fields().Host = "127.0.0.1";
+    cfg->fields().Porta = QString::number(held.serverPort());
+    ASSERT_TRUE(cfg->ApplySettings());
+    bool answered = false;
+    QObject::connect(cfg.get(), &TSMTPConfig::mailSent, [&] { answered = true; });
+    ASSERT_TRUE(cfg->StartSendMail("x", {"y"}, "a@b.c", "d@e.f", {}, {}, 1, false, nullptr));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.hasPendingConnections(); }, 5000));
+    QElapsedTimer clock;
+    clock.start();
+    cfg.reset();
+    EXPECT_LT(clock.elapsed(), 5000);  // far below the relay's time-out
+    QTest::qWait(200);
+    EXPECT_FALSE(answered);
 }

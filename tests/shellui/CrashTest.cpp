@@ -1,4 +1,5 @@
 #include "CrashFlag.h"
+#include "Questions.h"
 #include "MailServers.h"
 #include "MailSettings.h"
 #include "SMTPConfig.h"
@@ -7,8 +8,13 @@
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QApplication>
 #include <QSettings>
+#include <QTcpServer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -59,7 +65,10 @@ TEST(CrashReport, MailsTheLogWithTheCommentOnlyWhenAsked) {
     TformCrash report(logFile, smtp);
     report.chkFeedback->setChecked(true);
     report.mmoComment->setPlainText("estava salvando um empréstimo");
-    report.OK();
+    QSignalSpy closed(&report, &QDialog::finished);
+    report.OK();  // the window waits for the server's answer, responsive meanwhile
+    EXPECT_FALSE(report.btnOK->isEnabled());
+    ASSERT_TRUE(closed.wait(20000));
     ASSERT_EQ(server.count(), 1);
     const QByteArray mail = server.message(0);
     EXPECT_TRUE(mail.contains("Crash no projetoQuillo AlgoFeed From: "));
@@ -70,7 +79,44 @@ TEST(CrashReport, MailsTheLogWithTheCommentOnlyWhenAsked) {
     smtp.fields().EMail = Mail().contactAddress;  // never configured, and the user says No
     TformCrash unconfigured(logFile, smtp);
     unconfigured.chkFeedback->setChecked(true);
-    unconfigured.setConfigureAnswer(false);
+    Questions::setHeadless(true);
+    Questions::clearShownTexts();
+    Questions::setNextAnswer(false);
+    // A message box of its own would wait for a click that never comes: close it.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    });
+    closer.start(1000);
     unconfigured.OK();
+    EXPECT_EQ(Questions::shownTexts(), QStringList{"Suas informações não foram configuradas.\nConfigurar agora?"});
     EXPECT_EQ(server.count(), 1);
+    Questions::setHeadless(false);
+}
+
+TEST(CrashReport, AReportThatDidNotGoSaysWhy) {
+    QTemporaryDir dir;
+    QTcpServer closed;  // a port where nothing listens
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const int port = closed.serverPort();
+    closed.close();
+    TSMTPConfig smtp;
+    smtp.selectPreset(1);
+    smtp.fields().Host = "127.0.0.1";
+    smtp.fields().Porta = QString::number(port);
+    smtp.fields().Username = "conta@teste.local";
+    smtp.fields().EMail = "jo@teste.local";
+    ASSERT_TRUE(smtp.ApplySettings());
+    Questions::setHeadless(true);
+    Questions::clearShownTexts();
+    TformCrash report(dir.filePath("Log.log"), smtp);
+    report.chkFeedback->setChecked(true);
+    QSignalSpy done(&report, &QDialog::finished);
+    report.OK();
+    ASSERT_TRUE(done.wait(20000));
+    ASSERT_EQ(Questions::shownTexts().size(), 1);
+    EXPECT_TRUE(Questions::shownTexts().first().startsWith(
+        QString::fromUtf8("O relatório não pôde ser enviado: Conexão recusada (7)")))
+        << Questions::shownTexts().first().toStdString();
+    Questions::setHeadless(false);
 }

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -67,9 +68,17 @@ TEST_F(UserPage, PresetsFillTheServerAndAPassingTestKeepsIt) {
     page.edtPorta->setText(QString::number(server.port()));
     page.edtSMTPUserName->setText(TestSmtpServer::user());
     page.edtSenha->setText(TestSmtpServer::password());
+    // The maker's site is out of reach: the local server is tried all the same.
+    InternetReachable = false;
+    QSignalSpy tested(&page, &TfrmUserPage::smtpTested);
     EXPECT_TRUE(page.TestarSMTP());
+    EXPECT_FALSE(page.btnTestar->isEnabled());  // the page waits, responsive
+    ASSERT_TRUE(tested.wait(20000));
+    EXPECT_TRUE(tested.first().first().toBool());
     EXPECT_TRUE(page.testPassed());
+    EXPECT_EQ(page.lblTeste->text(), "Mensagem enviada para: ana@teste.local");
     EXPECT_EQ(server.count(), 1);
+    InternetReachable = true;
     page.ApplyToSmtp();
     QSettings ini(dir.filePath("SMTPConfig.ini"), QSettings::IniFormat);
     EXPECT_EQ(ini.value("SMTP/Host").toString(), "127.0.0.1");
@@ -88,8 +97,13 @@ TEST_F(UserPage, AFailedTestOffersTheMakersRelay) {
         page.edtSenha->setText("y");
         Questions::clearShownTexts();
         Questions::setNextAnswer(takeRelay);
-        EXPECT_EQ(page.TestarSMTP(), takeRelay);
+        QSignalSpy tested(&page, &TfrmUserPage::smtpTested);
+        EXPECT_TRUE(page.TestarSMTP());
+        ASSERT_TRUE(tested.wait(20000));
+        EXPECT_EQ(tested.first().first().toBool(), takeRelay);
         EXPECT_EQ(Questions::shownTexts(), QStringList{"O teste falhou... retornar configurações padrão???"});
+        EXPECT_TRUE(page.lblTeste->text().startsWith(QString::fromUtf8("O teste falhou: Conexão recusada (7)")))
+            << page.lblTeste->text().toStdString();
         EXPECT_FALSE(page.chkPersonalizado->isChecked());
         EXPECT_EQ(page.testPassed(), takeRelay);
         if (takeRelay) {

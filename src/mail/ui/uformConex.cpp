@@ -23,6 +23,7 @@ TfrmiNetConnection::TfrmiNetConnection(TConnectivityWatch& aWatch, QWidget* aPar
     spnLan->setSuffix(QStringLiteral(" Minuto(s)"));
     chkAuto = new QCheckBox(QStringLiteral("Internet checagem automática"));
     edtURL = new QLineEdit;
+    edtURL->setPlaceholderText(QStringLiteral("servidor SMTP configurado (host:porta)"));
     btnChecar = new QPushButton(QStringLiteral("Checar agora"));
     btnAceitar = new QPushButton(QStringLiteral("Aceitar"));
     lblInternet = new QLabel;

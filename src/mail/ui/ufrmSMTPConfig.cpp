@@ -64,8 +64,8 @@ TfrmSMTPConfig::TfrmSMTPConfig(TSMTPConfig& aConfig, QWidget* aParent) : QWidget
     serverForm->addRow(defaults);
     grpServer->setEnabled(false);
 
-    auto* accept = new QPushButton(QStringLiteral("Aceitar"));
-    auto* test = new QPushButton(QStringLiteral("Testar envio"));
+    auto* accept = btnAceitar = new QPushButton(QStringLiteral("Aceitar"));
+    auto* test = btnTestar = new QPushButton(QStringLiteral("Testar envio"));
     auto* unlock = new QLabel(QStringLiteral("<a href=\"#\">Sei o que estou fazendo. Vou alterar o SMTP Server</a>"));
     lblConditions = new QLabel;
     lblInfo = new QLabel;
@@ -88,13 +88,21 @@ TfrmSMTPConfig::TfrmSMTPConfig(TSMTPConfig& aConfig, QWidget* aParent) : QWidget
     connect(unlock, &QLabel::linkActivated, this, &TfrmSMTPConfig::EnableServerGroup);
     connect(cbbSMTPType, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (FLoading) return;
-        toConfig();
-        FConfig.selectPreset(index);
-        fromConfig();
+        toDraft();
+        const TSMTPConfig::PresetLook look = TSMTPConfig::ApplyPreset(index, FDraft);
+        if (!look.type.isEmpty()) {
+            FConditionsShown = look.conditionsVisible;
+            if (look.conditionsVisible) FConditions = look.conditions;
+        }
+        fromDraft();
+    });
+    connect(&FConfig, &TSMTPConfig::testFinished, this, [this] {
+        btnTestar->setEnabled(true);
+        showStatus();
     });
     connect(lblConditions, &QLabel::linkActivated, this, [this] {
         // The help page of the shown conditions, from the program's help folder.
-        const QString caption = FConfig.conditionsLabel();
+        const QString caption = FConditions;
         const QString page = caption.contains(QStringLiteral("Tervia"))  ? QStringLiteral("limitacaotervia.html")
                              : caption.contains(QStringLiteral("Yahoo")) ? QStringLiteral("condicoesYahoo.html")
                                                                           : QStringLiteral("condicoesGMail.html");
@@ -102,11 +110,27 @@ TfrmSMTPConfig::TfrmSMTPConfig(TSMTPConfig& aConfig, QWidget* aParent) : QWidget
         if (QFileInfo::exists(file)) QDesktopServices::openUrl(QUrl::fromLocalFile(file));
         else lblInfo->setText(QStringLiteral("Ajuda não encontrada: ") + file);
     });
-    fromConfig();
+    reload();
 }
 
-void TfrmSMTPConfig::toConfig() {
-    TSMTPConfig::Fields& f = FConfig.fields();
+void TfrmSMTPConfig::showEvent(QShowEvent* aEvent) {
+    // Another screen (the wizard) may have changed the settings since this one was built.
+    if (!btnTestar->isEnabled()) return QWidget::showEvent(aEvent);  // a test is on its way
+    reload();
+    QWidget::showEvent(aEvent);
+}
+
+void TfrmSMTPConfig::reload() {
+    FConfig.IniRead();
+    FDraft = FConfig.fields();
+    FConditions = FConfig.conditionsLabel();
+    FConditionsShown = FConfig.conditionsVisible();
+    fromDraft();
+    showStatus();
+}
+
+void TfrmSMTPConfig::toDraft() {
+    TSMTPConfig::Fields& f = FDraft;
     f.Nome = edtNome->text();
     f.Empresa = edtEmpresa->text();
     f.EMail = edtEMail->text();
@@ -119,9 +143,9 @@ void TfrmSMTPConfig::toConfig() {
     f.Senha = cxtxtdtsenha->text();
 }
 
-void TfrmSMTPConfig::fromConfig() {
+void TfrmSMTPConfig::fromDraft() {
     FLoading = true;
-    const TSMTPConfig::Fields& f = FConfig.fields();
+    const TSMTPConfig::Fields& f = FDraft;
     edtNome->setText(f.Nome);
     edtEmpresa->setText(f.Empresa);
     edtEMail->setText(f.EMail);
@@ -132,29 +156,37 @@ void TfrmSMTPConfig::fromConfig() {
     cxtxtdtusername->setText(f.Username);
     cxtxtdtporta->setText(f.Porta);
     cxtxtdtsenha->setText(f.Senha);
-    mmoInfo->setPlainText(FConfig.mmoInfo().join(u'\n'));
-    lblInfo->setText(FConfig.lblInfo());
-    lblConditions->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(FConfig.conditionsLabel()));
-    lblConditions->setVisible(FConfig.conditionsVisible());
+    lblConditions->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(FConditions));
+    lblConditions->setVisible(FConditionsShown);
     FLoading = false;
 }
 
+void TfrmSMTPConfig::showStatus() {
+    mmoInfo->setPlainText(FConfig.mmoInfo().join(u'\n'));
+    lblInfo->setText(FConfig.lblInfo());
+}
+
 void TfrmSMTPConfig::Aceitar() {
-    toConfig();
-    FConfig.Aceitar();
-    fromConfig();
+    toDraft();
+    FConfig.Aceitar(FDraft);
+    FDraft = FConfig.fields();
+    FConditions = FConfig.conditionsLabel();
+    FConditionsShown = FConfig.conditionsVisible();
+    fromDraft();
+    showStatus();
 }
 
 void TfrmSMTPConfig::TestarEnvio() {
-    toConfig();
-    FConfig.TestarEnvio();
-    fromConfig();
+    toDraft();
+    btnTestar->setEnabled(false);
+    FConfig.TestarEnvio(FDraft);  // testFinished comes later, or at once when a field is empty
+    if (FConfig.p_Testing()) showStatus();
 }
 
 void TfrmSMTPConfig::RetornarPadrao() {
-    toConfig();
-    FConfig.RetornarPadrao();
-    fromConfig();
+    toDraft();
+    TSMTPConfig::RelayFields(FDraft);
+    fromDraft();
 }
 
 void TfrmSMTPConfig::EnableServerGroup() { grpServer->setEnabled(true); }

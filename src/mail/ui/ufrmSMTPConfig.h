@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SMTPConfig.h"
+
 #include <QWidget>
 
 class QComboBox;
@@ -7,9 +9,12 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class TSMTPConfig;
+class QPushButton;
 
-// The SMTP settings window over the program's one TSMTPConfig.
+// The SMTP settings window over the program's one TSMTPConfig. It shows the stored settings
+// each time it is shown and edits a copy of them: only "Aceitar" makes the edits the
+// settings in force. "Testar envio" tries the edits on a worker thread; the window stays
+// responsive and may be closed meanwhile.
 class TfrmSMTPConfig : public QWidget {
     Q_OBJECT
 public:
@@ -22,6 +27,7 @@ public:
     QLabel* lblInfo;
     QLabel* lblConditions;
     QGroupBox* grpServer;
+    QPushButton *btnAceitar, *btnTestar;
 
 public Q_SLOTS:
     void Aceitar();
@@ -29,10 +35,20 @@ public Q_SLOTS:
     void RetornarPadrao();
     void EnableServerGroup();
 
+    // Shows the stored settings again, dropping unaccepted edits.
+    void reload();
+
+protected:
+    void showEvent(QShowEvent* aEvent) override;
+
 private:
-    void toConfig();
-    void fromConfig();
+    void toDraft();
+    void fromDraft();
+    void showStatus();
 
     TSMTPConfig& FConfig;
+    TSMTPConfig::Fields FDraft;
+    QString FConditions;
+    bool FConditionsShown = false;
     bool FLoading = false;
 };

@@ -38,6 +38,7 @@ TformCrash::TformCrash(const QString& aLogFile, TSMTPConfig& aSmtp, QWidget* aPa
                                             "fazendo quando o aplicativo falhou.\n[Comentario]\n "));
     chkFeedback = new QCheckBox(QStringLiteral("&Enviar feedback"));
     btnOK = new QPushButton(QStringLiteral("&OK"));
+    lblStatus = new QLabel;
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(band);
     layout->addWidget(lblProject);
@@ -47,6 +48,7 @@ TformCrash::TformCrash(const QString& aLogFile, TSMTPConfig& aSmtp, QWidget* aPa
     layout->addWidget(mmoComment, 1);
     layout->addWidget(chkFeedback);
     layout->addWidget(btnOK);
+    layout->addWidget(lblStatus);
     connect(btnOK, &QPushButton::clicked, this, &TformCrash::OK);
 
     QStringList info = {QStringLiteral("Crash no projeto: ") + AppTitle,
@@ -73,12 +75,8 @@ void TformCrash::OK() {
     for (const QString& l : comment) AddInfo(l);
 
     if (FSmtp.fields().EMail == Mail().contactAddress) {
-        const bool configure =
-            FAnswer >= 0 ? FAnswer == 1
-                         : QMessageBox::warning(this, windowTitle(),
-                                                QStringLiteral("Suas informações não foram configuradas.\nConfigurar agora?"),
-                                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-        if (!configure) {
+        if (!Questions::AskYesNo(this, windowTitle(),
+                                 QStringLiteral("Suas informações não foram configuradas.\nConfigurar agora?"))) {
             accept();
             return;
         }
@@ -96,15 +94,28 @@ void TformCrash::OK() {
             settings.exec();
         }
     }
-    if (!FSmtp.FeedBack(QStringLiteral("Crash no projeto") + AppTitle, mmoInfo->toPlainText().split(u'\n'),
-                        FSmtp.fields().EMail, 0, true)) {
+    if (FSmtp.fields().EMail == Mail().contactAddress) {
+        reportSent(false, QStringLiteral("e-mail não configurado"));
+        return;
+    }
+    // The answer comes back here unless the window is gone by then.
+    const auto connection = connect(&FSmtp, &TSMTPConfig::mailSent, this, &TformCrash::reportSent,
+                                    Qt::SingleShotConnection);
+    if (!FSmtp.StartFeedBack(QStringLiteral("Crash no projeto") + AppTitle, mmoInfo->toPlainText().split(u'\n'),
+                             FSmtp.fields().EMail, 0, true)) {
+        disconnect(connection);
+        reportSent(false, FSmtp.mmoInfo().isEmpty() ? QStringLiteral("erro desconhecido") : FSmtp.mmoInfo().last());
+        return;
+    }
+    btnOK->setEnabled(false);
+    lblStatus->setText(QStringLiteral("Enviando o relatório..."));
+}
+
+void TformCrash::reportSent(bool aOk, const QString& aError) {
+    if (!aOk) {
         // The user asked for the report: say that it did not go, and why.
-        const QString why = !InternetReachable                             ? QStringLiteral("sem conexão com a internet")
-                            : FSmtp.fields().EMail == Mail().contactAddress ? QStringLiteral("e-mail não configurado")
-                            : FSmtp.mmoInfo().isEmpty()                    ? QStringLiteral("erro desconhecido")
-                                                                           : FSmtp.mmoInfo().last();
-        qWarning().noquote() << "Relatório de falha não enviado:" << why;
-        Questions::Inform(this, windowTitle(), QStringLiteral("O relatório não pôde ser enviado: ") + why,
+        qWarning().noquote() << "Relatório de falha não enviado:" << aError;
+        Questions::Inform(this, windowTitle(), QStringLiteral("O relatório não pôde ser enviado: ") + aError,
                           QMessageBox::Warning);
     }
     accept();

@@ -30,18 +30,21 @@ public:
     QPlainTextEdit* mmoComment;
     QCheckBox* chkFeedback;
     QPushButton* btnOK;
+    QLabel* lblStatus;
 
-    // Answers the "not configured" question in tests; unset, the user is asked.
-    void setConfigureAnswer(bool aYes) { FAnswer = aYes ? 1 : 0; }
     // Shows the SMTP settings for the user to fill in (a modal window unless replaced).
     void setShowSmtpWindow(std::function<void()> a) { FShowSmtpWindow = std::move(a); }
 
 public Q_SLOTS:
+    // With "Enviar feedback", starts mailing the report; the window closes when the server
+    // has answered (and says so when the report did not go).
     void OK();
+
+private:
+    void reportSent(bool aOk, const QString& aError);
 
 private:
     TSMTPConfig& FSmtp;
     QString FPath;
-    int FAnswer = -1;
     std::function<void()> FShowSmtpWindow;
 };

@@ -235,6 +235,10 @@ void TfrmPrincipal::FormCreate() {
         FAlerts = new TfrmAlert(this);
         FAlerts->Inicializar(Folders().AppFolder);
         FConnectivity = new TConnectivityWatch(this);
+        // The probe goes to the mail server in use unless the user names another target.
+        FConnectivity->setDefaultTarget([this] {
+            return FSmtp ? FSmtp->serverAddress() : TSMTPConfig::StoredServerAddress(Folders().AppFolder);
+        });
         FConnectivity->inicializar(Folders().AppFolder);
         FConexao = new TfrmiNetConnection(*FConnectivity);
         FConexao->hide();

@@ -91,6 +91,8 @@ TfrmUserPage::TfrmUserPage(TSMTPConfig& aSmtp, QWidget* aParent) : QWidget(aPare
     lnkNota->setObjectName(QStringLiteral("link"));
     lnkNota->hide();
     btnTestar = new QPushButton(QStringLiteral("Testar SMTP"), mail);
+    lblTeste = new QLabel(mail);
+    lblTeste->setWordWrap(true);
     mailForm->addRow(cbbPreset);
     mailForm->addRow(QStringLiteral("Host"), edtHost);
     mailForm->addRow(QStringLiteral("SMTPUserName"), edtSMTPUserName);
@@ -99,6 +101,7 @@ TfrmUserPage::TfrmUserPage(TSMTPConfig& aSmtp, QWidget* aParent) : QWidget(aPare
     mailForm->addRow(chkPersonalizado);
     mailForm->addRow(lnkNota);
     mailForm->addRow(btnTestar);
+    mailForm->addRow(lblTeste);
     column->addWidget(mail);
     column->addWidget(new QLabel(QStringLiteral("As informações de SMTP não são coletadas pela Tervia"), this));
     chkProteger = new QCheckBox(QStringLiteral("Proteger este app com senha"), this);
@@ -110,6 +113,9 @@ TfrmUserPage::TfrmUserPage(TSMTPConfig& aSmtp, QWidget* aParent) : QWidget(aPare
     connect(edtUserName, &QLineEdit::textEdited, this, [this] { FLoginTyped = true; });
     connect(cbbPreset, &QComboBox::activated, this, &TfrmUserPage::ChoosePreset);
     connect(btnTestar, &QPushButton::clicked, this, &TfrmUserPage::TestarSMTP);
+    connect(&FSmtp, &TSMTPConfig::testFinished, this, [this](bool aOk) {
+        if (!btnTestar->isEnabled()) testDone(aOk);  // only the test this page started
+    });
     connect(lnkNota, &QPushButton::clicked, this, [this] {
         const QString help = lnkNota->text() == QLatin1String("Condições GMail") ? QStringLiteral("condicoesGMail")
                                                                                   : QStringLiteral("condicoesYahoo");
@@ -189,23 +195,38 @@ bool TfrmUserPage::TestarSMTP() {
     f.Porta = edtPorta->text();
     f.Senha = edtSenha->text();
     FSmtp.Aceitar();
+    // The page waits for the answer with its test button off; "Avançar" meanwhile finds
+    // the test not passed.
+    FTestPassed = false;
+    btnTestar->setEnabled(false);
+    lblTeste->setText(QStringLiteral("Enviando mensagem de teste para %1...").arg(f.EMail));
     FSmtp.TestarEnvio();
-    if (FSmtp.p_TestOK()) {
+    return true;
+}
+
+void TfrmUserPage::testDone(bool aOk) {
+    btnTestar->setEnabled(true);
+    if (aOk) {
+        lblTeste->setText(QStringLiteral("Mensagem enviada para: ") + FSmtp.fields().EMail);
         FTestPassed = true;
-        return true;
+        Q_EMIT smtpTested(true);
+        return;
     }
+    const QString why = FSmtp.mmoInfo().isEmpty() ? QStringLiteral("dados incompletos") : FSmtp.mmoInfo().last();
+    lblTeste->setText(QStringLiteral("O teste falhou: ") + why);
     chkPersonalizado->setChecked(false);
     if (!Questions::AskYesNo(this, QStringLiteral("Testar SMTP"),
                              QStringLiteral("O teste falhou... retornar configurações padrão???"))) {
         FTestPassed = false;
-        return false;
+        Q_EMIT smtpTested(false);
+        return;
     }
     for (QLineEdit* e : {edtHost, edtSMTPUserName, edtPorta, edtSenha}) e->clear();
     FSmtp.selectPreset(0);
     FSmtp.fields().Porta = QStringLiteral("26");
     FSmtp.Aceitar();
     FTestPassed = true;
-    return true;
+    Q_EMIT smtpTested(true);
 }
 
 TfrmPassPage::TfrmPassPage(QWidget* aParent) : QWidget(aParent) {

@@ -37,7 +37,9 @@ public:
     void ChoosePreset(int aIndex);
     void HostLeft();
     void EmailLeft();
-    // "Testar SMTP"; true when the test passed (or the relay was taken instead).
+    // "Testar SMTP": starts the test sending and returns at once; false when the data is
+    // incomplete and nothing was started. smtpTested follows with whether the test passed
+    // (or the relay was taken instead); lblTeste says what happened.
     bool TestarSMTP();
     // The SMTP settings take the page's identity, and its server when "Personalizado".
     void ApplyToSmtp();
@@ -50,11 +52,17 @@ public:
     QCheckBox* chkPersonalizado;
     QPushButton *lnkNota, *btnTestar;
     QCheckBox* chkProteger;
+    QLabel* lblTeste;
+
+Q_SIGNALS:
+    void smtpTested(bool aPassed);
 
 protected:
     bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
 
 private:
+    void testDone(bool aOk);
+
     TSMTPConfig& FSmtp;
     bool FLoginTyped = false;
     bool FTestPassed = true;
