@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
@@ -218,4 +219,21 @@ TEST_F(SMTPConfig, DestroyedWhileSendingItCancelsAndDropsTheAnswer) {
     EXPECT_LT(clock.elapsed(), 5000);  // far below the relay's time-out
     QTest::qWait(200);
     EXPECT_FALSE(answered);
+}
+
+// The relay's password is a setting like the cipher keys: Mail.ini may replace the default.
+TEST_F(SMTPConfig, TheRelayPasswordComesFromTheMailSettings) {
+    LoadMailSettings(dir.filePath("Mail.ini"));  // no file: the default stays
+    EXPECT_EQ(Mail().relayPassword, "Wq7Rb2Nx9Kd4");
+    {
+        QSettings ini(dir.filePath("Mail.ini"), QSettings::IniFormat);
+        ini.setValue("Mail/RelayPassword", "nova-senha-do-relay");
+    }
+    LoadMailSettings(dir.filePath("Mail.ini"));
+    TSMTPConfig cfg;
+    cfg.Inicializar(dir.path());
+    EXPECT_EQ(cfg.fields().Senha, "nova-senha-do-relay");
+    cfg.selectPreset(1);
+    cfg.selectPreset(0);
+    EXPECT_EQ(cfg.fields().Senha, "nova-senha-do-relay");
 }
