@@ -10,7 +10,13 @@
 
 TCobrancaManager::TCobrancaManager(const QString& aFileName, const QString& aPath) : FFileName(aFileName) {
     const QString folder = aPath.isEmpty() ? Folders().DataFolder : aPath;
-    FManager = std::make_unique<TIniManager>(folder, SafeFileName(aFileName), QStringLiteral(".Cobra"));
+    // A log stored under the name earlier versions gave the identifier is taken over.
+    QString renamedFrom;
+    const QString name = AdoptEarlierSafeName(folder, aFileName, QStringLiteral(".Cobra"), &renamedFrom);
+    if (!renamedFrom.isEmpty())
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("Cobranças: \"%1\" renomeado para \"%2.Cobra\"").arg(renamedFrom, name));
+    FManager = std::make_unique<TIniManager>(folder, name, QStringLiteral(".Cobra"));
     load();
 }
 

@@ -83,6 +83,23 @@ TEST_F(Cobrancas, UnsafeIdentifiersStayInsideTheDataFolder) {
     EXPECT_TRUE(lines.contains("<Section Nome=\"../../x\">"));
 }
 
+TEST_F(Cobrancas, ALogStoredUnderTheEarlierNameOfItsLoanIsFound) {
+    const QString id = QString::fromUtf8("eu_ele_Livro_100% Jovem_2015310_900");
+    {
+        TCobrancaManager first(id, dir.path());
+        first.CobrancaIns("10/03/2015");
+        first.p_CobrancaAtu()->set_p_EmailEnviado(true);
+        ASSERT_TRUE(first.Save());
+    }
+    // Earlier versions named the file by the identifier as it is.
+    const QString present = dir.filePath(QString::fromUtf8("eu_ele_Livro_100%25 Jovem_2015310_900.Cobra"));
+    ASSERT_TRUE(QFile::rename(present, dir.filePath(id + ".Cobra")));
+    TCobrancaManager back(id, dir.path());
+    EXPECT_EQ(back.p_Count(), 1);
+    EXPECT_TRUE(QFile::exists(present));
+    EXPECT_EQ(log.count("renomeado"), 1);
+}
+
 TEST_F(Cobrancas, AnEntryMissingKeysKeepsWhatItHas) {
     quillo::test::WriteBytes(dir.filePath(kLoan + ".Cobra"),
                              ("<Section Nome=\"" + kLoan + "\">\r\n"

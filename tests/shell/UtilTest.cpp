@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -113,15 +114,25 @@ TEST(Util, FoldersAndCopies) {
 }
 
 TEST(Util, VersionRecord) {
-    const TVersionInfo ours = ReadVersionInfo("/usr/bin/QuilloPRJ");
-    EXPECT_EQ(ours.names[0], QString::fromUtf8("Informações sobre o arquivo"));
-    EXPECT_EQ(VersionValue("FileVersion", ours), QUILLO_VERSION);
-    EXPECT_EQ(VersionValue("fileversion", ours), QUILLO_VERSION);
-    EXPECT_EQ(VersionValue("Coments", ours), "None");
+    QTemporaryDir dir;
+    // A program of ours carries its version: a copy of this test program, which is linked
+    // with the same routines, under one of our names.
+    const QString ours = dir.filePath("QuilloPRJ");
+    ASSERT_TRUE(QFile::copy("/proc/self/exe", ours));
+    const TVersionInfo info = ReadVersionInfo(ours);
+    EXPECT_EQ(info.names[0], QString::fromUtf8("Informações sobre o arquivo"));
+    EXPECT_EQ(VersionValue("FileVersion", info), QUILLO_VERSION);
+    EXPECT_EQ(VersionValue("fileversion", info), QUILLO_VERSION);
+    EXPECT_EQ(VersionValue("Coments", info), "None");
     EXPECT_EQ(FileVersionText(), "None");  // the test program is not one of ours
-    const TVersionInfo other = ReadVersionInfo("/bin/ls");
-    EXPECT_EQ(other.names[0], QString::fromUtf8("Versão não encontrada"));
-    EXPECT_EQ(VersionValue("FileVersion", other), "None");
+
+    WriteBytes(dir.filePath("Reelbox"), "no version in here");
+    for (const QString& none : {QStringLiteral("/nonexistent/QuilloPRJ"), dir.filePath("Reelbox"),
+                                dir.path() + "/../quillo-doc", QStringLiteral("/bin/ls"), dir.path()}) {
+        const TVersionInfo other = ReadVersionInfo(none);
+        EXPECT_EQ(other.names[0], QString::fromUtf8("Versão não encontrada")) << none.toStdString();
+        EXPECT_EQ(VersionValue("FileVersion", other), "None") << none.toStdString();
+    }
 }
 
 TEST(Util, SafeFileNames) {
@@ -138,7 +149,9 @@ TEST(Util, SafeFileNames) {
         {"a.b", "a.b"},
         {"c:\\x", "c:%5Cx"},
         {"tab\there", "tab%09here"},
-        {"100% ação", "100% ação"},
+        {"100% ação", "100%25 ação"},
+        {"a%2Fb", "a%252Fb"},
+        {"%", "%25"},
     };
     for (const auto& c : cases) EXPECT_EQ(SafeFileName(QString::fromUtf8(c.text)), QString::fromUtf8(c.name)) << c.text;
 
@@ -148,6 +161,63 @@ TEST(Util, SafeFileNames) {
     EXPECT_EQ(SafeFileName(longText), name);               // stable
     EXPECT_NE(SafeFileName(longText + "y"), name);         // distinct texts, distinct names
     EXPECT_FALSE(name.contains(u'/'));
+    // A cut never splits a character: "ç" is two bytes, "𝄞" four.
+    for (const QString& wide : {QString(300, QChar(0xE7)), QString::fromUtf8("x𝄞").repeated(100)}) {
+        const QString cut = SafeFileName(wide);
+        EXPECT_LE(cut.toUtf8().size(), 200);
+        EXPECT_GE(cut.toUtf8().size(), 196);
+        EXPECT_TRUE(wide.startsWith(cut.left(cut.indexOf(u'~'))));
+        EXPECT_FALSE(cut.contains(QChar::ReplacementCharacter));
+    }
+}
+
+TEST(Util, TextsThatDifferNameDifferentFiles) {
+    const QStringList texts = {"a/b", "a%2Fb", "a%252Fb", "a%b", "a%25b", ".x", "%2Ex", "a\\b", "a%5Cb"};
+    QSet<QString> names;
+    for (const QString& t : texts) names.insert(SafeFileName(t));
+    EXPECT_EQ(names.size(), texts.size());
+}
+
+TEST(Util, ShorteningALongTextIntoAFileNameTakesLinearTime) {
+    const QString text = QString(50000, u'x') + QString::fromUtf8("ação/fim");
+    QString name;
+    const double shorten = quillo::test::FastestRun([&] { name = SafeFileName(text); }, 3);
+    qsizetype sink = 0;
+    const double anchor = quillo::test::FastestRun([&] {
+        QString copy;
+        for (QChar c : text) copy += c;
+        sink += copy.toUtf8().size();
+    });
+    EXPECT_LE(name.toUtf8().size(), 200);
+    EXPECT_GT(sink, 0);
+    EXPECT_LT(shorten, 20 * anchor) << shorten << " s, anchor " << anchor << " s";
+}
+
+TEST(Util, AFileNamedTheEarlierWayIsTakenOver) {
+    QTemporaryDir dir;
+    // Before "%" was escaped, "100% ação" was stored under its own text.
+    WriteBytes(dir.filePath(QString::fromUtf8("100% ação.Cobra")), "dados");
+    QString from;
+    EXPECT_EQ(AdoptEarlierSafeName(dir.path(), QString::fromUtf8("100% ação"), ".Cobra", &from),
+              QString::fromUtf8("100%25 ação"));
+    EXPECT_EQ(from, dir.filePath(QString::fromUtf8("100% ação.Cobra")));
+    EXPECT_EQ(ReadBytes(dir.filePath(QString::fromUtf8("100%25 ação.Cobra"))), "dados");
+    EXPECT_FALSE(QFile::exists(dir.filePath(QString::fromUtf8("100% ação.Cobra"))));
+
+    // "a%25b" was stored as "a%25b", which is now the name of "a%b": that file is not taken.
+    WriteBytes(dir.filePath("a%25b.Cobra"), "de a%b");
+    EXPECT_EQ(AdoptEarlierSafeName(dir.path(), "a%25b", ".Cobra", &from), "a%2525b");
+    EXPECT_TRUE(from.isEmpty());
+    EXPECT_EQ(ReadBytes(dir.filePath("a%25b.Cobra")), "de a%b");
+
+    // A present file wins; texts without "%" keep their name and nothing is renamed.
+    WriteBytes(dir.filePath("x%y.Cobra"), "antigo");
+    WriteBytes(dir.filePath("x%25y.Cobra"), "atual");
+    EXPECT_EQ(AdoptEarlierSafeName(dir.path(), "x%y", ".Cobra", &from), "x%25y");
+    EXPECT_TRUE(from.isEmpty());
+    EXPECT_EQ(ReadBytes(dir.filePath("x%y.Cobra")), "antigo");
+    EXPECT_EQ(AdoptEarlierSafeName(dir.path(), "plain/x", ".Cobra", &from), "plain%2Fx");
+    EXPECT_TRUE(from.isEmpty());
 }
 
 TEST(Folders, SetUpCreatesTheFolderSetAndLeavesExistingOnesAlone) {

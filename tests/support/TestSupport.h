@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
+#include <algorithm>
 #include <ostream>
 
 // Readable values in failure messages.
@@ -50,6 +53,20 @@ class ScopedLocale {
   private:
     QLocale FPrevious;
 };
+
+// The shortest of several runs of work, in seconds: time budgets compare such a time
+// with a linear anchor measured the same way in the same run, never with a fixed limit.
+template <class Work>
+double FastestRun(Work&& work, int runs = 5) {
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        best = std::min(best, double(t.nsecsElapsed()) / 1e9);
+    }
+    return best;
+}
 
 QByteArray ReadBytes(const QString& path);
 void WriteBytes(const QString& path, const QByteArray& bytes);

@@ -102,31 +102,92 @@ bool IsImageFile(const QString& aFileName) {
     return kinds.contains(aFileName.mid(dot).toLower());
 }
 
-QString SafeFileName(const QString& aText) {
+namespace {
+// The name of a text for the file system; earlier versions left "%" as it was, which
+// made "a/b" and "a%2Fb" name the same file.
+QString safeName(const QString& aText, bool aEscapePercent) {
+    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
     QString out;
     out.reserve(aText.size());
+    qsizetype utf8Bytes = 0;
     for (QChar c : aText) {
         const char16_t u = c.unicode();
         // A leading dot would hide the file, or make "." and ".." name folders.
-        if (u == u'/' || u == u'\\' || u < 0x20 || u == 0x7F || (u == u'.' && out.isEmpty()))
-            out += u'%' + QStringLiteral("%1").arg(unsigned(u), 2, 16, QChar(u'0')).toUpper();
-        else
+        if (u == u'/' || u == u'\\' || u < 0x20 || u == 0x7F || (u == u'.' && out.isEmpty()) ||
+            (u == u'%' && aEscapePercent)) {
+            out += u'%';
+            out += QChar(kHex[(u >> 4) & 0xF]);
+            out += QChar(kHex[u & 0xF]);
+            utf8Bytes += 3;
+        } else {
             out += c;
+            utf8Bytes += u < 0x80 ? 1 : u < 0x800 ? 2 : QChar::isSurrogate(u) ? 2 : 3;
+        }
     }
     // Leave room for an extension within the usual 255-byte limit of a name.
     constexpr qsizetype kMaxBytes = 200;
-    if (out.toUtf8().size() > kMaxBytes) {
-        size_t h = 1469598103934665603ull;
-        for (QChar c : aText) {
-            h ^= c.unicode();
-            h *= 1099511628211ull;
-        }
-        QString cut = out;
-        while (cut.toUtf8().size() > kMaxBytes - 17) cut.chop(1);
-        if (!cut.isEmpty() && cut.back().isHighSurrogate()) cut.chop(1);
-        out = cut + u'~' + QStringLiteral("%1").arg(quint64(h), 16, 16, QChar(u'0')).toUpper();
+    if (utf8Bytes <= kMaxBytes) return out;
+    size_t h = 1469598103934665603ull;
+    for (QChar c : aText) {
+        h ^= c.unicode();
+        h *= 1099511628211ull;
     }
-    return out;
+    // The longest start of the name, in whole characters, that fits before the mark.
+    const QChar* d = out.constData();
+    const qsizetype n = out.size();
+    qsizetype cut = 0, bytes = 0;
+    while (cut < n) {
+        const char16_t u = d[cut].unicode();
+        qsizetype units = 1, size = u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+        if (QChar::isHighSurrogate(u) && cut + 1 < n && QChar::isLowSurrogate(d[cut + 1].unicode())) {
+            units = 2;
+            size = 4;
+        }
+        if (bytes + size > kMaxBytes - 17) break;
+        bytes += size;
+        cut += units;
+    }
+    if (cut > 0 && QChar::isHighSurrogate(d[cut - 1].unicode())) --cut;
+    return out.left(cut) + u'~' + QStringLiteral("%1").arg(quint64(h), 16, 16, QChar(u'0')).toUpper();
+}
+
+// The text a name without a hash mark stands for; a null text when the name is not one
+// that SafeFileName gives.
+QString textOfSafeName(const QString& aName) {
+    QString text;
+    text.reserve(aName.size());
+    for (qsizetype i = 0; i < aName.size(); ++i) {
+        if (aName[i] != u'%') {
+            text += aName[i];
+            continue;
+        }
+        bool ok = false;
+        const uint code = i + 2 < aName.size() ? aName.mid(i + 1, 2).toUInt(&ok, 16) : 0;
+        if (!ok) return QString();
+        text += QChar(char16_t(code));
+        i += 2;
+    }
+    return SafeFileName(text) == aName ? text : QString();
+}
+}  // namespace
+
+QString SafeFileName(const QString& aText) { return safeName(aText, true); }
+
+QString AdoptEarlierSafeName(const QString& aFolder, const QString& aText, const QString& aExt,
+                             QString* aRenamedFrom) {
+    if (aRenamedFrom) aRenamedFrom->clear();
+    const QString now = SafeFileName(aText);
+    const QString earlier = safeName(aText, false);
+    if (earlier == now) return now;
+    const QDir folder(aFolder);
+    if (QFileInfo::exists(folder.filePath(now + aExt)) || !QFileInfo::exists(folder.filePath(earlier + aExt)))
+        return now;
+    // The earlier name may be the present name of another text, whose file it then is.
+    const QString other = textOfSafeName(earlier);
+    if (!other.isNull() && other != aText) return now;
+    if (!QFile::rename(folder.filePath(earlier + aExt), folder.filePath(now + aExt))) return earlier;
+    if (aRenamedFrom) *aRenamedFrom = folder.filePath(earlier + aExt);
+    return now;
 }
 
 QString EnvValue(const QString& aName) { return qEnvironmentVariable(aName.toLocal8Bit().constData()); }
@@ -260,11 +321,43 @@ qint64 TimeOfDaySeconds(bool aMilliseconds, const QTime& aTime) {
     return aMilliseconds ? s * 1000 : s;
 }
 
+namespace {
+// Every program linked with these routines carries this text, the way a version resource
+// travels inside a Windows program file.
+[[gnu::used]] constexpr char kVersionTag[] = "QuilloVersionInfo:FileVersion=" QUILLO_VERSION ";";
+constexpr QByteArrayView kVersionTagStart("QuilloVersionInfo:FileVersion=");
+
+// The file version carried by a program file; empty when it has none.
+QString fileVersionIn(const QString& aFileName) {
+    const QFileInfo fileInfo(aFileName);
+    if (!fileInfo.isFile()) return QString();
+    QFile f(aFileName);
+    if (!f.open(QIODevice::ReadOnly)) return QString();
+    const qint64 size = f.size();
+    const uchar* mapped = size > 0 ? f.map(0, size) : nullptr;
+    if (!mapped) return QString();
+    const QByteArrayView bytes(reinterpret_cast<const char*>(mapped), size);
+    QString version;
+    for (qsizetype at = bytes.indexOf(kVersionTagStart); at >= 0; at = bytes.indexOf(kVersionTagStart, at + 1)) {
+        const qsizetype from = at + kVersionTagStart.size();
+        const qsizetype end = bytes.indexOf(';', from);
+        // The search text itself sits in the file too, ended by a NUL instead.
+        if (end > from && end - from <= 32 && !bytes.sliced(from, end - from).contains('\0')) {
+            version = QString::fromLatin1(bytes.sliced(from, end - from));
+            break;
+        }
+    }
+    f.unmap(const_cast<uchar*>(mapped));
+    return version;
+}
+}  // namespace
+
 TVersionInfo ReadVersionInfo(const QString& aFileName) {
     TVersionInfo info;
     const QString base = QFileInfo(aFileName).fileName();
     const QStringList ours = {QStringLiteral("QuilloPRJ"), QStringLiteral("Reelbox"), QStringLiteral("quillo-doc")};
-    if (!ours.contains(base)) {
+    const QString version = ours.contains(base) ? fileVersionIn(aFileName) : QString();
+    if (version.isEmpty()) {
         info.names[0] = QStringLiteral("Versão não encontrada");
         return info;
     }
@@ -273,13 +366,13 @@ TVersionInfo ReadVersionInfo(const QString& aFileName) {
         {"CompanyName", CompanyCaption},
         {"FileDescription", base == QLatin1StringView("Reelbox") ? QStringLiteral("Basic player")
                                                                   : QStringLiteral("Gerenciador de empréstimos")},
-        {"FileVersion", QStringLiteral(QUILLO_VERSION)},
+        {"FileVersion", version},
         {"InternalName", base},
         {"LegalCopyright", CompanyCaption},
         {"LegalTradeMarks", QString()},
         {"OriginalFileName", base},
         {"ProductName", AppTitle},
-        {"ProductVersion", QStringLiteral(QUILLO_VERSION)},
+        {"ProductVersion", version},
         {"Coments", QString()},
     };
     int i = 1;

@@ -30,10 +30,17 @@ QString NewGuidText();
 bool ForceFolders(const QString& aPath, QChar aSep = u'/');
 bool IsImageFile(const QString& aFileName);
 // A file name for a text that users write (a loan identifier, a title): path separators,
-// control characters and a leading dot become "%" and two hexadecimal digits, and
+// control characters, "%" and a leading dot become "%" and two hexadecimal digits, and
 // a name too long for the file system is cut and marked with a hash of the whole text.
-// Plain texts keep their name, and the same text always gives the same name.
+// Plain texts keep their name, the same text always gives the same name, and two texts
+// never share one (unless cut to the same hash).
 QString SafeFileName(const QString& aText);
+// Earlier versions left "%" unescaped. When only the file named that earlier way exists in
+// aFolder (name + aExt), it is renamed to the present name, unless the earlier name is
+// the present name of another text. Returns the name to use; aRenamedFrom gets the old
+// path when a file was renamed.
+QString AdoptEarlierSafeName(const QString& aFolder, const QString& aText, const QString& aExt,
+                             QString* aRenamedFrom = nullptr);
 QString EnvValue(const QString& aName);
 // Whether the folder is one of the entries of the process search path (PATH).
 bool SearchPathHas(const QString& aFolder);
@@ -73,6 +80,7 @@ struct TVersionInfo {
     std::array<QString, 20> values;
 };
 // The version information of one of this build's programs (QuilloPRJ, Reelbox,
-// quillo-doc), from the build itself; any other file has none.
+// quillo-doc): such a file carries its version in a tagged text built into it. A missing
+// file, another program, or a file without the tag has none.
 TVersionInfo ReadVersionInfo(const QString& aFileName);
 QString VersionValue(const QString& aKey, const TVersionInfo& aInfo);
