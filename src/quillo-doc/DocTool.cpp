@@ -39,12 +39,20 @@ DocToolResult usage(const QString& why = {}) {
     return fail(kUsage, (why.isEmpty() ? QString() : why + u'\n') + QString::fromUtf8(kUsageText));
 }
 
-std::unique_ptr<TIniManager> openDocument(const QString& path) {
+std::unique_ptr<TIniManager> openDocument(const QString& path, QString* failure = nullptr) {
     const QFileInfo info(path);
     const QString suffix = info.suffix();
     const QString ext = suffix.isEmpty() ? QString() : u'.' + suffix;
     const QString base = suffix.isEmpty() ? info.fileName() : info.completeBaseName();
-    return std::make_unique<TIniManager>(info.absolutePath(), base, ext);
+    TIniManager::LoadFailureWatch watch;
+    auto doc = std::make_unique<TIniManager>(info.absolutePath(), base, ext);
+    if (failure) *failure = watch.failures().join(u'\n');
+    return doc;
+}
+
+// A document that exists but could not be read is a file error, never an empty document.
+DocToolResult readFailure(const QString& failure) {
+    return fail(kUsage, QStringLiteral("Não foi possível ler: %1").arg(failure));
 }
 
 DocToolResult requireReadable(const QString& path) {
@@ -58,7 +66,9 @@ DocToolResult requireReadable(const QString& path) {
 DocToolResult render(const QStringList& a) {
     if (a.size() < 2 || a.size() > 3) return usage();
     if (auto r = requireReadable(a[1]); !r.err.isEmpty()) return r;
-    auto doc = openDocument(a[1]);
+    QString failure;
+    auto doc = openDocument(a[1], &failure);
+    if (!failure.isEmpty()) return readFailure(failure);
     const QString desc = a.size() == 3 ? a[2] : doc->p_Desc();
     doc->GetBody(desc, toNone, toNone);
     return {kDone, quillo::EncodeTextLines(doc->p_Body()), {}};
@@ -67,7 +77,9 @@ DocToolResult render(const QStringList& a) {
 DocToolResult get(const QStringList& a) {
     if (a.size() != 5) return usage();
     if (auto r = requireReadable(a[1]); !r.err.isEmpty()) return r;
-    auto doc = openDocument(a[1]);
+    QString failure;
+    auto doc = openDocument(a[1], &failure);
+    if (!failure.isEmpty()) return readFailure(failure);
     if (!doc->GetSection(a[2])) return {kNotFound, {}, {}};
     TIniKey* key = doc->p_Section()->ReadKey(a[4], a[3]);
     if (!key) return {kNotFound, {}, {}};
@@ -112,7 +124,10 @@ DocToolResult set(const QStringList& a) {
         return fail(kUsage, QStringLiteral("Não é um arquivo: %1").arg(path));
     if (!info.absoluteDir().exists())
         return fail(kUsage, QStringLiteral("Pasta não encontrada: %1").arg(info.absolutePath()));
-    auto doc = openDocument(path);
+    QString failure;
+    auto doc = openDocument(path, &failure);
+    // Saving over a file that could not be read would lose what it holds.
+    if (!failure.isEmpty()) return readFailure(failure);
     doc->WriteKey(a[2], a[4], value, type, a[3]);
 
     // A key of the section keeps the type it had; refuse a value that would then be left
@@ -138,7 +153,9 @@ QString typeTag(const TIniKey& key) {
 DocToolResult tree(const QStringList& a) {
     if (a.size() != 2) return usage();
     if (auto r = requireReadable(a[1]); !r.err.isEmpty()) return r;
-    auto doc = openDocument(a[1]);
+    QString failure;
+    auto doc = openDocument(a[1], &failure);
+    if (!failure.isEmpty()) return readFailure(failure);
     QString out;
     auto keyLine = [&](const TIniKey& key, int indent) {
         out += QString(indent, u' ') +
@@ -217,6 +234,8 @@ DocToolResult exportRegister(const QStringList& a) {
     const QString file = QDir(folder).filePath(files.value(kind));
     if (!QFileInfo::exists(file)) return fail(kNotFound, QStringLiteral("Registro não encontrado: %1").arg(file));
 
+    // Registers open their documents themselves: what they could not read is collected.
+    TIniManager::LoadFailureWatch watch;
     QString out;
     if (kind == QLatin1StringView("things")) {
         csvRow(out, {"tipo", "identificacao", "emprestado", "video", "partes", "estado", "fotos"});
@@ -255,6 +274,7 @@ DocToolResult exportRegister(const QStringList& a) {
                          lines(e->p_CobraEmailText()), lines(e->p_Emails()), lines(e->p_fones()),
                          e->p_DatasCobranca().join(u';'), lines(e->p_Estado()), lines(e->p_Items())});
     }
+    if (!watch.failures().isEmpty()) return readFailure(watch.failures().join(u'\n'));
     return {kDone, out.toUtf8(), {}};
 }
 

@@ -20,10 +20,13 @@ QStringView attributeView(QStringView aLine, QStringView aWanted) {
     const QStringView t = quillo::TrimBlanks(aLine);
     const QChar* d = t.constData();
     const qsizetype n = t.size();
+    qsizetype start = 0;  // the name before the next "=" starts after the last blank
     for (qsizetype eq = 0; eq < n; ++eq) {
+        if (d[eq] == u' ') {
+            start = eq + 1;
+            continue;
+        }
         if (d[eq] != u'=') continue;
-        qsizetype start = eq;
-        while (start > 0 && d[start - 1] != u' ') --start;
         if (!quillo::SameName(t.sliced(start, eq - start), aWanted)) continue;
         const qsizetype from = eq + 2;
         if (from >= n) return QStringView(u"");
@@ -97,11 +100,36 @@ QString firstLineOf(const QByteArray& aBytes) {
     return head;
 }
 
+// The watches of the load failures on this thread, innermost first.
+thread_local TIniManager::LoadFailureWatch* gLoadWatch = nullptr;
+
+// Whether a value converts to a type; texts and line lists always do.
+bool convertsTo(const QVariant& aValue, TKeyType aType) {
+    switch (aType) {
+        case ktInt:
+            return quillo::VariantToInt(aValue).has_value();
+        case ktFloat:
+            return quillo::VariantToFloat(aValue).has_value();
+        case ktBool:
+            return quillo::VariantToBool(aValue).has_value();
+        default:
+            return true;
+    }
+}
+
 QString joinFolder(const QString& aFolder, const QString& aName) {
     if (aFolder.endsWith(u'/')) return aFolder + aName;
     return aFolder + u'/' + aName;
 }
 }  // namespace
+
+TIniManager::LoadFailureWatch::LoadFailureWatch() : FOuter(gLoadWatch) {
+    gLoadWatch = this;
+}
+
+TIniManager::LoadFailureWatch::~LoadFailureWatch() {
+    gLoadWatch = FOuter;
+}
 
 void TIniManager::SetReadSliceBytes(qsizetype aBytes) {
     gReadSlice = std::max<qsizetype>(1, aBytes);
@@ -153,15 +181,8 @@ const QStringList& TIniManager::p_Body() const {
             break;
         case BodyForm::FileBytes:
             FBody = quillo::DecodeTextLines(FBodyBytes);
+            FBodyBytes.clear();
             break;
-        case BodyForm::Saved: {
-            // A save streams its text to the file; the lines are rebuilt from the tree
-            // when someone asks for them.
-            quillo::TextSink sink;
-            render(sink, FSavedDesc, FTagOrd, FSavedHeadOrd);
-            FBody = quillo::BodyLines(sink.buffer());
-            break;
-        }
     }
     FBodyForm = BodyForm::Lines;
     return FBody;
@@ -214,11 +235,21 @@ void TIniManager::parseBytes(const QByteArray& aBytes) {
     std::vector<QStringView> lines;
     qsizetype lineBase = 0;
     qsizetype pos = decoder.bomLength();
+    bool decodeReported = false;
+    qsizetype uncheckedFrom = -1;  // where decoded text not yet looked at for errors starts
     while (true) {
         const qsizetype end = decoder.pieceEnd(aBytes, pos, gReadSlice);
+        if (uncheckedFrom < 0) uncheckedFrom = carry.size();
         decoder.appendTo(carry, QByteArrayView(aBytes).sliced(pos, end - pos));
         pos = end;
+        // A run of CRs at the end may be ended by an LF still to come.
+        if (pos < aBytes.size() && !carry.isEmpty() && carry.back() == u'\r') continue;
         quillo::SplitLineViews(carry, lines);
+        if (!decodeReported && decoder.hasError()) {
+            decodeReported = true;
+            reportUndecodable(carry, uncheckedFrom, lines, lineBase);
+        }
+        uncheckedFrom = -1;
         if (pos >= aBytes.size()) {
             const size_t total = size_t(lineBase) + lines.size();
             const size_t examined =
@@ -241,6 +272,38 @@ void TIniManager::parseBytes(const QByteArray& aBytes) {
     }
 }
 
+// Bytes without a character in the file's encoding are read as U+FFFD, and a save writes
+// that character back: said once per document, with the first line that has one.
+void TIniManager::reportUndecodable(const QString& aText, qsizetype aFrom,
+                                    const std::vector<QStringView>& aLines,
+                                    qsizetype aLineBase) const {
+    qsizetype at = aText.indexOf(QChar::ReplacementCharacter, aFrom);
+    if (at < 0) at = aFrom;
+    const QChar* base = aText.constData();
+    const auto after = std::upper_bound(
+        aLines.begin(), aLines.end(), at,
+        [base](qsizetype offset, QStringView line) { return offset < line.data() - base; });
+    const qsizetype line = aLineBase + std::max<qsizetype>(1, after - aLines.begin());
+    SetLogContext(kUnit, u"Load", u"Load do Manager");
+    LogFailure(QStringLiteral("%1, linha %2: bytes que não formam texto na codificação do arquivo "
+                              "foram lidos como \"\uFFFD\"")
+                   .arg(FileName())
+                   .arg(line));
+}
+
+void TIniManager::warnUnclosedHeader(ParseState& aState, qsizetype aLine) const {
+    if (IsNoHeader(aState.header) || aState.headerWarned) return;
+    aState.headerWarned = true;
+    SetLogContext(kUnit, u"BuildStructure", u"Cabeçalho sem fim");
+    LogFailure(QStringLiteral("%1, linha %2: o cabeçalho \"%3\" aberto na linha %4 não foi fechado "
+                              "(falta \"</Header>\"); as chaves seguintes, também de outras "
+                              "seções, ficam nele")
+                   .arg(FileName())
+                   .arg(aLine)
+                   .arg(aState.header)
+                   .arg(aState.headerLine));
+}
+
 QString TIniManager::ParseState::keyName(QStringView name) {
     auto it = keyNames.find(name);
     if (it == keyNames.end()) it = keyNames.insert(name.toString()).first;
@@ -260,7 +323,11 @@ void TIniManager::parseLines(const std::vector<QStringView>& lines, size_t exami
         const QStringView line = lines[i];
         const unsigned tags = tagsOf(line);
         if (tags == 0) continue;  // value text
-        if (tags & kSectionEnd) continue;
+        const qsizetype lineNumber = firstLine + qsizetype(i) + 1;
+        if (tags & kSectionEnd) {
+            warnUnclosedHeader(state, lineNumber);
+            continue;
+        }
         if (tags & kHeaderEnd) {
             state.header = NoHeader;
             continue;
@@ -328,10 +395,13 @@ void TIniManager::parseLines(const std::vector<QStringView>& lines, size_t exami
         if (tags & kHeaderStart) {
             if (!state.section) continue;
             state.header = attribute(line, u"Nome");
+            state.headerLine = lineNumber;
+            state.headerWarned = false;
             state.section->InsertHeader(state.header);
             continue;
         }
         if (tags & kSectionStart) {
+            warnUnclosedHeader(state, lineNumber);
             CreateSection(attribute(line, u"Nome"));
             state.section = FSection;
             continue;
@@ -345,7 +415,11 @@ bool TIniManager::Load() {
     QString error;
     QByteArray bytes;
     if (!quillo::ReadFileBytes(FileName(), bytes, &error)) {
-        if (!error.isEmpty()) LogFailure(FileName() + QStringLiteral(": ") + error);
+        if (!error.isEmpty()) {
+            const QString failure = FileName() + QStringLiteral(": ") + error;
+            LogFailure(failure);
+            if (gLoadWatch) gLoadWatch->FFailures.append(failure);
+        }
         setBodyLines({});
         return false;
     }
@@ -397,17 +471,20 @@ bool TIniManager::Save(const QString& aDesc, TTagOrd aSecOrd, TTagOrd aHeadOrd) 
         setBodyLines(std::move(lines));
         written = quillo::WriteTextLines(FileName(), FBody, &error);
     } else {
+        // The body keeps the bytes written, in their compact file form: it is the text on
+        // disk even when the tree changes afterwards.
         FTagOrd = aSecOrd;
+        QByteArray bytes;
         written = quillo::WriteTextStream(
             FileName(), [&](quillo::TextSink& sink) { render(sink, aDesc, aSecOrd, aHeadOrd); },
-            &error);
+            &error, &bytes);
         SetLogContext(kUnit, u"Save", u"Manager save");
-        FBody.clear();
-        FBodyText.clear();
-        FBodyBytes.clear();
-        FSavedDesc = aDesc;
-        FSavedHeadOrd = aHeadOrd;
-        FBodyForm = BodyForm::Saved;
+        if (written) {
+            FBody.clear();
+            FBodyText.clear();
+            FBodyBytes = std::move(bytes);
+            FBodyForm = BodyForm::FileBytes;
+        }
     }
     if (!written) {
         LogFailure(FileName() + QStringLiteral(": ") + error);
@@ -479,13 +556,26 @@ TIniKeyRef TIniManager::ReadKey(const QString& aSection, const QString& aKey,
                                 const QString& aHeader, const QString& aDefault,
                                 TKeyType aDefType) {
     SetLogContext(kUnit, u"ReadKey", u"Manager key read");
+    auto makeDefault = [&] {
+        auto detached = std::make_shared<TIniKey>(aDefType);
+        detached->set_p_Value(aDefault);
+        return detached;
+    };
     if (GetSection(aSection)) {
         FKey = FSection->ReadKey(aKey, aHeader);
+        if (FKey && FKey->p_KeepsUnconverted() && !convertsTo(FKey->p_Value(), aDefType)) {
+            // A value that did not convert when read (a damaged or overflowing number)
+            // stays in the document as it was, but its reader gets the default.
+            LogFailure(
+                QStringLiteral("Erro de Conversão de tipos: %1, seção \"%2\": o valor \"%3\" "
+                               "da chave \"%4\" não é %5; usado o padrão \"%6\"")
+                    .arg(FileName(), aSection, FKey->p_Value().toString(), aKey,
+                         KeyTypeWord(aDefType), aDefault));
+            return TIniKeyRef(makeDefault(), FKey);
+        }
         if (FKey) return TIniKeyRef(FKey);
     }
-    auto detached = std::make_shared<TIniKey>(aDefType);
-    detached->set_p_Value(aDefault);
-    return TIniKeyRef(std::move(detached));
+    return TIniKeyRef(makeDefault());
 }
 
 QStringList& TIniManager::ReadMult(const QString& aSection, const QString& aKey,

@@ -10,20 +10,25 @@
 using TIniSections = std::vector<std::unique_ptr<TIniSection>>;
 
 // The result of TIniManager::ReadKey: either a key of the document, or a detached key
-// holding the caller's default (owned by the result, not part of the document).
+// holding the caller's default (owned by the result, not part of the document). The
+// default is also given for a stored key whose value does not convert to the type read.
 class TIniKeyRef {
   public:
     explicit TIniKeyRef(TIniKey* aKey) : FKey(aKey) {}
-    explicit TIniKeyRef(std::shared_ptr<TIniKey> aDetached)
-        : FKey(aDetached.get()), FOwned(std::move(aDetached)) {}
+    explicit TIniKeyRef(std::shared_ptr<TIniKey> aDefault, TIniKey* aStored = nullptr)
+        : FKey(aDefault.get()), FOwned(std::move(aDefault)), FStored(aStored) {}
     TIniKey* get() const { return FKey; }
     TIniKey* operator->() const { return FKey; }
     TIniKey& operator*() const { return *FKey; }
-    bool isDetached() const { return FOwned != nullptr; }
+    // The document has no such key.
+    bool isDetached() const { return FOwned != nullptr && FStored == nullptr; }
+    // The key holds the caller's default: missing, or stored with an unconvertible value.
+    bool usesDefault() const { return FOwned != nullptr; }
 
   private:
     TIniKey* FKey;
     std::shared_ptr<TIniKey> FOwned;
+    TIniKey* FStored = nullptr;
 };
 
 // One document: sections, their headers and keys, bound to the file
@@ -48,8 +53,8 @@ class TIniManager {
     const TIniSections& p_Sections() const { return FSections; }
     int p_SecIndex() const { return FSecIndex; }
     int p_SecCount() const { return int(FSections.size()); }
-    // The document text: what was loaded, or what GetBody built last. It is held as one
-    // text and split into lines only when asked for.
+    // The document text: what was loaded, what GetBody built or what Save wrote last. It is
+    // held as one text and split into lines only when asked for.
     const QStringList& p_Body() const;
     const QStringList& p_SectionList() const { return FSectionList; }
     TTagOrd p_SectionOrd() const { return FTagOrd; }
@@ -91,6 +96,23 @@ class TIniManager {
     // every way a slice can end).
     static void SetReadSliceBytes(qsizetype aBytes);
 
+    // Collects, while it lives, why documents created on this thread could not be read (a
+    // missing file is not among them; it is an empty document). A tool that opens
+    // documents through a register learns this way that a file was refused.
+    class LoadFailureWatch {
+      public:
+        LoadFailureWatch();
+        ~LoadFailureWatch();
+        LoadFailureWatch(const LoadFailureWatch&) = delete;
+        LoadFailureWatch& operator=(const LoadFailureWatch&) = delete;
+        const QStringList& failures() const { return FFailures; }
+
+      private:
+        friend class TIniManager;
+        QStringList FFailures;
+        LoadFailureWatch* FOuter;
+    };
+
   private:
     struct ParseState {
         TIniSection* section = nullptr;
@@ -108,7 +130,12 @@ class TIniManager {
         };
         std::unordered_set<QString, ViewHash, ViewEqual> keyNames;
         QString keyName(QStringView name);
+        qsizetype headerLine = 0;   // where the open header started
+        bool headerWarned = false;  // its missing end was logged
     };
+    void warnUnclosedHeader(ParseState& aState, qsizetype aLine) const;
+    void reportUndecodable(const QString& aText, qsizetype aFrom,
+                           const std::vector<QStringView>& aLines, qsizetype aLineBase) const;
     void parse();
     void parseBytes(const QByteArray& aBytes);
     void parseLines(const std::vector<QStringView>& aLines, size_t aExamined, qsizetype aFirstLine,
@@ -127,12 +154,10 @@ class TIniManager {
     TIniSections FSections;
     int FSecIndex = 0;
     // The body is kept in whichever form it arrived and split into lines on demand.
-    enum class BodyForm { Lines, Text, FileBytes, Saved };
-    mutable QStringList FBody;  // Lines
-    QString FBodyText;          // Text: lines each ended by CR LF
-    QByteArray FBodyBytes;      // FileBytes: the file as read
-    QString FSavedDesc;         // Saved: the text the last Save wrote, from the tree
-    TTagOrd FSavedHeadOrd = toNone;
+    enum class BodyForm { Lines, Text, FileBytes };
+    mutable QStringList FBody;      // Lines
+    QString FBodyText;              // Text: lines each ended by CR LF
+    mutable QByteArray FBodyBytes;  // FileBytes: the file as read, or as the last Save wrote it
     mutable BodyForm FBodyForm = BodyForm::Lines;
     QStringList FSectionList;
     TTagOrd FTagOrd = toNone;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace quillo;
 using quillo::test::ReadBytes;
 using quillo::test::WriteBytes;
@@ -33,6 +35,15 @@ TEST(TextFile, DecodesEncodingsAndLineEnds) {
         {"utf-16be bom",
          QByteArray("\xFE\xFF\0O\0l\0\xE1\0\r\0\n", 12),
          {QString::fromUtf8("Olá")}},
+        {"utf-32le bom",
+         QByteArray("\xFF\xFE\0\0O\0\0\0\xE1\0\0\0\x1E\xD1\x01\0\r\0\0\0\n\0\0\0", 24),
+         {QString::fromUtf8("Oá𝄞")}},
+        {"utf-32be bom",
+         QByteArray("\0\0\xFE\xFF\0\0\0O\0\0\0\xE1\0\0\0\r\0\0\0\n", 20),
+         {QString::fromUtf8("Oá")}},
+        {"cr cr lf", QByteArray("a\r\r\nb\r\r\n"), {"a", "b"}},
+        {"a run of crs before lf", QByteArray("a\r\r\r\n\r\r\nb"), {"a", "", "b"}},
+        {"crs without lf", QByteArray("a\r\rb\r"), {"a", "", "b"}},
     };
     for (const auto& c : cases) EXPECT_EQ(DecodeTextLines(c.bytes), c.lines) << c.name;
 }
@@ -91,4 +102,30 @@ TEST(TextFile, ReadReportsMissingAndUnreadableFiles) {
     WriteBytes(dir.filePath("ok.txt"), "a\r\n");
     EXPECT_TRUE(ReadTextLines(dir.filePath("ok.txt"), lines, &error));
     EXPECT_EQ(lines, QStringList{"a"});
+}
+
+TEST(TextFile, OnlyRegularFilesAreRead) {
+    QTemporaryDir dir;
+    ASSERT_EQ(mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("pasta"));
+    ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath("zero")));
+    ASSERT_TRUE(QFile::link("/proc/self/mem", dir.filePath("mem")));  // read fails, even for root
+    for (const char* name : {"fifo", "pasta", "zero", "mem"}) {
+        QByteArray bytes("stale");
+        QString error;
+        EXPECT_FALSE(ReadFileBytes(dir.filePath(name), bytes, &error)) << name;
+        EXPECT_FALSE(error.isEmpty()) << name;
+        EXPECT_TRUE(bytes.isEmpty()) << name;
+    }
+    // A link to a regular file is read through.
+    WriteBytes(dir.filePath("ok.txt"), "a\r\n");
+    ASSERT_TRUE(QFile::link(dir.filePath("ok.txt"), dir.filePath("link")));
+    QByteArray bytes;
+    EXPECT_TRUE(ReadFileBytes(dir.filePath("link"), bytes));
+    EXPECT_EQ(bytes, "a\r\n");
+    // A link that leads nowhere is a missing file.
+    ASSERT_TRUE(QFile::link(dir.filePath("gone"), dir.filePath("dangling")));
+    QString error = "x";
+    EXPECT_FALSE(ReadFileBytes(dir.filePath("dangling"), bytes, &error));
+    EXPECT_TRUE(error.isEmpty());
 }

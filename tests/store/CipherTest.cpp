@@ -97,3 +97,31 @@ TEST(FieldCipher, KeysComeFromTheSettings) {
 
     EXPECT_TRUE(quillo::LoadCipherSettings(dir.filePath("absent.ini"), &error));
 }
+
+// Values stored by earlier versions must keep deciphering: fixed texts, key suffixes and
+// first bytes against their enciphered forms, worked out by hand from the algorithm.
+TEST(FieldCipher, KnownAnswers) {
+    const struct {
+        const char* plain;
+        const char* suffix;
+        const char* cipher;
+    } cases[] = {
+        {"Senha1", "", "41DF34F625BEDC"},
+        {"ação", "", "002A6313F8"},
+        {"pw", "UsuarioPerfil7", "FF3BC3"},
+        {"xxxxxxxxxxxxxxxxxxxx", "",
+         "7FBC44E81BAB17DD3BE42DE91AA712DC3BF8002CDE"},  // the key wraps
+        {"Maria ", "Maria ", "1016062CEF69BA"},
+    };
+    for (const auto& c : cases) {
+        const QString plain = QString::fromUtf8(c.plain);
+        const QString cipher = QString::fromLatin1(c.cipher);
+        EXPECT_EQ(CryptText("D", cipher, c.suffix), plain) << c.cipher;
+        EXPECT_EQ(CryptText("d", cipher.toLower(), c.suffix), plain) << c.cipher;
+        // "C" draws its first byte; every result that starts with the same byte is the same.
+        QString drawn;
+        for (int i = 0; i < 20000 && !drawn.startsWith(cipher.left(2)); ++i)
+            drawn = CryptText("C", plain, c.suffix);
+        EXPECT_EQ(drawn, cipher) << c.plain;
+    }
+}

@@ -8,15 +8,42 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using quillo::test::LogCapture;
 using quillo::test::ReadBytes;
 using quillo::test::WriteBytes;
 
 namespace {
+// Limits the size of files this process writes, as a full disk would, for its lifetime.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &FPrevious);
+        FPreviousSignal = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = FPrevious;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &FPrevious);
+        signal(SIGXFSZ, FPreviousSignal);
+    }
+
+  private:
+    rlimit FPrevious{};
+    sighandler_t FPreviousSignal;
+};
+
 const QString kFixture = QStringLiteral(QUILLO_TEST_DATA "/store/windows-coisas.coisa");
 
 class StoreFile : public ::testing::Test {
@@ -183,20 +210,115 @@ TEST_F(StoreFile, AFailedSaveLogsAndLeavesFileAndTreeAsTheyWere) {
     EXPECT_EQ(log.count("uManager - Backup - Manager backup : "), 1);
 
     // Saving over a file replaces it whole or not at all: a half-written temporary never
-    // takes the document's name.
+    // takes the document's name. The write fails part-way as on a full disk (a file size
+    // limit stops root too).
     TIniManager doc(dir.path(), "Doc", ".iniEx");
     doc.WriteKey("S", "k", 1, ktInt, "None");
     ASSERT_TRUE(doc.Save("D"));
     const QByteArray before = ReadBytes(doc.FileName());
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     doc.WriteKey("S", "k", 2, ktInt, "None");
-    const bool saved = doc.Save("D");
-    QFile::setPermissions(dir.path(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (!saved) {
-        EXPECT_EQ(ReadBytes(doc.FileName()), before);  // root may write anyway
+    doc.WriteKey("S", "grande", QString(200000, u'x'), ktString, "None");
+    bool saved;
+    {
+        FileSizeLimit limit(100000);
+        saved = doc.Save("D");
     }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ReadBytes(doc.FileName()), before);
+    EXPECT_EQ(log.count("uManager - Save - Manager save : "), 2);
+    EXPECT_EQ(doc.ReadKey("S", "k", "None", "", ktInt)->AsInt(), 2);
+    EXPECT_EQ(doc.p_Body(), quillo::DecodeTextLines(before));  // still the text on disk
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Doc.iniEx"});
+    ASSERT_TRUE(doc.Save("D"));
+    EXPECT_GT(ReadBytes(doc.FileName()).size(), 200000);
+}
+
+TEST_F(StoreFile, TheBodyAfterASaveIsWhatWasWritten) {
+    TIniManager doc(dir.path(), "Doc", ".iniEx");
+    doc.WriteKey("S", "k", 1, ktInt, "None");
+    ASSERT_TRUE(doc.Save("D"));
+    doc.WriteKey("S", "k", 2, ktInt, "None");
+    doc.WriteKey("S", "novo", QString("x"), ktString, "H");
+    EXPECT_EQ(doc.p_Body(), quillo::DecodeTextLines(ReadBytes(doc.FileName())));
+    EXPECT_TRUE(doc.p_Body().contains("      1"));
+    // Text beyond Windows-1252 is written as UTF-8 and kept as such.
+    doc.WriteKey("S", "k", QString::fromUtf8("Ōsaka"), ktString, "H");
+    ASSERT_TRUE(doc.Save("D"));
+    doc.WriteKey("S", "k", QString("depois"), ktString, "H");
+    EXPECT_TRUE(doc.p_Body().contains(QString::fromUtf8("      Ōsaka")));
+    EXPECT_EQ(doc.p_Body(), quillo::DecodeTextLines(ReadBytes(doc.FileName())));
+}
+
+TEST_F(StoreFile, LineEndsAndByteOrderMarksOfOtherPrograms) {
+    const QStringList text = quillo::DecodeTextLines(ReadBytes(kFixture));
+    TIniManager reference(dir.path(), text, "Ref", ".coisa");
+    reference.GetBody("R");
+    QByteArray crcrlf = quillo::EncodeTextLines(text);
+    crcrlf.replace("\r\n", "\r\r\n");
+    auto utf32 = [&](bool little) {
+        QStringEncoder e(little ? QStringConverter::Utf32LE : QStringConverter::Utf32BE);
+        return (little ? QByteArray("\xFF\xFE\0\0", 4) : QByteArray("\0\0\xFE\xFF", 4)) +
+               e.encode(text.join("\r\n") + "\r\n");
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {{"CR CR LF", crcrlf}, {"UTF-32LE", utf32(true)}, {"UTF-32BE", utf32(false)}};
+    for (const auto& c : cases) {
+        WriteBytes(path("Outro.coisa"), c.bytes);
+        TIniManager doc(dir.path(), "Outro", ".coisa");
+        EXPECT_EQ(doc.ReadKey("Livros", "Próximo", "None", "", ktInt)->AsInt(), 7) << c.what;
+        doc.GetBody("R");
+        EXPECT_EQ(doc.p_Body(), reference.p_Body()) << c.what;
+    }
+    EXPECT_EQ(log.lines().size(), 0);
+}
+
+TEST_F(StoreFile, WhatIsNotARegularFileIsNotReadAndSaysWhy) {
+    ASSERT_EQ(mkfifo(QFile::encodeName(path("fifo")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Pasta.coisa"));
+    ASSERT_TRUE(QFile::link(path("fifo"), path("Fifo.coisa")));
+    ASSERT_TRUE(QFile::link("/dev/zero", path("Zero.coisa")));
+    ASSERT_TRUE(QFile::link("/proc/self/mem", path("Mem.coisa")));
+    TIniManager::LoadFailureWatch watch;
+    for (const char* name : {"Pasta", "Fifo", "Zero", "Mem"}) {
+        TIniManager doc(dir.path(), name, ".coisa");
+        EXPECT_EQ(doc.p_SecCount(), 0) << name;
+        EXPECT_EQ(log.count(path(QString(name) + ".coisa") + ": "), 1) << name;
+    }
+    EXPECT_EQ(watch.failures().size(), 4);
+    {
+        // A missing file is an empty document, not a failure; watches nest.
+        TIniManager::LoadFailureWatch inner;
+        TIniManager missing(dir.path(), "Nada", ".coisa");
+        EXPECT_TRUE(inner.failures().isEmpty());
+    }
+    EXPECT_EQ(watch.failures().size(), 4);
+}
+
+TEST_F(StoreFile, UndecodableBytesAreLoggedOncePerDocument) {
+    QStringList text = quillo::DecodeTextLines(ReadBytes(kFixture));
+    const QByteArray utf8 = "\xEF\xBB\xBF" + text.join("\r\n").toUtf8() + "\r\n";
+    QByteArray damaged = utf8;
+    // Windows-1252 bytes behind a UTF-8 mark, on line 7 and again further down.
+    damaged.replace(QString::fromUtf8("Coleção").toUtf8(), "Cole\xE7\xE3o");
+    ASSERT_NE(damaged, utf8);
+    for (qsizetype slice : {qsizetype(1) << 20, qsizetype(5)}) {
+        SCOPED_TRACE(slice);
+        TIniManager::SetReadSliceBytes(slice);
+        WriteBytes(path("Ruim.coisa"), damaged);
+        LogCapture own;
+        TIniManager doc(dir.path(), "Ruim", ".coisa");
+        EXPECT_EQ(own.count(path("Ruim.coisa") + ", linha 7: bytes que não formam texto"), 1);
+        EXPECT_EQ(own.count("bytes que não formam texto"), 1);
+        // Loading goes on.
+        EXPECT_EQ(doc.ReadKey("Livros", "Próximo", "None", "", ktInt)->AsInt(), 7);
+    }
+    TIniManager::SetReadSliceBytes(1 << 20);
+    // Clean files say nothing.
+    WriteBytes(path("Bom.coisa"), utf8);
+    TIniManager good(dir.path(), "Bom", ".coisa");
+    EXPECT_EQ(log.count("bytes que não formam texto"), 0);
 }
 
 TEST_F(StoreFile, ALargeFileReadInSlicesGivesTheSameTreeAsItsLines) {
@@ -257,9 +379,11 @@ TEST_F(StoreFile, EverySliceSizeReadsTheSameTree) {
     text.insert(7, "    </key>");
     const QByteArray ansi = quillo::EncodeTextLines(text);
     const QByteArray utf8 = "\xEF\xBB\xBF" + text.join("\r\n").toUtf8() + "\r\n";
+    QByteArray crcrlf = ansi;
+    crcrlf.replace("\r\n", "\r\r\n");
     TIniManager reference(dir.path(), text, "Ref", ".coisa");
     reference.GetBody("R");
-    for (const QByteArray& bytes : {ansi, utf8}) {
+    for (const QByteArray& bytes : {ansi, utf8, crcrlf}) {
         WriteBytes(path("Fatias.coisa"), bytes);
         for (qsizetype slice : {1, 2, 3, 5, 7, 16, 61, 200}) {
             SCOPED_TRACE(slice);

@@ -20,6 +20,14 @@ QStringList render(TIniManager& doc, const QString& desc = "D") {
     doc.GetBody(desc, toNone, toNone);
     return doc.p_Body();
 }
+
+std::unique_ptr<TIniManager> emptyDocWithHeaders() {
+    auto doc = emptyDoc();
+    doc->WriteKey("A", "k", 1, ktInt, "H");
+    doc->WriteKey("A", "j", 2, ktInt, "None");
+    doc->WriteKey("B", "k", 1, ktInt, "H");
+    return doc;
+}
 }  // namespace
 
 TEST(TextFormat, TheTenLineExample) {
@@ -199,4 +207,94 @@ TEST(TextFormat, OrderedOutput) {
     EXPECT_EQ(sectionOrder(toAsc, toAsc), (QStringList{"Alfa", "beta", "a", "b", "C", "gama"}));
     EXPECT_EQ(sectionOrder(toDesc, toDesc), (QStringList{"gama", "beta", "C", "b", "a", "Alfa"}));
     EXPECT_EQ(doc->p_SectionOrd(), toDesc);
+}
+
+TEST(TextFormat, ATagLineWithManyEqualSignsIsReadInLinearTime) {
+    const int n = 40000;
+    const QString many = QString(n, u'=');
+    auto doc = [&](const QString& keyLine, const QString& value) {
+        return QStringList{"<Section Nome=\"S\">", keyLine, value, "</key>", "</Section>", ""};
+    };
+    const QStringList tagged = doc("<Key " + many + " Nome=\"k\" Tipo=\"String\">", "v");
+    // The anchor: the same amount of text as a plain value.
+    const QStringList plain = doc("<Key Nome=\"k\" Tipo=\"String\">", many);
+    std::unique_ptr<TIniManager> read;
+    const double tagTime = quillo::test::FastestRun([&] { read = parse(tagged); }, 3);
+    EXPECT_EQ(read->ReadKey("S", "k", "None", "", ktString)->AsString(), "v");
+    const double anchor = quillo::test::FastestRun([&] { read = parse(plain); });
+    EXPECT_EQ(read->ReadKey("S", "k", "None", "", ktString)->AsString(), many);
+    EXPECT_LT(tagTime, 20 * anchor) << tagTime << " s, anchor " << anchor << " s";
+}
+
+TEST(TextFormat, AnUnclosedHeaderIsLoggedWhereItStarts) {
+    LogCapture log;
+    const QStringList text = {
+        "<Section Nome=\"A\">",
+        "  <Header Nome=\"H\">",
+        "    <Key Nome=\"k\" Tipo=\"Integer\">",
+        "      1",
+        "    </key>",
+        "</Section>",
+        "<Section Nome=\"B\">",
+        "    <Key Nome=\"j\" Tipo=\"Integer\">",
+        "      2",
+        "    </key>",
+        "</Section>",
+        "<Section Nome=\"C\">",
+        "  <Header Nome=\"Fechado\">",
+        "  </Header>",
+        "</Section>",
+        "",
+    };
+    auto doc = parse(text);
+    // The parser's rules stay: the later key lands in the open header...
+    EXPECT_EQ(doc->ReadKey("B", "j", "H", "", ktInt)->AsInt(), 2);
+    EXPECT_EQ(doc->p_Section()->ReadKey("j", "None"), nullptr);
+    // ...and the log says why, once, with both lines.
+    EXPECT_EQ(
+        log.count("/nonexistent/Doc.iniEx, linha 6: o cabeçalho \"H\" aberto na linha 2 não foi "
+                  "fechado"),
+        1);
+    EXPECT_EQ(log.count("não foi fechado"), 1);
+
+    LogCapture clean;
+    parse(render(*emptyDocWithHeaders()));
+    EXPECT_EQ(clean.count("não foi fechado"), 0);
+}
+
+TEST(TextFormat, AnOverflowingNumberIsUnconvertibleAndItsReaderGetsTheDefault) {
+    LogCapture log;
+    const QStringList text = {
+        TIniManager::DefaultBanner(),
+        "<Manager Quillo Algo Desc=\"Emprestimos\">",
+        "<Section Nome=\"E\">",
+        "    <Key Nome=\"CobraECInterval\" Tipo=\"Integer\">",
+        "      99999999999999999999",
+        "    </key>",
+        "    <Key Nome=\"CobraECVezes\" Tipo=\"Integer\">",
+        "      -99999999999999999999",
+        "    </key>",
+        "    <Key Nome=\"Bom\" Tipo=\"Integer\">",
+        "      2147483647",
+        "    </key>",
+        "</Section>",
+        "</Manager>",
+    };
+    auto doc = parse(text);
+    EXPECT_EQ(log.count("chave \"CobraECInterval\" (Integer): valor \"99999999999999999999\""), 1);
+    TIniKeyRef interval = doc->ReadKey("E", "CobraECInterval", "None", "3", ktInt);
+    EXPECT_EQ(interval->AsInt(), 3);
+    EXPECT_FALSE(interval.isDetached());  // the key is there, with a value that does not convert
+    EXPECT_TRUE(interval.usesDefault());
+    EXPECT_EQ(doc->ReadKey("E", "CobraECVezes", "None", "0", ktInt)->AsInt(), 0);
+    EXPECT_EQ(
+        log.count("/nonexistent/Doc.iniEx, seção \"E\": o valor \"99999999999999999999\" da chave "
+                  "\"CobraECInterval\" não é Integer; usado o padrão \"3\""),
+        1);
+    EXPECT_EQ(log.count("usado o padrão \"0\""), 1);
+    EXPECT_EQ(doc->ReadKey("E", "Bom", "None", "0", ktInt)->AsInt(), 2147483647);
+    // Read as text, the value is what the file holds; the next save writes it back.
+    EXPECT_EQ(doc->ReadKey("E", "CobraECInterval", "None", "", ktString)->AsString(),
+              "99999999999999999999");
+    EXPECT_EQ(render(*doc, "Emprestimos"), text);
 }

@@ -6,8 +6,16 @@
 #include "uEmprestimo.h"
 #include "uMyEncrypt.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -221,4 +229,56 @@ TEST_F(DocTool, ExportWritesCsvThroughTheRegisters) {
     EXPECT_TRUE(history.err.contains("Registro não encontrado"));
     EXPECT_EQ(run({"export", "coisas", data}).code, 2);
     EXPECT_EQ(run({"export", "things", data + "/nada"}).code, 2);
+}
+
+TEST_F(DocTool, ExportFailsOnARegisterItCannotRead) {
+    const QString data = dir.path();
+    const QString file = path("Coisas.coisa");
+    ASSERT_EQ(mkfifo(QFile::encodeName(path("fifo")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(data).mkdir("pasta"));
+    // Each way the register is there but holds nothing that can be read. /proc/self/mem is
+    // a regular file whose read fails even for root.
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a folder", [&] { ASSERT_TRUE(QDir(data).mkdir("Coisas.coisa")); }},
+        {"a FIFO", [&] { ASSERT_TRUE(QFile::link(path("fifo"), file)); }},
+        {"an endless device", [&] { ASSERT_TRUE(QFile::link("/dev/zero", file)); }},
+        {"a file whose read fails", [&] { ASSERT_TRUE(QFile::link("/proc/self/mem", file)); }},
+        {"a folder behind a link", [&] { ASSERT_TRUE(QFile::link(path("pasta"), file)); }},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(file);
+        QDir(data).rmdir("Coisas.coisa");
+        c.make();
+        QElapsedTimer timer;
+        timer.start();
+        ToolRun r = run({"export", "things", data});
+        EXPECT_EQ(r.code, 2) << c.what;
+        EXPECT_TRUE(r.out.isEmpty()) << c.what << ": " << r.out.left(200).toStdString();
+        EXPECT_TRUE(r.err.contains("Não foi possível ler: " + file)) << c.what << ": " << r.err.toStdString();
+        EXPECT_LT(timer.elapsed(), 20000) << c.what;
+        // The other commands refuse it too.
+        EXPECT_EQ(run({"tree", file}).code, 2) << c.what;
+        EXPECT_EQ(run({"set", file, "S", "None", "k", "Integer", "1"}).code, 2) << c.what;
+    }
+
+    // A file without read permission (root reads it anyway, so only as another user).
+    QFile::remove(file);
+    WriteBytes(file, fixture);
+    if (geteuid() != 0) {
+        ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::WriteOwner));
+        ToolRun r = run({"export", "things", data});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_EQ(run({"render", file}).code, 2);
+        // Nothing is written over what could not be read.
+        EXPECT_EQ(run({"set", file, "S", "None", "k", "Integer", "1"}).code, 2);
+        ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        EXPECT_EQ(ReadBytes(file), fixture);
+    }
+    // A register that does not exist yet is not a file error (first start).
+    QFile::remove(file);
+    EXPECT_EQ(run({"export", "things", data}).code, 1);
 }

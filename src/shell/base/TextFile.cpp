@@ -7,6 +7,12 @@
 #include <QStringEncoder>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quillo {
 namespace {
@@ -33,16 +39,25 @@ const std::array<char16_t, 32>& ansiC1() {
 }  // namespace
 
 TextDecoder::TextDecoder(QByteArrayView fileStart) {
-    if (fileStart.startsWith("\xEF\xBB\xBF")) {
+    // UTF-32 first: its little-endian mark starts like UTF-16's.
+    if (fileStart.startsWith(QByteArrayView("\xFF\xFE\0\0", 4))) {
+        FBom = 4;
+        FWhole = true;
+        FDecoder = QStringDecoder(QStringConverter::Utf32LE);
+    } else if (fileStart.startsWith(QByteArrayView("\0\0\xFE\xFF", 4))) {
+        FBom = 4;
+        FWhole = true;
+        FDecoder = QStringDecoder(QStringConverter::Utf32BE);
+    } else if (fileStart.startsWith("\xEF\xBB\xBF")) {
         FBom = 3;
         FDecoder = QStringDecoder(QStringConverter::Utf8);
     } else if (fileStart.startsWith("\xFF\xFE")) {
         FBom = 2;
-        FUtf16 = true;
+        FWhole = true;
         FDecoder = QStringDecoder(QStringConverter::Utf16LE);
     } else if (fileStart.startsWith("\xFE\xFF")) {
         FBom = 2;
-        FUtf16 = true;
+        FWhole = true;
         FDecoder = QStringDecoder(QStringConverter::Utf16BE);
     } else {
         FAnsi = true;
@@ -56,7 +71,10 @@ void TextDecoder::appendTo(QString& out, QByteArrayView bytes) {
         const auto& c1 = ansiC1();
         for (QChar *c = out.data() + had, *end = out.data() + out.size(); c != end; ++c) {
             const char16_t u = c->unicode();
-            if (u >= 0x80 && u < 0xA0) *c = QChar(c1[u - 0x80]);
+            if (u >= 0x80 && u < 0xA0) {
+                *c = QChar(c1[u - 0x80]);
+                if (c->unicode() == QChar::ReplacementCharacter) FAnsiError = true;
+            }
         }
         return;
     }
@@ -69,7 +87,7 @@ qsizetype TextDecoder::pieceEnd(QByteArrayView bytes, qsizetype pos, qsizetype w
     const qsizetype end = bytes.size();
     if (end - pos <= want) return end;
     if (FAnsi) return pos + want;
-    if (FUtf16) return end;  // rare: such a file is decoded in one piece
+    if (FWhole) return end;  // rare: such a file is decoded in one piece
     const qsizetype lf = bytes.indexOf('\n', pos + want - 1);
     return lf < 0 ? end : lf + 1;
 }
@@ -96,7 +114,13 @@ void SplitLineViews(QStringView text, std::vector<QStringView>& lines) {
         const char16_t c = data[i].unicode();
         if (c == u'\r' || c == u'\n') {
             lines.emplace_back(data + start, i - start);
-            if (c == u'\r' && i + 1 < n && data[i + 1] == u'\n') ++i;
+            if (c == u'\r') {
+                // CR CR LF (a CR LF file passed through a conversion that added a CR) ends
+                // one line, like CR LF.
+                qsizetype j = i + 1;
+                while (j < n && data[j] == u'\r') ++j;
+                if (j < n && data[j] == u'\n') i = j;
+            }
             start = i + 1;
         }
     }
@@ -150,17 +174,37 @@ bool ReadTextLines(const QString& path, QStringList& lines, QString* error) {
 bool ReadFileBytes(const QString& path, QByteArray& bytes, QString* error) {
     bytes.clear();
     if (error) error->clear();
-    QFile f(path);
-    if (!f.exists()) return false;
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error) *error = f.errorString();
-        return false;
-    }
-    bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        if (error) *error = f.errorString();
+    auto fail = [&](const QString& why) {
+        if (error) *error = why;
         bytes.clear();
         return false;
+    };
+    // Opened without waiting, so that a FIFO cannot block; only a regular file is read,
+    // so that neither a FIFO nor a device such as /dev/zero (an endless read) is.
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return false;  // missing is not an error
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (S_ISDIR(st.st_mode)) return fail(QStringLiteral("é uma pasta, não um arquivo"));
+    if (!S_ISREG(st.st_mode)) return fail(QStringLiteral("não é um arquivo comum"));
+    bytes.reserve(qsizetype(st.st_size));
+    char buffer[1 << 16];
+    while (true) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return fail(QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        if (got == 0) break;
+        bytes.append(buffer, qsizetype(got));
     }
     return true;
 }
@@ -194,9 +238,10 @@ namespace {
 
 class FileSink : public TextSink {
   public:
-    FileSink(QSaveFile& file, bool utf8)
+    FileSink(QSaveFile& file, bool utf8, QByteArray* copy)
         : FFile(file),
-          FEncoder(utf8 ? QStringEncoder(QStringConverter::Utf8) : QStringEncoder(kAnsiCodec)) {
+          FEncoder(utf8 ? QStringEncoder(QStringConverter::Utf8) : QStringEncoder(kAnsiCodec)),
+          FCopy(copy) {
         FBuffer.reserve(kChunk + kChunk / 4);
     }
     void flushIfLarge() override {
@@ -207,6 +252,7 @@ class FileSink : public TextSink {
             const QByteArray bytes = FEncoder.encode(FBuffer);
             if (FEncoder.hasError()) FUnencodable = true;
             if (FUnencodable || FFile.write(bytes) != bytes.size()) FFailed = true;
+            if (FCopy && !FFailed) FCopy->append(bytes);
         }
         FBuffer.resize(0);  // keeps the capacity for the next chunk
     }
@@ -217,6 +263,7 @@ class FileSink : public TextSink {
     static constexpr qsizetype kChunk = 256 * 1024;
     QSaveFile& FFile;
     QStringEncoder FEncoder;
+    QByteArray* FCopy;
     bool FFailed = false;
     bool FUnencodable = false;
 };
@@ -224,15 +271,19 @@ class FileSink : public TextSink {
 }  // namespace
 
 bool WriteTextStream(const QString& path, const std::function<void(TextSink&)>& produce,
-                     QString* error) {
+                     QString* error, QByteArray* written) {
     for (bool utf8 : {false, true}) {
+        if (written) written->clear();
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly)) {
             if (error) *error = file.errorString();
             return false;
         }
-        if (utf8) file.write("\xEF\xBB\xBF");
-        FileSink sink(file, utf8);
+        if (utf8) {
+            file.write("\xEF\xBB\xBF");
+            if (written) written->append("\xEF\xBB\xBF");
+        }
+        FileSink sink(file, utf8, written);
         produce(sink);
         sink.flush();
         if (sink.unencodable() && !utf8) {

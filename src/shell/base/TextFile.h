@@ -20,13 +20,17 @@ QStringList DecodeTextLines(const QByteArray& bytes);
 // The whole text of a file's bytes (BOM honoured), line ends left in place.
 QString DecodeText(const QByteArray& bytes);
 
-// Decodes a file's bytes piece by piece: chosen by the BOM at the file's start
-// (Windows-1252 without one), and keeping the state of a character cut between pieces.
+// Decodes a file's bytes piece by piece: chosen by the BOM at the file's start (UTF-8,
+// UTF-16 or UTF-32; Windows-1252 without one), and keeping the state of a character cut
+// between pieces.
 class TextDecoder {
   public:
     explicit TextDecoder(QByteArrayView fileStart);
     qsizetype bomLength() const { return FBom; }
     void appendTo(QString& out, QByteArrayView bytes);
+    // Whether some bytes so far had no character in the encoding (they were read as
+    // U+FFFD).
+    bool hasError() const { return FAnsi ? FAnsiError : FDecoder.hasError(); }
     // Where a piece that starts at pos and wants about want bytes may end. Multi-byte text
     // is only cut after a line feed byte: Qt's decoders do not always resume damaged
     // sequences cut between two calls as they would read them whole.
@@ -35,11 +39,13 @@ class TextDecoder {
   private:
     qsizetype FBom = 0;
     bool FAnsi = false;
-    bool FUtf16 = false;
+    bool FAnsiError = false;
+    bool FWhole = false;
     QStringDecoder FDecoder;
 };
 
-// The lines of a text, split on CR LF, LF or CR alone; a final line end adds no line.
+// The lines of a text, split on CR LF, LF or CR alone; a run of CRs before an LF ends one
+// line. A final line end adds no line.
 // The views point into text.
 std::vector<QStringView> SplitLineViews(QStringView text);
 void SplitLineViews(QStringView text, std::vector<QStringView>& lines);  // reuses lines' storage
@@ -51,7 +57,8 @@ QByteArray EncodeTextLines(const QStringList& lines);
 // The same for a text that already carries its line ends.
 QByteArray EncodeText(const QString& text);
 
-// False when the file is missing or unreadable; error says why (empty when missing).
+// False when the file is missing or unreadable, or is not a regular file (a folder, FIFO
+// or device); error says why (empty when missing).
 bool ReadTextLines(const QString& path, QStringList& lines, QString* error = nullptr);
 bool ReadFileBytes(const QString& path, QByteArray& bytes, QString* error = nullptr);
 
@@ -75,8 +82,9 @@ class TextSink {
 };
 
 // Writes the text that produce() appends to a sink, atomically, in Windows-1252 when every
-// character fits and else as UTF-8 with a BOM (produce() then runs a second time).
+// character fits and else as UTF-8 with a BOM (produce() then runs a second time). written,
+// when given, receives the bytes of the file written.
 bool WriteTextStream(const QString& path, const std::function<void(TextSink&)>& produce,
-                     QString* error = nullptr);
+                     QString* error = nullptr, QByteArray* written = nullptr);
 
 }  // namespace quillo
