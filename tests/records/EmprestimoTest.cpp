@@ -221,7 +221,8 @@ TEST_F(Emprestimos, DamagedSectionsKeepTheirOtherFields) {
     EXPECT_EQ(log.count("chave \"CobraECInterval\" (Integer): valor \"dois\""), 1);
     // A damaged interval would book collections backwards: the default of 3 days instead.
     EXPECT_EQ(reg.p_EmprestimoAtu()->p_CobraECInterval(), 3);
-    EXPECT_EQ(log.count("intervalo de cobrança inválido"), 1);
+    // The store gives the reader its default for a value that does not convert, and says so.
+    EXPECT_EQ(log.count("o valor \"dois\" da chave \"CobraECInterval\" não é Integer; usado o padrão \"3\""), 1);
     EXPECT_EQ(log.count("com datas de cobrança inválidas: 31/02/2015"), 1);
     EXPECT_EQ(reg.p_EmprestimoAtu()->p_DatasCobranca().size(), 2);  // kept as they were
 }
@@ -377,7 +378,12 @@ TEST_F(Emprestimos, AnIntervalBelowOneDayFallsBackToThree) {
         e.cobrar();
         EXPECT_EQ(e.p_DatasCobranca().last(), "13/03/2015") << stored;
     }
-    EXPECT_EQ(log.count("intervalo de cobrança inválido"), 3);
+    // Numbers below one are the register's to refuse; one that does not even convert (it
+    // overflows) gets the default from the store.
+    EXPECT_EQ(log.count("intervalo de cobrança inválido"), 2);
+    EXPECT_EQ(log.count("o valor \"99999999999999999999\" da chave \"CobraECInterval\" não é Integer; "
+                        "usado o padrão \"3\""),
+              1);
 }
 
 TEST_F(Emprestimos, AListingGoesOnAfterAFailingHandler) {
