@@ -1,8 +1,8 @@
 #include "SMTPConfig.h"
 
 #include "MailSettings.h"
+#include "SecretSetting.h"
 #include "uException.h"
-#include "uMyEncrypt.h"
 
 #include "Clock.h"
 
@@ -127,16 +127,7 @@ void TSMTPConfig::IniRead() {
     FFields.Host = ini.value(QStringLiteral("SMTP/Host"), Mail().relayHost).toString();
     FFields.Username = ini.value(QStringLiteral("SMTP/Username"), Mail().relayUser).toString();
     FFields.Porta = ini.value(QStringLiteral("SMTP/Porta"), QStringLiteral("587")).toString();
-    const QString stored = ini.value(QStringLiteral("SMTP/Senha")).toString();
-    if (!stored.isEmpty()) {
-        try {
-            FFields.Senha = CryptText(QStringLiteral("D"), stored, QString());
-        } catch (const Exception& e) {
-            ExceptionHandler().set_iLogString(QStringLiteral("SMTPConfig.ini: senha ilegível (%1)").arg(e.message()));
-        }
-    } else if (FFields.Senha.isEmpty()) {
-        FFields.Senha = Mail().relayPassword;  // the field's initial value
-    }
+    readPassword();
     ApplySettings();
 }
 
@@ -152,8 +143,19 @@ void TSMTPConfig::IniWrite() {
     ini.setValue(QStringLiteral("SMTP/Host"), FFields.Host);
     ini.setValue(QStringLiteral("SMTP/Username"), FFields.Username);
     ini.setValue(QStringLiteral("SMTP/Porta"), FFields.Porta);
-    ini.setValue(QStringLiteral("SMTP/Senha"), CryptText(QStringLiteral("C"), FFields.Senha, QString()));
+    writePassword();
     ini.sync();
+}
+
+void TSMTPConfig::readPassword() {
+    const quillo::SecretStatus status = quillo::ReadSecret(*FIni, QStringLiteral("SMTP/Senha"), FFields.Senha);
+    if (status.place == quillo::SecretPlace::None && !status.damaged && FFields.Senha.isEmpty())
+        FFields.Senha = Mail().relayPassword;  // the field's initial value
+    FKeyringMissing = !status.keyringRuns;
+}
+
+void TSMTPConfig::writePassword() {
+    FKeyringMissing = !quillo::WriteSecret(*FIni, QStringLiteral("SMTP/Senha"), FFields.Senha).keyringRuns;
 }
 
 bool TSMTPConfig::transportFor(const Fields& aFields, const QString& aType, TSmtpTransport& aTransport) const {

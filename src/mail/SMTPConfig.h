@@ -51,6 +51,9 @@ public:
     bool conditionsVisible() const { return FConditionsVisible; }
     // What the last ApplySettings made of the fields.
     const TSmtpTransport& transport() const { return FTransport; }
+    // No desktop keyring answered when the password was last read or saved: it is kept
+    // enciphered in SMTPConfig.ini, which only its owner may read.
+    bool keyringMissing() const { return FKeyringMissing; }
     // The logo attached to every mail (in the program folder).
     void setProgramFolder(const QString& aFolder) { FProgramFolder = aFolder; }
 
@@ -116,6 +119,9 @@ private:
     // The connection the fields describe; false (logged) when the port is not a number.
     bool transportFor(const Fields& aFields, const QString& aType, TSmtpTransport& aTransport) const;
     bool refuseWhileSending(const TMailMessage& aMail, QString* aError);
+    // The password lives in the desktop keyring, or where none runs enciphered in the file.
+    void readPassword();
+    void writePassword();
     bool transfer(const TMailMessage& aMail, QString* aError);
     bool startTransfer(const TSmtpTransport& aTransport, const TMailMessage& aMail);
     void onTransferDone(bool aOk, const QString& aError);
@@ -129,6 +135,7 @@ private:
     QString FTestTo;
     QPointer<QThread> FWorker;
     std::shared_ptr<std::atomic<bool>> FCancel;
+    bool FKeyringMissing = false;
     QString FPath;
     QString FIniFileName;
     std::unique_ptr<QSettings> FIni;

@@ -69,6 +69,10 @@ TfrmSMTPConfig::TfrmSMTPConfig(TSMTPConfig& aConfig, QWidget* aParent) : QWidget
     auto* unlock = new QLabel(QStringLiteral("<a href=\"#\">Sei o que estou fazendo. Vou alterar o SMTP Server</a>"));
     lblConditions = new QLabel;
     lblInfo = new QLabel;
+    lblSemChaveiro = new QLabel(QStringLiteral("Sem chaveiro do sistema: a senha fica cifrada no arquivo SMTPConfig.ini, "
+                                               "que só o seu usuário pode ler."));
+    lblSemChaveiro->setObjectName(QStringLiteral("lblSemChaveiro"));
+    lblSemChaveiro->setWordWrap(true);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(accept);
     buttons->addWidget(test);
@@ -78,6 +82,7 @@ TfrmSMTPConfig::TfrmSMTPConfig(TSMTPConfig& aConfig, QWidget* aParent) : QWidget
     layout->addWidget(identity);
     layout->addWidget(unlock);
     layout->addWidget(grpServer);
+    layout->addWidget(lblSemChaveiro);
     layout->addWidget(lblConditions);
     layout->addLayout(buttons);
     layout->addWidget(lblInfo);
@@ -158,6 +163,7 @@ void TfrmSMTPConfig::fromDraft() {
     cxtxtdtsenha->setText(f.Senha);
     lblConditions->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(FConditions));
     lblConditions->setVisible(FConditionsShown);
+    lblSemChaveiro->setVisible(FConfig.keyringMissing());
     FLoading = false;
 }
 

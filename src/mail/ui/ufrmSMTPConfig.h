@@ -26,6 +26,7 @@ public:
     QPlainTextEdit* mmoInfo;
     QLabel* lblInfo;
     QLabel* lblConditions;
+    QLabel* lblSemChaveiro;  // shown while the password is kept in the file, not the keyring
     QGroupBox* grpServer;
     QPushButton *btnAceitar, *btnTestar;
 

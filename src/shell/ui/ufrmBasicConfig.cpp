@@ -5,6 +5,7 @@
 #include "Identity.h"
 #include "LogFile.h"
 #include "Questions.h"
+#include "SecretSetting.h"
 #include "TextFile.h"
 #include "Util.h"
 #include "WindowUtil.h"
@@ -159,9 +160,7 @@ TfrmBasicConfig::~TfrmBasicConfig() {
 
 QString TfrmBasicConfig::iFolder() const { return edtDocumentFolder->text(); }
 
-QString TfrmBasicConfig::defaultPassword() const {
-    return FIni->value(K("SenhaPadrao"), kDefaultPassword).toString();
-}
+QString TfrmBasicConfig::defaultPassword() const { return FDefaultPassword; }
 
 void TfrmBasicConfig::IniRead() {
     FolderSet& f = Folders();
@@ -180,16 +179,16 @@ void TfrmBasicConfig::IniRead() {
     edtIP->setText(ini.value(K("IP"), QStringLiteral("localhost")).toString());
     cxTextEdPorta->setText(ini.value(K("Porta"), QStringLiteral("3050")).toString());
     cxTextEdUserName->setText(ini.value(K("UserName"), QStringLiteral("SYSDBA")).toString());
+    // Both passwords live in the desktop keyring, or where none runs enciphered in this file.
+    // Older files hold the default in the clear, and an administrator may still put it there.
+    FDefaultPassword = kDefaultPassword;
+    quillo::ReadSecret(ini, K("SenhaPadrao"), FDefaultPassword, quillo::SecretForm::Clear);
     QString password;
-    const QString stored_password = ini.value(K("Senha")).toString();
-    if (!stored_password.isEmpty()) {
-        try {
-            password = CryptText(QStringLiteral("D"), stored_password, QString());
-        } catch (const std::exception&) {
-            IncLog(QStringLiteral("A senha do banco de dados guardada está danificada; usando a padrão."));
-            AddLogEntry(QStringLiteral("Configuração básica"), {}, LogFileName,
-                        QStringLiteral("Senha danificada em ") + FIniFileName);
-        }
+    if (quillo::ReadSecret(ini, K("Senha"), password).damaged) {
+        password.clear();
+        IncLog(QStringLiteral("A senha do banco de dados guardada está danificada; usando a padrão."));
+        AddLogEntry(QStringLiteral("Configuração básica"), {}, LogFileName,
+                    QStringLiteral("Senha danificada em ") + FIniFileName);
     }
     cxTextEdSenha->setText(password.isEmpty() ? defaultPassword() : password);
 
@@ -225,8 +224,13 @@ void TfrmBasicConfig::IniWrite() {
     ini.setValue(K("IP"), edtIP->text());
     ini.setValue(K("Porta"), cxTextEdPorta->text());
     ini.setValue(K("UserName"), cxTextEdUserName->text());
-    ini.setValue(K("Senha"), CryptText(QStringLiteral("C"), cxTextEdSenha->text(), QString()));
-    ini.setValue(K("SenhaPadrao"), defaultPassword());
+    const bool keyring = quillo::WriteSecret(ini, K("Senha"), cxTextEdSenha->text()).keyringRuns;
+    quillo::WriteSecret(ini, K("SenhaPadrao"), defaultPassword(), quillo::SecretForm::Clear);
+    if (!keyring && !FKeyringWarned) {
+        FKeyringWarned = true;
+        IncLog(QStringLiteral("Sem chaveiro do sistema: as senhas ficam cifradas em BasicConfig.ini, que só o seu "
+                              "usuário pode ler."));
+    }
     ini.sync();
     if (ini.status() != QSettings::NoError)
         AddLogEntry(QStringLiteral("Configuração básica"), {}, LogFileName,
@@ -263,7 +267,9 @@ QStringList TfrmBasicConfig::ParamBDLines() const {
 bool TfrmBasicConfig::WriteParamBD(const QString& aPath, const QStringList& aParams) {
     QString error;
     const QString file = Trimmed(aPath) + QStringLiteral("/bdParam.ini");
-    if (quillo::WriteTextLines(file, aParams, &error)) return true;
+    // It holds the database password: for the owner's eyes only.
+    if (quillo::RestrictToOwner(file) && quillo::WriteTextLines(file, aParams, &error)) return true;
+    if (error.isEmpty()) error = QStringLiteral("não foi possível restringir o arquivo ao seu dono");
     IncLog(QStringLiteral("Não foi possível gravar ") + QDir::toNativeSeparators(file) + QStringLiteral(": ") + error);
     return false;
 }

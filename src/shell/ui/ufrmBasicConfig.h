@@ -67,6 +67,8 @@ private:
     std::unique_ptr<QSettings> FIni;
     QString FIniFileName;
     QString FOlderFolder;
+    QString FDefaultPassword;
+    bool FKeyringWarned = false;  // "Informações" already says that no keyring runs
 };
 
 class TfrmBasicConfigA : public TfrmBasicConfig {

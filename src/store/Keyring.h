@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// The desktop keyring (the Secret Service of gnome-keyring or KWallet, through QtKeychain)
+// for the passwords the program must be able to give back. Each call waits for the
+// keyring's answer, a few seconds at most, without running the caller's event loop.
+namespace quillo {
+
+enum class KeyringAnswer {
+    Done,        // stored, read or removed
+    NotFound,    // the keyring runs and holds nothing under that name
+    Unavailable  // no keyring answers (no session bus, no service, locked, too slow)
+};
+
+KeyringAnswer KeyringRead(const QString& aName, QString* aSecret, QString* aError = nullptr);
+KeyringAnswer KeyringWrite(const QString& aName, const QString& aSecret, QString* aError = nullptr);
+KeyringAnswer KeyringRemove(const QString& aName, QString* aError = nullptr);
+
+}  // namespace quillo
