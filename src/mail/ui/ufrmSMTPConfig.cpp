@@ -120,8 +120,7 @@ TfrmSMTPConfig::TfrmSMTPConfig(TSMTPConfig& aConfig, QWidget* aParent) : QWidget
 
 void TfrmSMTPConfig::showEvent(QShowEvent* aEvent) {
     // Another screen (the wizard) may have changed the settings since this one was built.
-    if (!btnTestar->isEnabled()) return QWidget::showEvent(aEvent);  // a test is on its way
-    reload();
+    if (!FConfig.p_Testing()) reload();  // while a test is on its way the edits stay
     QWidget::showEvent(aEvent);
 }
 

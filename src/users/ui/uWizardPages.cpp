@@ -114,7 +114,7 @@ TfrmUserPage::TfrmUserPage(TSMTPConfig& aSmtp, QWidget* aParent) : QWidget(aPare
     connect(cbbPreset, &QComboBox::activated, this, &TfrmUserPage::ChoosePreset);
     connect(btnTestar, &QPushButton::clicked, this, &TfrmUserPage::TestarSMTP);
     connect(&FSmtp, &TSMTPConfig::testFinished, this, [this](bool aOk) {
-        if (!btnTestar->isEnabled()) testDone(aOk);  // only the test this page started
+        if (FTesting) testDone(aOk);  // only the test this page started
     });
     connect(lnkNota, &QPushButton::clicked, this, [this] {
         const QString help = lnkNota->text() == QLatin1String("Condições GMail") ? QStringLiteral("condicoesGMail")
@@ -198,6 +198,7 @@ bool TfrmUserPage::TestarSMTP() {
     // The page waits for the answer with its test button off; "Avançar" meanwhile finds
     // the test not passed.
     FTestPassed = false;
+    FTesting = true;
     btnTestar->setEnabled(false);
     lblTeste->setText(QStringLiteral("Enviando mensagem de teste para %1...").arg(f.EMail));
     FSmtp.TestarEnvio();
@@ -205,6 +206,7 @@ bool TfrmUserPage::TestarSMTP() {
 }
 
 void TfrmUserPage::testDone(bool aOk) {
+    FTesting = false;
     btnTestar->setEnabled(true);
     if (aOk) {
         lblTeste->setText(QStringLiteral("Mensagem enviada para: ") + FSmtp.fields().EMail);

@@ -66,6 +66,7 @@ private:
     TSMTPConfig& FSmtp;
     bool FLoginTyped = false;
     bool FTestPassed = true;
+    bool FTesting = false;
 };
 
 class TfrmPassPage : public QWidget {
