@@ -2,7 +2,6 @@
 
 #include "uException.h"
 
-
 namespace {
 QString identityKey(const QString& aID, const QString& aTipo) { return aID.toUpper() + u'\t' + aTipo.toUpper(); }
 
