@@ -1,5 +1,6 @@
 #include "ufrmPlayer.h"
 
+#include "ScreenFit.h"
 #include "VlcPlayer.h"
 #include "VolumeController.h"
 
@@ -50,7 +51,7 @@ TfrmPlayer::TfrmPlayer(const QStringList& aVlcArgs, std::unique_ptr<TssVolumeCon
     : QWidget(aParent), FPlayer(std::make_unique<VlcPlayer>(aVlcArgs)), FVolume(std::move(aVolume)) {
     setObjectName(QStringLiteral("frmPlayer"));
     setWindowTitle(Caption());
-    resize(900, 560);
+    FitToScreen(this, QSize(900, 560));
 
     FPages = new QTabWidget;
     auto* videoPage = new QWidget;

@@ -81,6 +81,7 @@ TEST_F(SignIn, TheSelectedEntryDecidesAndAFirstSignInImportsTheLink) {
     EXPECT_TRUE(logado);
     EXPECT_EQ(SignedInLogin, "outro nome");
     EXPECT_EQ(login.btnLogar->text(), "Sair");
+    EXPECT_EQ(login.lblResultado->text(), "Conectado como " + SignedInLogin);
     EXPECT_TRUE(login.lblEditarPerfil->isEnabled());
     EXPECT_TRUE(login.edtLoginSenha->text().isEmpty());
     EXPECT_TRUE(QDir(UserFolder).exists());
@@ -94,6 +95,7 @@ TEST_F(SignIn, TheSelectedEntryDecidesAndAFirstSignInImportsTheLink) {
     EXPECT_FALSE(SignedIn);
     EXPECT_FALSE(logado);
     EXPECT_EQ(login.btnLogar->text(), "Logar");
+    EXPECT_TRUE(login.lblResultado->text().isEmpty());
 }
 
 TEST_F(SignIn, WrongPasswordsLeadToRecoveryOnlyWhenAsked) {
@@ -112,6 +114,7 @@ TEST_F(SignIn, WrongPasswordsLeadToRecoveryOnlyWhenAsked) {
             login.btnLogar->click();
         }
         EXPECT_FALSE(SignedIn);
+        EXPECT_EQ(login.lblResultado->text(), "Senha incorreta");
         EXPECT_EQ(docked, c.docksAfterThree);
         EXPECT_EQ(login.lblEsqueciSenha->isEnabled(), c.forgotEnabled);
         EXPECT_EQ(login.p_Tentativas(), c.recoveryBox ? 0 : 3);

@@ -66,6 +66,8 @@ TfrmBasicConfig::TfrmBasicConfig(QWidget* aParent) : QWidget(aParent) {
 
     auto* available = new QGroupBox(QStringLiteral(" Disponíveis "), page);
     auto* form = new QFormLayout(available);
+    // In the narrow left panel each field takes the whole width under its label, so paths show.
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
     lnkImagem = Link(QStringLiteral("Imagem de fundo"), available);
     lnkPasta = Link(QStringLiteral("Pasta de arquivos"), available);
     lnkBD = Link(QStringLiteral("Banco de dados"), available);
@@ -145,6 +147,9 @@ TfrmBasicConfig::TfrmBasicConfig(QWidget* aParent) : QWidget(aParent) {
     connect(lnkIP, &QPushButton::clicked, this, &TfrmBasicConfig::EscolherIP);
     connect(rgSistemaSenha, &QButtonGroup::idClicked, this, [this](int aId) { FSSenha = TSSenha(aId); });
     connect(edtBackground, &QLineEdit::textChanged, this, [this](const QString& a) { FImagem = a; });
+    // A path longer than its field can still be read whole.
+    for (QLineEdit* path : {edtBackground, edtDocumentFolder, edtBD})
+        connect(path, &QLineEdit::textChanged, path, [path](const QString& a) { path->setToolTip(a); });
 
     FIniFileName = Folders().AppFolder + QStringLiteral("BasicConfig.ini");
     FIni = std::make_unique<QSettings>(FIniFileName, QSettings::IniFormat);

@@ -2,8 +2,10 @@
 
 #include "DockArea.h"
 #include "uformBasic.h"
+#include "ScreenFit.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -11,7 +13,15 @@
 TcxTab::TcxTab(const QString& aName, QTabWidget* aPGC, QWidget* aForm) : FPgc(aPGC), FForm(aForm), FName(aName) {
     FTab = new QWidget(aPGC);
     aPGC->addTab(FTab, aName);
-    DockInto(aForm, FTab);
+    aPGC->setTabToolTip(aPGC->indexOf(FTab), aName);
+    // The left panel is narrow and may be short: a form taller or wider than it scrolls.
+    auto* layout = new QVBoxLayout(FTab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(FTab);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    layout->addWidget(scroll);
+    scroll->setWidget(aForm);
     aForm->show();
 }
 
@@ -33,6 +43,7 @@ void TcxTab::Show(bool aShow) {
                 FPgc->setCurrentIndex(i);
                 break;
             }
+        FocusFirstField(FForm);
     }
 }
 
@@ -64,8 +75,13 @@ TfrmLeftBar::TfrmLeftBar(QWidget* aParent) : QWidget(aParent) {
     layout->setContentsMargins(0, 0, 0, 0);
     pgcUtilities = new QTabWidget(this);
     pgcUtilities->setObjectName(QStringLiteral("pgcUtilities"));
-    pgcUtilities->setTabPosition(QTabWidget::North);
+    // Tabs run down the right side, where four captions fit whole on a usual screen; where
+    // they cannot, each keeps its beginning (and shows its caption as a tip) instead of
+    // scrolling half out of sight.
+    pgcUtilities->setTabPosition(QTabWidget::East);
     pgcUtilities->setDocumentMode(true);
+    pgcUtilities->setUsesScrollButtons(false);
+    pgcUtilities->setElideMode(Qt::ElideRight);
     pgcUtilities->tabBar()->setExpanding(false);
     layout->addWidget(pgcUtilities);
     FTabs = std::make_unique<TcxTabManager>(pgcUtilities);

@@ -4,12 +4,14 @@
 #include "DockArea.h"
 #include "Globals.h"
 #include "GlobalHotKey.h"
+#include "SignInState.h"
 #include "SleepWatch.h"
 #include "Identity.h"
 #include "LogFile.h"
 #include "MailSettings.h"
 #include "uMyEncrypt.h"
 #include "Questions.h"
+#include "ScreenFit.h"
 #include "SMTPConfig.h"
 #include "Util.h"
 #include "uException.h"
@@ -30,6 +32,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -115,7 +118,9 @@ TfrmPrincipal::TfrmPrincipal(TShellOptions aOptions, QWidget* aParent)
     utils->setObjectName(QStringLiteral("DockPanelUtilsBody"));
     DockPanelUtils->setWidget(utils);
     addDockWidget(Qt::LeftDockWidgetArea, DockPanelUtils);
-    resizeDocks({DockPanelUtils}, {kDockUtilWidth}, Qt::Horizontal);
+    // Wider on a wide screen, so that folder paths in the settings show whole.
+    resizeDocks({DockPanelUtils}, {std::clamp(AvailableArea(this).width() * 27 / 100, kDockUtilWidth, 380)},
+                Qt::Horizontal);
 
     DockPanelMenu = new QToolBar(QStringLiteral("Menu"), this);
     DockPanelMenu->setObjectName(QStringLiteral("DockPanelMenu"));
@@ -134,6 +139,10 @@ TfrmPrincipal::TfrmPrincipal(TShellOptions aOptions, QWidget* aParent)
     auto* spacer = new QWidget(DockPanelMenu);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     DockPanelMenu->addWidget(spacer);
+    lblUsuario = new QLabel(DockPanelMenu);
+    lblUsuario->setObjectName(QStringLiteral("lblUsuario"));
+    FUsuarioAction = DockPanelMenu->addWidget(lblUsuario);
+    FUsuarioAction->setVisible(false);
     actFecharSair = DockPanelMenu->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton),
                                              QStringLiteral("Fechar e Sair"));
     actFecharSair->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -340,10 +349,7 @@ void TfrmPrincipal::IniRead() {
     if (found) FNavSplitWidthMin = v;
     v = value("NavSplitWidthCustom", &found);
     if (found) FNavSplitWidthCustom = v;
-    g.setWidth(std::max(g.width(), kMinWidth));
-    g.setHeight(std::max(g.height(), kMinHeight));
-    if (g.top() < 0) g.moveTop(0);
-    if (g.left() < 0) g.moveLeft(0);
+    g = Clamped(g);
     FRemembered = g;
     resize(g.size());
     move(g.topLeft());
@@ -373,6 +379,16 @@ void TfrmPrincipal::IniWrite() {
     if (!ini.Save(QStringLiteral("Form principal INI"))) throw StepFailed("IniWrite");
 }
 
+QRect TfrmPrincipal::Clamped(QRect g) const {
+    g.setWidth(std::max(g.width(), kMinWidth));
+    g.setHeight(std::max(g.height(), kMinHeight));
+    if (g.top() < 0) g.moveTop(0);
+    if (g.left() < 0) g.moveLeft(0);
+    // The minimums above are for a roomy screen; on a smaller or scaled one the window
+    // still fits whole, title bar and buttons included.
+    return KeptOnScreen(this, g);
+}
+
 void TfrmPrincipal::RestoreLastPosition() {
     if (!FRemembered.isValid()) return;
     if (isMaximized() || isMinimized()) showNormal();
@@ -383,11 +399,7 @@ void TfrmPrincipal::RestoreLastPosition() {
 
 void TfrmPrincipal::AjustePosAndDim() {
     RestoreLastPosition();
-    QRect g(pos(), size());
-    g.setWidth(std::max(g.width(), kMinWidth));
-    g.setHeight(std::max(g.height(), kMinHeight));
-    if (g.top() < 0) g.moveTop(0);
-    if (g.left() < 0) g.moveLeft(0);
+    const QRect g = Clamped(QRect(pos(), size()));
     resize(g.size());
     move(g.topLeft());
     FRemembered = g;
@@ -403,7 +415,11 @@ void TfrmPrincipal::SetCrash(bool aCrashed) {
 
 void TfrmPrincipal::dockControlPanel() {}
 
-void TfrmPrincipal::setLogado(bool aLogado) { SignedIn = aLogado; }
+void TfrmPrincipal::setLogado(bool aLogado) {
+    SignedIn = aLogado;
+    lblUsuario->setText(aLogado ? QStringLiteral("Usuário: ") + SignedInLogin : QString());
+    FUsuarioAction->setVisible(aLogado);
+}
 
 void TfrmPrincipal::LockApp(bool aLock) {
     for (QObject* child : children()) {

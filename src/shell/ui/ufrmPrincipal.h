@@ -13,6 +13,7 @@
 
 class QAction;
 class QDockWidget;
+class QLabel;
 class QMenu;
 class QScrollArea;
 class QSystemTrayIcon;
@@ -63,6 +64,8 @@ public:
     virtual void LockApp(bool aLock);
     void RestoreLastPosition();
     void AjustePosAndDim();
+    // The minimums of the stored geometry, kept on the screen.
+    QRect Clamped(QRect aGeometry) const;
     void SetCrash(bool aCrashed);
     // The window-opened message of the session buttons.
     void WindowOpenedMessage(int aParam);
@@ -96,6 +99,8 @@ public:
     QToolButton *btnJanelasAbertas, *btnSessoesEscondidas;
     QMenu *popupOpenedWindows, *popupHidenSessions;
     QAction *actPainel, *actComeceAqui, *actSobre, *actFecharSair;
+    // Who is signed in, shown in the menu bar while someone is.
+    QLabel* lblUsuario;
 
 protected:
     void closeEvent(QCloseEvent* aEvent) override;
@@ -127,4 +132,5 @@ protected:
     std::unique_ptr<TSMTPConfig> FSmtp;
     std::unique_ptr<TUserInfo> FUserInfo;
     GlobalHotKey* FHotKey = nullptr;
+    QAction* FUsuarioAction = nullptr;
 };

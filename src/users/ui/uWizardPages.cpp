@@ -2,6 +2,7 @@
 
 #include "MailSettings.h"
 #include "Questions.h"
+#include "ScreenFit.h"
 #include "SMTPConfig.h"
 #include "Secrets.h"
 #include "Globals.h"
@@ -11,6 +12,7 @@
 #include <QUrl>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QGroupBox>
@@ -309,7 +311,11 @@ TfrmStartPassword::TfrmStartPassword(const QString& aStored, QWidget* aParent) :
     column->addWidget(edtSenha);
     column->addWidget(btnEntrar);
     connect(btnEntrar, &QPushButton::clicked, this, &TfrmStartPassword::Entrar);
-    resize(380, sizeHint().height());
+    // Wide enough that the desktop's title bar shows the whole caption beside its buttons.
+    QFont title = font();
+    title.setBold(true);
+    const int captionWidth = QFontMetrics(title).horizontalAdvance(windowTitle()) + 160;
+    resize(FittedSize(this, QSize(std::max(380, captionWidth), sizeHint().height())));
 }
 
 void TfrmStartPassword::Entrar() {

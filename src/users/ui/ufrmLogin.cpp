@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -50,6 +51,10 @@ TfrmLogin::TfrmLogin(TUserContext& aContext, QWidget* aParent) : QWidget(aParent
     form->addRow(QStringLiteral("Senha *"), edtLoginSenha);
     btnLogar = new QPushButton(QStringLiteral("Logar"), logon);
     form->addRow(btnLogar);
+    lblResultado = new QLabel(logon);
+    lblResultado->setObjectName(QStringLiteral("lblResultado"));
+    lblResultado->setWordWrap(true);
+    form->addRow(lblResultado);
     lblEsqueciSenha = Link(QStringLiteral("Esqueci a senha"), logon);
     lblEsqueciSenha->setEnabled(false);
     lblNaoRegistrado = Link(QStringLiteral("Não sou registrado"), logon);
@@ -103,6 +108,7 @@ void TfrmLogin::choose(int aRow) {
     if (FContext.store->findAppByTitle(AppTitle) >= 0) FContext.store->FindUserAppByID(AppID, u->FID);
     edtLoginSenha->clear();
     edtLoginSenha->setFocus();
+    if (!SignedIn) lblResultado->clear();
 }
 
 bool TfrmLogin::LoginOK(const QString&) {
@@ -126,6 +132,7 @@ void TfrmLogin::Logar() {
         SignedIn = false;
         if (FContext.onLogout) FContext.onLogout();
         btnLogar->setText(QStringLiteral("Logar"));
+        lblResultado->clear();
         return;
     }
     ++FCountTentativas;
@@ -137,6 +144,7 @@ void TfrmLogin::Logar() {
         lblEditarPerfil->setEnabled(true);
         edtLoginSenha->clear();
         btnLogar->setText(QStringLiteral("Sair"));
+        lblResultado->setText(QStringLiteral("Conectado como ") + SignedInLogin);
         UserFolder = FixTrailingChar(Folders().DataFolder, u'/', false) + u'/' + SafeFileName(SignedInLogin);
         ForceFolders(UserFolder);
         TUserInfo& store = *FContext.store;
@@ -151,6 +159,8 @@ void TfrmLogin::Logar() {
         if (FContext.onLogon) FContext.onLogon();
         return;
     }
+    // The selected user's password did not match: say so (no message box).
+    if (FUsrExist) lblResultado->setText(QStringLiteral("Senha incorreta"));
     if (!FUsrExist) {
         if (FContext.dock) FContext.dock(QStringLiteral("Registro de usuário"), QString());
     } else if (FCountTentativas > 2 && chkErrar3->isChecked()) {

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -24,6 +25,8 @@ public:
     QPushButton* btnLogar;
     QPushButton *lblEsqueciSenha, *lblNaoRegistrado, *lblEditarPerfil;
     QCheckBox* chkErrar3;
+    // What the last sign-in came to: a wrong password, or who is signed in.
+    QLabel* lblResultado;
 
 private:
     void choose(int aRow);

@@ -1,12 +1,14 @@
 #include "ufrmWizard.h"
 
 #include "Questions.h"
+#include "ScreenFit.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -18,8 +20,12 @@ TPagina::TPagina(TfrmWizard* aWizard, unsigned aNivel, const QString& aAlias, co
     FPagina->setObjectName(aAlias);
     auto* layout = new QVBoxLayout(FPagina);
     layout->setContentsMargins(0, 0, 0, 0);
-    aForm->setParent(FPagina);
-    layout->addWidget(aForm);
+    // A page taller than a small screen scrolls; the wizard's buttons stay in view.
+    auto* scroll = new QScrollArea(FPagina);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    layout->addWidget(scroll);
+    scroll->setWidget(aForm);
     aForm->show();
     aWizard->pgcWizard->addWidget(FPagina);
     FPageReturn = aRetornavel;
@@ -67,6 +73,7 @@ void TPagina::Usar() {
     FState.erase(psDiscard);
     SetRetornable(FPageReturn);
     FWizard->set_iInfo(FDescription);
+    FocusFirstField(FForm);
 }
 
 void TPagina::Descartar() {
@@ -147,7 +154,7 @@ void TPaginasX::SetRetornable(const TPageReturnSet& aRetornable) {
 TfrmWizard::TfrmWizard(const QString& aSite, QWidget* aParent) : QWidget(aParent, Qt::Window) {
     setObjectName(QStringLiteral("frmWizard"));
     setWindowTitle(QStringLiteral("Wizard"));
-    resize(743, 548);
+    FitToScreen(this, QSize(743, 548));
     auto* column = new QVBoxLayout(this);
     auto* strip = new QLabel(QStringLiteral("<h2>Tervia System BR</h2>"), this);
     strip->setObjectName(QStringLiteral("wizardStrip"));
