@@ -12,8 +12,15 @@ int main(int argc, char* argv[]) {
     InstallQtTranslations(&app);
 
     SingleInstance instance(TfrmPlayer::Caption());
-    if (instance.handOver(app.arguments())) return 0;
-    if (!instance.listen()) qWarning().noquote() << "Reelbox: não foi possível registrar a instância única";
+    switch (instance.claim(app.arguments())) {
+    case SingleInstance::HandedOver:
+        return 0;
+    case SingleInstance::Unguarded:
+        qWarning().noquote() << "Reelbox:" << instance.why();
+        break;
+    case SingleInstance::First:
+        break;
+    }
 
     QString why;
     std::unique_ptr<TMixer> mixer = OpenAlsaMixer(&why);

@@ -9,6 +9,7 @@
 #include <memory>
 
 namespace {
+// The credentials the kernel recorded for the other end (at connect or listen time).
 bool SameUser(QLocalSocket* aSocket) {
     ucred peer{};
     socklen_t size = sizeof peer;
@@ -17,13 +18,18 @@ bool SameUser(QLocalSocket* aSocket) {
 }
 }  // namespace
 
-bool SendLocalBlock(const QString& aName, const QByteArray& aBlock, int aTimeoutMs, bool* aConnected) {
+bool SendLocalBlock(const QString& aName, const QByteArray& aBlock, int aTimeoutMs, LocalPeer* aPeer) {
     QLocalSocket socket;
     socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     socket.connectToServer(aName);
     const bool connected = socket.waitForConnected(aTimeoutMs);
-    if (aConnected) *aConnected = connected;
-    if (!connected) return false;
+    // Anyone may take an abstract name: a socket of another user gets nothing from us.
+    const LocalPeer peer = !connected ? LocalPeer::None : SameUser(&socket) ? LocalPeer::Ours : LocalPeer::Foreign;
+    if (aPeer) *aPeer = peer;
+    if (peer != LocalPeer::Ours) {
+        socket.abort();
+        return false;
+    }
     socket.write(aBlock);
     const bool written = socket.waitForBytesWritten(aTimeoutMs) || socket.bytesToWrite() == 0;
     socket.disconnectFromServer();

@@ -9,11 +9,16 @@ class QLocalServer;
 class QObject;
 
 // Blocks of bytes between the programs of one user over local sockets in the Linux abstract
-// namespace (nothing stale survives a crash). Peers of other users are refused.
+// namespace (nothing stale survives a crash). Abstract names carry no permissions, so both
+// ends check who is at the other end: peers of other users are refused.
 
-// Sends aBlock to the server named aName. aConnected, when given, tells whether a server
-// answered at all. True when the block was handed over.
-bool SendLocalBlock(const QString& aName, const QByteArray& aBlock, int aTimeoutMs, bool* aConnected = nullptr);
+// Who answered under a name.
+enum class LocalPeer { None, Ours, Foreign };
+
+// Sends aBlock to the server named aName. aPeer, when given, tells who answered: nobody, a
+// program of this user, or a socket of another user (which gets nothing). True when the
+// block was handed over.
+bool SendLocalBlock(const QString& aName, const QByteArray& aBlock, int aTimeoutMs, LocalPeer* aPeer = nullptr);
 
 // Listens under aName; each connection's whole block, up to aMaxBlock bytes, goes to aOnBlock
 // when the peer disconnects (larger blocks are dropped). Null when the name is taken.
