@@ -134,6 +134,19 @@ void TUserInfo::load() {
     if (FDoOnUserInfoLoad) FDoOnUserInfoLoad();
 }
 
+bool TUserInfo::reloadFile() {
+    if (!QFile::exists(FUserInfoA->FileName())) return false;
+    auto fresh = std::make_unique<TIniManager>(FBasePath, FBaseName, QStringLiteral(".iniEx"));
+    if (fresh->p_SecCount() == 0) {
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("UserInfo: %1 não pôde ser relido; a lista atual foi mantida").arg(FUserInfoA->FileName()));
+        return false;
+    }
+    FUserInfoA = std::move(fresh);
+    load();
+    return FLoaded;
+}
+
 bool TUserInfo::save() {
     TIniManager& doc = *FUserInfoA;
     doc.Clear();

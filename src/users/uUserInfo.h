@@ -73,6 +73,10 @@ public:
     TUserInfo& operator=(const TUserInfo&) = delete;
 
     void load();
+    // Reads the file again, as another program of the family may have saved it since: its
+    // users would otherwise be dropped at this program's next save. A missing or unreadable
+    // file leaves what is in memory (logged); false then.
+    bool reloadFile();
     bool save();
     void Clear();
     void setStatus(const TUserInfoStatusR& aStatus) { FUserInfoStatus = aStatus; }

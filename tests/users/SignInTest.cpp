@@ -74,12 +74,15 @@ TEST_F(SignIn, TheSelectedEntryDecidesAndAFirstSignInImportsTheLink) {
     pick(login, "ana");
     EXPECT_EQ(login.edtLoginName->text(), "ana");
     EXPECT_EQ(login.edtLoginEMail->text(), "ana@teste.local");
-    login.edtLoginName->setText("outro nome");  // not compared
+    login.edtLoginName->setText("outro nome");  // not compared: the chosen entry signs in
     login.edtLoginSenha->setText("senha-ana");
     login.btnLogar->click();
     EXPECT_TRUE(SignedIn);
     EXPECT_TRUE(logado);
-    EXPECT_EQ(SignedInLogin, "outro nome");
+    EXPECT_EQ(SignedInLogin, "ana");
+    EXPECT_EQ(SignedInEmail, "ana@teste.local");
+    EXPECT_EQ(context.currentUserID, context.userByLogin("ana")->FID);
+    EXPECT_TRUE(UserFolder.endsWith("/ana")) << UserFolder.toStdString();
     EXPECT_EQ(login.btnLogar->text(), "Sair");
     EXPECT_EQ(login.lblResultado->text(), "Conectado como " + SignedInLogin);
     EXPECT_TRUE(login.lblEditarPerfil->isEnabled());
@@ -229,6 +232,34 @@ TEST_F(SignIn, RecoveryNeedsTheRightAnswerAndANewPassword) {
     login.btnLogar->click();
     EXPECT_TRUE(SignedIn);
     login.btnLogar->click();
+}
+
+TEST_F(SignIn, AWrongPasswordMakesNobodyCurrentAndReloadingReadsTheFile) {
+    TfrmLogin login(context);
+    pick(login, "jo");
+    login.edtLoginSenha->setText("errada");
+    login.btnLogar->click();
+    EXPECT_EQ(context.currentUserID, 0);
+    EXPECT_EQ(context.selectedUserID, context.userByLogin("jo")->FID);
+
+    // Another program of the family registers a user and saves the file.
+    {
+        TUserInfo other(dir.filePath("store"));
+        other.UserRegAdd("bia");
+        other.UserAppAdd(AppID, other.UserAtu()->FID, regNone);
+        ASSERT_TRUE(other.save());
+    }
+    login.ReloadLogins();
+    EXPECT_GE(row(login, "bia"), 0);
+    ASSERT_TRUE(store->save());
+    EXPECT_GE(TUserInfo(dir.filePath("store")).GetUserIDByLogin("bia"), 0);
+
+    // A file that cannot be read again leaves the list and the store as they were.
+    quillo::test::WriteBytes(dir.filePath("store/UserInfo.iniEx"), "");
+    quillo::test::LogCapture log;
+    login.ReloadLogins();
+    EXPECT_EQ(login.cxLstBoxListaUsuario->count(), 3);
+    EXPECT_EQ(log.count("não pôde ser relido"), 1);
 }
 
 TEST_F(SignIn, WithAnotherPasswordSystemNothingActs) {

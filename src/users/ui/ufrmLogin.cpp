@@ -84,6 +84,11 @@ TfrmLogin::TfrmLogin(TUserContext& aContext, QWidget* aParent) : QWidget(aParent
 }
 
 void TfrmLogin::ReloadLogins() {
+    if (FContext.basicPasswords() && FContext.store) FContext.store->reloadFile();
+    FillLogins();
+}
+
+void TfrmLogin::FillLogins() {
     const QSignalBlocker block(cxLstBoxListaUsuario);
     cxLstBoxListaUsuario->clear();
     FHeaders.clear();
@@ -119,9 +124,10 @@ bool TfrmLogin::LoginOK(const QString&) {
     if (!u) return false;
     FContext.selectedUserID = u->FID;
     FUsrExist = true;
-    // The selected entry decides; the typed login name is not compared.
+    // The selected entry decides; the typed login name is not compared. Only a user who
+    // gave the right password becomes the current one.
     const bool ok = quillo::SecretMatches(u->FUserPass, edtLoginSenha->text());
-    FContext.currentUserID = u->FID;
+    if (ok) FContext.currentUserID = u->FID;
     return ok;
 }
 
@@ -137,9 +143,13 @@ void TfrmLogin::Logar() {
     }
     ++FCountTentativas;
     if (LoginOK(edtLoginName->text())) {
+        // The user chosen in the list signed in, whatever was typed over the login field.
+        const TRegUser* u = FContext.current();
+        edtLoginName->setText(u->FUserLogin);
+        edtLoginEMail->setText(u->FUserEmail);
         SignedIn = true;
-        SignedInLogin = edtLoginName->text();
-        SignedInEmail = edtLoginEMail->text();
+        SignedInLogin = u->FUserLogin;
+        SignedInEmail = u->FUserEmail;
         if (FContext.setLogado) FContext.setLogado(true);
         lblEditarPerfil->setEnabled(true);
         edtLoginSenha->clear();

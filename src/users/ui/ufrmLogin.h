@@ -16,7 +16,10 @@ public:
     explicit TfrmLogin(TUserContext& aContext, QWidget* aParent = nullptr);
 
     virtual bool LoginOK(const QString& aLogin);
+    // Reads the user store's file again and lists its users.
     void ReloadLogins();
+    // Lists the users of the store as they are in memory (right after this program saved).
+    void FillLogins();
     virtual void Logar();
     int p_Tentativas() const { return FCountTentativas; }
 

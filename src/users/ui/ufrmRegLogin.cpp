@@ -314,11 +314,22 @@ TfrmRSenha::TfrmRSenha(TUserContext& aContext, QWidget* aParent) : QWidget(aPare
         edtSenha->setEchoMode(a ? QLineEdit::Normal : QLineEdit::Password);
     });
     connect(btnRecuperar, &QPushButton::clicked, this, &TfrmRSenha::Recuperar);
-    if (TRegUser* u = FContext.selected()) {
-        FUserID = u->FID;
-        cxtxtdtEmail->setText(u->FUserLogin);
-        CheckQuestion(lstPergunta, u->FPergunta == tpNone ? int(tpOutro) : int(u->FPergunta));
-    }
+    FollowSelectedUser();
+}
+
+void TfrmRSenha::FollowSelectedUser() {
+    TRegUser* u = FContext.selected();
+    if (!u || u->FID == FUserID) return;
+    FUserID = u->FID;
+    cxtxtdtEmail->setText(u->FUserLogin);
+    CheckQuestion(lstPergunta, u->FPergunta == tpNone ? int(tpOutro) : int(u->FPergunta));
+    edtResposta->clear();
+    edtSenha->clear();
+}
+
+void TfrmRSenha::showEvent(QShowEvent* aEvent) {
+    FollowSelectedUser();
+    QWidget::showEvent(aEvent);
 }
 
 void TfrmRSenha::InsLog(const QString& aLog) { InsertFirst(mmoResultados, aLog); }

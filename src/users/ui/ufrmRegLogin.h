@@ -62,11 +62,16 @@ public:
     explicit TfrmRSenha(TUserContext& aContext, QWidget* aParent = nullptr);
     virtual void Recuperar();
     void InsLog(const QString& aLog);
+    // Takes the user selected last in the sign-in list (the one who failed to sign in).
+    void FollowSelectedUser();
 
     QLineEdit *cxtxtdtEmail, *edtResposta, *edtSenha;
     QListWidget* lstPergunta;
     QPushButton *chkMostrar, *btnRecuperar;
     QPlainTextEdit* mmoResultados;
+
+protected:
+    void showEvent(QShowEvent* aEvent) override;
 
 private:
     TUserContext& FContext;

@@ -216,7 +216,8 @@ void TfrmWizard::iMostrar(unsigned aNivel, const QString& aAlias, const TPageRet
 }
 
 void TfrmWizard::closeEvent(QCloseEvent* aEvent) {
-    // The close box only hides the wizard; the main window stays locked.
+    // Whoever drives the wizard decides what its close box means; the window is hidden, never
+    // destroyed, here.
     aEvent->ignore();
-    hide();
+    if (!FFechar || FFechar()) hide();
 }

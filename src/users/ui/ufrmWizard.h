@@ -93,6 +93,8 @@ public:
     void set_iVoltar(std::function<void()> a) { FVoltar = std::move(a); }
     void set_iAvancar(std::function<void()> a) { FAvancar = std::move(a); }
     void set_iFinalizar(std::function<void()> a) { FFinalizar = std::move(a); }
+    // The close box asks this whether the wizard may go; without it the wizard only hides.
+    void set_iFechar(std::function<bool()> a) { FFechar = std::move(a); }
 
     QLabel* lblInfo;
     QStackedWidget* pgcWizard;
@@ -106,6 +108,7 @@ protected:
 private:
     std::unique_ptr<TPaginasX> FPaginas;
     std::function<void()> FCancelar, FVoltar, FAvancar, FFinalizar;
+    std::function<bool()> FFechar;
 };
 
 using TfrmWizardA = TfrmWizard;
