@@ -1,14 +1,17 @@
+#include "EndSignals.h"
 #include "GuardedApplication.h"
 #include "Identity.h"
 #include "QtTranslations.h"
 #include "SingleInstance.h"
 #include "Style.h"
 #include "WindowUtil.h"
+#include "uException.h"
 #include "ufrmPrincipalA.h"
 
 #include <QApplication>
 #include <QCameraDevice>
 #include <QMediaDevices>
+#include <QSessionManager>
 
 namespace {
 QStringList VideoInputs() {
@@ -26,20 +29,34 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
     // Before any window: Qt's own buttons and dialogs in Portuguese.
     InstallQtTranslations(&app);
+    // A logout, a shutdown or `kill` asks through these; they end the program in order.
+    EndSignals endSignals;
 
     // One copy per user: a second start brings the first to the front and ends at once,
     // before any start-up step runs.
     const QString caption = CompanyCaption + QStringLiteral(" - ") + AppTitle;
     SingleInstance instance(caption);
-    if (instance.handOver(app.arguments())) return 0;
-    instance.listen();
+    const SingleInstance::Outcome claimed = instance.claim(app.arguments());
+    if (claimed == SingleInstance::HandedOver) return 0;
 
     ApplyQuilloStyle(app);
     StartIdleWatch();
     TShellOptions options;
     options.Cameras = VideoInputs;
     TfrmPrincipalA window(options);
+    QObject::connect(&endSignals, &EndSignals::endRequested, &window, [&window](int) { window.EndSession(); });
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, &window, [&window](QSessionManager&) { window.SessionEnding(); },
+        Qt::DirectConnection);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] { window.EndBeforeQuit(); });
     window.FormCreate();
+    // The log exists only now.
+    if (claimed == SingleInstance::Unguarded)
+        ExceptionHandler().set_iLogString(QStringLiteral("Instância única: ") + instance.why());
+    if (!endSignals.watching())
+        ExceptionHandler().set_iLogString(QStringLiteral("Sinais de término não tratados: um término externo será visto como crash"));
+    // A refused start password, or an end asked for while starting: the shutdown already ran.
+    if (window.p_ShutDown()) return 0;
 
     QObject::connect(&instance, &SingleInstance::activated, &window, &TfrmPrincipalA::OnSecondInstance);
     window.show();

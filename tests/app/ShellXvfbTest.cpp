@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace {
 // xdotool's answer, trimmed; empty when it failed.
 QString Xdo(const QStringList& aArgs, int aTimeoutMs = 10000) {
@@ -41,7 +43,7 @@ QString WaitForWindow(const QString& aTitle, int aTimeoutMs = 20000) {
 void Keys(const QString& aWindow, const QString& aKeys) {
     Xdo({"windowfocus", "--sync", aWindow});
     QTest::qWait(300);
-    Xdo({"key", "--clearmodifiers", aKeys});
+    Xdo(QStringList{"key", "--clearmodifiers"} + aKeys.split(' '));
     QTest::qWait(300);
 }
 
@@ -72,6 +74,42 @@ private:
 int CrashFlag(const QString& aSettings, const char* aKey) {
     return QSettings(aSettings + "/Crash.ini", QSettings::IniFormat).value(QString("Crash/") + aKey, -1).toInt();
 }
+
+// A user's home for the program, its environment on aDisplay, and its settings folder.
+struct Home {
+    QTemporaryDir dir;
+    QString settings() const { return dir.filePath("Documents/Tervia/Apps/Quillo Algo"); }
+    QString store() const { return dir.filePath(".local/share/Tervia Public/Tervia/Data Manager"); }
+    QProcessEnvironment env(const QString& aDisplay) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("DISPLAY", aDisplay);
+        env.insert("HOME", dir.path());
+        env.insert("XDG_RUNTIME_DIR", dir.path());
+        env.insert("XDG_DATA_HOME", dir.filePath(".local/share"));
+        return env;
+    }
+    Home() {
+        QDir().mkpath(settings());
+        // The connectivity watch probes at start: keep it on this machine.
+        QSettings(settings() + "/CheckLan.ini", QSettings::IniFormat).setValue("CheckCom/URL", "http://127.0.0.1:9/");
+    }
+    // The first run is done: this program has a profile, with a start password when given.
+    void knownProgram(const QString& aPassword = {}) const {
+        QFile::remove(store() + "/UserInfo.iniEx");
+        QDir().mkpath(store());
+        TUserInfo info(store());
+        info.RegisterProgram();
+        info.UsersAppsAdd("ana", "Quillo Algo");
+        info.GetUsersApps("ana", "Quillo Algo");
+        info.UsersAppAtu()->FAppID = 100;
+        info.UsersAppAtu()->FAppPass = aPassword;
+        ASSERT_TRUE(info.save());
+    }
+};
+
+const QString kMainTitle = "Tervia System BR - Quillo Algo";
+const QString kPasswordTitle = "Este app usa senha para acesso";
 }  // namespace
 
 TEST(QuilloPRJUnderX, KilledItShowsTheCrashReportWhoseMailArrivesAndFecharESairEndsIt) {
@@ -181,4 +219,81 @@ TEST(QuilloPRJUnderX, KilledItShowsTheCrashReportWhoseMailArrivesAndFecharESairE
     EXPECT_EQ(app.exitCode(), 0);
     EXPECT_EQ(CrashFlag(settings, "Crashed"), 0);
     EXPECT_EQ(CrashFlag(settings, "First"), 0);
+}
+
+TEST(QuilloPRJUnderX, EndSignalsShutDownInOrderAndNoCrashReportFollows) {
+    OwnXServer x;
+    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not start";
+    qputenv("DISPLAY", x.display().toUtf8());  // for xdotool
+    Home home;
+    struct Case {
+        int signal;
+        const char* password;  // nullptr: the first run, with its wizard up
+        QString window;        // what is on screen when the signal comes
+    };
+    // A logout, a terminal's Ctrl+C, a closed terminal; at the first-run wizard, under the
+    // start-password prompt (a dialog's own loop), and in the running window.
+    const Case cases[] = {{SIGINT, nullptr, "Bem vindo à Tervia System BR"},
+                          {SIGHUP, "certa", kPasswordTitle},
+                          {SIGTERM, "", kMainTitle}};
+    for (const Case& c : cases) {
+        if (c.password) home.knownProgram(c.password);
+        QProcess app;
+        app.setProcessEnvironment(home.env(x.display()));
+        app.start(QUILLO_BIN, {});
+        ASSERT_TRUE(app.waitForStarted(10000));
+        ASSERT_FALSE(WaitForWindow(c.window).isEmpty()) << c.signal << app.readAllStandardError().toStdString();
+        EXPECT_EQ(CrashFlag(home.settings(), "Crashed"), 1);
+        ASSERT_EQ(::kill(pid_t(app.processId()), c.signal), 0);
+        ASSERT_TRUE(app.state() == QProcess::NotRunning || app.waitForFinished(20000))
+            << "signal " << c.signal << " did not end the program";
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << c.signal;
+        EXPECT_EQ(app.exitCode(), 0) << c.signal;
+        EXPECT_EQ(CrashFlag(home.settings(), "Crashed"), 0) << c.signal;
+    }
+    // The next start shows no crash report, and the log was kept.
+    QStringList log;
+    ASSERT_TRUE(quillo::ReadTextLines(home.settings() + "/Log.log", log));
+    QProcess app;
+    app.setProcessEnvironment(home.env(x.display()));
+    app.start(QUILLO_BIN, {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    const QString main = WaitForWindow(kMainTitle);
+    ASSERT_FALSE(main.isEmpty()) << app.readAllStandardError().toStdString();
+    EXPECT_TRUE(Xdo({"search", "--name", "^Crash!$"}).isEmpty());
+    QStringList after;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return quillo::ReadTextLines(home.settings() + "/Log.log", after) && after.size() > log.size(); }, 5000));
+    for (const QString& line : log) EXPECT_TRUE(after.contains(line)) << line.toStdString();
+    Keys(main, "ctrl+q");
+    ASSERT_TRUE(app.state() == QProcess::NotRunning || app.waitForFinished(20000));
+    EXPECT_EQ(CrashFlag(home.settings(), "Crashed"), 0);
+}
+
+TEST(QuilloPRJUnderX, ARefusedOrEscapedStartPasswordEndsTheProgram) {
+    OwnXServer x;
+    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not start";
+    qputenv("DISPLAY", x.display().toUtf8());  // for xdotool
+    Home home;
+    home.knownProgram("certa");
+    struct Case {
+        const char* name;
+        QStringList keys;
+    };
+    const Case cases[] = {{"four wrong tries", {"e r r a d a Return", "e r r o Return", "x Return", "y Return"}},
+                          {"Escape", {"Escape"}}};
+    for (const Case& c : cases) {
+        QProcess app;
+        app.setProcessEnvironment(home.env(x.display()));
+        app.start(QUILLO_BIN, {});
+        ASSERT_TRUE(app.waitForStarted(10000));
+        const QString prompt = WaitForWindow(kPasswordTitle);
+        ASSERT_FALSE(prompt.isEmpty()) << c.name << app.readAllStandardError().toStdString();
+        for (const QString& keys : c.keys) Keys(prompt, keys);
+        ASSERT_TRUE(app.state() == QProcess::NotRunning || app.waitForFinished(20000))
+            << c.name << ": the program went on";
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << c.name;
+        EXPECT_EQ(app.exitCode(), 0) << c.name;
+        EXPECT_EQ(CrashFlag(home.settings(), "Crashed"), 0) << c.name;
+    }
 }

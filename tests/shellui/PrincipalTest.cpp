@@ -11,8 +11,10 @@
 #include "uManager.h"
 #include "uWinSession.h"
 #include "ufrmAppConfig.h"
+#include "SignInState.h"
 #include "ufrmLogin.h"
 #include "ufrmPrincipalA.h"
+#include "ufrmRegLogin.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -25,6 +27,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QToolButton>
+#include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -217,8 +220,12 @@ TEST(MainWindowDeathTest, AnOperatingSystemErrorEndsTheProgramWithCodeZero) {
     Machine m;
     TfrmPrincipalA w(m.options());
     EXPECT_EXIT(w.OnException("Erro do Sistem Operacional: código 5"), testing::ExitedWithCode(0), "");
-    w.OnException("Outra exceção qualquer");  // only logged
-    SUCCEED();
+    // Any other text neither shows the message nor ends or closes anything.
+    Questions::clearShownTexts();
+    w.OnException("Outra exceção qualquer");
+    EXPECT_TRUE(Questions::shownTexts().isEmpty()) << Questions::shownTexts().join('|').toStdString();
+    EXPECT_FALSE(w.p_Closed());
+    EXPECT_FALSE(w.p_ShutDown());
 }
 
 namespace {
@@ -245,33 +252,117 @@ void Visible(TfrmWizard& w, bool aCancel, bool aBack, bool aNext, bool aFinish) 
 }
 }  // namespace
 
-TEST(FirstRunWizard, CancellingOnTheWelcomePageOrRefusingTheTermsEndsTheProgram) {
-    for (bool refuseTerms : {false, true}) {
+TEST(FirstRunWizard, CancellingOnTheWelcomeOrTheTermsPageEndsTheProgram) {
+    for (bool onTerms : {false, true}) {
         Machine m;
         TfrmPrincipalA w(m.options());
         w.FormCreate();
         ASSERT_NE(w.wizardWindow(), nullptr);
-        TfrmWizard& wizard = *w.wizardWindow();
-        EXPECT_EQ(wizard.lblInfo->text(), "Bem vindo à Tervia System BR");
-        Visible(wizard, true, false, true, false);
-        if (!refuseTerms) {
-            wizard.btnCancelar->click();
-        } else {
-            wizard.btnAvancar->click();
-            EXPECT_EQ(wizard.lblInfo->text(), "Política de privacidade");
-            wizard.btnRetroceder->click();  // back to the welcome page
-            EXPECT_EQ(wizard.iPaginas().p_Alias(), "Welcome");
-            wizard.btnAvancar->click();
-            wizard.btnAvancar->click();  // "Aceito" unchecked
-            EXPECT_EQ(w.finalPage()->sheet(), "Que pena!");
-            EXPECT_EQ(wizard.iPaginas().p_Nivel(), 2u);
-            Visible(wizard, false, true, false, true);
-            EXPECT_FALSE(w.p_Closed());
-            wizard.btnFinaizar->click();
+        QPointer<TfrmWizard> wizard = w.wizardWindow();
+        EXPECT_EQ(wizard->lblInfo->text(), "Bem vindo à Tervia System BR");
+        Visible(*wizard, true, false, true, false);
+        if (onTerms) {
+            wizard->btnAvancar->click();
+            EXPECT_EQ(wizard->lblInfo->text(), "Política de privacidade");
+            Visible(*wizard, true, true, true, false);
         }
+        wizard->btnCancelar->click();
         EXPECT_TRUE(w.p_Closed());
+        EXPECT_TRUE(w.p_ShutDown());
         EXPECT_TRUE(w.p_Cancelar());
+        // The wizard was pressed in its own handler: it goes when that handler is over.
+        ASSERT_FALSE(wizard.isNull());
+        EXPECT_FALSE(wizard->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(wizard.isNull());
+        EXPECT_EQ(QSettings(m.app("Crash.ini"), QSettings::IniFormat).value("Crash/Crashed").toInt(), 0);
     }
+}
+
+TEST(FirstRunWizard, TheTermsPageGoesOnOnlyOnceAccepted) {
+    Machine m;
+    TfrmPrincipalA w(m.options());
+    w.FormCreate();
+    TfrmWizard& wizard = *w.wizardWindow();
+    wizard.show();
+    // Pressed twice in a row from the welcome page: the second press finds "Avançar" off.
+    wizard.btnAvancar->click();
+    wizard.btnAvancar->click();
+    EXPECT_EQ(wizard.iPaginas().p_Alias(), "Info");
+    EXPECT_FALSE(wizard.btnAvancar->isEnabled());
+    EXPECT_FALSE(w.p_Cancelar());
+    w.termsPage()->chkAceito->setChecked(true);
+    EXPECT_TRUE(wizard.btnAvancar->isEnabled());
+    w.termsPage()->chkAceito->setChecked(false);
+    EXPECT_FALSE(wizard.btnAvancar->isEnabled());
+    // Back on the welcome page "Avançar" works again; accepted, the terms lead to the user page.
+    wizard.btnRetroceder->click();
+    EXPECT_EQ(wizard.iPaginas().p_Alias(), "Welcome");
+    EXPECT_TRUE(wizard.btnAvancar->isEnabled());
+    wizard.btnAvancar->click();
+    w.termsPage()->chkAceito->setChecked(true);
+    wizard.btnAvancar->click();
+    EXPECT_EQ(wizard.iPaginas().p_Alias(), "userInfo");
+    EXPECT_TRUE(wizard.btnAvancar->isEnabled());
+    EXPECT_FALSE(w.p_Closed());
+    w.PrepareClose("Can");
+}
+
+TEST(FirstRunWizard, AnAbandonedWizardComesBackAtTheNextStart) {
+    Machine m;
+    {
+        TfrmPrincipalA w(m.options());
+        w.FormCreate();
+        TfrmWizard& wizard = *w.wizardWindow();
+        ToUserPage(w);
+        wizard.btnAvancar->click();  // nothing filled in: the page stays
+        EXPECT_EQ(wizard.iPaginas().p_Alias(), "userInfo");
+        wizard.btnRetroceder->click();
+        ASSERT_TRUE(wizard.btnCancelar->isVisible());
+        wizard.btnCancelar->click();
+        ASSERT_TRUE(w.p_ShutDown());
+    }
+    // Filled in, then abandoned all the same.
+    {
+        TfrmPrincipalA w(m.options());
+        w.FormCreate();
+        ASSERT_NE(w.wizardWindow(), nullptr) << "the first run counted as done";
+        TfrmWizard& wizard = *w.wizardWindow();
+        ToUserPage(w);
+        FillUser(*w.userPage(), "Jo", "jo@teste.local");
+        wizard.btnAvancar->click();
+        ASSERT_EQ(wizard.iPaginas().p_Alias(), "Final");
+        wizard.btnRetroceder->click();
+        wizard.btnRetroceder->click();
+        wizard.btnCancelar->click();
+        ASSERT_TRUE(w.p_ShutDown());
+    }
+    TfrmPrincipalA w(m.options());
+    w.FormCreate();
+    EXPECT_NE(w.wizardWindow(), nullptr) << "the first run counted as done";
+    EXPECT_TRUE(w.p_Locked());
+    w.PrepareClose("Can");
+}
+
+TEST(FirstRunWizard, ItsCloseBoxAsksWhetherToQuit) {
+    Machine m;
+    TfrmPrincipalA w(m.options());
+    w.FormCreate();
+    w.show();
+    TfrmWizard& wizard = *w.wizardWindow();
+    wizard.show();
+    Questions::clearShownTexts();
+    Questions::setNextAnswer(false);
+    wizard.close();
+    ASSERT_EQ(Questions::shownTexts().size(), 1);
+    EXPECT_TRUE(Questions::shownTexts()[0].contains("Deseja sair do programa?"));
+    // Staying: the wizard stays up, so the locked window is never left alone.
+    EXPECT_TRUE(wizard.isVisible());
+    EXPECT_FALSE(w.p_Closed());
+    Questions::setNextAnswer(true);
+    wizard.close();
+    EXPECT_TRUE(w.p_ShutDown());
+    EXPECT_EQ(QSettings(m.app("Crash.ini"), QSettings::IniFormat).value("Crash/Crashed").toInt(), 0);
 }
 
 TEST(FirstRunWizard, AProtectedProgramAsksForItsPasswordAtTheNextStart) {
@@ -376,9 +467,14 @@ TEST(MainWindowUsers, StoredUsersOfOtherProgramsAreLinkedAndListedAndMessagesRel
     ASSERT_EQ(login->cxLstBoxListaUsuario->count(), 1);
     EXPECT_EQ(login->cxLstBoxListaUsuario->item(0)->text(), "rui - Desligado");
 
-    // Another program registered a user: its "reload" message refreshes the list.
-    w.users().store->UserRegAdd("eva");
-    w.users().store->UserAppAdd(AppID, w.users().store->UserAtu()->FID, regNone);
+    // Another program registered a user and saved the store: its "reload" message makes
+    // this program read the file again.
+    {
+        TUserInfo other(storeFolder);
+        other.UserRegAdd("eva");
+        other.UserAppAdd(AppID, other.UserAtu()->FID, regNone);
+        ASSERT_TRUE(other.save());
+    }
     TInterApp reload;
     reload.AppID = AppID;
     reload.UserID = 99;
@@ -389,8 +485,8 @@ TEST(MainWindowUsers, StoredUsersOfOtherProgramsAreLinkedAndListedAndMessagesRel
     QSignalSpy replies(&other, &LocalEndpoint::received);
     ASSERT_TRUE(LocalEndpoint::send("Quillo Algo", reload.encode()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return login->cxLstBoxListaUsuario->count() == 2; }, 3000));
-    // Another user than ours: the sender is told no.
-    ASSERT_TRUE(replies.wait(3000));
+    // Another user than ours: the sender is told no (the answer may have come already).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !replies.isEmpty(); }, 3000));
     const auto answer = TInterApp::decode(replies.at(0).at(0).toByteArray());
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->Resposta, quint32(TInterApp::No));
@@ -406,5 +502,102 @@ TEST(MainWindowUsers, StoredUsersOfOtherProgramsAreLinkedAndListedAndMessagesRel
     EXPECT_EQ(login->cxLstBoxListaUsuario->count(), 2);
     w.ReceiveInterApp(QByteArray("lixo"));
     EXPECT_EQ(log.count("Mensagem entre programas inválida descartada"), 1);
+
+    // A save of this program now keeps the user the other program registered.
+    w.users().store->save();
+    TUserInfo onDisk(storeFolder);
+    EXPECT_GE(onDisk.GetUserIDByLogin("eva"), 0);
+    EXPECT_GE(onDisk.GetUserIDByLogin("rui"), 0);
+    w.PrepareClose("Can");
+}
+
+TEST(MainWindowUsers, SignInFollowsTheUserChosenInTheListAndMessagesAboutNobodyPressNothing) {
+    Machine m;
+    const QString storeFolder = m.dir.filePath("pub/Tervia/Data Manager");
+    QDir().mkpath(storeFolder);
+    {
+        TUserInfo store(storeFolder);
+        store.RegisterProgram();
+        for (const char* login : {"jo", "ana"}) {
+            store.UserRegAdd(login);
+            store.UserAtu()->FUserPass = QString("senha-") + login;
+            store.UserAtu()->FUserEmail = QString(login) + "@teste.local";
+            store.UserAtu()->FPergunta = tpFilme;
+            store.UserAppAdd(AppID, store.UserAtu()->FID, regInscrito);
+        }
+        store.UsersAppsAdd("jo", "Quillo Algo");
+        store.GetUsersApps("jo", "Quillo Algo");
+        store.UsersAppAtu()->FAppID = AppID;
+        ASSERT_TRUE(store.save());
+    }
+    TfrmPrincipalA w(m.options());
+    w.FormCreate();
+    ASSERT_EQ(w.wizardWindow(), nullptr);
+    auto* login = qobject_cast<TfrmLogin*>(w.leftBar()->DockedForm("Login"));
+    ASSERT_NE(login, nullptr);
+    const auto pick = [&](const QString& aUser) {
+        for (int i = 0; i < login->cxLstBoxListaUsuario->count(); ++i)
+            if (login->cxLstBoxListaUsuario->item(i)->text().startsWith(aUser + " - "))
+                login->cxLstBoxListaUsuario->setCurrentRow(i);
+    };
+    // Nobody is signed in: a "yes, sign in" about user 0 presses nothing.
+    TInterApp nobody;
+    nobody.AppID = AppID;
+    nobody.UserID = 0;
+    nobody.Resposta = TInterApp::Yes;
+    nobody.Action = TInterApp::SignIn;
+    nobody.Sender = "Outro Programa";
+    const int tries = login->p_Tentativas();
+    w.ReceiveInterApp(nobody.encode());
+    EXPECT_EQ(login->p_Tentativas(), tries);
+    EXPECT_EQ(login->btnLogar->text(), "Logar");
+
+    // Three wrong passwords open the recovery screen for that user; then another user's.
+    for (const QString& user : {QString("jo"), QString("ana")}) {
+        pick(user);
+        for (int i = 0; i < 3; ++i) {
+            login->edtLoginSenha->setText("errada");
+            login->btnLogar->click();
+        }
+        auto* recovery = qobject_cast<TfrmRSenha*>(w.leftBar()->DockedForm("Recuperação de senha"));
+        ASSERT_NE(recovery, nullptr);
+        EXPECT_EQ(recovery->cxtxtdtEmail->text(), user);
+    }
+    EXPECT_FALSE(SignedIn);
+
+    // The chosen entry signs in, whatever login was typed over it.
+    pick("ana");
+    login->edtLoginName->setText("jo");
+    login->edtLoginSenha->setText("senha-ana");
+    login->btnLogar->click();
+    ASSERT_TRUE(SignedIn);
+    EXPECT_EQ(SignedInLogin, "ana");
+    EXPECT_TRUE(UserFolder.endsWith("/ana")) << UserFolder.toStdString();
+    EXPECT_EQ(login->edtLoginName->text(), "ana");
+    w.PrepareClose("Can");
+}
+
+
+TEST(MainWindow, RestoringAfterAMinimiseResumesTheConnectivityChecks) {
+    Machine m;
+    TfrmPrincipalA w(m.options());
+    w.FormCreate();
+    w.WizardFinish();
+    w.show();
+    ASSERT_TRUE(w.connectivity()->p_CanThread());
+    w.showMinimized();
+    EXPECT_FALSE(w.connectivity()->p_CanThread());
+    w.showNormal();
+    EXPECT_TRUE(w.connectivity()->p_CanThread());
+    w.PrepareClose("Can");
+}
+
+TEST(MainWindow, AMailboxThatCannotListenIsLogged) {
+    Machine m;
+    LocalEndpoint taken("Quillo Algo");
+    ASSERT_TRUE(taken.listen());
+    TfrmPrincipalA w(m.options());
+    w.FormCreate();
+    EXPECT_TRUE(quillo::test::ReadBytes(m.app("Log.log")).contains("Caixa de mensagens entre programas indispon"));
     w.PrepareClose("Can");
 }

@@ -37,6 +37,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QScopeGuard>
+#include <QThread>
+#include <QTimer>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLineEdit>
@@ -86,8 +90,7 @@ TfrmPrincipalA::TfrmPrincipalA(TShellOptions aOptions, QWidget* aParent) : TfrmP
         if (aReason == QSystemTrayIcon::DoubleClick || aReason == QSystemTrayIcon::Trigger) RestoreFromTray();
     });
     FInterApp = new LocalEndpoint(AppTitle, this);
-    if (FInterApp->listen())
-        connect(FInterApp, &LocalEndpoint::received, this, &TfrmPrincipalA::ReceiveInterApp);
+    connect(FInterApp, &LocalEndpoint::received, this, &TfrmPrincipalA::ReceiveInterApp);
     connect(actSobre, &QAction::triggered, this, [this] {
         dockControlPanel();
         FSessionManager->ButtonShow(FCPanel, QStringLiteral("Sobre"), true);
@@ -114,6 +117,10 @@ void TfrmPrincipalA::FormCreate() {
     Creating = true;
     setWindowTitle(CompanyCaption + QStringLiteral(" - ") + AppTitle);
     FClosed = false;
+    // Without its mailbox the program hears nothing from the family's other programs.
+    if (!FInterApp->listen())
+        ExceptionHandler().set_iLogString(QStringLiteral("Caixa de mensagens entre programas indisponível: %1")
+                                              .arg(LocalEndpoint::nameFor(AppTitle)));
     const FolderSet& f = Folders();
 
     if (!FAppConfig) {
@@ -200,14 +207,16 @@ void TfrmPrincipalA::FormCreate() {
     }
     // The program password stored by the wizard is asked for at every start.
     FUserPass = known ? FUsers.currentApp.FAppPass : QString();
-    if (!FUserPass.isEmpty() && FUserPass != QLatin1String("None") && !AskStartPassword()) {
+    const bool refused = !FUserPass.isEmpty() && FUserPass != QLatin1String("None") && !AskStartPassword();
+    Creating = false;
+    FStarted = true;
+    if (refused || FEndPending) {
+        // Ends here, in order; the caller sees p_ShutDown() and never runs the event loop.
         FCanClose = kCan;
-        Creating = false;
         PrepareClose(kCan);
         return;
     }
     if (trayAvailable()) jvTray1->show();
-    Creating = false;
 }
 
 void TfrmPrincipalA::SeedCep() {
@@ -315,6 +324,8 @@ void TfrmPrincipalA::StartFirstRunWizard() {
     wizard->set_iVoltar([this] { WizardBack(); });
     wizard->set_iCancelar([this] { WizardCancel(); });
     wizard->set_iFinalizar([this] { WizardFinish(); });
+    wizard->set_iFechar([this] { return WizardClose(); });
+    connect(FTerms->chkAceito, &QCheckBox::toggled, this, &TfrmPrincipalA::UpdateWizardNext);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         wizard->move(screen->availableGeometry().center() - wizard->rect().center());
     wizard->show();
@@ -322,9 +333,28 @@ void TfrmPrincipalA::StartFirstRunWizard() {
     wizard->activateWindow();
 }
 
+void TfrmPrincipalA::UpdateWizardNext() {
+    if (!FWizard) return;
+    const bool terms = FWizard->iPaginas().p_Alias() == QLatin1String("Info");
+    FWizard->btnAvancar->setEnabled(!terms || FTerms->chkAceito->isChecked());
+}
+
+bool TfrmPrincipalA::WizardClose() {
+    if (FSessionEnding || FClosed) return true;
+    if (!Questions::AskYesNo(FWizard, FWizard->windowTitle(),
+                             QStringLiteral("A configuração inicial não foi concluída e o programa não pode ser usado "
+                                            "sem ela.\nDeseja sair do programa?")))
+        return false;
+    WizardCancel();
+    return true;
+}
+
 void TfrmPrincipalA::WizardNext() {
     if (!FWizard) return;
+    // A press that reaches a page leaves the page's own rules in force.
+    const auto updated = qScopeGuard([this] { UpdateWizardNext(); });
     TfrmWizard& w = *FWizard;
+    if (!w.btnAvancar->isEnabled()) return;
     switch (w.iPaginas().p_Nivel()) {
     case 0:
         w.iMostrar(1, QStringLiteral("Info"), {prRetornable, prMeio, prCancelable}, FTerms, aAvancar,
@@ -352,8 +382,11 @@ void TfrmPrincipalA::WizardNext() {
         FUsers.currentApp.FUserEmail = FUserPage->edtEmail->text();
         FUsers.currentApp.FUserEmpresa = FUserPage->edtEmpresa->text();
         FUsers.currentApp.FUserLogin = FUserPage->edtUserName->text();
-        SaveWizardUser();
-        if (!FUserPage->loginTyped() || FUserPage->edtUserName->text().isEmpty() || !FUserPage->testPassed()) {
+        // The profile, which marks the first run as done, is written only when the wizard
+        // is finished (WizardFinish): one abandoned halfway comes back at the next start.
+        FUserAccepted =
+            FUserPage->loginTyped() && !FUserPage->edtUserName->text().isEmpty() && FUserPage->testPassed();
+        if (!FUserAccepted) {
             Questions::Inform(&w, w.windowTitle(), QStringLiteral("Por favor! Preencha corretamente para prosseguir. Obrigado"));
         } else if (FUserPage->chkProteger->isChecked()) {
             w.iMostrar(3, QStringLiteral("userPass"), {prRetornable, prMeio}, FPassPage, aAvancar,
@@ -373,7 +406,7 @@ void TfrmPrincipalA::WizardNext() {
                 Questions::Inform(&w, w.windowTitle(), QStringLiteral("A senha e a confirmação não conferem."));
                 break;
             }
-            StoreProgramPassword(WizardPassword);
+            FWizardAppPass = WizardPassword;
             FCancelar = false;
             FFinalPage->ShowSheet(QStringLiteral("Obrigado!"));
             w.iMostrar(4, QStringLiteral("Final"), {prRetornable, prFinal}, FFinalPage, aAvancar,
@@ -387,6 +420,7 @@ void TfrmPrincipalA::WizardNext() {
 
 void TfrmPrincipalA::WizardBack() {
     if (!FWizard) return;
+    const auto updated = qScopeGuard([this] { UpdateWizardNext(); });
     const unsigned level = FWizard->iPaginas().p_Nivel();
     if (level >= 1 && level <= 7) FWizard->iMostrarNivel(level - 1);
 }
@@ -405,7 +439,7 @@ void TfrmPrincipalA::SaveWizardUser() {
     p->FUserEmail = FUserPage->edtEmail->text();
     p->FUserLogin = login;
     if (FUserPage->chkProteger->isChecked())
-        p->FAppPass = FPassPage->lblMatch->isVisible() ? WizardPassword : QStringLiteral("None");
+        p->FAppPass = FWizardAppPass.isEmpty() ? QStringLiteral("None") : FWizardAppPass;
     p->FUserPass = QStringLiteral("None");
     p->FChangeDate = quillo::Now();
     store.UsersAppsUPD();
@@ -438,11 +472,21 @@ void TfrmPrincipalA::WizardFinish() {
         PrepareClose(kCan);
         return;
     }
+    if (FUserAccepted) {
+        // A profile that existed for this login keeps its data but takes the new password.
+        const bool existed = FUserInfo->GetUsersApps(FUserPage->edtUserName->text(), AppTitle) >= 0;
+        SaveWizardUser();
+        if (existed && !FWizardAppPass.isEmpty()) StoreProgramPassword(FWizardAppPass);
+    }
     LockApp(false);
     show();
     raise();
     activateWindow();
-    if (FWizard) FWizard->deleteLater();
+    // Called from the wizard's own "Finalizar": it goes once that handler has returned.
+    if (FWizard) {
+        FWizard->hide();
+        FWizard->deleteLater();
+    }
 }
 
 void TfrmPrincipalA::WizardCancel() {
@@ -470,6 +514,57 @@ void TfrmPrincipalA::OnSecondInstance(const QStringList&) {
 
 void TfrmPrincipalA::OnMinimize() {
     if (FConnectivity) FConnectivity->set_p_CanThread(false);
+}
+
+void TfrmPrincipalA::OnRestore() {
+    if (FConnectivity) FConnectivity->set_p_CanThread(true);
+}
+
+namespace {
+// Answers every dialog and menu that waits in a loop of its own, as Escape would.
+void DismissModals() {
+    for (int guard = 0; guard < 32; ++guard) {
+        QWidget* w = QApplication::activePopupWidget();
+        if (!w) w = QApplication::activeModalWidget();
+        if (!w) return;
+        if (auto* dialog = qobject_cast<QDialog*>(w))
+            dialog->reject();
+        else
+            w->close();
+    }
+}
+}  // namespace
+
+void TfrmPrincipalA::SessionEnding() {
+    FSessionEnding = true;
+    FCanClose = kCan;
+}
+
+void TfrmPrincipalA::EndSession() {
+    if (FShutDown) return;
+    FSessionEnding = true;
+    if (!FStarted) {
+        FEndPending = true;
+        DismissModals();
+        return;
+    }
+    // Closing under a dialog's own loop would pull its objects away from under it: end
+    // the dialog, and come back once its loop has returned.
+    if (QThread::currentThread()->loopLevel() > 1 || QApplication::activeModalWidget() ||
+        QApplication::activePopupWidget()) {
+        DismissModals();
+        QTimer::singleShot(20, this, &TfrmPrincipalA::EndSession);
+        return;
+    }
+    FCanClose = kCan;
+    close();
+}
+
+void TfrmPrincipalA::EndBeforeQuit() {
+    if (FShutDown || !FStarted) return;
+    FSessionEnding = true;
+    FCanClose = kCan;
+    close();
 }
 
 TformSplash* TfrmPrincipalA::CloseSplash() {
@@ -501,7 +596,11 @@ void TfrmPrincipalA::PrepareClose(const QString& aMode) {
         CloseLine(splash, QStringLiteral("Parando serviços"));
         if (splash) splash->IncProgress(30);
         if (splash) splash->IncProgress(60);
-        if (FWizard) delete FWizard.data();
+        // This may run inside one of the wizard's own button handlers.
+        if (FWizard) {
+            FWizard->hide();
+            FWizard->deleteLater();
+        }
         if (splash) splash->IncProgress(80);
         CloseLine(splash, QStringLiteral("Finalizando..."));
     } catch (...) {
@@ -527,9 +626,14 @@ void TfrmPrincipalA::closeEvent(QCloseEvent* aEvent) {
             showMinimized();
         return;
     }
+    if (FShutDown) {
+        aEvent->accept();
+        return;
+    }
     PrepareClose(QStringLiteral("OnlyClose"));
     BaseClose();
     ShutDown();
+    FShutDown = true;
     aEvent->accept();
     QCoreApplication::exit(0);
 }
@@ -609,8 +713,13 @@ void TfrmPrincipalA::WireSignIn(TfrmLeftBarA* aLeftBar) {
         [](QWidget* aForm, const QString& aParam) {
             if (auto* reg = qobject_cast<TfrmRegLogin*>(aForm)) reg->set_iTipo(aParam);
         });
-    aLeftBar->setScreen(QStringLiteral("Recuperação de senha"),
-                        [this](QWidget* aOwner) -> QWidget* { return new TfrmRSenhaA(FUsers, aOwner); });
+    // The recovery screen follows the user who failed to sign in, each time it is docked.
+    aLeftBar->setScreen(
+        QStringLiteral("Recuperação de senha"),
+        [this](QWidget* aOwner) -> QWidget* { return new TfrmRSenhaA(FUsers, aOwner); },
+        [](QWidget* aForm, const QString&) {
+            if (auto* recovery = qobject_cast<TfrmRSenha*>(aForm)) recovery->FollowSelectedUser();
+        });
 }
 
 void TfrmPrincipalA::SendInterApp(const QString& aTitle, const TInterApp& aMessage) {
@@ -618,9 +727,9 @@ void TfrmPrincipalA::SendInterApp(const QString& aTitle, const TInterApp& aMessa
 }
 
 void TfrmPrincipalA::SendStoreSaved() {
-    // This program reloads its own list; the others are told.
+    // This program lists what it has just written; the others are told to read the file.
     if (FLeftBar)
-        if (auto* login = qobject_cast<TfrmLogin*>(FLeftBar->DockedForm(QStringLiteral("Login")))) login->ReloadLogins();
+        if (auto* login = qobject_cast<TfrmLogin*>(FLeftBar->DockedForm(QStringLiteral("Login")))) login->FillLogins();
     if (!FUserInfo) return;
     for (const auto& app : FUserInfo->myApps().items()) {
         if (app->FDeleted || app->FAppTitle.compare(AppTitle, Qt::CaseInsensitive) == 0) continue;
@@ -667,7 +776,8 @@ void TfrmPrincipalA::ReceiveInterApp(const QByteArray& aBlock) {
     reply.AppID = quint32(AppID);
     reply.UserID = current;
     reply.Sender = AppTitle;
-    if (m.UserID == current) {
+    // User 0 is nobody: a message about nobody is not about our signed-in user.
+    if (m.UserID != 0 && m.UserID == current) {
         // Only a signed-out panel follows a sign-in elsewhere: pressing "Sair" would sign out.
         if (m.Resposta == TInterApp::Yes && m.Action == TInterApp::SignIn && login &&
             login->btnLogar->text() == QLatin1String("Logar"))

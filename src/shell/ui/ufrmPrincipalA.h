@@ -37,6 +37,9 @@ public:
     void WizardBack();
     void WizardFinish();
     void WizardCancel();
+    // The wizard's close box: a question whether to quit, since the locked window is of no
+    // use without the wizard. True when the wizard may go.
+    bool WizardClose();
     void SaveWizardUser();
     bool AskStartPassword();
     // Tests answer the start password instead of the dialog.
@@ -55,6 +58,16 @@ public:
     void RequestExit();
     // A second start of the program handed over its command line.
     void OnSecondInstance(const QStringList& aArguments);
+    // An end asked from outside the window (a signal, the desktop session ending): the
+    // ordered shutdown, as soon as no dialog of the program waits for an answer. Before
+    // the start-up sequence is over it runs at its end.
+    void EndSession();
+    // The same when the event loop has already stopped (the application is quitting).
+    void EndBeforeQuit();
+    // The desktop session is ending: from now on a close ends the program.
+    void SessionEnding();
+    // The ordered shutdown ran: the process should end.
+    bool p_ShutDown() const { return FShutDown; }
 
     bool p_Cancelar() const { return FCancelar; }
     bool p_Closed() const { return FClosed; }
@@ -75,6 +88,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* aEvent) override;
     void OnMinimize() override;
+    void OnRestore() override;
 
 private:
     void SeedCep();
@@ -88,12 +102,21 @@ private:
     void ShutDown();
     TformSplash* CloseSplash();
     void CloseLine(TformSplash* aSplash, const QString& aLine);
+    // "Avançar" on the terms page only once "Aceito" is ticked.
+    void UpdateWizardNext();
+    // The program password accepted on the wizard's password page (kept until the end).
+    QString FWizardAppPass;
+    bool FUserAccepted = false;  // the wizard's user page passed its checks
 
     QSystemTrayIcon* jvTray1 = nullptr;
     bool FCancelar = false;
     QString FUserPass;
     bool FClosed = false;
     bool FLocked = false;
+    bool FStarted = false;        // the start-up sequence is over
+    bool FEndPending = false;     // an end was asked for while starting
+    bool FSessionEnding = false;  // the session or a signal is ending the program
+    bool FShutDown = false;       // the ordered shutdown ran
     QPointer<TfrmAppConfig> FAppConfig;
     QPointer<QWidget> FSMTPScreen, FAlertScreen, FConexaoScreen, FSobre, FNotes, FSugestoes;
     QPointer<QWidget> FDashboard;
