@@ -13,8 +13,11 @@ std::atomic<bool> CrashReportShown{false};
 std::atomic<bool> SignedIn{false};
 
 QString FileVersionText() {
-    const QString program = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
-    return VersionValue(QStringLiteral("FileVersion"), ReadVersionInfo(program));
+    if (!QCoreApplication::instance()) return VersionValue(QStringLiteral("FileVersion"), TVersionInfo());
+    // The program file is searched for its version tag once per run.
+    static const QString version =
+        VersionValue(QStringLiteral("FileVersion"), ReadVersionInfo(QCoreApplication::applicationFilePath()));
+    return version;
 }
 
 FolderSet& Folders() {

@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QUuid>
 
+#include <utility>
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <sys/socket.h>
@@ -109,7 +111,6 @@ QString safeName(const QString& aText, bool aEscapePercent) {
     static constexpr char16_t kHex[] = u"0123456789ABCDEF";
     QString out;
     out.reserve(aText.size());
-    qsizetype utf8Bytes = 0;
     for (QChar c : aText) {
         const char16_t u = c.unicode();
         // A leading dot would hide the file, or make "." and ".." name folders.
@@ -118,31 +119,37 @@ QString safeName(const QString& aText, bool aEscapePercent) {
             out += u'%';
             out += QChar(kHex[(u >> 4) & 0xF]);
             out += QChar(kHex[u & 0xF]);
-            utf8Bytes += 3;
         } else {
             out += c;
-            utf8Bytes += u < 0x80 ? 1 : u < 0x800 ? 2 : QChar::isSurrogate(u) ? 2 : 3;
         }
     }
+    // The UTF-8 size of the character at i, and how many code units it takes.
+    const QChar* d = out.constData();
+    const qsizetype n = out.size();
+    auto unitAt = [&](qsizetype i) -> std::pair<qsizetype, qsizetype> {
+        const char16_t u = d[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(d[i + 1].unicode()))
+            return {2, 4};
+        return {1, u < 0x80 ? 1 : u < 0x800 ? 2 : 3};
+    };
     // Leave room for an extension within the usual 255-byte limit of a name.
     constexpr qsizetype kMaxBytes = 200;
-    if (utf8Bytes <= kMaxBytes) return out;
+    qsizetype total = 0;
+    for (qsizetype i = 0; i < n && total <= kMaxBytes;) {
+        const auto [units, size] = unitAt(i);
+        total += size;
+        i += units;
+    }
+    if (total <= kMaxBytes) return out;
     size_t h = 1469598103934665603ull;
     for (QChar c : aText) {
         h ^= c.unicode();
         h *= 1099511628211ull;
     }
     // The longest start of the name, in whole characters, that fits before the mark.
-    const QChar* d = out.constData();
-    const qsizetype n = out.size();
     qsizetype cut = 0, bytes = 0;
     while (cut < n) {
-        const char16_t u = d[cut].unicode();
-        qsizetype units = 1, size = u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
-        if (QChar::isHighSurrogate(u) && cut + 1 < n && QChar::isLowSurrogate(d[cut + 1].unicode())) {
-            units = 2;
-            size = 4;
-        }
+        const auto [units, size] = unitAt(cut);
         if (bytes + size > kMaxBytes - 17) break;
         bytes += size;
         cut += units;
