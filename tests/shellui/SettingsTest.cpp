@@ -8,6 +8,7 @@
 #include "uformSplash.h"
 #include "ufrmAppConfig.h"
 #include "ufrmBasicConfig.h"
+#include "ufrmSobre.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -23,6 +24,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimeEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +161,23 @@ TEST(AppConfig, DefaultsStoredValuesAndMissingKeys) {
     EXPECT_EQ(screen.cameraIndex(), 0);  // the first device
     EXPECT_EQ(screen.maxMailHora(), 1);
     EXPECT_EQ(screen.maxMailDia(), 6);
+}
+
+TEST(About, TheProjectNameRunsInFromTheRightAndRestsWhole) {
+    TfrmSobreA about;
+    about.show();
+    about.set_p_Project("Quillo Algo");
+    EXPECT_GT(about.lblProject->indent(), 0);
+    // Every step shows the whole name, only further right; it comes to rest at the left.
+    int last = about.lblProject->indent();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            EXPECT_EQ(about.lblProject->text(), "Quillo Algo");
+            EXPECT_LE(about.lblProject->indent(), last);
+            last = about.lblProject->indent();
+            return last == 0;
+        },
+        5000));
 }
 
 TEST(Splash, ProgressAndPlayButtons) {

@@ -62,14 +62,20 @@ TfrmSobre::TfrmSobre(QWidget* aParent) : TformBasic(aParent) {
     pnlBottom->hide();
     connect(btnOK, &QPushButton::clicked, this, &QWidget::close);
 
-    // The project's name runs from right to left.
+    // The project's name comes in from the right and rests whole at the left for a while,
+    // then comes in again: it never shows cut in the middle.
+    lblProject->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     FScroll = new QTimer(this);
-    FScroll->setInterval(150);
+    FScroll->setInterval(30);
     connect(FScroll, &QTimer::timeout, this, [this] {
         if (FProject.isEmpty()) return;
-        const QString padded = FProject + QStringLiteral("     ");
-        FScrollOffset = (FScrollOffset + 1) % padded.size();
-        lblProject->setText(padded.mid(FScrollOffset) + padded.left(FScrollOffset));
+        constexpr int kStep = 3, kRestTicks = 100;
+        if (FScrollOffset > 0) {
+            FScrollOffset = std::max(0, FScrollOffset - kStep);
+        } else if (--FScrollOffset < -kRestTicks) {
+            FScrollOffset = lblProject->width();
+        }
+        lblProject->setIndent(std::max(0, FScrollOffset));
     });
 }
 
@@ -88,7 +94,8 @@ void TfrmSobre::set_p_Version(const QString& a) {
 void TfrmSobre::set_p_Project(const QString& a) {
     FScroll->stop();
     FProject = a;
-    FScrollOffset = 0;
+    FScrollOffset = lblProject->width();
+    lblProject->setIndent(FScrollOffset);
     lblProject->setText(a);
     FScroll->start();
 }
