@@ -189,8 +189,8 @@ void TfrmBasicConfig::IniRead() {
     FDefaultPassword = kDefaultPassword;
     quillo::ReadSecret(ini, K("SenhaPadrao"), FDefaultPassword, quillo::SecretForm::Clear);
     QString password;
-    if (quillo::ReadSecret(ini, K("Senha"), password).damaged) {
-        password.clear();
+    // A damaged value in the file counts only when the keyring has none to give instead.
+    if (quillo::ReadSecret(ini, K("Senha"), password).damaged && password.isEmpty()) {
         IncLog(QStringLiteral("A senha do banco de dados guardada está danificada; usando a padrão."));
         AddLogEntry(QStringLiteral("Configuração básica"), {}, LogFileName,
                     QStringLiteral("Senha danificada em ") + FIniFileName);
