@@ -4,6 +4,7 @@
 #include "MailSettings.h"
 #include "SMTPConfig.h"
 #include "TestSupport.h"
+#include "uException.h"
 #include "uformCrash.h"
 
 #include <QCheckBox>
@@ -119,4 +120,13 @@ TEST(CrashReport, AReportThatDidNotGoSaysWhy) {
         QString::fromUtf8("O relatório não pôde ser enviado: Conexão recusada (7)")))
         << Questions::shownTexts().first().toStdString();
     Questions::setHeadless(false);
+}
+
+TEST(CrashReport, ShowsWhatWasLoggedJustBeforeItOpens) {
+    quillo::test::LogCapture log;
+    ExceptionHandler().set_iLogString("falha logo antes do relatório");
+    TSMTPConfig smtp;
+    TformCrash report(LogFileName, smtp);
+    EXPECT_TRUE(report.mmoInfo->toPlainText().contains("falha logo antes do relatório"))
+        << report.mmoInfo->toPlainText().toStdString();
 }

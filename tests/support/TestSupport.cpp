@@ -12,10 +12,12 @@ LogCapture::LogCapture() : FPrevious(LogFileName) {
 }
 
 LogCapture::~LogCapture() {
+    FlushLog();  // while the folder still exists
     LogFileName = FPrevious;
 }
 
 QStringList LogCapture::lines() const {
+    FlushLog();
     QStringList out;
     ReadTextLines(path(), out);
     return out;

@@ -58,13 +58,45 @@ extern QString LogFileName;
 
 void AddLogStep(const QString& aLine);
 
-// Writes one entry, newest first under today's day header, followed by aSteps, then
-// empties StepLog. Returns false (and says why on standard error) when the file cannot be
-// read or written, so that a broken log never takes down the operation that logged.
-bool AddLogEntry(const QString& aText, const QStringList& aSteps, const QString& aFileName,
+// Collects one entry (with the time it was logged) followed by aSteps, then empties
+// StepLog. Nothing is written yet: the collected entries reach the file together, at most
+// once a second, when FlushLog runs. Rewriting the whole file for every entry cost a second
+// per line on a large log, and the log is no document of record. With no file name the
+// entry goes to standard error at once.
+//
+// The file is written: by a one-second timer of the application's thread once an event
+// loop runs; when the entries pile up with no event loop to run the timer (at most once
+// a second then, too); when the application is about to quit; at process exit; and from
+// the handler of a fatal signal, as far as that is possible. The start-up and shutdown
+// sequences, the crash report and anything else that reads the file call FlushLog first.
+void AddLogEntry(const QString& aText, const QStringList& aSteps, const QString& aFileName,
                  const QString& aResult);
 
-// Rewrites the file with no lines.
+// Writes every collected entry now: newest day first, newest entry first within a day,
+// each entry followed by its step lines. Each file is read once and replaced with a plain
+// write and rename (no sync to disk). Returns false (and says why on standard error) when
+// a file cannot be read or written; its entries are then dropped, so that a broken log
+// never takes down the operation that logged.
+bool FlushLog();
+
+// Entries collected and not yet written.
+qsizetype PendingLogEntries();
+
+// The size the file may reach before its oldest days are dropped at a flush; whole days
+// go, oldest first, and the newest day always stays. The default is 1 MB.
+constexpr qint64 kDefaultLogSizeLimit = 1024 * 1024;
+qint64 LogSizeLimit();
+void SetLogSizeLimit(qint64 aBytes);
+// Reads the limit from "TamanhoMaximoKB" in section [Log] of an INI file (for example
+// "Log.ini" in the settings folder); a missing file or key keeps the default.
+void LoadLogSettings(const QString& aIniPath);
+
+// Lets a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) write the collected entries before
+// the process ends, best effort: the handler flushes unless another flush is under way,
+// then hands the signal to whatever handled it before.
+void InstallFatalSignalLogFlush();
+
+// Rewrites the file with no lines; entries collected for it and not yet written go too.
 bool ClearFile(const QString& aFileName);
 
 // One log line for a guarded operation that failed: "unit - operation - step : message",

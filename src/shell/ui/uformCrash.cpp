@@ -4,6 +4,7 @@
 
 #include "Globals.h"
 #include "Identity.h"
+#include "LogFile.h"
 #include "MailSettings.h"
 #include "SMTPConfig.h"
 #include "TextFile.h"
@@ -54,6 +55,7 @@ TformCrash::TformCrash(const QString& aLogFile, TSMTPConfig& aSmtp, QWidget* aPa
     QStringList info = {QStringLiteral("Crash no projeto: ") + AppTitle,
                         QStringLiteral("Por favor! envie um feed back. Obrigado!")};
     QStringList log;
+    FlushLog();  // entries logged just before the report opened belong in it
     if (QFile::exists(aLogFile) && quillo::ReadTextLines(aLogFile, log)) info = log;
     else info << QStringLiteral("Log inexistente.");
     mmoInfo->setPlainText(info.join(u'\n'));

@@ -214,6 +214,8 @@ void TfrmPrincipal::FormCreate() {
         QString failed;
         const bool folders = SetUpFolders(FOptions.Documents, FOptions.Public, FOptions.Common, &failed);
         LogFileName = Folders().AppFolder + QStringLiteral("Log.log");
+        LoadLogSettings(Folders().AppFolder + QStringLiteral("Log.ini"));
+        InstallFatalSignalLogFlush();
         Require(folders, QStringLiteral("Não foi possível criar a pasta ") + QDir::toNativeSeparators(failed));
         // The settings that say how secrets are enciphered and where mail goes come before
         // anything reads a secret or sends a mail.
@@ -435,6 +437,7 @@ void TfrmPrincipal::OnException(const QString& aText) {
                                      "aplicativo para corrigir o problema.\rO sistema será abortado agora.\r"
                                      "Obrigado pela compreensão!"),
                       QMessageBox::Critical);
+    FlushLog();  // _exit skips the exit handlers
     ::_exit(0);
 }
 
@@ -462,6 +465,7 @@ bool TfrmPrincipal::BaseClose() {
         guarded("SetCrash failure", [this] { SetCrash(false); });
         guarded("IniWrite failure", [this] { IniWrite(); });
         AddLogEntry(QStringLiteral("Finalização"), StepLog, LogFileName, QStringLiteral("OK"));
+        FlushLog();
     } catch (...) {
         ExceptionHandler().set_iLogString(QStringLiteral("Finalização do on close"));
     }

@@ -46,6 +46,7 @@
 #include <QLineEdit>
 #include <QDockWidget>
 #include <QFile>
+#include <QScopeGuard>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -113,6 +114,8 @@ TfrmPrincipalA::~TfrmPrincipalA() {
 bool TfrmPrincipalA::trayAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 void TfrmPrincipalA::FormCreate() {
+    // Whichever way the start-up ends, its entries reach the file together, then.
+    const auto flushLog = qScopeGuard([] { FlushLog(); });
     TfrmPrincipal::FormCreate();
     Creating = true;
     setWindowTitle(CompanyCaption + QStringLiteral(" - ") + AppTitle);
