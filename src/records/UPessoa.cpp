@@ -1,5 +1,6 @@
 #include "UPessoa.h"
 
+#include "MissingKeys.h"
 #include "Util.h"
 #include "uException.h"
 
@@ -190,6 +191,8 @@ void TPessFile::load() {
     FPessNames.clear();
     FFile->GetSectionList();
     const QStringList sections = FFile->p_SectionList();
+    TMissingKeys missingKeys(QStringLiteral("Pessoas ") + FFile->FileName(), QStringLiteral("pessoa"),
+                             QStringLiteral("pessoas"));
     QStringList lines;
     for (const QString& section : sections) {
         if (section == kListNames) continue;
@@ -205,9 +208,7 @@ void TPessFile::load() {
         auto text = [&](const char* key, const QString& header, bool logMissing) {
             TIniKeyRef k = FFile->ReadKey(section, QLatin1StringView(key), header, QString(), ktString);
             if (k.isDetached()) {
-                if (logMissing)
-                    ExceptionHandler().set_iLogString(
-                        QStringLiteral("Pessoas: \"%1\" sem a chave %2").arg(section, QLatin1StringView(key)));
+                if (logMissing) missingKeys.add(section, QLatin1StringView(key));
                 return QString();
             }
             return k->AsString();

@@ -1,5 +1,6 @@
 #include "uCoisa.h"
 
+#include "MissingKeys.h"
 #include "uException.h"
 
 namespace {
@@ -61,6 +62,8 @@ void TCoisaManager::coisaDelete(const QString& aID, const QString& aTipo, bool a
 void TCoisaManager::load() {
     FManager->GetSectionList();
     const QStringList types = FManager->p_SectionList();
+    TMissingKeys missingKeys(QStringLiteral("Coisas ") + FManager->FileName(), QStringLiteral("coisa"),
+                             QStringLiteral("coisas"), QStringLiteral("usado o nome do registro"));
     for (const QString& type : types) {
         if (!FManager->GetSection(type)) continue;
         TIniSection* section = FManager->p_Section();
@@ -74,8 +77,7 @@ void TCoisaManager::load() {
             QString id = idKey->AsString();
             if (idKey.isDetached()) {
                 // The header is the identification: a damaged record keeps its name.
-                ExceptionHandler().set_iLogString(
-                    QStringLiteral("Coisas: \"%1\" (%2) sem a chave ID; usado o nome do registro").arg(header, type));
+                missingKeys.add(QStringLiteral("%1 (%2)").arg(header, type), QStringLiteral("ID"));
                 id = idOfHeader(header);
             }
             coisaIns(id, type);

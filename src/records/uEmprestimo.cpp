@@ -4,6 +4,7 @@
 #include "Globals.h"
 #include "LocaleText.h"
 #include "Util.h"
+#include "MissingKeys.h"
 #include "uException.h"
 
 #include <QFile>
@@ -360,6 +361,11 @@ void TEmprestimoManager::initialize() {
     FManager->GetSectionList();
     const QStringList sections = FManager->p_SectionList();
     FLoading = true;
+    // Older files lack keys in every loan, and so do their collection logs: one entry each.
+    TMissingKeys missingKeys(QStringLiteral("Empréstimos ") + FManager->FileName(),
+                             QStringLiteral("empréstimo"), QStringLiteral("empréstimos"));
+    TMissingKeys missingInLogs(QStringLiteral("Cobranças em ") + FPath, QStringLiteral("registro de cobrança"),
+                               QStringLiteral("registros de cobrança"));
     for (const QString& section : sections) {
         EmprestimoIns();
         TEmprestimo& e = *p_EmprestimoAtu();
@@ -423,9 +429,7 @@ void TEmprestimoManager::initialize() {
         if (!badDates.isEmpty())
             ExceptionHandler().set_iLogString(QStringLiteral("Empréstimos %1: \"%2\" com datas de cobrança inválidas: %3")
                                                   .arg(FManager->FileName(), section, badDates.join(QStringLiteral(", "))));
-        if (!missing.isEmpty())
-            ExceptionHandler().set_iLogString(QStringLiteral("Empréstimos %1: \"%2\" sem as chaves %3")
-                                                  .arg(FManager->FileName(), section, missing.join(QStringLiteral(", "))));
+        missingKeys.add(section, missing);
         e.CobraCreate();
         EmprestimoUpdate();
     }

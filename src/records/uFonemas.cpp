@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Globals.h"
 #include "LocaleText.h"
+#include "MissingKeys.h"
 #include "Util.h"
 #include "uException.h"
 
@@ -46,6 +47,8 @@ int TCobrancaManager::CobrancaFind(int aIndex) { return FCobrancas.select(aIndex
 void TCobrancaManager::load() {
     FManager->GetSectionList();
     const QStringList sections = FManager->p_SectionList();
+    TMissingKeys missingKeys(QStringLiteral("Cobranças ") + FManager->FileName(),
+                             QStringLiteral("registro de cobrança"), QStringLiteral("registros de cobrança"));
     for (const QString& name : sections) {
         if (!FManager->GetSection(name)) continue;
         TIniSection* section = FManager->p_Section();
@@ -56,9 +59,7 @@ void TCobrancaManager::load() {
             TCobranca* c = FCobrancas.current();
             auto read = [&](const QString& key, TKeyType type) {
                 TIniKeyRef k = FManager->ReadKey(FFileName, key, header, QStringLiteral("0"), type);
-                if (k.isDetached())
-                    ExceptionHandler().set_iLogString(
-                        QStringLiteral("Cobranças %1: \"%2\" sem a chave %3").arg(FManager->FileName(), header, key));
+                if (k.isDetached()) missingKeys.add(FFileName + u' ' + header, key);
                 return k;
             };
             if (TIniKeyRef k = read(QStringLiteral("Data"), ktString); !k.isDetached()) c->set_p_Data(k->AsString());
@@ -169,6 +170,8 @@ void TRecadoManager::Clear() {
 void TRecadoManager::load() {
     FManager->GetSectionList();
     const QStringList sections = FManager->p_SectionList();
+    TMissingKeys missingKeys(QStringLiteral("Recados ") + FManager->FileName(), QStringLiteral("recado"),
+                             QStringLiteral("recados"));
     for (const QString& section : sections) {
         RecadoIns(section);
         TRecado* r = p_RecadoAtu();
@@ -190,9 +193,7 @@ void TRecadoManager::load() {
         r->set_p_DoCadastro(tipoInsOf(
             FManager->ReadKey(section, QStringLiteral("DoCadastro"), kNoHeader, QString(), ktString)->AsString()));
         r->p_Recado() = FManager->ReadMult(section, QStringLiteral("Recado"), kNoHeader);
-        if (!missing.isEmpty())
-            ExceptionHandler().set_iLogString(QStringLiteral("Recados %1: \"%2\" sem as chaves %3")
-                                                  .arg(FManager->FileName(), section, missing.join(QStringLiteral(", "))));
+        missingKeys.add(section, missing);
         RecadoUpdate();
     }
 }

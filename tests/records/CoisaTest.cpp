@@ -100,7 +100,7 @@ TEST_F(Coisas, LoadingDropsBlankPhotosAndToleratesDamage) {
     EXPECT_EQ(reg.p_coisaAtu()->p_Video(), "");
     ASSERT_GE(reg.coisaFind("Ok", "Livro"), 0);
     EXPECT_FALSE(reg.p_coisaAtu()->p_Emprestado());
-    EXPECT_EQ(log.count("\"Sem ID\" (Livro) sem a chave ID"), 1);
+    EXPECT_EQ(log.count("1 coisa sem a chave ID (usado o nome do registro): \"Sem ID (Livro)\""), 1);
     EXPECT_EQ(log.count("o tipo \"Vazio\" não tem nenhuma coisa"), 1);
     EXPECT_EQ(log.count("chave \"Emprestado\" (Boolean): valor \"talvez\""), 1);
 }

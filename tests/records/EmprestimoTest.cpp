@@ -6,6 +6,7 @@
 #include "uException.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -217,7 +218,9 @@ TEST_F(Emprestimos, DamagedSectionsKeepTheirOtherFields) {
     EXPECT_EQ(reg.p_EmprestimoAtu()->p_ID(), "x_y_Livro_A_201537_953");
     EXPECT_EQ(reg.p_EmprestimoAtu()->p_MyMail(), "");
     EXPECT_TRUE(reg.verifyObject("Livro", "A"));
-    EXPECT_EQ(log.count("sem as chaves EU, PQuem, DataCad"), 1);
+    for (const char* key : {"EU", "PQuem", "DataCad"})
+        EXPECT_EQ(log.count(QStringLiteral("1 empréstimo sem a chave %1: \"x_y_Livro_A_201537_953\"").arg(key)), 1)
+            << key;
     EXPECT_EQ(log.count("chave \"CobraECInterval\" (Integer): valor \"dois\""), 1);
     // A damaged interval would book collections backwards: the default of 3 days instead.
     EXPECT_EQ(reg.p_EmprestimoAtu()->p_CobraECInterval(), 3);
@@ -444,4 +447,50 @@ TEST_F(Emprestimos, ABadIntervalSetOnALoanNeverBooksBackwards) {
     e.cobrar();
     EXPECT_EQ(e.p_DatasCobranca().last(), "13/03/2015");
     EXPECT_EQ(log.count(QString::fromUtf8("intervalo de cobrança inválido (-1); usado 3")), 1);
+}
+
+TEST_F(Emprestimos, RecordsLackingAKeyGiveOneEntryWithTheCountAndTheFirstNames) {
+    ScopedClock now(QDateTime(QDate(2015, 3, 7), QTime(9, 30, 0)));
+    QStringList ids;
+    {
+        TEmprestimoManager reg("Emprestimos", dir.path(), &calendar);
+        for (int i = 0; i < 12; ++i) {
+            TEmprestimo& e = newLoan(reg, "07/03/2015", QTime(9, 0, i).toString("HH:mm:ss"));
+            e.CobraCreate();
+            e.p_CobrancaManager()->CobrancaIns("10/03/2015");
+            e.p_CobrancaManager()->p_CobrancaAtu()->set_p_EmailEnviado(true);
+            ids << e.p_ID();
+        }
+        ASSERT_TRUE(reg.save());
+    }
+    // Written by an earlier version, which knew neither key.
+    const auto strip = [](const QString& file, const char* key) {
+        QString text = QString::fromLatin1(quillo::test::ReadBytes(file));  // byte for byte
+        const qsizetype before = text.size();
+        text.remove(QRegularExpression(QStringLiteral("<Key Nome=\"%1\"[^<]*</key>\\r\\n").arg(key)));
+        ASSERT_LT(text.size(), before) << file.toStdString();
+        WriteBytes(file, text.toLatin1());
+    };
+    strip(dir.filePath("Emprestimos.empst"), "CobraECVezes");
+    for (const QString& id : ids) strip(dir.filePath(id + ".Cobra"), "fonemaRegistrado");
+
+    TEmprestimoManager reg("Emprestimos", dir.path(), &calendar);
+    reg.initialize();
+    ASSERT_EQ(reg.p_Count(), 12);
+    QStringList first, firstLogs;
+    for (int i = 0; i < 5; ++i) {
+        first << '"' + ids[i] + '"';
+        firstLogs << '"' + ids[i] + " 10/03/2015\t09:30:00\"";
+    }
+    EXPECT_EQ(log.count("sem a chave CobraECVezes"), 1);
+    EXPECT_EQ(log.count(QString::fromUtf8("12 empréstimos sem a chave CobraECVezes: ") + first.join(", ") +
+                        " e mais 7"),
+              1)
+        << log.lines().join('\n').toStdString();
+    // The collection logs read while the loans load: one entry for all of them.
+    EXPECT_EQ(log.count("sem a chave fonemaRegistrado"), 1);
+    EXPECT_EQ(log.count(QString::fromUtf8("12 registros de cobrança sem a chave fonemaRegistrado: ") +
+                        firstLogs.join(", ") + " e mais 7"),
+              1)
+        << log.lines().join('\n').toStdString();
 }

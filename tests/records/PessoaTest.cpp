@@ -105,7 +105,7 @@ TEST_F(Pessoas, LoadingWithoutNameListAndWithMissingKeys) {
     ASSERT_EQ(bia->p_ContatoCount(), 1);  // a second field other than "Ender" is a contact
     EXPECT_EQ(bia->contatos()[0]->p_Tipo(), "Skype");
     EXPECT_EQ(bia->contatos()[0]->p_ID(), "bia.s");
-    EXPECT_EQ(log.count("\"Bia\tbia\" sem a chave DataNasc"), 1);
+    EXPECT_EQ(log.count("2 pessoas sem a chave DataNasc: \"Bia\tbia\", \"Caio\tcaio\""), 1);
     EXPECT_EQ(log.count("sem a chave MyMail"), 0);
 }
 

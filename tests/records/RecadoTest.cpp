@@ -65,7 +65,7 @@ TEST(Recados, AMessageWithoutLidoIsUnread) {
     ASSERT_EQ(reg.RecadoFind("oi"), 0);
     EXPECT_FALSE(reg.p_RecadoAtu()->p_Lido());
     EXPECT_EQ(reg.p_RecadoAtu()->p_DoCadastro(), riNone);
-    EXPECT_EQ(log.count("\"Oi\" sem as chaves Pquem"), 1);
+    EXPECT_EQ(log.count("1 recado sem a chave Pquem: \"Oi\""), 1);
 }
 
 TEST(Recados, AMessageIsFoundByItsTitleEvenWhenItsSectionSaysOtherwise) {
