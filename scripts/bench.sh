@@ -7,3 +7,4 @@ build=$root/build-bench
 QUILLO_BUILD_DIR=$build QUILLO_BUILD_TYPE=Release "$root/scripts/build.sh" -DQUILLO_TESTS=OFF
 "$build/bench/store_bench" "$@"
 "$build/bench/records_bench" "$@"
+"$build/bench/startup_bench" "$@"
