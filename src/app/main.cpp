@@ -5,7 +5,7 @@
 #include "SingleInstance.h"
 #include "Style.h"
 #include "WindowUtil.h"
-#include "uException.h"
+#include "Exceptions.h"
 #include "ufrmPrincipalA.h"
 
 #include <QApplication>

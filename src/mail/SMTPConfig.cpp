@@ -2,7 +2,7 @@
 
 #include "MailSettings.h"
 #include "SecretSetting.h"
-#include "uException.h"
+#include "Exceptions.h"
 
 #include "Clock.h"
 

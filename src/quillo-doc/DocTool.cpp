@@ -2,7 +2,7 @@
 
 #include "LocaleText.h"
 #include "TextFile.h"
-#include "uException.h"
+#include "Exceptions.h"
 #include "uManager.h"
 #include "uMyEncrypt.h"
 #include "UPessoa.h"

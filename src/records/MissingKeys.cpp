@@ -1,6 +1,6 @@
 #include "MissingKeys.h"
 
-#include "uException.h"
+#include "Exceptions.h"
 
 #include <algorithm>
 

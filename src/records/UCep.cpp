@@ -2,7 +2,7 @@
 
 #include "TextFile.h"
 #include "Util.h"
-#include "uException.h"
+#include "Exceptions.h"
 
 #include <QRegularExpression>
 

@@ -2,7 +2,7 @@
 
 #include "MissingKeys.h"
 #include "Util.h"
-#include "uException.h"
+#include "Exceptions.h"
 
 #include <algorithm>
 

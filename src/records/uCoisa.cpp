@@ -1,7 +1,7 @@
 #include "uCoisa.h"
 
 #include "MissingKeys.h"
-#include "uException.h"
+#include "Exceptions.h"
 
 namespace {
 QString identityKey(const QString& aID, const QString& aTipo) { return aID.toUpper() + u'\t' + aTipo.toUpper(); }

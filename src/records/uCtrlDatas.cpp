@@ -1,7 +1,7 @@
 #include "uCtrlDatas.h"
 
 #include "LocaleText.h"
-#include "uException.h"
+#include "Exceptions.h"
 
 #include <QFile>
 

@@ -5,7 +5,7 @@
 #include "LocaleText.h"
 #include "Util.h"
 #include "MissingKeys.h"
-#include "uException.h"
+#include "Exceptions.h"
 
 #include <QFile>
 

@@ -5,7 +5,7 @@
 #include "LocaleText.h"
 #include "MissingKeys.h"
 #include "Util.h"
-#include "uException.h"
+#include "Exceptions.h"
 
 #include <QSet>
 

@@ -1,7 +1,7 @@
 #include "SecretSetting.h"
 
 #include "Keyring.h"
-#include "uException.h"
+#include "Exceptions.h"
 #include "uMyEncrypt.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "uMyEncrypt.h"
 
-#include "uException.h"
+#include "Exceptions.h"
 
 #include <QFile>
 #include <QRandomGenerator>

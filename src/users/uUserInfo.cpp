@@ -2,7 +2,7 @@
 
 #include "Identity.h"
 #include "Util.h"
-#include "uException.h"
+#include "Exceptions.h"
 #include "Secrets.h"
 #include "uMyEncrypt.h"
 

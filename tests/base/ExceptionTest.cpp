@@ -1,7 +1,7 @@
 #include "GuardedApplication.h"
 #include "LogFile.h"
 #include "TestSupport.h"
-#include "uException.h"
+#include "Exceptions.h"
 
 #include <QCoreApplication>
 

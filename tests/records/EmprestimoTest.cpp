@@ -3,7 +3,7 @@
 #include "TestSupport.h"
 #include "TextFile.h"
 #include "uEmprestimo.h"
-#include "uException.h"
+#include "Exceptions.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -4,7 +4,7 @@
 #include "MailSettings.h"
 #include "SMTPConfig.h"
 #include "TestSupport.h"
-#include "uException.h"
+#include "Exceptions.h"
 #include "uformCrash.h"
 
 #include <QCheckBox>

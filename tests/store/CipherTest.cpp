@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "uException.h"
+#include "Exceptions.h"
 #include "uMyEncrypt.h"
 
 #include <QSet>

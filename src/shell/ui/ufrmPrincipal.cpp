@@ -14,7 +14,7 @@
 #include "ScreenFit.h"
 #include "SMTPConfig.h"
 #include "Util.h"
-#include "uException.h"
+#include "Exceptions.h"
 #include "uManager.h"
 #include "uUserInfo.h"
 #include "uWinSession.h"

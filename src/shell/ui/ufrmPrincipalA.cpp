@@ -16,7 +16,7 @@
 #include "uCoisa.h"
 #include "uCtrlDatas.h"
 #include "uEmprestimo.h"
-#include "uException.h"
+#include "Exceptions.h"
 #include "uFonemas.h"
 #include "uUserInfo.h"
 #include "uWinSession.h"

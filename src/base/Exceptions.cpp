@@ -1,4 +1,4 @@
-#include "uException.h"
+#include "Exceptions.h"
 
 #include "LogFile.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uException.h"
+#include "Exceptions.h"
 
 #include <QEvent>
 #include <QObject>

@@ -3,7 +3,7 @@
 #include "Clock.h"
 #include "LocaleText.h"
 #include "TextFile.h"
-#include "uException.h"
+#include "Exceptions.h"
 
 #include <QCoreApplication>
 #include <QDebug>
