@@ -2,7 +2,7 @@
 #include "Questions.h"
 #include "TestSupport.h"
 #include "uWinSession.h"
-#include "uformBasic.h"
+#include "BaseScreen.h"
 #include "ufrmLeftBar.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "uWinSession.h"
 
 #include "Questions.h"
-#include "uformBasic.h"
+#include "BaseScreen.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uformBasic.h"
+#include "BaseScreen.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "ufrmLeftBar.h"
 
 #include "DockArea.h"
-#include "uformBasic.h"
+#include "BaseScreen.h"
 #include "ScreenFit.h"
 
 #include <QLabel>

@@ -20,7 +20,7 @@
 #include "uFonemas.h"
 #include "uUserInfo.h"
 #include "uWinSession.h"
-#include "uformBasic.h"
+#include "BaseScreen.h"
 #include "uformConex.h"
 #include "uformSplash.h"
 #include "Clock.h"

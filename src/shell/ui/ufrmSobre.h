@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uformBasic.h"
+#include "BaseScreen.h"
 
 class QLabel;
 class QPushButton;

@@ -1,4 +1,4 @@
-#include "uformBasic.h"
+#include "BaseScreen.h"
 
 #include "DockArea.h"
 
