@@ -6,7 +6,7 @@
 #include "Style.h"
 #include "WindowUtil.h"
 #include "Exceptions.h"
-#include "ufrmPrincipalA.h"
+#include "LendingMainWindow.h"
 
 #include <QApplication>
 #include <QCameraDevice>

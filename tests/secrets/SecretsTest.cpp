@@ -7,7 +7,7 @@
 #include "TestSupport.h"
 #include "TextFile.h"
 #include "uMyEncrypt.h"
-#include "ufrmBasicConfig.h"
+#include "BasicSettingsScreen.h"
 #include "ufrmSMTPConfig.h"
 
 #include <QComboBox>

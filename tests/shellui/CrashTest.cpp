@@ -5,7 +5,7 @@
 #include "SMTPConfig.h"
 #include "TestSupport.h"
 #include "Exceptions.h"
-#include "uformCrash.h"
+#include "CrashReport.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>

@@ -9,11 +9,11 @@
 #include "TestSupport.h"
 #include "uCtrlDatas.h"
 #include "uManager.h"
-#include "uWinSession.h"
-#include "ufrmAppConfig.h"
+#include "WindowSessions.h"
+#include "AppSettingsScreen.h"
 #include "SignInState.h"
 #include "ufrmLogin.h"
-#include "ufrmPrincipalA.h"
+#include "LendingMainWindow.h"
 #include "ufrmRegLogin.h"
 
 #include <QAction>

@@ -8,9 +8,9 @@
 #include "ScreenFit.h"
 #include "SignInState.h"
 #include "uUserInfo.h"
-#include "ufrmBasicConfig.h"
+#include "BasicSettingsScreen.h"
 #include "ufrmLogin.h"
-#include "ufrmPrincipalA.h"
+#include "LendingMainWindow.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

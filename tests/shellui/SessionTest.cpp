@@ -1,9 +1,9 @@
 // The window sessions of the bottom strip, driven through real widgets.
 #include "Questions.h"
 #include "TestSupport.h"
-#include "uWinSession.h"
+#include "WindowSessions.h"
 #include "BaseScreen.h"
-#include "ufrmLeftBar.h"
+#include "LeftBar.h"
 
 #include <QAction>
 #include <QLabel>

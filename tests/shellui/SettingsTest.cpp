@@ -5,10 +5,10 @@
 #include "TextFile.h"
 #include "uManager.h"
 #include "uMyEncrypt.h"
-#include "uformSplash.h"
-#include "ufrmAppConfig.h"
-#include "ufrmBasicConfig.h"
-#include "ufrmSobre.h"
+#include "Splash.h"
+#include "AppSettingsScreen.h"
+#include "BasicSettingsScreen.h"
+#include "AboutScreen.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "ufrmAppConfig.h"
+#include "AppSettingsScreen.h"
 
 #include "LocaleText.h"
 #include "LogFile.h"

@@ -1,4 +1,4 @@
-#include "uformCrash.h"
+#include "CrashReport.h"
 
 #include "Questions.h"
 

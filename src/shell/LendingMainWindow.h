@@ -3,8 +3,8 @@
 #include "LocalEndpoint.h"
 #include "TInterApp.h"
 #include "UserContext.h"
-#include "ufrmAppConfig.h"
-#include "ufrmPrincipal.h"
+#include "AppSettingsScreen.h"
+#include "MainWindow.h"
 #include "ufrmWizard.h"
 #include "uWizardPages.h"
 

@@ -1,4 +1,4 @@
-#include "uWinSession.h"
+#include "WindowSessions.h"
 
 #include "Questions.h"
 #include "BaseScreen.h"

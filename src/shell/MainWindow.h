@@ -3,7 +3,7 @@
 #include "Connectivity.h"
 #include "CrashFlag.h"
 #include "ufrmAlert.h"
-#include "ufrmLeftBar.h"
+#include "LeftBar.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "ufrmBasicConfig.h"
+#include "BasicSettingsScreen.h"
 
 #include "DockArea.h"
 #include "Globals.h"

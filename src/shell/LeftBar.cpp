@@ -1,4 +1,4 @@
-#include "ufrmLeftBar.h"
+#include "LeftBar.h"
 
 #include "DockArea.h"
 #include "BaseScreen.h"

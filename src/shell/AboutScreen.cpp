@@ -1,4 +1,4 @@
-#include "ufrmSobre.h"
+#include "AboutScreen.h"
 
 #include "Globals.h"
 #include "Identity.h"

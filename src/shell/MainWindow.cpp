@@ -1,4 +1,4 @@
-#include "ufrmPrincipal.h"
+#include "MainWindow.h"
 
 #include "Connectivity.h"
 #include "DockArea.h"
@@ -17,12 +17,12 @@
 #include "Exceptions.h"
 #include "uManager.h"
 #include "uUserInfo.h"
-#include "uWinSession.h"
+#include "WindowSessions.h"
 #include "uformConex.h"
-#include "uformCrash.h"
-#include "uformSplash.h"
+#include "CrashReport.h"
+#include "Splash.h"
 #include "ufrmAlert.h"
-#include "ufrmLeftBar.h"
+#include "LeftBar.h"
 
 #include <QAction>
 #include <QActionEvent>

@@ -1,4 +1,4 @@
-#include "uformSplash.h"
+#include "Splash.h"
 
 #include "Globals.h"
 #include "Identity.h"
