@@ -2,10 +2,10 @@
 // with its collection log). Prints how the time grows from 10 000 to 100 000 records;
 // linear work grows about 10x.
 #include "Clock.h"
-#include "UPessoa.h"
-#include "uCoisa.h"
-#include "uCtrlDatas.h"
-#include "uEmprestimo.h"
+#include "People.h"
+#include "Things.h"
+#include "MailQuotaCalendar.h"
+#include "Loans.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -9,9 +9,9 @@
 #include "Clock.h"
 #include "LogFile.h"
 #include "TextFile.h"
-#include "uCoisa.h"
-#include "uCtrlDatas.h"
-#include "uEmprestimo.h"
+#include "Things.h"
+#include "MailQuotaCalendar.h"
+#include "Loans.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,9 +5,9 @@
 #include "Exceptions.h"
 #include "uManager.h"
 #include "uMyEncrypt.h"
-#include "UPessoa.h"
-#include "uCoisa.h"
-#include "uEmprestimo.h"
+#include "People.h"
+#include "Things.h"
+#include "Loans.h"
 
 #include <QDir>
 #include <QFileInfo>

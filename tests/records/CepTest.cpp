@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "UCep.h"
+#include "PostalCodes.h"
 
 #include <QDir>
 #include <QProcess>

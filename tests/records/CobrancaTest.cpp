@@ -1,7 +1,7 @@
 #include "Clock.h"
 #include "TestSupport.h"
 #include "TextFile.h"
-#include "uFonemas.h"
+#include "CollectionLog.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "uCoisa.h"
+#include "Things.h"
 
 #include <QTemporaryDir>
 

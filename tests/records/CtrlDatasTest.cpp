@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "uCtrlDatas.h"
+#include "MailQuotaCalendar.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "LocaleText.h"
 #include "TestSupport.h"
 #include "TextFile.h"
-#include "uEmprestimo.h"
+#include "Loans.h"
 #include "Exceptions.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 #include "TextFile.h"
-#include "UPessoa.h"
+#include "People.h"
 
 #include <QElapsedTimer>
 #include <QHash>

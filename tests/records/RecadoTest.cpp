@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "uFonemas.h"
+#include "CollectionLog.h"
 
 #include <QTemporaryDir>
 

@@ -1,10 +1,10 @@
 // A record renamed through its register's cursor is found, kept and saved under its new
 // name, the way the screens rename people, things, messages and collection dates.
 #include "TestSupport.h"
-#include "UPessoa.h"
-#include "uCoisa.h"
-#include "uEmprestimo.h"
-#include "uFonemas.h"
+#include "People.h"
+#include "Things.h"
+#include "Loans.h"
+#include "CollectionLog.h"
 
 #include <QTemporaryDir>
 

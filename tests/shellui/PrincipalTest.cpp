@@ -7,7 +7,7 @@
 #include "Questions.h"
 #include "SMTPConfig.h"
 #include "TestSupport.h"
-#include "uCtrlDatas.h"
+#include "MailQuotaCalendar.h"
 #include "uManager.h"
 #include "WindowSessions.h"
 #include "AppSettingsScreen.h"

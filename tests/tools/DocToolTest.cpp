@@ -1,9 +1,9 @@
 // quillo-doc, run as the real program the way scripts run it.
 #include "TestSupport.h"
 #include "TextFile.h"
-#include "UPessoa.h"
-#include "uCoisa.h"
-#include "uEmprestimo.h"
+#include "People.h"
+#include "Things.h"
+#include "Loans.h"
 #include "uMyEncrypt.h"
 
 #include <QDir>

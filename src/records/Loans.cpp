@@ -1,4 +1,4 @@
-#include "uEmprestimo.h"
+#include "Loans.h"
 
 #include "Clock.h"
 #include "Globals.h"

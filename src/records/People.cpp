@@ -1,4 +1,4 @@
-#include "UPessoa.h"
+#include "People.h"
 
 #include "MissingKeys.h"
 #include "Util.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "RecordList.h"
-#include "UDefs.h"
+#include "RecordTypes.h"
 #include "uManager.h"
 
 #include <QCollator>

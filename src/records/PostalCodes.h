@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UDefs.h"
+#include "RecordTypes.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "UCep.h"
+#include "PostalCodes.h"
 
 #include "TextFile.h"
 #include "Util.h"

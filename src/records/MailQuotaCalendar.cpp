@@ -1,4 +1,4 @@
-#include "uCtrlDatas.h"
+#include "MailQuotaCalendar.h"
 
 #include "LocaleText.h"
 #include "Exceptions.h"

@@ -1,4 +1,4 @@
-#include "uFonemas.h"
+#include "CollectionLog.h"
 
 #include "Clock.h"
 #include "Globals.h"

@@ -1,4 +1,4 @@
-#include "uCoisa.h"
+#include "Things.h"
 
 #include "MissingKeys.h"
 #include "Exceptions.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "RecordList.h"
-#include "UDefs.h"
-#include "uCtrlDatas.h"
-#include "uFonemas.h"
+#include "RecordTypes.h"
+#include "MailQuotaCalendar.h"
+#include "CollectionLog.h"
 #include "uManager.h"
 
 #include <QDate>
