@@ -5,7 +5,7 @@
 // The documents are shaped like the things register: a section per type, a header per
 // thing, seven keys of which three are multi-line.
 #include "TextFile.h"
-#include "uManager.h"
+#include "Document.h"
 
 #include <QCoreApplication>
 #include <QDir>

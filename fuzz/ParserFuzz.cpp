@@ -2,8 +2,8 @@
 // slices, read from a file whole, and given as lines must give the same document, and
 // rendering it must not fail. Sanitizers catch memory and undefined-behaviour faults.
 #include "TextFile.h"
-#include "uManager.h"
-#include "uMyEncrypt.h"
+#include "Document.h"
+#include "Ciphers.h"
 
 #include <QCoreApplication>
 #include <QDir>

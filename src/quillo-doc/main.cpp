@@ -1,6 +1,6 @@
 #include "DocTool.h"
 #include "Globals.h"
-#include "uMyEncrypt.h"
+#include "Ciphers.h"
 
 #include <QCoreApplication>
 

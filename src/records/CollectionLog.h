@@ -1,7 +1,7 @@
 #pragma once
 
 #include "RecordList.h"
-#include "uManager.h"
+#include "Document.h"
 
 #include <QHash>
 #include <QStringList>

@@ -4,7 +4,7 @@
 #include "RecordTypes.h"
 #include "MailQuotaCalendar.h"
 #include "CollectionLog.h"
-#include "uManager.h"
+#include "Document.h"
 
 #include <QDate>
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "RecordList.h"
 #include "RecordTypes.h"
-#include "uManager.h"
+#include "Document.h"
 
 #include <QCollator>
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "LocaleText.h"
 #include "LogFile.h"
-#include "uManager.h"
+#include "Document.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

@@ -9,7 +9,7 @@
 #include "TextFile.h"
 #include "Util.h"
 #include "WindowUtil.h"
-#include "uMyEncrypt.h"
+#include "Ciphers.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

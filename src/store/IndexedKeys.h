@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NameIndex.h"
-#include "uKeys.h"
+#include "DocumentKey.h"
 
 #include <memory>
 #include <vector>

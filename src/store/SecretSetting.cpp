@@ -2,7 +2,7 @@
 
 #include "Keyring.h"
 #include "Exceptions.h"
-#include "uMyEncrypt.h"
+#include "Ciphers.h"
 
 #include <QDir>
 #include <QFile>

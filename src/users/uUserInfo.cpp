@@ -4,7 +4,7 @@
 #include "Util.h"
 #include "Exceptions.h"
 #include "Secrets.h"
-#include "uMyEncrypt.h"
+#include "Ciphers.h"
 
 #include <QFile>
 

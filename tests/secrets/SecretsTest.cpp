@@ -6,7 +6,7 @@
 #include "SMTPConfig.h"
 #include "TestSupport.h"
 #include "TextFile.h"
-#include "uMyEncrypt.h"
+#include "Ciphers.h"
 #include "BasicSettingsScreen.h"
 #include "ufrmSMTPConfig.h"
 

@@ -8,7 +8,7 @@
 #include "SMTPConfig.h"
 #include "TestSupport.h"
 #include "MailQuotaCalendar.h"
-#include "uManager.h"
+#include "Document.h"
 #include "WindowSessions.h"
 #include "AppSettingsScreen.h"
 #include "SignInState.h"

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 #include "Exceptions.h"
-#include "uMyEncrypt.h"
+#include "Ciphers.h"
 
 #include <QSet>
 #include <QTemporaryDir>

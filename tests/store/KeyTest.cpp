@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "uKeys.h"
+#include "DocumentKey.h"
 
 #include <gtest/gtest.h>
 

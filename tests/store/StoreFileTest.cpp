@@ -2,8 +2,8 @@
 #include "Clock.h"
 #include "TestSupport.h"
 #include "TextFile.h"
-#include "uManager.h"
-#include "uMyEncrypt.h"
+#include "Document.h"
+#include "Ciphers.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The document tree: lookups, writes, cursors and the odd rules callers rely on.
 #include "TestSupport.h"
-#include "uManager.h"
+#include "Document.h"
 
 #include <gtest/gtest.h>
 

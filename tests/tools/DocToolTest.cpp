@@ -4,7 +4,7 @@
 #include "People.h"
 #include "Things.h"
 #include "Loans.h"
-#include "uMyEncrypt.h"
+#include "Ciphers.h"
 
 #include <QDir>
 #include <QElapsedTimer>

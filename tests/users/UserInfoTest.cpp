@@ -1,7 +1,7 @@
 #include "Identity.h"
 #include "TestSupport.h"
 #include "Secrets.h"
-#include "uMyEncrypt.h"
+#include "Ciphers.h"
 #include "uUserInfo.h"
 
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "uSections.h"
+#include "DocumentSection.h"
 
 #include "LogFile.h"
 

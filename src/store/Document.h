@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TextFile.h"
-#include "uSections.h"
+#include "DocumentSection.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "uMyEncrypt.h"
+#include "Ciphers.h"
 
 #include "Exceptions.h"
 

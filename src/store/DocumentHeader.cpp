@@ -1,4 +1,4 @@
-#include "uHeaders.h"
+#include "DocumentHeader.h"
 
 #include "LogFile.h"
 

@@ -1,11 +1,11 @@
-#include "uManager.h"
+#include "Document.h"
 
 #include "Clock.h"
 #include "Identity.h"
 #include "LocaleText.h"
 #include "LogFile.h"
 #include "TextFile.h"
-#include "uMyEncrypt.h"
+#include "Ciphers.h"
 
 namespace {
 constexpr char16_t kUnit[] = u"uManager";

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TextFile.h"
-#include "uHeaders.h"
+#include "DocumentHeader.h"
 
 #include <QCollator>
 

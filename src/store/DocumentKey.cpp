@@ -1,4 +1,4 @@
-#include "uKeys.h"
+#include "DocumentKey.h"
 
 #include "LocaleText.h"
 #include "LogFile.h"
