@@ -18,7 +18,7 @@
 #include "Loans.h"
 #include "Exceptions.h"
 #include "CollectionLog.h"
-#include "uUserInfo.h"
+#include "ProfileStore.h"
 #include "WindowSessions.h"
 #include "BaseScreen.h"
 #include "uformConex.h"
@@ -32,8 +32,8 @@
 #include "LeftBar.h"
 #include "ufrmSMTPConfig.h"
 #include "AboutScreen.h"
-#include "ufrmLogin.h"
-#include "ufrmRegLogin.h"
+#include "SignInPanel.h"
+#include "RegistrationPanel.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "LocalEndpoint.h"
-#include "TInterApp.h"
-#include "UserContext.h"
+#include "InterAppMessage.h"
+#include "SignInContext.h"
 #include "AppSettingsScreen.h"
 #include "MainWindow.h"
-#include "ufrmWizard.h"
-#include "uWizardPages.h"
+#include "Wizard.h"
+#include "WizardPages.h"
 
 class QSystemTrayIcon;
 class TCepManager;

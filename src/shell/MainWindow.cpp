@@ -16,7 +16,7 @@
 #include "Util.h"
 #include "Exceptions.h"
 #include "Document.h"
-#include "uUserInfo.h"
+#include "ProfileStore.h"
 #include "WindowSessions.h"
 #include "uformConex.h"
 #include "CrashReport.h"

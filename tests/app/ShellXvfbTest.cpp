@@ -5,7 +5,7 @@
 #include "MailSettings.h"
 #include "TestSupport.h"
 #include "TextFile.h"
-#include "uUserInfo.h"
+#include "ProfileStore.h"
 
 #include <QDir>
 #include <QProcess>

@@ -3,7 +3,7 @@
 #include "Identity.h"
 #include "LocalEndpoint.h"
 #include "Secrets.h"
-#include "uUserInfo.h"
+#include "ProfileStore.h"
 #include "Questions.h"
 #include "SMTPConfig.h"
 #include "TestSupport.h"
@@ -12,9 +12,9 @@
 #include "WindowSessions.h"
 #include "AppSettingsScreen.h"
 #include "SignInState.h"
-#include "ufrmLogin.h"
+#include "SignInPanel.h"
 #include "LendingMainWindow.h"
-#include "ufrmRegLogin.h"
+#include "RegistrationPanel.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -7,9 +7,9 @@
 #include "Questions.h"
 #include "ScreenFit.h"
 #include "SignInState.h"
-#include "uUserInfo.h"
+#include "ProfileStore.h"
 #include "BasicSettingsScreen.h"
-#include "ufrmLogin.h"
+#include "SignInPanel.h"
 #include "LendingMainWindow.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 // The inter-program message block and its delivery between two local mailboxes.
 #include "LocalEndpoint.h"
-#include "TInterApp.h"
+#include "InterAppMessage.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>

@@ -5,10 +5,10 @@
 #include "Secrets.h"
 #include "SignInState.h"
 #include "TestSupport.h"
-#include "UserContext.h"
-#include "uWizardPages.h"
-#include "ufrmLogin.h"
-#include "ufrmRegLogin.h"
+#include "SignInContext.h"
+#include "WizardPages.h"
+#include "SignInPanel.h"
+#include "RegistrationPanel.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -2,7 +2,7 @@
 #include "TestSupport.h"
 #include "Secrets.h"
 #include "Ciphers.h"
-#include "uUserInfo.h"
+#include "ProfileStore.h"
 
 #include <QTemporaryDir>
 

@@ -4,7 +4,7 @@
 #include "Questions.h"
 #include "SMTPConfig.h"
 #include "TestSupport.h"
-#include "uWizardPages.h"
+#include "WizardPages.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "uWizardPages.h"
+#include "WizardPages.h"
 
 #include "MailSettings.h"
 #include "Questions.h"

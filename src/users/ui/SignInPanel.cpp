@@ -1,10 +1,10 @@
-#include "ufrmLogin.h"
+#include "SignInPanel.h"
 
 #include "Globals.h"
 #include "Identity.h"
 #include "Secrets.h"
 #include "SignInState.h"
-#include "UserContext.h"
+#include "SignInContext.h"
 #include "Util.h"
 
 #include <QCheckBox>

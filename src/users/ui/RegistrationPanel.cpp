@@ -1,11 +1,11 @@
-#include "ufrmRegLogin.h"
+#include "RegistrationPanel.h"
 
 #include "Clock.h"
 #include "Identity.h"
 #include "Questions.h"
 #include "Secrets.h"
-#include "UserContext.h"
-#include "ufrmLogin.h"
+#include "SignInContext.h"
+#include "SignInPanel.h"
 
 #include <QEvent>
 #include <QFormLayout>

@@ -1,4 +1,4 @@
-#include "uUserInfo.h"
+#include "ProfileStore.h"
 
 #include "Identity.h"
 #include "Util.h"

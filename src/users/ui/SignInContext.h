@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uUserInfo.h"
+#include "ProfileStore.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "TInterApp.h"
+#include "InterAppMessage.h"
 
 #include <QStringDecoder>
 #include <QtEndian>

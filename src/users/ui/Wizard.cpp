@@ -1,4 +1,4 @@
-#include "ufrmWizard.h"
+#include "Wizard.h"
 
 #include "Questions.h"
 #include "ScreenFit.h"
