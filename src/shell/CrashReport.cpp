@@ -6,9 +6,9 @@
 #include "Identity.h"
 #include "LogFile.h"
 #include "MailSettings.h"
-#include "SMTPConfig.h"
+#include "SmtpSettings.h"
 #include "TextFile.h"
-#include "ufrmSMTPConfig.h"
+#include "SmtpSettingsWindow.h"
 
 #include <QCheckBox>
 #include <QDebug>

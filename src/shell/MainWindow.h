@@ -2,7 +2,7 @@
 
 #include "Connectivity.h"
 #include "CrashFlag.h"
-#include "ufrmAlert.h"
+#include "Alert.h"
 #include "LeftBar.h"
 
 #include <QMainWindow>

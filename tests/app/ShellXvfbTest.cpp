@@ -1,7 +1,7 @@
 // The real program under a real X server: clean start, a kill, the crash report that mails
 // the log, and the exit through "Fechar e Sair".
 #include "MailServers.h"
-#include "SMTPConfig.h"
+#include "SmtpSettings.h"
 #include "MailSettings.h"
 #include "TestSupport.h"
 #include "TextFile.h"

@@ -1,5 +1,5 @@
-#include "TskBar.h"
-#include "ufrmAlert.h"
+#include "TaskBar.h"
+#include "Alert.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // The SMTP settings and the program's sending operations, against real servers.
 #include "MailServers.h"
 #include "MailSettings.h"
-#include "SMTPConfig.h"
+#include "SmtpSettings.h"
 #include "TestSupport.h"
 
 #include <QFile>

@@ -2,9 +2,9 @@
 #include "Connectivity.h"
 #include "MailServers.h"
 #include "MailSettings.h"
-#include "SMTPConfig.h"
-#include "uformConex.h"
-#include "ufrmSMTPConfig.h"
+#include "SmtpSettings.h"
+#include "ConnectionWindow.h"
+#include "SmtpSettingsWindow.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>

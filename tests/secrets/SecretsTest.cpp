@@ -3,12 +3,12 @@
 // their owner may read (NoKeyring, run without a session bus).
 #include "Globals.h"
 #include "Questions.h"
-#include "SMTPConfig.h"
+#include "SmtpSettings.h"
 #include "TestSupport.h"
 #include "TextFile.h"
 #include "Ciphers.h"
 #include "BasicSettingsScreen.h"
-#include "ufrmSMTPConfig.h"
+#include "SmtpSettingsWindow.h"
 
 #include <QComboBox>
 #include <QDir>

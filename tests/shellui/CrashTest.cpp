@@ -2,7 +2,7 @@
 #include "Questions.h"
 #include "MailServers.h"
 #include "MailSettings.h"
-#include "SMTPConfig.h"
+#include "SmtpSettings.h"
 #include "TestSupport.h"
 #include "Exceptions.h"
 #include "CrashReport.h"

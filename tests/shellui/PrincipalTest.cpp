@@ -5,7 +5,7 @@
 #include "Secrets.h"
 #include "ProfileStore.h"
 #include "Questions.h"
-#include "SMTPConfig.h"
+#include "SmtpSettings.h"
 #include "TestSupport.h"
 #include "MailQuotaCalendar.h"
 #include "Document.h"

@@ -2,7 +2,7 @@
 #include "MailServers.h"
 #include "MailSettings.h"
 #include "Questions.h"
-#include "SMTPConfig.h"
+#include "SmtpSettings.h"
 #include "TestSupport.h"
 #include "WizardPages.h"
 

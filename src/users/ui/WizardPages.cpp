@@ -3,7 +3,7 @@
 #include "MailSettings.h"
 #include "Questions.h"
 #include "ScreenFit.h"
-#include "SMTPConfig.h"
+#include "SmtpSettings.h"
 #include "Secrets.h"
 #include "Globals.h"
 

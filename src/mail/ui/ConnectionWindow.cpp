@@ -1,4 +1,4 @@
-#include "uformConex.h"
+#include "ConnectionWindow.h"
 
 #include "Connectivity.h"
 

@@ -1,4 +1,4 @@
-#include "TskBar.h"
+#include "TaskBar.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "SMTPConfig.h"
+#include "SmtpSettings.h"
 
 #include "MailSettings.h"
 #include "SecretSetting.h"

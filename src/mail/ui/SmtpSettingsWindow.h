@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SMTPConfig.h"
+#include "SmtpSettings.h"
 
 #include <QWidget>
 

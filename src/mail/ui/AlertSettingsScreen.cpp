@@ -1,6 +1,6 @@
-#include "ufrmAlertConfig.h"
+#include "AlertSettingsScreen.h"
 
-#include "ufrmAlert.h"
+#include "Alert.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "ufrmAlert.h"
+#include "Alert.h"
 
 #include <QGuiApplication>
 #include <QScreen>

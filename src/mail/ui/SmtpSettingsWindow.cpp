@@ -1,6 +1,6 @@
-#include "ufrmSMTPConfig.h"
+#include "SmtpSettingsWindow.h"
 
-#include "SMTPConfig.h"
+#include "SmtpSettings.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
