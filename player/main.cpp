@@ -1,7 +1,7 @@
 #include "QtTranslations.h"
 #include "SingleInstance.h"
 #include "VolumeController.h"
-#include "ufrmPlayer.h"
+#include "PlayerWindow.h"
 
 #include <QApplication>
 #include <QDebug>

@@ -1,7 +1,7 @@
 #include "Globals.h"
 
 #include "Identity.h"
-#include "Util.h"
+#include "Routines.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>

@@ -4,7 +4,7 @@
 #include "Globals.h"
 #include "LocaleText.h"
 #include "MissingKeys.h"
-#include "Util.h"
+#include "Routines.h"
 #include "Exceptions.h"
 
 #include <QSet>

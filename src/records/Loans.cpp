@@ -3,7 +3,7 @@
 #include "Clock.h"
 #include "Globals.h"
 #include "LocaleText.h"
-#include "Util.h"
+#include "Routines.h"
 #include "MissingKeys.h"
 #include "Exceptions.h"
 

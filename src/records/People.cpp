@@ -1,7 +1,7 @@
 #include "People.h"
 
 #include "MissingKeys.h"
-#include "Util.h"
+#include "Routines.h"
 #include "Exceptions.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "PostalCodes.h"
 
 #include "TextFile.h"
-#include "Util.h"
+#include "Routines.h"
 #include "Exceptions.h"
 
 #include <QRegularExpression>

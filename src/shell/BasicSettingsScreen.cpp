@@ -7,7 +7,7 @@
 #include "Questions.h"
 #include "SecretSetting.h"
 #include "TextFile.h"
-#include "Util.h"
+#include "Routines.h"
 #include "WindowUtil.h"
 #include "Ciphers.h"
 

@@ -11,7 +11,7 @@
 #include "SmtpSettings.h"
 #include "PostalCodes.h"
 #include "People.h"
-#include "Util.h"
+#include "Routines.h"
 #include "WindowUtil.h"
 #include "Things.h"
 #include "MailQuotaCalendar.h"

@@ -13,7 +13,7 @@
 #include "Questions.h"
 #include "ScreenFit.h"
 #include "SmtpSettings.h"
-#include "Util.h"
+#include "Routines.h"
 #include "Exceptions.h"
 #include "Document.h"
 #include "ProfileStore.h"

@@ -1,7 +1,7 @@
 #include "ProfileStore.h"
 
 #include "Identity.h"
-#include "Util.h"
+#include "Routines.h"
 #include "Exceptions.h"
 #include "Secrets.h"
 #include "Ciphers.h"

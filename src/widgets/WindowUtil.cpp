@@ -1,7 +1,7 @@
 #include "WindowUtil.h"
 
 #include "Clock.h"
-#include "Util.h"
+#include "Routines.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -2,7 +2,7 @@
 #include "PlayerTestSupport.h"
 #include "VlcPlayer.h"
 #include "VolumeController.h"
-#include "ufrmPlayer.h"
+#include "PlayerWindow.h"
 
 #include <QGuiApplication>
 #include <QImage>

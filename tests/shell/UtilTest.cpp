@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 #include "Globals.h"
-#include "Util.h"
+#include "Routines.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "Secrets.h"
 #include "SignInState.h"
 #include "SignInContext.h"
-#include "Util.h"
+#include "Routines.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

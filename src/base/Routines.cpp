@@ -1,4 +1,4 @@
-#include "Util.h"
+#include "Routines.h"
 
 #include "Identity.h"
 

@@ -1,4 +1,4 @@
-#include "ufrmPlayer.h"
+#include "PlayerWindow.h"
 
 #include "ScreenFit.h"
 #include "VlcPlayer.h"
