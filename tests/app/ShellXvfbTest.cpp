@@ -48,11 +48,12 @@ void Keys(const QString& aWindow, const QString& aKeys) {
 }
 
 // An X server of the test's own: -displayfd picks a free display without the races of
-// guessing one.
+// guessing one. -noreset keeps it taking connections while one program ends and the next
+// starts; a server resetting after its last client refuses them for a moment.
 class OwnXServer {
 public:
     OwnXServer() {
-        FServer.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x900x24", "-nolisten", "tcp"});
+        FServer.start("Xvfb", {"-displayfd", "1", "-noreset", "-screen", "0", "1280x900x24", "-nolisten", "tcp"});
         if (!FServer.waitForStarted(10000)) return;
         QByteArray out;
         while (!out.contains('\n') && FServer.waitForReadyRead(10000)) out += FServer.readAllStandardOutput();
