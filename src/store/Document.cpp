@@ -420,9 +420,11 @@ bool TIniManager::Load() {
             LogFailure(failure);
             if (gLoadWatch) gLoadWatch->FFailures.append(failure);
         }
+        FUnreadable = !error.isEmpty();
         setBodyLines({});
         return false;
     }
+    FUnreadable = false;
     if (bytes.size() == quillo::TextDecoder(bytes).bomLength()) {  // no line at all
         setBodyLines({});
         return false;
@@ -460,6 +462,11 @@ void TIniManager::render(quillo::TextSink& aSink, const QString& aDesc, TTagOrd 
 
 bool TIniManager::Save(const QString& aDesc, TTagOrd aSecOrd, TTagOrd aHeadOrd) {
     SetLogContext(kUnit, u"Save", u"Manager save");
+    if (FUnreadable) {
+        LogFailure(FileName() +
+                   QStringLiteral(": não foi lido ao abrir; não será substituído até ser lido"));
+        return false;
+    }
     QString error;
     bool written;
     if (FSaeveEncrypted) {

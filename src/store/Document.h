@@ -163,6 +163,9 @@ class TIniManager {
     TTagOrd FTagOrd = toNone;
     TIniKey* FKey = nullptr;
     bool FSaeveEncrypted = false;
+    // The file is there but could not be read: saving would put this (empty) document
+    // where the user's records are, so saves are refused until a load succeeds.
+    bool FUnreadable = false;
     quillo::NameIndex FSectionNames;
     QStringList FEmptyMult;
 };

@@ -296,6 +296,32 @@ TEST_F(StoreFile, WhatIsNotARegularFileIsNotReadAndSaysWhy) {
     EXPECT_EQ(watch.failures().size(), 4);
 }
 
+// A register that could not be read at start would otherwise come up empty and its first
+// save would put an empty document where the user's records are.
+TEST_F(StoreFile, ADocumentThatCouldNotBeReadIsNeverSavedOver) {
+    ASSERT_TRUE(QFile::link("/proc/self/mem", path("Mem.coisa")));
+    ASSERT_EQ(mkfifo(QFile::encodeName(path("Fifo.coisa")).constData(), 0600), 0);
+    for (const char* name : {"Mem", "Fifo"}) {
+        SCOPED_TRACE(name);
+        const QString file = path(QString(name) + ".coisa");
+        const QFileInfo before(file);
+        TIniManager doc(dir.path(), name, ".coisa");
+        doc.WriteKey("Livros", "Próximo", 8, ktInt, "None");
+        LogCapture own;
+        EXPECT_FALSE(doc.Save("Coisas"));
+        EXPECT_EQ(own.count(file + ": não foi lido ao abrir"), 1);
+        const QFileInfo after(file);
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.isFile(), before.isFile());
+    }
+    // Read again once it can be, the document is saved as usual.
+    ASSERT_TRUE(QFile::remove(path("Mem.coisa")));
+    WriteBytes(path("Mem.coisa"), ReadBytes(kFixture));
+    TIniManager doc(dir.path(), "Mem", ".coisa");
+    ASSERT_TRUE(doc.Load());
+    EXPECT_TRUE(doc.Save("Coisas"));
+}
+
 TEST_F(StoreFile, UndecodableBytesAreLoggedOncePerDocument) {
     QStringList text = quillo::DecodeTextLines(ReadBytes(kFixture));
     const QByteArray utf8 = "\xEF\xBB\xBF" + text.join("\r\n").toUtf8() + "\r\n";
