@@ -2,10 +2,10 @@
 // with its collection log). Prints how the time grows from 10 000 to 100 000 records;
 // linear work grows about 10x.
 #include "Clock.h"
+#include "Loans.h"
+#include "MailQuotaCalendar.h"
 #include "People.h"
 #include "Things.h"
-#include "MailQuotaCalendar.h"
-#include "Loans.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,9 +27,15 @@ QTemporaryDir& root() {
     return dir;
 }
 
-QString thing(int i) { return QStringLiteral("Coisa %1").arg(i); }
-QString type(int i) { return QStringLiteral("Tipo %1").arg(i % 20); }
-QString alias(int i) { return QStringLiteral("p%1").arg(i); }
+QString thing(int i) {
+    return QStringLiteral("Coisa %1").arg(i);
+}
+QString type(int i) {
+    return QStringLiteral("Tipo %1").arg(i % 20);
+}
+QString alias(int i) {
+    return QStringLiteral("p%1").arg(i);
+}
 
 // A data folder with n things, people and loans, made once per size.
 const QString& folder(int n) {
@@ -42,7 +48,8 @@ const QString& folder(int n) {
         TCoisaManager coisas(dir);
         for (int i = 0; i < n; ++i) {
             coisas.coisaIns(thing(i), type(i));
-            coisas.p_coisaAtu()->p_Itens() << "capa" << "manual";
+            coisas.p_coisaAtu()->p_Itens() << "capa"
+                                           << "manual";
             coisas.p_coisaAtu()->p_Estado() << "bom";
         }
         coisas.save();
@@ -131,7 +138,12 @@ void BM_Calendar_Booking(benchmark::State& s) {
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
-    b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+    b->Arg(1000)
+        ->Arg(10000)
+        ->Arg(100000)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(3);
 }
 BENCHMARK(BM_Things_Load)->Apply(sizes);
 BENCHMARK(BM_Things_Save)->Apply(sizes);
@@ -143,7 +155,7 @@ BENCHMARK(BM_Loans_Listings)->Apply(sizes);
 BENCHMARK(BM_Calendar_Booking)->Apply(sizes);
 
 class GrowthReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
@@ -162,12 +174,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     GrowthReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nGrowth from 10 000 to 100 000 records (medians; linear is about 10x, goal <= 12x):\n");
+    std::printf(
+        "\nGrowth from 10 000 to 100 000 records (medians; linear is about 10x, goal <= 12x):\n");
     for (const auto& [name, bySize] : reporter.medians) {
         const auto small = bySize.find("10000"), large = bySize.find("100000");
         if (small == bySize.end() || large == bySize.end() || small->second <= 0) continue;
-        std::printf("  %-22s %8.1f ms -> %9.1f ms  %5.2fx\n", name.c_str(), small->second, large->second,
-                    large->second / small->second);
+        std::printf("  %-22s %8.1f ms -> %9.1f ms  %5.2fx\n", name.c_str(), small->second,
+                    large->second, large->second / small->second);
     }
     benchmark::Shutdown();
     return 0;

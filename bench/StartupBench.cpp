@@ -7,11 +7,11 @@
 // "startup_bench --write-data FOLDER complete|lacking" only writes such a data folder (for
 // timing the real program, see scripts/startup-time.sh).
 #include "Clock.h"
+#include "Loans.h"
 #include "LogFile.h"
+#include "MailQuotaCalendar.h"
 #include "TextFile.h"
 #include "Things.h"
-#include "MailQuotaCalendar.h"
-#include "Loans.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,8 +33,12 @@ namespace {
 
 constexpr int kRecords = 10000;
 
-QString thing(int i) { return QStringLiteral("Coisa %1").arg(i); }
-QString type(int i) { return QStringLiteral("Tipo %1").arg(i % 20); }
+QString thing(int i) {
+    return QStringLiteral("Coisa %1").arg(i);
+}
+QString type(int i) {
+    return QStringLiteral("Tipo %1").arg(i % 20);
+}
 
 // Keys an earlier version did not write: four in every loan, two in every collection entry.
 const char* const kLoanKeysLacking[] = {"CobraECVezes", "CobraECInterval", "Atrazado", "HoraEnvio"};
@@ -45,7 +49,8 @@ void removeKeys(const QString& file, const char* const* keys, std::size_t count)
     quillo::ReadFileBytes(file, bytes);
     QString text = QString::fromLatin1(bytes);  // byte for byte
     for (std::size_t i = 0; i < count; ++i)
-        text.remove(QRegularExpression(QStringLiteral("[ \\t]*<Key Nome=\"%1\"[^<]*</key>\\r\\n").arg(keys[i])));
+        text.remove(QRegularExpression(
+            QStringLiteral("[ \\t]*<Key Nome=\"%1\"[^<]*</key>\\r\\n").arg(keys[i])));
     QFile out(file);
     if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) out.write(text.toLatin1());
 }
@@ -58,7 +63,8 @@ void writeData(const QString& dir, bool lacking) {
         TCoisaManager coisas(dir);
         for (int i = 0; i < kRecords; ++i) {
             coisas.coisaIns(thing(i), type(i));
-            coisas.p_coisaAtu()->p_Itens() << "capa" << "manual";
+            coisas.p_coisaAtu()->p_Itens() << "capa"
+                                           << "manual";
             coisas.p_coisaAtu()->p_Estado() << "bom";
         }
         coisas.save();
@@ -84,7 +90,8 @@ void writeData(const QString& dir, bool lacking) {
     if (!lacking) return;
     removeKeys(dir + "/Emprestimos.empst", kLoanKeysLacking, std::size(kLoanKeysLacking));
     for (const QString& id : ids) {
-        removeKeys(TCobrancaManager::DocumentFileNameOf(id, dir), kLogKeysLacking, std::size(kLogKeysLacking));
+        removeKeys(TCobrancaManager::DocumentFileNameOf(id, dir), kLogKeysLacking,
+                   std::size(kLogKeysLacking));
     }
 }
 
@@ -107,11 +114,14 @@ const QByteArray& seasonedLog() {
     static const QByteArray bytes = [] {
         QStringList lines{"[LogTervia]"};
         int days = 0;
-        for (QDate d(2023, 1, 1); quillo::EncodeTextLines(lines).size() < 900 * 1024; d = d.addDays(-1), ++days) {
+        for (QDate d(2023, 1, 1); quillo::EncodeTextLines(lines).size() < 900 * 1024;
+             d = d.addDays(-1), ++days) {
             lines << QStringLiteral("[%1/%2/%3]").arg(d.day()).arg(d.month()).arg(d.year());
             for (int i = 40; i > 0; --i) {
-                lines << QStringLiteral("%1:00:00-Exception=Ocorreu uma exceção").arg(i % 24, 2, 10, QChar('0'));
-                lines << QStringLiteral("uManager:Load:Carregando:Coisas: registro %1 do dia").arg(i);
+                lines << QStringLiteral("%1:00:00-Exception=Ocorreu uma exceção")
+                             .arg(i % 24, 2, 10, QChar('0'));
+                lines
+                    << QStringLiteral("uManager:Load:Carregando:Coisas: registro %1 do dia").arg(i);
             }
         }
         for (int i = 0; i < days; ++i) lines << QString();
@@ -151,10 +161,17 @@ void startUp(benchmark::State& s, bool lacking) {
     LogFileName.clear();
 }
 
-void BM_StartUp_CompleteLoans(benchmark::State& s) { startUp(s, false); }
-void BM_StartUp_LoansLackingKeys(benchmark::State& s) { startUp(s, true); }
+void BM_StartUp_CompleteLoans(benchmark::State& s) {
+    startUp(s, false);
+}
+void BM_StartUp_LoansLackingKeys(benchmark::State& s) {
+    startUp(s, true);
+}
 BENCHMARK(BM_StartUp_CompleteLoans)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_StartUp_LoansLackingKeys)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_StartUp_LoansLackingKeys)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
 
 class MedianReporter : public benchmark::ConsoleReporter {
   public:
@@ -182,7 +199,9 @@ int main(int argc, char** argv) {
     const double complete = reporter.medians["BM_StartUp_CompleteLoans"];
     const double lacking = reporter.medians["BM_StartUp_LoansLackingKeys"];
     if (complete > 0 && lacking > 0) {
-        std::printf("\nStart-up loading of 10 000 things and 10 000 loans, log written at the end (medians):\n");
+        std::printf(
+            "\nStart-up loading of 10 000 things and 10 000 loans, log written at the end "
+            "(medians):\n");
         std::printf("  complete loans (anchor)   %8.1f ms  log %lld bytes, %d lines\n", complete,
                     static_cast<long long>(outcomes[false].logBytes), outcomes[false].logLines);
         std::printf("  loans lacking keys        %8.1f ms  log %lld bytes, %d lines\n", lacking,

@@ -4,8 +4,8 @@
 //   xml     QXmlStreamReader over the same records as XML.
 // The documents are shaped like the things register: a section per type, a header per
 // thing, seven keys of which three are multi-line.
-#include "TextFile.h"
 #include "Document.h"
+#include "TextFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 // Differential fuzzing of the document parser: the same bytes read from a file in tiny
 // slices, read from a file whole, and given as lines must give the same document, and
 // rendering it must not fail. Sanitizers catch memory and undefined-behaviour faults.
-#include "TextFile.h"
-#include "Document.h"
 #include "Ciphers.h"
+#include "Document.h"
+#include "TextFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -37,7 +37,8 @@ void TPlaylist::dragMoveEvent(QDragMoveEvent* aEvent) {
 
 void TPlaylist::dropEvent(QDropEvent* aEvent) {
     if (!aEvent->mimeData()->hasUrls()) return;
-    for (const QUrl& url : aEvent->mimeData()->urls()) appendPath(url.isLocalFile() ? url.toLocalFile() : url.toString());
+    for (const QUrl& url : aEvent->mimeData()->urls())
+        appendPath(url.isLocalFile() ? url.toLocalFile() : url.toString());
     aEvent->acceptProposedAction();
     Q_EMIT filesDropped();
 }
@@ -47,8 +48,11 @@ const QString& TfrmPlayer::Caption() {
     return caption;
 }
 
-TfrmPlayer::TfrmPlayer(const QStringList& aVlcArgs, std::unique_ptr<TssVolumeController> aVolume, QWidget* aParent)
-    : QWidget(aParent), FPlayer(std::make_unique<VlcPlayer>(aVlcArgs)), FVolume(std::move(aVolume)) {
+TfrmPlayer::TfrmPlayer(const QStringList& aVlcArgs, std::unique_ptr<TssVolumeController> aVolume,
+                       QWidget* aParent)
+    : QWidget(aParent),
+      FPlayer(std::make_unique<VlcPlayer>(aVlcArgs)),
+      FVolume(std::move(aVolume)) {
     setObjectName(QStringLiteral("frmPlayer"));
     setWindowTitle(Caption());
     FitToScreen(this, QSize(900, 560));
@@ -184,11 +188,15 @@ void TfrmPlayer::Play() {
 }
 
 void TfrmPlayer::Pause() {
-    if (FPlayer->isPaused()) FPlayer->resume();
-    else FPlayer->pause();
+    if (FPlayer->isPaused())
+        FPlayer->resume();
+    else
+        FPlayer->pause();
 }
 
-void TfrmPlayer::Stop() { FPlayer->stop(); }
+void TfrmPlayer::Stop() {
+    FPlayer->stop();
+}
 
 void TfrmPlayer::playEntry(int aIndex) {
     if (FPlaylist->count() == 0) return;
@@ -197,9 +205,13 @@ void TfrmPlayer::playEntry(int aIndex) {
     playFile(FPlaylist->item(FIndex)->text());
 }
 
-void TfrmPlayer::Anterior() { playEntry(FIndex - 1); }
+void TfrmPlayer::Anterior() {
+    playEntry(FIndex - 1);
+}
 
-void TfrmPlayer::Proxima() { playEntry(FIndex + 1); }
+void TfrmPlayer::Proxima() {
+    playEntry(FIndex + 1);
+}
 
 void TfrmPlayer::onDoubleClick() {
     const QList<QListWidgetItem*> selected = FPlaylist->selectedItems();

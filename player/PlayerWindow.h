@@ -15,14 +15,14 @@ class VlcPlayer;
 // The playlist: a list of file paths that accepts files dropped from the desktop.
 class TPlaylist : public QListWidget {
     Q_OBJECT
-public:
+  public:
     explicit TPlaylist(QWidget* aParent = nullptr);
     void appendPath(const QString& aPath);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void filesDropped();
 
-protected:
+  protected:
     void dragEnterEvent(QDragEnterEvent* aEvent) override;
     void dragMoveEvent(QDragMoveEvent* aEvent) override;
     void dropEvent(QDropEvent* aEvent) override;
@@ -31,9 +31,10 @@ protected:
 // The player window: video surface, transport bar and playlist.
 class TfrmPlayer : public QWidget {
     Q_OBJECT
-public:
+  public:
     // aVlcArgs go to libVLC (tests pass dummy outputs); aVolume may be null (no mixer).
-    TfrmPlayer(const QStringList& aVlcArgs, std::unique_ptr<TssVolumeController> aVolume, QWidget* aParent = nullptr);
+    TfrmPlayer(const QStringList& aVlcArgs, std::unique_ptr<TssVolumeController> aVolume,
+               QWidget* aParent = nullptr);
     ~TfrmPlayer() override;
 
     static const QString& Caption();
@@ -55,17 +56,17 @@ public:
     QWidget* videoSurface() const { return FVideo; }
     QString playingPath() const { return FPlayingPath; }
 
-public Q_SLOTS:
+  public Q_SLOTS:
     void Play();
     void Pause();
     void Stop();
     void Anterior();
     void Proxima();
 
-protected:
+  protected:
     void showEvent(QShowEvent* aEvent) override;
 
-private:
+  private:
     void playEntry(int aIndex);
     bool playFile(const QString& aPath);
     void onDoubleClick();
@@ -79,8 +80,10 @@ private:
     QTabWidget* FPages = nullptr;
     QWidget* FVideo = nullptr;
     QSlider* FPositionBar = nullptr;
-    QLabel *FStartLabel = nullptr, *FPositionLabel = nullptr, *FLengthLabel = nullptr, *FStatus = nullptr;
-    QPushButton *FPrevious = nullptr, *FPlay = nullptr, *FPause = nullptr, *FStop = nullptr, *FNext = nullptr;
+    QLabel *FStartLabel = nullptr, *FPositionLabel = nullptr, *FLengthLabel = nullptr,
+           *FStatus = nullptr;
+    QPushButton *FPrevious = nullptr, *FPlay = nullptr, *FPause = nullptr, *FStop = nullptr,
+                *FNext = nullptr;
     QSlider* FVolumeBar = nullptr;
     TPlaylist* FPlaylist = nullptr;
 };

@@ -9,7 +9,8 @@
 
 VlcPlayer::VlcPlayer(const QStringList& aExtraArgs, QObject* aParent) : QObject(aParent) {
     // A player of local files: nothing is looked up on the network.
-    QList<QByteArray> owned = {"--intf=dummy", "--no-video-title-show", "--quiet", "--no-metadata-network-access"};
+    QList<QByteArray> owned = {"--intf=dummy", "--no-video-title-show", "--quiet",
+                               "--no-metadata-network-access"};
     for (const QString& a : aExtraArgs) {
         owned << a.toUtf8();
         // Embedding in a window would override a chosen video output (tests pick a dummy).
@@ -19,7 +20,8 @@ VlcPlayer::VlcPlayer(const QStringList& aExtraArgs, QObject* aParent) : QObject(
     for (const QByteArray& a : owned) argv.push_back(a.constData());
     FInstance = libvlc_new(int(argv.size()), argv.data());
     if (!FInstance) {
-        FStartError = QStringLiteral("Não foi possível iniciar o libVLC (plugins não encontrados?)");
+        FStartError =
+            QStringLiteral("Não foi possível iniciar o libVLC (plugins não encontrados?)");
         return;
     }
     FPlayer = libvlc_media_player_new(FInstance);
@@ -28,16 +30,18 @@ VlcPlayer::VlcPlayer(const QStringList& aExtraArgs, QObject* aParent) : QObject(
         return;
     }
     libvlc_event_manager_t* events = libvlc_media_player_event_manager(FPlayer);
-    for (libvlc_event_type_t type : {libvlc_MediaPlayerLengthChanged, libvlc_MediaPlayerTimeChanged,
-                                     libvlc_MediaPlayerEncounteredError, libvlc_MediaPlayerEndReached})
+    for (libvlc_event_type_t type :
+         {libvlc_MediaPlayerLengthChanged, libvlc_MediaPlayerTimeChanged,
+          libvlc_MediaPlayerEncounteredError, libvlc_MediaPlayerEndReached})
         libvlc_event_attach(events, type, &VlcPlayer::onEvent, this);
 }
 
 VlcPlayer::~VlcPlayer() {
     if (FPlayer) {
         libvlc_event_manager_t* events = libvlc_media_player_event_manager(FPlayer);
-        for (libvlc_event_type_t type : {libvlc_MediaPlayerLengthChanged, libvlc_MediaPlayerTimeChanged,
-                                         libvlc_MediaPlayerEncounteredError, libvlc_MediaPlayerEndReached})
+        for (libvlc_event_type_t type :
+             {libvlc_MediaPlayerLengthChanged, libvlc_MediaPlayerTimeChanged,
+              libvlc_MediaPlayerEncounteredError, libvlc_MediaPlayerEndReached})
             libvlc_event_detach(events, type, &VlcPlayer::onEvent, this);
         libvlc_media_player_stop(FPlayer);
         libvlc_media_player_release(FPlayer);
@@ -62,11 +66,13 @@ void VlcPlayer::onEvent(const libvlc_event_t* aEvent, void* aSelf) {
         }
         case libvlc_MediaPlayerTimeChanged: {
             const qint64 ms = aEvent->u.media_player_time_changed.new_time;
-            QMetaObject::invokeMethod(self, [self, ms] { Q_EMIT self->positionChanged(ms); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                self, [self, ms] { Q_EMIT self->positionChanged(ms); }, Qt::QueuedConnection);
             break;
         }
         case libvlc_MediaPlayerEncounteredError:
-            QMetaObject::invokeMethod(self, [self] { Q_EMIT self->playbackError(self->FPath); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                self, [self] { Q_EMIT self->playbackError(self->FPath); }, Qt::QueuedConnection);
             break;
         case libvlc_MediaPlayerEndReached:
             QMetaObject::invokeMethod(
@@ -78,7 +84,8 @@ void VlcPlayer::onEvent(const libvlc_event_t* aEvent, void* aSelf) {
                 },
                 Qt::QueuedConnection);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -105,17 +112,25 @@ void VlcPlayer::resume() {
     if (FPlayer) libvlc_media_player_set_pause(FPlayer, 0);
 }
 
-bool VlcPlayer::isPaused() const { return FPlayer && libvlc_media_player_get_state(FPlayer) == libvlc_Paused; }
+bool VlcPlayer::isPaused() const {
+    return FPlayer && libvlc_media_player_get_state(FPlayer) == libvlc_Paused;
+}
 
-bool VlcPlayer::isPlaying() const { return FPlayer && libvlc_media_player_get_state(FPlayer) == libvlc_Playing; }
+bool VlcPlayer::isPlaying() const {
+    return FPlayer && libvlc_media_player_get_state(FPlayer) == libvlc_Playing;
+}
 
 void VlcPlayer::stop() {
     if (FPlayer) libvlc_media_player_stop(FPlayer);
 }
 
-qint64 VlcPlayer::length() const { return FPlayer ? libvlc_media_player_get_length(FPlayer) : 0; }
+qint64 VlcPlayer::length() const {
+    return FPlayer ? libvlc_media_player_get_length(FPlayer) : 0;
+}
 
-qint64 VlcPlayer::position() const { return FPlayer ? libvlc_media_player_get_time(FPlayer) : 0; }
+qint64 VlcPlayer::position() const {
+    return FPlayer ? libvlc_media_player_get_time(FPlayer) : 0;
+}
 
 QString VlcPlayer::TimeText(qint64 aMilliseconds) {
     const qint64 s = qMax<qint64>(0, aMilliseconds) / 1000;

@@ -13,7 +13,7 @@ struct libvlc_event_t;
 // threads; every report is handed to this object's thread as a queued signal.
 class VlcPlayer : public QObject {
     Q_OBJECT
-public:
+  public:
     // aExtraArgs are handed to libVLC (tests use dummy outputs).
     explicit VlcPlayer(const QStringList& aExtraArgs = {}, QObject* aParent = nullptr);
     ~VlcPlayer() override;
@@ -35,13 +35,13 @@ public:
     // "hh:mm:ss"
     static QString TimeText(qint64 aMilliseconds);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void lengthChanged(qint64 aMilliseconds);
     void positionChanged(qint64 aMilliseconds);
     void playbackError(const QString& aPath);
     void endReached();
 
-private:
+  private:
     static void onEvent(const libvlc_event_t* aEvent, void* aSelf);
 
     libvlc_instance_t* FInstance = nullptr;

@@ -7,7 +7,7 @@
 // The system mixer behind the volume controller: the master playback volume of the first
 // sound card, as two channel levels of 0 to 65535, and its mute switch.
 class TMixer {
-public:
+  public:
     virtual ~TMixer() = default;
     virtual bool setMute(bool aMute) = 0;
     virtual bool setLevels(long aLeft, long aRight) = 0;
@@ -21,7 +21,7 @@ std::unique_ptr<TMixer> OpenAlsaMixer(QString* aWhy = nullptr);
 // Volume (0..100), balance (-100..100) and mute of the system mixer, with the arithmetic
 // of the channel levels. Without a mixer it keeps its values and changes nothing.
 class TssVolumeController {
-public:
+  public:
     explicit TssVolumeController(std::unique_ptr<TMixer> aMixer);
 
     bool hasMixer() const { return FMixer != nullptr; }
@@ -37,7 +37,7 @@ public:
     static int VolumeOf(long aLeft, long aRight);
     static int BalanceOf(long aLeft, long aRight);
 
-private:
+  private:
     void apply();
     void readBack();
 

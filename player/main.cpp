@@ -1,7 +1,7 @@
+#include "PlayerWindow.h"
 #include "QtTranslations.h"
 #include "SingleInstance.h"
 #include "VolumeController.h"
-#include "PlayerWindow.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -13,13 +13,13 @@ int main(int argc, char* argv[]) {
 
     SingleInstance instance(TfrmPlayer::Caption());
     switch (instance.claim(app.arguments())) {
-    case SingleInstance::HandedOver:
-        return 0;
-    case SingleInstance::Unguarded:
-        qWarning().noquote() << "Reelbox:" << instance.why();
-        break;
-    case SingleInstance::First:
-        break;
+        case SingleInstance::HandedOver:
+            return 0;
+        case SingleInstance::Unguarded:
+            qWarning().noquote() << "Reelbox:" << instance.why();
+            break;
+        case SingleInstance::First:
+            break;
     }
 
     QString why;

@@ -1,12 +1,12 @@
 #include "EndSignals.h"
+#include "Exceptions.h"
 #include "GuardedApplication.h"
 #include "Identity.h"
+#include "LendingMainWindow.h"
 #include "QtTranslations.h"
 #include "SingleInstance.h"
 #include "Style.h"
 #include "WindowUtil.h"
-#include "Exceptions.h"
-#include "LendingMainWindow.h"
 
 #include <QApplication>
 #include <QCameraDevice>
@@ -44,21 +44,25 @@ int main(int argc, char* argv[]) {
     TShellOptions options;
     options.Cameras = VideoInputs;
     TfrmPrincipalA window(options);
-    QObject::connect(&endSignals, &EndSignals::endRequested, &window, [&window](int) { window.EndSession(); });
+    QObject::connect(&endSignals, &EndSignals::endRequested, &window,
+                     [&window](int) { window.EndSession(); });
     QObject::connect(
-        &app, &QGuiApplication::commitDataRequest, &window, [&window](QSessionManager&) { window.SessionEnding(); },
-        Qt::DirectConnection);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] { window.EndBeforeQuit(); });
+        &app, &QGuiApplication::commitDataRequest, &window,
+        [&window](QSessionManager&) { window.SessionEnding(); }, Qt::DirectConnection);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window,
+                     [&window] { window.EndBeforeQuit(); });
     window.FormCreate();
     // The log exists only now.
     if (claimed == SingleInstance::Unguarded)
         ExceptionHandler().set_iLogString(QStringLiteral("Instância única: ") + instance.why());
     if (!endSignals.watching())
-        ExceptionHandler().set_iLogString(QStringLiteral("Sinais de término não tratados: um término externo será visto como crash"));
+        ExceptionHandler().set_iLogString(QStringLiteral(
+            "Sinais de término não tratados: um término externo será visto como crash"));
     // A refused start password, or an end asked for while starting: the shutdown already ran.
     if (window.p_ShutDown()) return 0;
 
-    QObject::connect(&instance, &SingleInstance::activated, &window, &TfrmPrincipalA::OnSecondInstance);
+    QObject::connect(&instance, &SingleInstance::activated, &window,
+                     &TfrmPrincipalA::OnSecondInstance);
     window.show();
     if (QWidget* wizard = window.wizard()) {
         wizard->raise();

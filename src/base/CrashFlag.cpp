@@ -4,7 +4,8 @@
 #include <QSettings>
 
 TCrashFlag::TCrashFlag(const QString& aAppFolder)
-    : FFile((aAppFolder.endsWith(u'/') ? aAppFolder : aAppFolder + u'/') + QStringLiteral("Crash.ini")) {}
+    : FFile((aAppFolder.endsWith(u'/') ? aAppFolder : aAppFolder + u'/') +
+            QStringLiteral("Crash.ini")) {}
 
 bool TCrashFlag::startUp() {
     const bool existed = QFile::exists(FFile);

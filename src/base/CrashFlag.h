@@ -5,7 +5,7 @@
 // The crash flag "Crash.ini" of the settings folder: set at start-up, cleared by a clean
 // shutdown, so that a start after a kill or a power cut knows the last run did not end well.
 class TCrashFlag {
-public:
+  public:
     explicit TCrashFlag(const QString& aAppFolder);
 
     // The start-up step: true when the previous run ended abnormally (the report is due);
@@ -18,7 +18,7 @@ public:
     bool firstRun() const { return FFirst; }
     QString fileName() const { return FFile; }
 
-private:
+  private:
     QString FFile;
     bool FFirst = false;
 };

@@ -13,10 +13,11 @@ std::atomic<bool> CrashReportShown{false};
 std::atomic<bool> SignedIn{false};
 
 QString FileVersionText() {
-    if (!QCoreApplication::instance()) return VersionValue(QStringLiteral("FileVersion"), TVersionInfo());
+    if (!QCoreApplication::instance())
+        return VersionValue(QStringLiteral("FileVersion"), TVersionInfo());
     // The program file is searched for its version tag once per run.
-    static const QString version =
-        VersionValue(QStringLiteral("FileVersion"), ReadVersionInfo(QCoreApplication::applicationFilePath()));
+    static const QString version = VersionValue(
+        QStringLiteral("FileVersion"), ReadVersionInfo(QCoreApplication::applicationFilePath()));
     return version;
 }
 
@@ -25,16 +26,19 @@ FolderSet& Folders() {
     return folders;
 }
 
-FolderSet ComputeFolders(const QString& aDocuments, const QString& aPublic, const QString& aCommon) {
+FolderSet ComputeFolders(const QString& aDocuments, const QString& aPublic,
+                         const QString& aCommon) {
     const QString generic = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QString docs =
-        aDocuments.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : aDocuments;
+    const QString docs = aDocuments.isEmpty()
+                             ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                             : aDocuments;
     const QString pub = aPublic.isEmpty() ? generic + QStringLiteral("/Tervia Public") : aPublic;
     const QString common = aCommon.isEmpty() ? generic + QStringLiteral("/Tervia Common") : aCommon;
 
     FolderSet f;
     f.DocumentsFolder = docs;
-    f.ProgramFolder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() + u'/' : QString();
+    f.ProgramFolder =
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() + u'/' : QString();
     f.AppFolder = docs + QStringLiteral("/Tervia/Apps/") + AppTitle + u'/';
     f.DataFolder = docs + QStringLiteral("/Tervia/") + AppTitle;
     f.MessFolder = f.DataFolder + QStringLiteral("/Mess");
@@ -50,12 +54,13 @@ FolderSet ComputeFolders(const QString& aDocuments, const QString& aPublic, cons
     return f;
 }
 
-bool SetUpFolders(const QString& aDocuments, const QString& aPublic, const QString& aCommon, QString* aFailed) {
+bool SetUpFolders(const QString& aDocuments, const QString& aPublic, const QString& aCommon,
+                  QString* aFailed) {
     FolderSet& f = Folders();
     f = ComputeFolders(aDocuments, aPublic, aCommon);
-    for (const QString& folder : {f.AppFolder, f.DataFolder, f.MessFolder, f.EmailFolder, f.DataManagerFolder,
-                                  f.PublicFolder, f.UserStoreFolder, f.CommonFolder, f.LocalesFolder, f.CepFolder,
-                                  f.ControlFolder}) {
+    for (const QString& folder : {f.AppFolder, f.DataFolder, f.MessFolder, f.EmailFolder,
+                                  f.DataManagerFolder, f.PublicFolder, f.UserStoreFolder,
+                                  f.CommonFolder, f.LocalesFolder, f.CepFolder, f.ControlFolder}) {
         if (!ForceFolders(FixTrailingChar(folder, u'/', false))) {
             if (aFailed) *aFailed = folder;
             return false;

@@ -28,13 +28,14 @@ FolderSet& Folders();
 
 // The folder set for the three roots ({Documents}, {Public Documents} and {Common Files});
 // empty roots take the platform's. Creates nothing.
-FolderSet ComputeFolders(const QString& aDocuments = {}, const QString& aPublic = {}, const QString& aCommon = {});
+FolderSet ComputeFolders(const QString& aDocuments = {}, const QString& aPublic = {},
+                         const QString& aCommon = {});
 
 // Sets the folders of the run from the three roots and creates those created at start
 // (all but ProgramFolder; existing ones are left as they are). Returns false, with the
 // folder that failed in aFailed, when one cannot be created.
-bool SetUpFolders(const QString& aDocuments = {}, const QString& aPublic = {}, const QString& aCommon = {},
-                  QString* aFailed = nullptr);
+bool SetUpFolders(const QString& aDocuments = {}, const QString& aPublic = {},
+                  const QString& aCommon = {}, QString* aFailed = nullptr);
 
 // The running program's "FileVersion"; "None" when it has none.
 QString FileVersionText();

@@ -26,8 +26,10 @@ const QRegularExpression& fileTimePattern() {
 int fullYear(int twoDigits) {
     const int thisYear = Today().year();
     int year = thisYear - thisYear % 100 + twoDigits;
-    if (year > thisYear + 49) year -= 100;
-    else if (year <= thisYear - 50) year += 100;
+    if (year > thisYear + 49)
+        year -= 100;
+    else if (year <= thisYear - 50)
+        year += 100;
     return year;
 }
 
@@ -68,7 +70,8 @@ std::optional<QTime> timeOf(int h, int m, int s) {
 std::optional<QTime> twelveHourTime(const QString& t) {
     const QLocale locale;
     for (const bool pm : {false, true}) {
-        const QStringList marks{pm ? locale.pmText() : locale.amText(), pm ? QStringLiteral("PM") : QStringLiteral("AM")};
+        const QStringList marks{pm ? locale.pmText() : locale.amText(),
+                                pm ? QStringLiteral("PM") : QStringLiteral("AM")};
         for (const QString& mark : marks) {
             if (mark.isEmpty() || !t.endsWith(mark, Qt::CaseInsensitive)) continue;
             const auto m = fileTimePattern().match(t.chopped(mark.size()).trimmed());
@@ -124,7 +127,8 @@ std::optional<QDate> TextToDate(QStringView text) {
         if (d.isValid()) return d;
     }
     const QDate d = QLocale().toDate(t, DisplayDateFormat());
-    if (d.isValid() && !DisplayDateFormat().contains(QStringLiteral("yyyy")) && d.year() < 100 + 1900) {
+    if (d.isValid() && !DisplayDateFormat().contains(QStringLiteral("yyyy")) &&
+        d.year() < 100 + 1900) {
         // Qt puts two-digit years in the 1900s.
         const QDate shifted(fullYear(d.year() % 100), d.month(), d.day());
         if (shifted.isValid()) return shifted;
@@ -137,7 +141,8 @@ std::optional<QTime> TextToTime(QStringView text) {
     const QString t = text.trimmed().toString();
     if (const auto m = fileTimePattern().match(t); m.hasMatch())
         return timeOf(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    for (const QString& format : {DisplayTimeFormat(), QLocale().timeFormat(QLocale::ShortFormat)}) {
+    for (const QString& format :
+         {DisplayTimeFormat(), QLocale().timeFormat(QLocale::ShortFormat)}) {
         const QTime time = QLocale().toTime(t, format);
         if (time.isValid()) return time;
     }

@@ -1,9 +1,9 @@
 #include "LogFile.h"
 
 #include "Clock.h"
+#include "Exceptions.h"
 #include "LocaleText.h"
 #include "TextFile.h"
-#include "Exceptions.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -212,7 +212,8 @@ bool writeEntries(const QString& file, const std::vector<const PendingEntry*>& e
     std::vector<Day> days;
     for (const PendingEntry* e : entries) {
         const QString text = dayText(e->when.date());
-        auto it = std::find_if(days.begin(), days.end(), [&](const Day& d) { return d.text == text; });
+        auto it =
+            std::find_if(days.begin(), days.end(), [&](const Day& d) { return d.text == text; });
         if (it == days.end()) it = days.insert(days.end(), Day{text, {}});
         it->entries.push_back(e);
     }
@@ -291,7 +292,8 @@ void requestTimer() {
     if (QThread::currentThread() == app->thread()) {
         armTimer();
     } else if (!state().timerRequested.exchange(true)) {
-        QMetaObject::invokeMethod(app, [] { armTimer(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [] { armTimer(); }, Qt::QueuedConnection);
     }
 }
 
@@ -356,8 +358,10 @@ void AddLogEntry(const QString& aText, const QStringList& aSteps, const QString&
         s.pending.push_back({aFileName, quillo::Now(), aResult, aText, std::move(steps)});
         pileUp = s.pending.size() >= kPileUp && SteadyClock::now() - s.lastFlush >= kFlushInterval;
     }
-    if (pileUp) FlushLog();
-    else requestTimer();
+    if (pileUp)
+        FlushLog();
+    else
+        requestTimer();
 }
 
 bool FlushLog() {

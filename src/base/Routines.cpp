@@ -54,7 +54,9 @@ QString RemoveChar(const QString& aText, QChar aChar) {
     return out;
 }
 
-QString ZeroPrefix(const QString& aText, int aN) { return QString(qMax(0, aN), u'0') + aText; }
+QString ZeroPrefix(const QString& aText, int aN) {
+    return QString(qMax(0, aN), u'0') + aText;
+}
 
 QString FirstWord(const QString& aText) {
     const qsizetype space = aText.indexOf(u' ');
@@ -82,7 +84,9 @@ bool IsEmailValid(const QString& aText) {
     return allowed(local) && allowed(domain);
 }
 
-QString NewGuidText() { return QUuid::createUuid().toString(QUuid::WithBraces).toUpper(); }
+QString NewGuidText() {
+    return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+}
 
 bool ForceFolders(const QString& aPath, QChar aSep) {
     if (!aPath.startsWith(aSep)) return false;  // only absolute paths
@@ -98,7 +102,8 @@ bool ForceFolders(const QString& aPath, QChar aSep) {
 }
 
 bool IsImageFile(const QString& aFileName) {
-    static const QStringList kinds = {".jpg", ".png", ".gif", ".bmp", ".pcx", ".jpeg", ".wmf", ".ico", ".tif"};
+    static const QStringList kinds = {".jpg",  ".png", ".gif", ".bmp", ".pcx",
+                                      ".jpeg", ".wmf", ".ico", ".tif"};
     const qsizetype dot = aFileName.lastIndexOf(u'.');
     if (dot < 0) return false;
     return kinds.contains(aFileName.mid(dot).toLower());
@@ -155,7 +160,8 @@ QString safeName(const QString& aText, bool aEscapePercent) {
         cut += units;
     }
     if (cut > 0 && QChar::isHighSurrogate(d[cut - 1].unicode())) --cut;
-    return out.left(cut) + u'~' + QStringLiteral("%1").arg(quint64(h), 16, 16, QChar(u'0')).toUpper();
+    return out.left(cut) + u'~' +
+           QStringLiteral("%1").arg(quint64(h), 16, 16, QChar(u'0')).toUpper();
 }
 
 // The text a name without a hash mark stands for; a null text when the name is not one
@@ -178,7 +184,9 @@ QString textOfSafeName(const QString& aName) {
 }
 }  // namespace
 
-QString SafeFileName(const QString& aText) { return safeName(aText, true); }
+QString SafeFileName(const QString& aText) {
+    return safeName(aText, true);
+}
 
 QString AdoptEarlierSafeName(const QString& aFolder, const QString& aText, const QString& aExt,
                              QString* aRenamedFrom) {
@@ -187,17 +195,21 @@ QString AdoptEarlierSafeName(const QString& aFolder, const QString& aText, const
     const QString earlier = safeName(aText, false);
     if (earlier == now) return now;
     const QDir folder(aFolder);
-    if (QFileInfo::exists(folder.filePath(now + aExt)) || !QFileInfo::exists(folder.filePath(earlier + aExt)))
+    if (QFileInfo::exists(folder.filePath(now + aExt)) ||
+        !QFileInfo::exists(folder.filePath(earlier + aExt)))
         return now;
     // The earlier name may be the present name of another text, whose file it then is.
     const QString other = textOfSafeName(earlier);
     if (!other.isNull() && other != aText) return now;
-    if (!QFile::rename(folder.filePath(earlier + aExt), folder.filePath(now + aExt))) return earlier;
+    if (!QFile::rename(folder.filePath(earlier + aExt), folder.filePath(now + aExt)))
+        return earlier;
     if (aRenamedFrom) *aRenamedFrom = folder.filePath(earlier + aExt);
     return now;
 }
 
-QString EnvValue(const QString& aName) { return qEnvironmentVariable(aName.toLocal8Bit().constData()); }
+QString EnvValue(const QString& aName) {
+    return qEnvironmentVariable(aName.toLocal8Bit().constData());
+}
 
 bool SearchPathHas(const QString& aFolder) {
     const QStringList entries = qEnvironmentVariable("PATH").split(u':', Qt::SkipEmptyParts);
@@ -207,7 +219,9 @@ bool SearchPathHas(const QString& aFolder) {
     return false;
 }
 
-bool AddToSearchPath(const QString&, const QString&) { return true; }
+bool AddToSearchPath(const QString&, const QString&) {
+    return true;
+}
 
 QStringList copyFilesTo(const QString& aSource, const QString& aTarget, const QString& aMask,
                         const std::function<void(const QString&)>& aProgress) {
@@ -219,13 +233,15 @@ QStringList copyFilesTo(const QString& aSource, const QString& aTarget, const QS
     const QString source = FixTrailingChar(aSource, u'/', true);
     const QString target = FixTrailingChar(aTarget, u'/', true);
     QStringList results;
-    const QStringList files = QDir(aSource).entryList({aMask}, QDir::Files | QDir::Hidden, QDir::Name);
+    const QStringList files =
+        QDir(aSource).entryList({aMask}, QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString& name : files) {
         const QString from = source + name, to = target + name;
         say(from + QStringLiteral("->") + to);
         const bool copied = !QFile::exists(to) && QFile::copy(from, to);
         const QString result =
-            copied ? from : QStringLiteral("Erro ao copiar ") + from + QStringLiteral(" para ") + to;
+            copied ? from
+                   : QStringLiteral("Erro ao copiar ") + from + QStringLiteral(" para ") + to;
         results << result;
         say(result);
     }
@@ -238,19 +254,32 @@ struct StateRow {
     const char* name;
 };
 constexpr StateRow kStates[] = {
-    {"AC", "Acre"},         {"AL", "Alagoas"},
-    {"AM", "Amazonas"},     {"AP", "Amapá"},
-    {"BA", "Bahia"},        {"CE", "Ceará"},
-    {"DF", "Distrito Federal"}, {"ES", "Espírito Santo"},
-    {"GO", "Goiás"},        {"MA", "Maranhão"},
-    {"MG", "Minas Gerais"}, {"MS", "Mato Grosso do Sul"},
-    {"MT", "Mato Grosso"},  {"PA", "Pará"},
-    {"PB", "Paraíba"},      {"PE", "Pernambuco"},
-    {"PI", "Piauí"},        {"PR", "Paraná"},
-    {"RJ", "Rio de Janeiro"}, {"RN", "Rio Grande do Norte"},
-    {"RO", "Ronônia"},      {"RR", "Roraima"},
-    {"RS", "Rio Grande do Sul"}, {"SC", "Santa Catarina"},
-    {"SE", "Sergipe"},      {"SP", "São Paulo"},
+    {"AC", "Acre"},
+    {"AL", "Alagoas"},
+    {"AM", "Amazonas"},
+    {"AP", "Amapá"},
+    {"BA", "Bahia"},
+    {"CE", "Ceará"},
+    {"DF", "Distrito Federal"},
+    {"ES", "Espírito Santo"},
+    {"GO", "Goiás"},
+    {"MA", "Maranhão"},
+    {"MG", "Minas Gerais"},
+    {"MS", "Mato Grosso do Sul"},
+    {"MT", "Mato Grosso"},
+    {"PA", "Pará"},
+    {"PB", "Paraíba"},
+    {"PE", "Pernambuco"},
+    {"PI", "Piauí"},
+    {"PR", "Paraná"},
+    {"RJ", "Rio de Janeiro"},
+    {"RN", "Rio Grande do Norte"},
+    {"RO", "Ronônia"},
+    {"RR", "Roraima"},
+    {"RS", "Rio Grande do Sul"},
+    {"SC", "Santa Catarina"},
+    {"SE", "Sergipe"},
+    {"SP", "São Paulo"},
     {"TO", "Tocantins"},
 };
 }  // namespace
@@ -275,13 +304,46 @@ const QStringList& StateCodes() {
 }
 
 QString SkinNameOf(int aIndex) {
-    static const char* const kSkins[] = {
-        "Black", "Blue", "Blueprint", "Caramel", "Coffee", "DarkSide", "Darkroom", "DevExpressStyle",
-        "DevExpressDarkStyle", "Foggy", "GlassOceans", "HighContrast", "iMaginary", "Lilian", "LiquidSky",
-        "LondonLiquidSky", "McSkin", "MoneyTwins", "Office2007Black", "Office2007Blue", "Office2007Green",
-        "Office2007Pink", "Office2007Silver", "Office2010Black", "Office2010Blue", "Office2010Silver", "Pumpkin",
-        "Seven", "SevenClassic", "Sharp", "Silver", "SharpPlus", "Springtime", "Stardust", "Summer2008", "VS2010",
-        "TheAsphaltWorld", "Whiteprint", "Valentine", "Xmas2008Blue"};
+    static const char* const kSkins[] = {"Black",
+                                         "Blue",
+                                         "Blueprint",
+                                         "Caramel",
+                                         "Coffee",
+                                         "DarkSide",
+                                         "Darkroom",
+                                         "DevExpressStyle",
+                                         "DevExpressDarkStyle",
+                                         "Foggy",
+                                         "GlassOceans",
+                                         "HighContrast",
+                                         "iMaginary",
+                                         "Lilian",
+                                         "LiquidSky",
+                                         "LondonLiquidSky",
+                                         "McSkin",
+                                         "MoneyTwins",
+                                         "Office2007Black",
+                                         "Office2007Blue",
+                                         "Office2007Green",
+                                         "Office2007Pink",
+                                         "Office2007Silver",
+                                         "Office2010Black",
+                                         "Office2010Blue",
+                                         "Office2010Silver",
+                                         "Pumpkin",
+                                         "Seven",
+                                         "SevenClassic",
+                                         "Sharp",
+                                         "Silver",
+                                         "SharpPlus",
+                                         "Springtime",
+                                         "Stardust",
+                                         "Summer2008",
+                                         "VS2010",
+                                         "TheAsphaltWorld",
+                                         "Whiteprint",
+                                         "Valentine",
+                                         "Xmas2008Blue"};
     if (aIndex >= 0 && aIndex < int(std::size(kSkins))) return QString::fromLatin1(kSkins[aIndex]);
     return SkinName.isEmpty() ? QStringLiteral("LiquidSky") : SkinName;
 }
@@ -291,7 +353,8 @@ QString HostToIP(const QString& aHost) {
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    if (getaddrinfo(aHost.toUtf8().constData(), nullptr, &hints, &found) != 0 || !found) return QString();
+    if (getaddrinfo(aHost.toUtf8().constData(), nullptr, &hints, &found) != 0 || !found)
+        return QString();
     char text[INET_ADDRSTRLEN] = {};
     const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
     const bool ok = inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) != nullptr;
@@ -320,7 +383,9 @@ QString NameBeforeParensCut(const QString& aText) {
 QString SecondsToText(qint64 aSeconds) {
     const qint64 hours = aSeconds / 3600, minutes = (aSeconds % 3600) / 60, seconds = aSeconds % 60;
     const QString h = hours < 10 ? QStringLiteral("0%1").arg(hours) : QLocale().toString(hours);
-    return h + QStringLiteral(":%1:%2").arg(minutes, 2, 10, QChar(u'0')).arg(seconds, 2, 10, QChar(u'0'));
+    return h + QStringLiteral(":%1:%2")
+                   .arg(minutes, 2, 10, QChar(u'0'))
+                   .arg(seconds, 2, 10, QChar(u'0'));
 }
 
 qint64 TimeOfDaySeconds(bool aMilliseconds, const QTime& aTime) {
@@ -345,7 +410,8 @@ QString fileVersionIn(const QString& aFileName) {
     if (!mapped) return QString();
     const QByteArrayView bytes(reinterpret_cast<const char*>(mapped), size);
     QString version;
-    for (qsizetype at = bytes.indexOf(kVersionTagStart); at >= 0; at = bytes.indexOf(kVersionTagStart, at + 1)) {
+    for (qsizetype at = bytes.indexOf(kVersionTagStart); at >= 0;
+         at = bytes.indexOf(kVersionTagStart, at + 1)) {
         const qsizetype from = at + kVersionTagStart.size();
         const qsizetype end = bytes.indexOf(';', from);
         // The search text itself sits in the file too, ended by a NUL instead.
@@ -362,7 +428,8 @@ QString fileVersionIn(const QString& aFileName) {
 TVersionInfo ReadVersionInfo(const QString& aFileName) {
     TVersionInfo info;
     const QString base = QFileInfo(aFileName).fileName();
-    const QStringList ours = {QStringLiteral("QuilloPRJ"), QStringLiteral("Reelbox"), QStringLiteral("quillo-doc")};
+    const QStringList ours = {QStringLiteral("QuilloPRJ"), QStringLiteral("Reelbox"),
+                              QStringLiteral("quillo-doc")};
     const QString version = ours.contains(base) ? fileVersionIn(aFileName) : QString();
     if (version.isEmpty()) {
         info.names[0] = QStringLiteral("Versão não encontrada");
@@ -371,8 +438,9 @@ TVersionInfo ReadVersionInfo(const QString& aFileName) {
     info.names[0] = QStringLiteral("Informações sobre o arquivo");
     const std::pair<const char*, QString> keys[] = {
         {"CompanyName", CompanyCaption},
-        {"FileDescription", base == QLatin1StringView("Reelbox") ? QStringLiteral("Basic player")
-                                                                  : QStringLiteral("Gerenciador de empréstimos")},
+        {"FileDescription", base == QLatin1StringView("Reelbox")
+                                ? QStringLiteral("Basic player")
+                                : QStringLiteral("Gerenciador de empréstimos")},
         {"FileVersion", version},
         {"InternalName", base},
         {"LegalCopyright", CompanyCaption},

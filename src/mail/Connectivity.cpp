@@ -15,9 +15,12 @@
 
 bool ProbeAddress(const QString& aTarget, int aTimeoutMs) {
     const QString target = aTarget.trimmed();
-    const QUrl url(target.contains(QStringLiteral("://")) ? target : QStringLiteral("tcp://") + target);
-    static const QHash<QString, int> schemePorts = {{QStringLiteral("http"), 80},   {QStringLiteral("https"), 443},
-                                                    {QStringLiteral("smtp"), 25},   {QStringLiteral("smtps"), 465},
+    const QUrl url(target.contains(QStringLiteral("://")) ? target
+                                                          : QStringLiteral("tcp://") + target);
+    static const QHash<QString, int> schemePorts = {{QStringLiteral("http"), 80},
+                                                    {QStringLiteral("https"), 443},
+                                                    {QStringLiteral("smtp"), 25},
+                                                    {QStringLiteral("smtps"), 465},
                                                     {QStringLiteral("ftp"), 21}};
     const int port = url.port(schemePorts.value(url.scheme().toLower(), -1));
     if (url.host().isEmpty() || port <= 0) return false;
@@ -46,10 +49,12 @@ TConnectivityWatch::~TConnectivityWatch() = default;
 
 void TConnectivityWatch::inicializar(const QString& aPath) {
     FInitiated = true;
-    FIni = std::make_unique<QSettings>((aPath.endsWith(u'/') ? aPath : aPath + u'/') + QStringLiteral("CheckLan.ini"),
-                                       QSettings::IniFormat);
+    FIni = std::make_unique<QSettings>(
+        (aPath.endsWith(u'/') ? aPath : aPath + u'/') + QStringLiteral("CheckLan.ini"),
+        QSettings::IniFormat);
     FIni->beginGroup(QStringLiteral("CheckCom"));
-    FSettings.internetMinutes = qBound(1.0, FIni->value(QStringLiteral("Internet"), 1).toDouble(), 15.0);
+    FSettings.internetMinutes =
+        qBound(1.0, FIni->value(QStringLiteral("Internet"), 1).toDouble(), 15.0);
     FSettings.lanMinutes = qBound(1.0, FIni->value(QStringLiteral("Lan"), 1).toDouble(), 15.0);
     FSettings.automatic = FIni->value(QStringLiteral("Auto"), true).toBool();
     FSettings.url = FIni->value(QStringLiteral("URL")).toString();
@@ -82,7 +87,8 @@ void TConnectivityWatch::checkLan() {
     // Unknown reachability (no backend on this system) counts as connected, as only the
     // offline state alone counts as no connection.
     const QNetworkInformation* info = QNetworkInformation::instance();
-    FLanConnected = !info || info->reachability() != QNetworkInformation::Reachability::Disconnected;
+    FLanConnected =
+        !info || info->reachability() != QNetworkInformation::Reachability::Disconnected;
 }
 
 void TConnectivityWatch::checarAgora() {

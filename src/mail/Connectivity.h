@@ -19,7 +19,7 @@ bool ProbeAddress(const QString& aTarget, int aTimeoutMs);
 // its result comes back to this thread, which alone writes the Internet flag.
 class TConnectivityWatch : public QObject {
     Q_OBJECT
-public:
+  public:
     struct Settings {
         double internetMinutes = 1;
         double lanMinutes = 1;
@@ -56,10 +56,10 @@ public:
     // Stops both timers (the program is closing).
     void stop();
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void probeFinished(bool aReachable);
 
-private:
+  private:
     void onProbe(bool aReachable);
     // The program-wide flag: the system's reachability where it is known, else the probe's.
     void publish();

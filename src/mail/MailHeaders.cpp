@@ -70,9 +70,12 @@ QStringList SplitAddressList(const QString& aList) {
             current += aList[++i];
             continue;
         }
-        if (c == u'"') quoted = !quoted;
-        else if (!quoted && c == u'<') angle = true;
-        else if (!quoted && c == u'>') angle = false;
+        if (c == u'"')
+            quoted = !quoted;
+        else if (!quoted && c == u'<')
+            angle = true;
+        else if (!quoted && c == u'>')
+            angle = false;
         if (c == u',' && !quoted && !angle) {
             if (!current.trimmed().isEmpty()) out << current.trimmed();
             current.clear();
@@ -96,8 +99,8 @@ QByteArray MailAddressHeader(const QString& aList) {
         QString name = m.captured(1).trimmed();
         if (name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"')) {
             name = name.mid(1, name.size() - 2);
-            name.replace(QStringLiteral("\\\""), QStringLiteral("\"")).replace(QStringLiteral("\\\\"),
-                                                                             QStringLiteral("\\"));
+            name.replace(QStringLiteral("\\\""), QStringLiteral("\""))
+                .replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
         }
         const QByteArray address = "<" + m.captured(2).trimmed().toUtf8() + ">";
         parts << (name.isEmpty() ? address : displayName(name) + " " + address);
@@ -111,7 +114,8 @@ QByteArray MailDate(const QDateTime& aWhen) {
     const QByteArray zone = QByteArray(offset < 0 ? "-" : "+") +
                             QByteArray::number(magnitude / 60).rightJustified(2, '0') +
                             QByteArray::number(magnitude % 60).rightJustified(2, '0');
-    return QLocale::c().toString(aWhen, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")).toLatin1() + zone;
+    return QLocale::c().toString(aWhen, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")).toLatin1() +
+           zone;
 }
 
 QString SmtpErrorText(int aCurlCode, const QString& aDetail) {

@@ -15,7 +15,9 @@ void LoadMailSettings(const QString& aIniPath) {
     QSettings ini(aIniPath, QSettings::IniFormat);
     ini.beginGroup(QStringLiteral("Mail"));
     MailSettings& m = Mail();
-    auto text = [&](const char* key, QString& target) { target = ini.value(QLatin1StringView(key), target).toString(); };
+    auto text = [&](const char* key, QString& target) {
+        target = ini.value(QLatin1StringView(key), target).toString();
+    };
     text("RelayHost", m.relayHost);
     text("RelayUser", m.relayUser);
     text("RelayPassword", m.relayPassword);
@@ -33,15 +35,16 @@ namespace {
 QStringList footer(bool aCollection) {
     const QString web = Mail().makerWeb;
     QStringList f;
-    f << QString() << QStringLiteral("Este email fo gerado pelo aplicativo QUILLO Algo. Automaticamene.");
+    f << QString()
+      << QStringLiteral("Este email fo gerado pelo aplicativo QUILLO Algo. Automaticamene.");
     if (aCollection)
-        f << QStringLiteral("Para parar de receber. Por favor! devolva o item descrito acima e peça a baixa do sistema. "
-                            "Obrigado!");
+        f << QStringLiteral(
+            "Para parar de receber. Por favor! devolva o item descrito acima e peça a baixa do "
+            "sistema. "
+            "Obrigado!");
     f << QString(66, u'-');
-    f << QStringLiteral("  ___        _ _ _")
-      << QStringLiteral(" / _ \\ _   _(_) | | ___")
-      << QStringLiteral("| | | | | | | | | |/ _ \\")
-      << QStringLiteral("| |_| | |_| | | | | (_) |")
+    f << QStringLiteral("  ___        _ _ _") << QStringLiteral(" / _ \\ _   _(_) | | ___")
+      << QStringLiteral("| | | | | | | | | |/ _ \\") << QStringLiteral("| |_| | |_| | | | | (_) |")
       << QStringLiteral(" \\__\\_\\\\__,_|_|_|_|\\___/");
     f << QString() << QStringLiteral("Tervia System BR - Todos os direitos reservados.") << web
       << QStringLiteral("Obtenha o aplicativo em ") + web + u'/';
@@ -49,5 +52,9 @@ QStringList footer(bool aCollection) {
 }
 }  // namespace
 
-QStringList CollectionMailFooter() { return footer(true); }
-QStringList MessageMailFooter() { return footer(false); }
+QStringList CollectionMailFooter() {
+    return footer(true);
+}
+QStringList MessageMailFooter() {
+    return footer(false);
+}

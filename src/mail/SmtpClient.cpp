@@ -61,18 +61,22 @@ bool SmtpSend(const TSmtpTransport& aTransport, const TMailMessage& aMail, QStri
         if (aError) *aError = why;
         return false;
     };
-    const QStringList rcpts = MailAddresses(aMail.to) + MailAddresses(aMail.cc) + MailAddresses(aMail.bcc);
+    const QStringList rcpts =
+        MailAddresses(aMail.to) + MailAddresses(aMail.cc) + MailAddresses(aMail.bcc);
     if (rcpts.isEmpty()) return fail(QStringLiteral("Nenhum destinatário"));
-    if (aTransport.host.trimmed().isEmpty()) return fail(QStringLiteral("Servidor SMTP não configurado"));
+    if (aTransport.host.trimmed().isEmpty())
+        return fail(QStringLiteral("Servidor SMTP não configurado"));
     for (const QString& file : aMail.attachments)
-        if (!QFileInfo(file).isFile()) return fail(QStringLiteral("Anexo não encontrado: %1").arg(file));
+        if (!QFileInfo(file).isFile())
+            return fail(QStringLiteral("Anexo não encontrado: %1").arg(file));
 
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl) return fail(QStringLiteral("Não foi possível iniciar o libcurl"));
     char errbuf[CURL_ERROR_SIZE] = {};
     CURL* c = curl.get();
     const QByteArray scheme = aTransport.security == TSmtpTransport::ImplicitTls ? "smtps" : "smtp";
-    const QByteArray url = scheme + "://" + aTransport.host.trimmed().toUtf8() + ":" + QByteArray::number(aTransport.port);
+    const QByteArray url = scheme + "://" + aTransport.host.trimmed().toUtf8() + ":" +
+                           QByteArray::number(aTransport.port);
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
@@ -82,9 +86,12 @@ bool SmtpSend(const TSmtpTransport& aTransport, const TMailMessage& aMail, QStri
         curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     }
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(aTransport.connectTimeoutMs));
-    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(qMax(1, (aTransport.readTimeoutMs + 999) / 1000)));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(aTransport.connectTimeoutMs + 6 * aTransport.readTimeoutMs));
-    if (aTransport.security == TSmtpTransport::StartTls) curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                     long(qMax(1, (aTransport.readTimeoutMs + 999) / 1000)));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS,
+                     long(aTransport.connectTimeoutMs + 6 * aTransport.readTimeoutMs));
+    if (aTransport.security == TSmtpTransport::StartTls)
+        curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
     const QByteArray ca = aTransport.extraCaFile.toUtf8();
     if (!ca.isEmpty()) curl_easy_setopt(c, CURLOPT_CAINFO, ca.constData());
     const QByteArray user = aTransport.user.toUtf8(), password = aTransport.password.toUtf8();
@@ -107,17 +114,20 @@ bool SmtpSend(const TSmtpTransport& aTransport, const TMailMessage& aMail, QStri
     const QDateTime date = aMail.date.isValid() ? aMail.date : QDateTime::currentDateTime();
     headers << "Date: " + MailDate(date) << "From: " + MailAddressHeader(aMail.from)
             << "Subject: " + MailHeaderText(aMail.subject)
-            << "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + "@quillo>";
+            << "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() +
+                   "@quillo>";
     if (!MailAddresses(aMail.to).isEmpty()) headers << "To: " + MailAddressHeader(aMail.to);
     if (!MailAddresses(aMail.cc).isEmpty()) headers << "Cc: " + MailAddressHeader(aMail.cc);
     const char* const priorities[][2] = {{"1", "high"}, {"3", "normal"}, {"5", "low"}};
     const int p = aMail.priority >= 0 && aMail.priority <= 2 ? aMail.priority : 1;
-    headers << QByteArray("X-Priority: ") + priorities[p][0] << QByteArray("Importance: ") + priorities[p][1];
+    headers << QByteArray("X-Priority: ") + priorities[p][0]
+            << QByteArray("Importance: ") + priorities[p][1];
     if (aMail.confirm)
         headers << "Disposition-Notification-To: " + addressOnly(aMail.from)
                 << "Return-Receipt-To: " + addressOnly(aMail.from);
     std::unique_ptr<curl_slist, SlistDeleter> headerList;
-    for (const QByteArray& h : headers) headerList.reset(curl_slist_append(headerList.release(), h.constData()));
+    for (const QByteArray& h : headers)
+        headerList.reset(curl_slist_append(headerList.release(), h.constData()));
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headerList.get());
 
     std::unique_ptr<curl_mime, MimeDeleter> mime(curl_mime_init(c));
@@ -139,7 +149,8 @@ bool SmtpSend(const TSmtpTransport& aTransport, const TMailMessage& aMail, QStri
     const CURLcode rc = curl_easy_perform(c);
     if (rc != CURLE_OK) {
         const QString detail = QString::fromUtf8(errbuf);
-        return fail(SmtpErrorText(int(rc), detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(rc)) : detail));
+        return fail(SmtpErrorText(
+            int(rc), detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(rc)) : detail));
     }
     if (aError) aError->clear();
     return true;

@@ -27,7 +27,7 @@ struct TMailMessage {
     QString to, cc, bcc;
     QString subject;
     QStringList body;
-    int priority = 1;  // 0 high, 1 normal, 2 low
+    int priority = 1;      // 0 high, 1 normal, 2 low
     bool confirm = false;  // ask for a read receipt to the sender
     QStringList attachments;
     QDateTime date;  // the Date header; invalid: the moment of sending

@@ -1,8 +1,8 @@
 #include "SmtpSettings.h"
 
+#include "Exceptions.h"
 #include "MailSettings.h"
 #include "SecretSetting.h"
-#include "Exceptions.h"
 
 #include "Clock.h"
 
@@ -12,7 +12,8 @@
 #include <QThread>
 
 const QStringList& TSMTPConfig::PresetItems() {
-    static const QStringList items = {"Tervia NoReply", "Pop", "Hotmail", "GMail", "Yahoo", "Por favor escolha um item"};
+    static const QStringList items = {"Tervia NoReply", "Pop",   "Hotmail",
+                                      "GMail",          "Yahoo", "Por favor escolha um item"};
     return items;
 }
 
@@ -61,7 +62,9 @@ void TSMTPConfig::RelayFields(Fields& aFields) {
     aFields.Senha = Mail().relayPassword;
 }
 
-void TSMTPConfig::RetornarPadrao() { RelayFields(FFields); }
+void TSMTPConfig::RetornarPadrao() {
+    RelayFields(FFields);
+}
 
 TSMTPConfig::PresetLook TSMTPConfig::ApplyPreset(int aIndex, Fields& aFields) {
     aFields.SMTPTypeIndex = aIndex;
@@ -94,7 +97,8 @@ TSMTPConfig::PresetLook TSMTPConfig::ApplyPreset(int aIndex, Fields& aFields) {
             aFields.Porta = QStringLiteral("587");
             look = {QStringLiteral("Yahoo"), QStringLiteral("Condições Yahoo"), true};
             break;
-        default: break;
+        default:
+            break;
     }
     return look;
 }
@@ -108,8 +112,9 @@ void TSMTPConfig::selectPreset(int aIndex) {
 }
 
 QString TSMTPConfig::StoredServerAddress(const QString& aFolder) {
-    const QSettings ini((aFolder.endsWith(u'/') ? aFolder : aFolder + u'/') + QStringLiteral("SMTPConfig.ini"),
-                        QSettings::IniFormat);
+    const QSettings ini(
+        (aFolder.endsWith(u'/') ? aFolder : aFolder + u'/') + QStringLiteral("SMTPConfig.ini"),
+        QSettings::IniFormat);
     return ini.value(QStringLiteral("SMTP/Host"), Mail().relayHost).toString().trimmed() + u':' +
            ini.value(QStringLiteral("SMTP/Porta"), QStringLiteral("587")).toString().trimmed();
 }
@@ -118,8 +123,10 @@ void TSMTPConfig::IniRead() {
     if (!FInitiated) return;
     QSettings& ini = *FIni;
     selectPreset(ini.value(QStringLiteral("Geral/SMTPType"), 0).toInt());
-    FFields.Nome = ini.value(QStringLiteral("Geral/UserName"), QStringLiteral("Usuário")).toString();
-    FFields.Empresa = ini.value(QStringLiteral("Geral/Empresa"), QStringLiteral("Empresa")).toString();
+    FFields.Nome =
+        ini.value(QStringLiteral("Geral/UserName"), QStringLiteral("Usuário")).toString();
+    FFields.Empresa =
+        ini.value(QStringLiteral("Geral/Empresa"), QStringLiteral("Empresa")).toString();
     FFields.EMail = ini.value(QStringLiteral("Geral/email"), Mail().contactAddress).toString();
     // Copies go only where the user asks: none by default.
     FFields.CC = ini.value(QStringLiteral("Geral/CC")).toString();
@@ -148,22 +155,25 @@ void TSMTPConfig::IniWrite() {
 }
 
 void TSMTPConfig::readPassword() {
-    const quillo::SecretStatus status = quillo::ReadSecret(*FIni, QStringLiteral("SMTP/Senha"), FFields.Senha);
+    const quillo::SecretStatus status =
+        quillo::ReadSecret(*FIni, QStringLiteral("SMTP/Senha"), FFields.Senha);
     if (status.place == quillo::SecretPlace::None && !status.damaged && FFields.Senha.isEmpty())
         FFields.Senha = Mail().relayPassword;  // the field's initial value
     FKeyringMissing = !status.keyringRuns;
 }
 
 void TSMTPConfig::writePassword() {
-    FKeyringMissing = !quillo::WriteSecret(*FIni, QStringLiteral("SMTP/Senha"), FFields.Senha).keyringRuns;
+    FKeyringMissing =
+        !quillo::WriteSecret(*FIni, QStringLiteral("SMTP/Senha"), FFields.Senha).keyringRuns;
 }
 
-bool TSMTPConfig::transportFor(const Fields& aFields, const QString& aType, TSmtpTransport& aTransport) const {
+bool TSMTPConfig::transportFor(const Fields& aFields, const QString& aType,
+                               TSmtpTransport& aTransport) const {
     bool ok = false;
     const int port = aFields.Porta.trimmed().toInt(&ok);
     if (!ok) {
-        ExceptionHandler().AppException(
-            EConvertError(QStringLiteral("'%1' não é um número de porta válido").arg(aFields.Porta)));
+        ExceptionHandler().AppException(EConvertError(
+            QStringLiteral("'%1' não é um número de porta válido").arg(aFields.Porta)));
         return false;
     }
     TSmtpTransport t;
@@ -229,16 +239,19 @@ void TSMTPConfig::TestarEnvio(const Fields& aFields) {
     const QString presetType = ApplyPreset(aFields.SMTPTypeIndex, scratch).type;
     TSmtpTransport transport;
     if (!transportFor(aFields, presetType.isEmpty() ? FSMTPType : presetType, transport) ||
-        aFields.Host.isEmpty() || aFields.Username.isEmpty() || aFields.Porta.isEmpty() || aFields.Senha.isEmpty()) {
+        aFields.Host.isEmpty() || aFields.Username.isEmpty() || aFields.Porta.isEmpty() ||
+        aFields.Senha.isEmpty()) {
         FTestOK = false;
         Q_EMIT testFinished(false);
         return;
     }
     TMailMessage mail = sendMailMessage(
         QStringLiteral("Teste de envio SMTP Config Tervia System BR"),
-        {QStringLiteral("Teste de envio com configurações do usuário. Para SMTP Config Tervia System BR.")},
+        {QStringLiteral(
+            "Teste de envio com configurações do usuário. Para SMTP Config Tervia System BR.")},
         aFields.Username, aFields.EMail, QString(), QString(), 0, true, nullptr);
-    mail.subject = QStringLiteral("Teste de envio SMTP Config Tervia System BRFeed From: ") + aFields.Empresa;
+    mail.subject =
+        QStringLiteral("Teste de envio SMTP Config Tervia System BRFeed From: ") + aFields.Empresa;
     FInfo.clear();
     if (!startTransfer(transport, mail)) {
         FTestOK = false;
@@ -260,7 +273,8 @@ bool TSMTPConfig::refuseWhileSending(const TMailMessage& aMail, QString* aError)
     if (!FSending) return false;
     // One mail at a time: a timer or a second click must not start another.
     ExceptionHandler().set_iLogString(
-        QStringLiteral("SendMail: um envio já está em andamento; pedido recusado (%1)").arg(aMail.subject));
+        QStringLiteral("SendMail: um envio já está em andamento; pedido recusado (%1)")
+            .arg(aMail.subject));
     if (aError) *aError = QStringLiteral("Um envio já está em andamento");
     return true;
 }
@@ -303,15 +317,17 @@ void TSMTPConfig::onTransferDone(bool aOk, const QString& aError) {
     if (test) {
         FTesting = false;
         FTestOK = aOk;
-        FStatus = aOk ? QStringLiteral("Uma mensagem foi enviada para: ") + FTestTo : QStringLiteral("Erro! ") + aError;
+        FStatus = aOk ? QStringLiteral("Uma mensagem foi enviada para: ") + FTestTo
+                      : QStringLiteral("Erro! ") + aError;
     }
     Q_EMIT mailSent(aOk, aError);
     if (test) Q_EMIT testFinished(aOk);
 }
 
-TMailMessage TSMTPConfig::sendMailMessage(const QString& aAssunto, const QStringList& aMessage, const QString& aFrom,
-                                          const QString& aTo, const QString& aCC, const QString& aCCO,
-                                          int aPrioridade, bool aConfirm, const QStringList* aAnexoUsr) const {
+TMailMessage TSMTPConfig::sendMailMessage(const QString& aAssunto, const QStringList& aMessage,
+                                          const QString& aFrom, const QString& aTo,
+                                          const QString& aCC, const QString& aCCO, int aPrioridade,
+                                          bool aConfirm, const QStringList* aAnexoUsr) const {
     QStringList files = aAnexoUsr ? *aAnexoUsr : QStringList();
     if (QFileInfo(logoPath()).isFile()) files << logoPath();
     TMailMessage mail;
@@ -328,8 +344,9 @@ TMailMessage TSMTPConfig::sendMailMessage(const QString& aAssunto, const QString
     return mail;
 }
 
-TMailMessage TSMTPConfig::feedBackMessage(const QString& aAssunto, const QStringList& aMessage, const QString& aFrom,
-                                          int aPrioridade, bool aConfirm) const {
+TMailMessage TSMTPConfig::feedBackMessage(const QString& aAssunto, const QStringList& aMessage,
+                                          const QString& aFrom, int aPrioridade,
+                                          bool aConfirm) const {
     TMailMessage mail;
     mail.from = aFrom;
     mail.to = FFields.Username;  // the configured account receives the reports
@@ -347,35 +364,40 @@ TMailMessage TSMTPConfig::feedBackMessage(const QString& aAssunto, const QString
 
 // The connectivity state does not decide here: the configured server is always tried, and
 // its own answer is what the caller gets.
-bool TSMTPConfig::SendMail(const QString& aAssunto, const QStringList& aMessage, const QString& aFrom,
-                           const QString& aTo, const QString& aCC, const QString& aCCO, int aPrioridade, bool aConfirm,
+bool TSMTPConfig::SendMail(const QString& aAssunto, const QStringList& aMessage,
+                           const QString& aFrom, const QString& aTo, const QString& aCC,
+                           const QString& aCCO, int aPrioridade, bool aConfirm,
                            const QStringList* aAnexoUsr) {
     QString error;
-    if (transfer(sendMailMessage(aAssunto, aMessage, aFrom, aTo, aCC, aCCO, aPrioridade, aConfirm, aAnexoUsr),
+    if (transfer(sendMailMessage(aAssunto, aMessage, aFrom, aTo, aCC, aCCO, aPrioridade, aConfirm,
+                                 aAnexoUsr),
                  &error))
         return true;
     FInfo << error;
     return false;
 }
 
-bool TSMTPConfig::FeedBack(const QString& aAssunto, const QStringList& aMessage, const QString& aFrom,
-                           int aPrioridade, bool aConfirm) {
+bool TSMTPConfig::FeedBack(const QString& aAssunto, const QStringList& aMessage,
+                           const QString& aFrom, int aPrioridade, bool aConfirm) {
     if (aFrom == Mail().contactAddress) return false;  // the identity was never configured
     QString error;
-    if (transfer(feedBackMessage(aAssunto, aMessage, aFrom, aPrioridade, aConfirm), &error)) return true;
+    if (transfer(feedBackMessage(aAssunto, aMessage, aFrom, aPrioridade, aConfirm), &error))
+        return true;
     FInfo << error;
     return false;
 }
 
-bool TSMTPConfig::StartSendMail(const QString& aAssunto, const QStringList& aMessage, const QString& aFrom,
-                                const QString& aTo, const QString& aCC, const QString& aCCO, int aPrioridade,
-                                bool aConfirm, const QStringList* aAnexoUsr) {
-    return startTransfer(FTransport,
-                         sendMailMessage(aAssunto, aMessage, aFrom, aTo, aCC, aCCO, aPrioridade, aConfirm, aAnexoUsr));
+bool TSMTPConfig::StartSendMail(const QString& aAssunto, const QStringList& aMessage,
+                                const QString& aFrom, const QString& aTo, const QString& aCC,
+                                const QString& aCCO, int aPrioridade, bool aConfirm,
+                                const QStringList* aAnexoUsr) {
+    return startTransfer(FTransport, sendMailMessage(aAssunto, aMessage, aFrom, aTo, aCC, aCCO,
+                                                     aPrioridade, aConfirm, aAnexoUsr));
 }
 
-bool TSMTPConfig::StartFeedBack(const QString& aAssunto, const QStringList& aMessage, const QString& aFrom,
-                                int aPrioridade, bool aConfirm) {
+bool TSMTPConfig::StartFeedBack(const QString& aAssunto, const QStringList& aMessage,
+                                const QString& aFrom, int aPrioridade, bool aConfirm) {
     if (aFrom == Mail().contactAddress) return false;
-    return startTransfer(FTransport, feedBackMessage(aAssunto, aMessage, aFrom, aPrioridade, aConfirm));
+    return startTransfer(FTransport,
+                         feedBackMessage(aAssunto, aMessage, aFrom, aPrioridade, aConfirm));
 }

@@ -21,7 +21,7 @@ class QThread;
 // mailSent / testFinished, queued to this object's thread. One sending at a time.
 class TSMTPConfig : public QObject {
     Q_OBJECT
-public:
+  public:
     static const QStringList& PresetItems();  // the items of the preset list, in order
 
     // The fields the window shows (the controls of the same names).
@@ -84,40 +84,44 @@ public:
     static PresetLook ApplyPreset(int aIndex, Fields& aFields);
     static void RelayFields(Fields& aFields);
     // "host:port" of the account in force, or before that of the one stored in aFolder.
-    QString serverAddress() const { return FFields.Host.trimmed() + u':' + FFields.Porta.trimmed(); }
+    QString serverAddress() const {
+        return FFields.Host.trimmed() + u':' + FFields.Porta.trimmed();
+    }
     static QString StoredServerAddress(const QString& aFolder);
 
     // Blocking: true when the server took the mail; false with the reason in mmoInfo.
-    bool SendMail(const QString& aAssunto, const QStringList& aMessage, const QString& aFrom, const QString& aTo,
-                  const QString& aCC, const QString& aCCO, int aPrioridade, bool aConfirm,
-                  const QStringList* aAnexoUsr);
-    bool FeedBack(const QString& aAssunto, const QStringList& aMessage, const QString& aFrom, int aPrioridade,
-                  bool aConfirm);
+    bool SendMail(const QString& aAssunto, const QStringList& aMessage, const QString& aFrom,
+                  const QString& aTo, const QString& aCC, const QString& aCCO, int aPrioridade,
+                  bool aConfirm, const QStringList* aAnexoUsr);
+    bool FeedBack(const QString& aAssunto, const QStringList& aMessage, const QString& aFrom,
+                  int aPrioridade, bool aConfirm);
     // Non-blocking forms: false when nothing was started (a sending already on its way, or
     // FeedBack without an identity); otherwise mailSent follows. Destroying this object
     // cancels the transfer and drops its outcome.
-    bool StartSendMail(const QString& aAssunto, const QStringList& aMessage, const QString& aFrom, const QString& aTo,
-                       const QString& aCC, const QString& aCCO, int aPrioridade, bool aConfirm,
-                       const QStringList* aAnexoUsr);
-    bool StartFeedBack(const QString& aAssunto, const QStringList& aMessage, const QString& aFrom, int aPrioridade,
-                       bool aConfirm);
+    bool StartSendMail(const QString& aAssunto, const QStringList& aMessage, const QString& aFrom,
+                       const QString& aTo, const QString& aCC, const QString& aCCO, int aPrioridade,
+                       bool aConfirm, const QStringList* aAnexoUsr);
+    bool StartFeedBack(const QString& aAssunto, const QStringList& aMessage, const QString& aFrom,
+                       int aPrioridade, bool aConfirm);
 
     // The hourly and daily mail limits of a preset index.
     static void MailLimits(int aPresetIndex, int& aPerHour, int& aPerDay);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void mailSent(bool aOk, const QString& aError);
     void testFinished(bool aOk);
 
-private:
+  private:
     QString logoPath() const;
-    TMailMessage sendMailMessage(const QString& aAssunto, const QStringList& aMessage, const QString& aFrom,
-                                 const QString& aTo, const QString& aCC, const QString& aCCO, int aPrioridade,
-                                 bool aConfirm, const QStringList* aAnexoUsr) const;
-    TMailMessage feedBackMessage(const QString& aAssunto, const QStringList& aMessage, const QString& aFrom,
-                                 int aPrioridade, bool aConfirm) const;
+    TMailMessage sendMailMessage(const QString& aAssunto, const QStringList& aMessage,
+                                 const QString& aFrom, const QString& aTo, const QString& aCC,
+                                 const QString& aCCO, int aPrioridade, bool aConfirm,
+                                 const QStringList* aAnexoUsr) const;
+    TMailMessage feedBackMessage(const QString& aAssunto, const QStringList& aMessage,
+                                 const QString& aFrom, int aPrioridade, bool aConfirm) const;
     // The connection the fields describe; false (logged) when the port is not a number.
-    bool transportFor(const Fields& aFields, const QString& aType, TSmtpTransport& aTransport) const;
+    bool transportFor(const Fields& aFields, const QString& aType,
+                      TSmtpTransport& aTransport) const;
     bool refuseWhileSending(const TMailMessage& aMail, QString* aError);
     // The password lives in the desktop keyring, or where none runs enciphered in the file.
     void readPassword();

@@ -10,17 +10,17 @@ class QSocketNotifier;
 // socket pair, and the loop reads it and says so. One watch per process.
 class EndSignals : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit EndSignals(QObject* aParent = nullptr);
     ~EndSignals() override;
     // False when the socket pair or a handler could not be set up (the signals then keep
     // their default effect).
     bool watching() const { return FWatching; }
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void endRequested(int aSignal);
 
-private:
+  private:
     void readSignals();
 
     QSocketNotifier* FNotifier = nullptr;

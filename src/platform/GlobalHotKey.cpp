@@ -9,13 +9,15 @@
 namespace {
 constexpr quint32 kXK_F10 = 0xffc7;
 // The grab must not depend on Num Lock or Caps Lock.
-constexpr quint16 kLockMasks[] = {0, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2 | XCB_MOD_MASK_LOCK};
+constexpr quint16 kLockMasks[] = {0, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK,
+                                  XCB_MOD_MASK_2 | XCB_MOD_MASK_LOCK};
 
 xcb_keycode_t KeycodeOf(xcb_connection_t* aConnection, quint32 aKeysym) {
     const xcb_setup_t* setup = xcb_get_setup(aConnection);
     const int count = setup->max_keycode - setup->min_keycode + 1;
     xcb_get_keyboard_mapping_reply_t* map = xcb_get_keyboard_mapping_reply(
-        aConnection, xcb_get_keyboard_mapping(aConnection, setup->min_keycode, quint8(count)), nullptr);
+        aConnection, xcb_get_keyboard_mapping(aConnection, setup->min_keycode, quint8(count)),
+        nullptr);
     if (!map) return 0;
     const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
     xcb_keycode_t found = 0;
@@ -32,7 +34,9 @@ xcb_keycode_t KeycodeOf(xcb_connection_t* aConnection, quint32 aKeysym) {
 
 GlobalHotKey::GlobalHotKey(QObject* aParent) : QObject(aParent) {}
 
-GlobalHotKey::~GlobalHotKey() { release(); }
+GlobalHotKey::~GlobalHotKey() {
+    release();
+}
 
 bool GlobalHotKey::registerCtrlF10() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -44,8 +48,9 @@ bool GlobalHotKey::registerCtrlF10() {
     if (!key) return false;
     bool ok = true;
     for (quint16 locks : kLockMasks) {
-        xcb_void_cookie_t cookie = xcb_grab_key_checked(c, 1, screen->root, quint16(XCB_MOD_MASK_CONTROL | locks), key,
-                                                        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        xcb_void_cookie_t cookie =
+            xcb_grab_key_checked(c, 1, screen->root, quint16(XCB_MOD_MASK_CONTROL | locks), key,
+                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
         if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
             std::free(error);
             ok = false;
@@ -65,7 +70,8 @@ bool GlobalHotKey::registerCtrlF10() {
 void GlobalHotKey::release() {
     if (!FConnection) return;
     auto* c = static_cast<xcb_connection_t*>(FConnection);
-    for (quint16 locks : kLockMasks) xcb_ungrab_key(c, FKeycode, FRoot, quint16(XCB_MOD_MASK_CONTROL | locks));
+    for (quint16 locks : kLockMasks)
+        xcb_ungrab_key(c, FKeycode, FRoot, quint16(XCB_MOD_MASK_CONTROL | locks));
     xcb_flush(c);
     if (qGuiApp) qGuiApp->removeNativeEventFilter(this);
     FConnection = nullptr;

@@ -7,7 +7,7 @@
 // Other platforms have none: registering fails and the caller keeps its in-window key.
 class GlobalHotKey : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
-public:
+  public:
     explicit GlobalHotKey(QObject* aParent = nullptr);
     ~GlobalHotKey() override;
 
@@ -15,10 +15,10 @@ public:
     bool registerCtrlF10();
     bool nativeEventFilter(const QByteArray& aEventType, void* aMessage, qintptr* aResult) override;
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void activated();
 
-private:
+  private:
     void release();
     void* FConnection = nullptr;
     quint32 FRoot = 0;

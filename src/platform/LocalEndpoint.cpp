@@ -13,9 +13,12 @@ QString& Scope() {
 }
 }  // namespace
 
-LocalEndpoint::LocalEndpoint(const QString& aTitle, QObject* aParent) : QObject(aParent), FName(nameFor(aTitle)) {}
+LocalEndpoint::LocalEndpoint(const QString& aTitle, QObject* aParent)
+    : QObject(aParent), FName(nameFor(aTitle)) {}
 
-void LocalEndpoint::setScope(const QString& aScope) { Scope() = aScope; }
+void LocalEndpoint::setScope(const QString& aScope) {
+    Scope() = aScope;
+}
 
 QString LocalEndpoint::nameFor(const QString& aTitle) {
     return QStringLiteral("tervia-interapp-%1%2-%3").arg(Scope(), aTitle.toLower()).arg(getuid());
@@ -26,6 +29,7 @@ bool LocalEndpoint::send(const QString& aTitle, const QByteArray& aBlock, int aT
 }
 
 bool LocalEndpoint::listen() {
-    FServer = ListenLocal(FName, this, kMaxBlock, [this](const QByteArray& aBlock) { Q_EMIT received(aBlock); });
+    FServer = ListenLocal(FName, this, kMaxBlock,
+                          [this](const QByteArray& aBlock) { Q_EMIT received(aBlock); });
     return FServer != nullptr;
 }

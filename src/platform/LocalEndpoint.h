@@ -10,7 +10,7 @@ class QLocalServer;
 // refused.
 class LocalEndpoint : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit LocalEndpoint(const QString& aTitle, QObject* aParent = nullptr);
     bool listen();
     // Delivers aBlock to the program listening under aTitle; false when none listens.
@@ -19,10 +19,10 @@ public:
     // Tests keep their mailboxes apart from a running program's (and from each other's).
     static void setScope(const QString& aScope);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void received(const QByteArray& aBlock);
 
-private:
+  private:
     QString FName;
     QLocalServer* FServer = nullptr;
 };

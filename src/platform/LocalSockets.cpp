@@ -13,18 +13,22 @@ namespace {
 bool SameUser(QLocalSocket* aSocket) {
     ucred peer{};
     socklen_t size = sizeof peer;
-    if (getsockopt(int(aSocket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
+    if (getsockopt(int(aSocket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
+        return false;
     return peer.uid == getuid();
 }
 }  // namespace
 
-bool SendLocalBlock(const QString& aName, const QByteArray& aBlock, int aTimeoutMs, LocalPeer* aPeer) {
+bool SendLocalBlock(const QString& aName, const QByteArray& aBlock, int aTimeoutMs,
+                    LocalPeer* aPeer) {
     QLocalSocket socket;
     socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     socket.connectToServer(aName);
     const bool connected = socket.waitForConnected(aTimeoutMs);
     // Anyone may take an abstract name: a socket of another user gets nothing from us.
-    const LocalPeer peer = !connected ? LocalPeer::None : SameUser(&socket) ? LocalPeer::Ours : LocalPeer::Foreign;
+    const LocalPeer peer = !connected          ? LocalPeer::None
+                           : SameUser(&socket) ? LocalPeer::Ours
+                                               : LocalPeer::Foreign;
     if (aPeer) *aPeer = peer;
     if (peer != LocalPeer::Ours) {
         socket.abort();
@@ -56,11 +60,12 @@ QLocalServer* ListenLocal(const QString& aName, QObject* aOwner, qsizetype aMaxB
                 buffer->append(socket->readAll());
                 if (buffer->size() > aMaxBlock) socket->abort();  // nobody sends this much
             });
-            QObject::connect(socket, &QLocalSocket::disconnected, server, [socket, buffer, aMaxBlock, aOnBlock] {
-                buffer->append(socket->readAll());
-                if (buffer->size() <= aMaxBlock) aOnBlock(*buffer);
-                socket->deleteLater();
-            });
+            QObject::connect(socket, &QLocalSocket::disconnected, server,
+                             [socket, buffer, aMaxBlock, aOnBlock] {
+                                 buffer->append(socket->readAll());
+                                 if (buffer->size() <= aMaxBlock) aOnBlock(*buffer);
+                                 socket->deleteLater();
+                             });
         }
     });
     return server;

@@ -18,7 +18,8 @@ enum class LocalPeer { None, Ours, Foreign };
 // Sends aBlock to the server named aName. aPeer, when given, tells who answered: nobody, a
 // program of this user, or a socket of another user (which gets nothing). True when the
 // block was handed over.
-bool SendLocalBlock(const QString& aName, const QByteArray& aBlock, int aTimeoutMs, LocalPeer* aPeer = nullptr);
+bool SendLocalBlock(const QString& aName, const QByteArray& aBlock, int aTimeoutMs,
+                    LocalPeer* aPeer = nullptr);
 
 // Listens under aName; each connection's whole block, up to aMaxBlock bytes, goes to aOnBlock
 // when the peer disconnects (larger blocks are dropped). Null when the name is taken.

@@ -35,7 +35,8 @@ SingleInstance::Outcome SingleInstance::claim(const QStringList& aArgs, int aTim
         SendLocalBlock(FName, aArgs.join(QChar(0)).toUtf8(), aTimeoutMs, &peer);
         if (peer == LocalPeer::Ours) return HandedOver;
         if (peer == LocalPeer::Foreign) {
-            FWhy = QStringLiteral("o nome de instância única \"%1\" pertence a outro usuário").arg(FName);
+            FWhy = QStringLiteral("o nome de instância única \"%1\" pertence a outro usuário")
+                       .arg(FName);
             return Unguarded;
         }
         QThread::msleep(50);

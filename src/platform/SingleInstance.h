@@ -11,7 +11,7 @@ class QLocalServer;
 // for a running copy.
 class SingleInstance : public QObject {
     Q_OBJECT
-public:
+  public:
     enum Outcome {
         First,       // this copy holds the name: it is the running one
         HandedOver,  // another copy of this user runs and took the arguments: end now
@@ -31,10 +31,10 @@ public:
     // Why the last claim ended Unguarded.
     const QString& why() const { return FWhy; }
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void activated(const QStringList& aArgs);
 
-private:
+  private:
     QString FName;
     QString FWhy;
     QLocalServer* FServer = nullptr;

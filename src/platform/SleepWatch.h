@@ -7,20 +7,20 @@
 // bus). Without a bus the machine is never seen asleep.
 class SleepWatch : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit SleepWatch(QObject* aParent = nullptr);
     // Listens on aBus instead (tests use a bus of their own).
     SleepWatch(const QDBusConnection& aBus, QObject* aParent);
     bool listening() const { return FListening; }
     bool asleep() const { return FAsleep; }
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void sleeping(bool aStarting);
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void onPrepareForSleep(bool aStarting);
 
-private:
+  private:
     void listen(QDBusConnection aBus);
     bool FListening = false;
     bool FAsleep = false;

@@ -1,13 +1,13 @@
 #include "DocTool.h"
 
-#include "LocaleText.h"
-#include "TextFile.h"
-#include "Exceptions.h"
-#include "Document.h"
 #include "Ciphers.h"
-#include "People.h"
-#include "Things.h"
+#include "Document.h"
+#include "Exceptions.h"
 #include "Loans.h"
+#include "LocaleText.h"
+#include "People.h"
+#include "TextFile.h"
+#include "Things.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -204,7 +204,8 @@ DocToolResult lineDecode(const QStringList& a) {
 // RFC 4180: fields with a comma, quote, line break or outer blank are quoted, quotes
 // doubled; records end with CR LF.
 QString csvField(const QString& v) {
-    const bool quote = v.contains(u',') || v.contains(u'"') || v.contains(u'\n') || v.contains(u'\r') ||
+    const bool quote = v.contains(u',') || v.contains(u'"') || v.contains(u'\n') ||
+                       v.contains(u'\r') ||
                        (!v.isEmpty() && (v.front().isSpace() || v.back().isSpace()));
     if (!quote) return v;
     QString q = v;
@@ -218,21 +219,27 @@ void csvRow(QString& out, const QStringList& fields) {
     out += quoted.join(u',') + QStringLiteral("\r\n");
 }
 
-QString yes(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
-QString lines(const QStringList& l) { return l.join(u'\n'); }
+QString yes(bool b) {
+    return b ? QStringLiteral("True") : QStringLiteral("False");
+}
+QString lines(const QStringList& l) {
+    return l.join(u'\n');
+}
 
 DocToolResult exportRegister(const QStringList& a) {
     if (a.size() != 3) return usage();
     const QString kind = a[1];
     const QString folder = a[2];
-    if (!QFileInfo(folder).isDir()) return fail(kUsage, QStringLiteral("Pasta não encontrada: %1").arg(folder));
+    if (!QFileInfo(folder).isDir())
+        return fail(kUsage, QStringLiteral("Pasta não encontrada: %1").arg(folder));
     const QHash<QString, QString> files = {{"things", "Coisas.coisa"},
                                            {"people", "Pessoas.pess"},
                                            {"loans", "Emprestimos.empst"},
                                            {"history", "EmprestimosHist.empst"}};
     if (!files.contains(kind)) return usage(QStringLiteral("Registro desconhecido: %1").arg(kind));
     const QString file = QDir(folder).filePath(files.value(kind));
-    if (!QFileInfo::exists(file)) return fail(kNotFound, QStringLiteral("Registro não encontrado: %1").arg(file));
+    if (!QFileInfo::exists(file))
+        return fail(kNotFound, QStringLiteral("Registro não encontrado: %1").arg(file));
 
     // Registers open their documents themselves: what they could not read is collected.
     TIniManager::LoadFailureWatch watch;
@@ -241,38 +248,64 @@ DocToolResult exportRegister(const QStringList& a) {
         csvRow(out, {"tipo", "identificacao", "emprestado", "video", "partes", "estado", "fotos"});
         TCoisaManager reg(folder);
         for (const auto& c : reg.p_coisas())
-            csvRow(out, {c->p_Tipo(), c->p_ID(), yes(c->p_Emprestado()), c->p_Video(), lines(c->p_Itens()),
-                         lines(c->p_Estado()), lines(c->p_Fotos())});
+            csvRow(out, {c->p_Tipo(), c->p_ID(), yes(c->p_Emprestado()), c->p_Video(),
+                         lines(c->p_Itens()), lines(c->p_Estado()), lines(c->p_Fotos())});
     } else if (kind == QLatin1StringView("people")) {
-        csvRow(out, {"nome", "apelido", "nascimento", "sexo", "categoria", "email", "enderecos", "contatos"});
+        csvRow(out, {"nome", "apelido", "nascimento", "sexo", "categoria", "email", "enderecos",
+                     "contatos"});
         TPessFile reg(folder, QStringLiteral("Pessoas"));
         for (const auto& p : reg.pessoas()) {
             QStringList enders, contatos;
             for (const auto& e : p->enders()) {
-                QStringList parts{(e->p_Tipo() + u' ' + e->p_Rua()).trimmed(), e->p_Num(), e->p_Bairro(),
-                                  e->p_Cidade(), e->p_FUF(), e->p_CEP()};
+                QStringList parts{(e->p_Tipo() + u' ' + e->p_Rua()).trimmed(),
+                                  e->p_Num(),
+                                  e->p_Bairro(),
+                                  e->p_Cidade(),
+                                  e->p_FUF(),
+                                  e->p_CEP()};
                 parts.removeAll(QString());
                 enders << e->p_EnderDe() + QStringLiteral(": ") + parts.join(QStringLiteral(", "));
             }
-            for (const auto& c : p->contatos()) contatos << c->p_Tipo() + QStringLiteral(": ") + c->p_ID();
-            csvRow(out, {p->p_Nome(), p->p_Apelido(), p->p_DataNasc(), p->p_Sexo(), p->p_Cat(), p->p_Email(),
-                         lines(enders), lines(contatos)});
+            for (const auto& c : p->contatos())
+                contatos << c->p_Tipo() + QStringLiteral(": ") + c->p_ID();
+            csvRow(out, {p->p_Nome(), p->p_Apelido(), p->p_DataNasc(), p->p_Sexo(), p->p_Cat(),
+                         p->p_Email(), lines(enders), lines(contatos)});
         }
     } else {
-        csvRow(out, {"ID", "EU", "PQuem", "ParaDe", "OQ", "DataCad", "HoraCad", "MyMail", "CobraQuando",
-                     "CobraQuandoTempo", "HoraEnvio", "DataAtrazo", "Devolvido", "CobraAuto", "CobraEmail",
-                     "CobraTel", "Atrazado", "CobraECVezes", "CobraECInterval", "EmailText", "Emails", "Fones",
-                     "DatasCobra", "Estado", "Itens"});
+        csvRow(out,
+               {"ID",        "EU",         "PQuem",        "ParaDe",          "OQ",
+                "DataCad",   "HoraCad",    "MyMail",       "CobraQuando",     "CobraQuandoTempo",
+                "HoraEnvio", "DataAtrazo", "Devolvido",    "CobraAuto",       "CobraEmail",
+                "CobraTel",  "Atrazado",   "CobraECVezes", "CobraECInterval", "EmailText",
+                "Emails",    "Fones",      "DatasCobra",   "Estado",          "Itens"});
         TEmprestimoManager reg(QFileInfo(file).completeBaseName(), folder);
         reg.initialize();
         for (const auto& e : reg.p_Emprestimos())
-            csvRow(out, {e->p_ID(), e->p_Eu(), e->p_Quem(), e->p_ParaDe(), e->p_OQ(), e->p_DataCad(),
-                         e->p_HoraCad(), e->p_MyMail(), e->p_CobraQuando(), e->p_CobraQuandoTempo(),
-                         e->p_CobraHoraEnvio(), e->p_DataAtrazo(), yes(e->p_Devolvido()), yes(e->p_CobraAuto()),
-                         yes(e->p_CobraEmail()), yes(e->p_CobraTel()), yes(e->p_AtrazadoFlag()),
-                         QString::number(e->p_CobraECVezes()), QString::number(e->p_CobraECInterval()),
-                         lines(e->p_CobraEmailText()), lines(e->p_Emails()), lines(e->p_fones()),
-                         e->p_DatasCobranca().join(u';'), lines(e->p_Estado()), lines(e->p_Items())});
+            csvRow(out, {e->p_ID(),
+                         e->p_Eu(),
+                         e->p_Quem(),
+                         e->p_ParaDe(),
+                         e->p_OQ(),
+                         e->p_DataCad(),
+                         e->p_HoraCad(),
+                         e->p_MyMail(),
+                         e->p_CobraQuando(),
+                         e->p_CobraQuandoTempo(),
+                         e->p_CobraHoraEnvio(),
+                         e->p_DataAtrazo(),
+                         yes(e->p_Devolvido()),
+                         yes(e->p_CobraAuto()),
+                         yes(e->p_CobraEmail()),
+                         yes(e->p_CobraTel()),
+                         yes(e->p_AtrazadoFlag()),
+                         QString::number(e->p_CobraECVezes()),
+                         QString::number(e->p_CobraECInterval()),
+                         lines(e->p_CobraEmailText()),
+                         lines(e->p_Emails()),
+                         lines(e->p_fones()),
+                         e->p_DatasCobranca().join(u';'),
+                         lines(e->p_Estado()),
+                         lines(e->p_Items())});
     }
     if (!watch.failures().isEmpty()) return readFailure(watch.failures().join(u'\n'));
     return {kDone, out.toUtf8(), {}};

@@ -1,6 +1,6 @@
+#include "Ciphers.h"
 #include "DocTool.h"
 #include "Globals.h"
-#include "Ciphers.h"
 
 #include <QCoreApplication>
 

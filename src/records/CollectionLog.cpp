@@ -1,19 +1,21 @@
 #include "CollectionLog.h"
 
 #include "Clock.h"
+#include "Exceptions.h"
 #include "Globals.h"
 #include "LocaleText.h"
 #include "MissingKeys.h"
 #include "Routines.h"
-#include "Exceptions.h"
 
 #include <QSet>
 
-TCobrancaManager::TCobrancaManager(const QString& aFileName, const QString& aPath) : FFileName(aFileName) {
+TCobrancaManager::TCobrancaManager(const QString& aFileName, const QString& aPath)
+    : FFileName(aFileName) {
     const QString folder = aPath.isEmpty() ? Folders().DataFolder : aPath;
     // A log stored under the name earlier versions gave the identifier is taken over.
     QString renamedFrom;
-    const QString name = AdoptEarlierSafeName(folder, aFileName, QStringLiteral(".Cobra"), &renamedFrom);
+    const QString name =
+        AdoptEarlierSafeName(folder, aFileName, QStringLiteral(".Cobra"), &renamedFrom);
     if (!renamedFrom.isEmpty())
         ExceptionHandler().set_iLogString(
             QStringLiteral("Cobranças: \"%1\" renomeado para \"%2.Cobra\"").arg(renamedFrom, name));
@@ -34,7 +36,8 @@ void TCobrancaManager::CobrancaIns(const QString& aData) {
     const int pos = FCobrancas.index();
     FByDate.add(aData, pos);
     FStoredHeaders.emplace_back();
-    entry->watchKey([this, entry, pos](const QString& aOld) { FByDate.move(aOld, entry->p_Data(), pos); });
+    entry->watchKey(
+        [this, entry, pos](const QString& aOld) { FByDate.move(aOld, entry->p_Data(), pos); });
 }
 
 int TCobrancaManager::CobrancaFind(const QString& aData) {
@@ -42,13 +45,16 @@ int TCobrancaManager::CobrancaFind(const QString& aData) {
     return i < 0 ? -1 : FCobrancas.select(i);
 }
 
-int TCobrancaManager::CobrancaFind(int aIndex) { return FCobrancas.select(aIndex); }
+int TCobrancaManager::CobrancaFind(int aIndex) {
+    return FCobrancas.select(aIndex);
+}
 
 void TCobrancaManager::load() {
     FManager->GetSectionList();
     const QStringList sections = FManager->p_SectionList();
     TMissingKeys missingKeys(QStringLiteral("Cobranças ") + FManager->FileName(),
-                             QStringLiteral("registro de cobrança"), QStringLiteral("registros de cobrança"));
+                             QStringLiteral("registro de cobrança"),
+                             QStringLiteral("registros de cobrança"));
     for (const QString& name : sections) {
         if (!FManager->GetSection(name)) continue;
         TIniSection* section = FManager->p_Section();
@@ -62,8 +68,10 @@ void TCobrancaManager::load() {
                 if (k.isDetached()) missingKeys.add(FFileName + u' ' + header, key);
                 return k;
             };
-            if (TIniKeyRef k = read(QStringLiteral("Data"), ktString); !k.isDetached()) c->set_p_Data(k->AsString());
-            if (TIniKeyRef k = read(QStringLiteral("Hora"), ktString); !k.isDetached()) c->set_p_Hora(k->AsString());
+            if (TIniKeyRef k = read(QStringLiteral("Data"), ktString); !k.isDetached())
+                c->set_p_Data(k->AsString());
+            if (TIniKeyRef k = read(QStringLiteral("Hora"), ktString); !k.isDetached())
+                c->set_p_Hora(k->AsString());
             c->set_p_EmailEnviado(read(QStringLiteral("emailEnviado"), ktBool)->AsBool());
             c->set_p_FonemaRegistrado(read(QStringLiteral("fonemaRegistrado"), ktBool)->AsBool());
             if (TIniKeyRef k = read(QStringLiteral("Fone"), ktString); !k.isDetached())
@@ -91,9 +99,12 @@ bool TCobrancaManager::Save() {
         FStoredHeaders[size_t(i)] = header;
         FManager->WriteKey(FFileName, QStringLiteral("Data"), c->p_Data(), ktString, header);
         FManager->WriteKey(FFileName, QStringLiteral("Hora"), c->p_Hora(), ktString, header);
-        FManager->WriteKey(FFileName, QStringLiteral("emailEnviado"), c->p_EmailEnviado(), ktBool, header);
-        FManager->WriteKey(FFileName, QStringLiteral("fonemaRegistrado"), c->p_FonemaRegistrado(), ktBool, header);
-        FManager->WriteKey(FFileName, QStringLiteral("Fone"), c->p_Fonema().p_Fone(), ktString, header);
+        FManager->WriteKey(FFileName, QStringLiteral("emailEnviado"), c->p_EmailEnviado(), ktBool,
+                           header);
+        FManager->WriteKey(FFileName, QStringLiteral("fonemaRegistrado"), c->p_FonemaRegistrado(),
+                           ktBool, header);
+        FManager->WriteKey(FFileName, QStringLiteral("Fone"), c->p_Fonema().p_Fone(), ktString,
+                           header);
         FManager->WriteMult(FFileName, QStringLiteral("Obs"), c->p_Fonema().p_Obs(), header);
         // A header left by an earlier entry may have been dropped above: it is in use again.
         if (FManager->GetSection(FFileName)) FManager->p_Section()->DelHeader(header, false);
@@ -106,10 +117,14 @@ const QString kNoHeader = QStringLiteral("None");
 
 QString tipoInsText(TRecadoTipoIns a) {
     switch (a) {
-        case riCadastro: return QStringLiteral("Cadastro");
-        case riSimples: return QStringLiteral("Simples");
-        case riMisto: return QStringLiteral("Misto");
-        case riNone: break;
+        case riCadastro:
+            return QStringLiteral("Cadastro");
+        case riSimples:
+            return QStringLiteral("Simples");
+        case riMisto:
+            return QStringLiteral("Misto");
+        case riNone:
+            break;
     }
     return QString();
 }
@@ -134,8 +149,9 @@ void TRecadoManager::RecadoIns(const QString& aTitle) {
     recado->set_p_Title(aTitle);
     const int pos = FRecados.index();
     FByTitle.add(aTitle.toUpper(), pos);
-    recado->watchKey(
-        [this, recado, pos](const QString& aOld) { FByTitle.move(aOld.toUpper(), recado->p_Title().toUpper(), pos); });
+    recado->watchKey([this, recado, pos](const QString& aOld) {
+        FByTitle.move(aOld.toUpper(), recado->p_Title().toUpper(), pos);
+    });
 }
 
 int TRecadoManager::RecadoFind(const QString& aTitle) {
@@ -170,14 +186,15 @@ void TRecadoManager::Clear() {
 void TRecadoManager::load() {
     FManager->GetSectionList();
     const QStringList sections = FManager->p_SectionList();
-    TMissingKeys missingKeys(QStringLiteral("Recados ") + FManager->FileName(), QStringLiteral("recado"),
-                             QStringLiteral("recados"));
+    TMissingKeys missingKeys(QStringLiteral("Recados ") + FManager->FileName(),
+                             QStringLiteral("recado"), QStringLiteral("recados"));
     for (const QString& section : sections) {
         RecadoIns(section);
         TRecado* r = p_RecadoAtu();
         QStringList missing;
         auto text = [&](const char* key) {
-            TIniKeyRef k = FManager->ReadKey(section, QLatin1StringView(key), kNoHeader, QString(), ktString);
+            TIniKeyRef k =
+                FManager->ReadKey(section, QLatin1StringView(key), kNoHeader, QString(), ktString);
             if (k.isDetached()) missing << QLatin1StringView(key);
             return k->AsString();
         };
@@ -189,9 +206,13 @@ void TRecadoManager::load() {
         r->set_p_priority(text("Prioridade"));
         r->set_p_DataCad(text("DataCad"));
         r->set_p_HoraCad(text("HoraCad"));
-        r->Lido(FManager->ReadKey(section, QStringLiteral("Lido"), kNoHeader, QStringLiteral("False"), ktBool)->AsBool());
+        r->Lido(FManager
+                    ->ReadKey(section, QStringLiteral("Lido"), kNoHeader, QStringLiteral("False"),
+                              ktBool)
+                    ->AsBool());
         r->set_p_DoCadastro(tipoInsOf(
-            FManager->ReadKey(section, QStringLiteral("DoCadastro"), kNoHeader, QString(), ktString)->AsString()));
+            FManager->ReadKey(section, QStringLiteral("DoCadastro"), kNoHeader, QString(), ktString)
+                ->AsString()));
         r->p_Recado() = FManager->ReadMult(section, QStringLiteral("Recado"), kNoHeader);
         missingKeys.add(section, missing);
         RecadoUpdate();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "RecordList.h"
 #include "Document.h"
+#include "RecordList.h"
 
 #include <QHash>
 #include <QStringList>
@@ -13,7 +13,7 @@
 
 // The note of one phone call made to collect a loan.
 class TFonema {
-public:
+  public:
     const QString& p_Fone() const { return FFone; }
     void set_p_Fone(const QString& a) { FFone = a; }
     QStringList& p_Obs() { return FOBS; }
@@ -21,7 +21,7 @@ public:
     bool p_Deleted() const { return FDelete; }
     void Delete(bool aDel) { FDelete = aDel; }
 
-private:
+  private:
     QString FFone;
     QStringList FOBS;
     QString FData;  // never filled nor stored, as in the documents
@@ -31,7 +31,7 @@ private:
 
 // One collection date of a loan: whether the reminder went out, whether a call was logged.
 class TCobranca {
-public:
+  public:
     const QString& p_Data() const { return FData; }
     void set_p_Data(const QString& a) {
         const QString old = std::exchange(FData, a);
@@ -48,7 +48,7 @@ public:
     // The log's hook for a changed date (the old date).
     void watchKey(KeyChange a) { FOnKeyChange = std::move(a); }
 
-private:
+  private:
     KeyChange FOnKeyChange;
     QString FData;
     QString FHora;
@@ -60,7 +60,7 @@ private:
 // The collection log of one loan: the document "<identifier>.Cobra" in the data folder
 // (the identifier made safe as a file name; inside the document it stays as it is).
 class TCobrancaManager {
-public:
+  public:
     // aPath defaults to the data folder of the run.
     explicit TCobrancaManager(const QString& aFileName, const QString& aPath = {});
     // The document of the log of loan aFileName in folder aPath (the data folder when empty).
@@ -80,7 +80,7 @@ public:
     void CobrancaDel(bool) {}  // entries are never removed
     bool Save();
 
-private:
+  private:
     void load();
 
     QString FFileName;
@@ -96,7 +96,7 @@ enum TRecadoTipoIns { riCadastro, riSimples, riMisto, riNone };
 
 // A message the user records for somebody, from somebody, with a priority.
 class TRecado {
-public:
+  public:
     const QString& p_Title() const { return FTitle; }
     void set_p_Title(const QString& a) {
         const QString old = std::exchange(FTitle, a);
@@ -125,7 +125,7 @@ public:
     // The register's hook for a changed title (the old title).
     void watchKey(KeyChange a) { FOnKeyChange = std::move(a); }
 
-private:
+  private:
     KeyChange FOnKeyChange;
     QString FTitle, FPQuem, FDeQuem, FEmail, FPrioridade, FDataCad, FHoraCad;
     bool FLido = false;
@@ -140,7 +140,7 @@ using TOnFindAll = std::function<void()>;
 // The messages registry, backed by "<name>.Recado"; a message is identified by its title,
 // ignoring case.
 class TRecadoManager {
-public:
+  public:
     // aPath defaults to the data folder of the run.
     explicit TRecadoManager(const QString& aFileName, const QString& aPath = {});
     TRecadoManager(const TRecadoManager&) = delete;
@@ -163,7 +163,7 @@ public:
     bool Save(bool aLidos);
     void reload();
 
-private:
+  private:
     void load();
 
     QString FFIleName;

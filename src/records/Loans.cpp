@@ -1,11 +1,11 @@
 #include "Loans.h"
 
 #include "Clock.h"
+#include "Exceptions.h"
 #include "Globals.h"
 #include "LocaleText.h"
-#include "Routines.h"
 #include "MissingKeys.h"
-#include "Exceptions.h"
+#include "Routines.h"
 
 #include <QFile>
 
@@ -13,7 +13,9 @@ namespace {
 const QString kNone = QStringLiteral("None");
 const QChar kTab = u'\t';
 
-QString thingKey(const QString& aTipo, const QString& aID) { return aTipo.toUpper() + kTab + aID.toUpper(); }
+QString thingKey(const QString& aTipo, const QString& aID) {
+    return aTipo.toUpper() + kTab + aID.toUpper();
+}
 }  // namespace
 
 const QString& TEmprestimo::Indeterminado() {
@@ -29,7 +31,8 @@ const QString& TEmprestimo::Dias() {
     return s;
 }
 
-void TEmprestimo::attach(const QString& aDataFolder, TCtrlDataMan* aCalendar, TEmprestimoManager* aOwner) {
+void TEmprestimo::attach(const QString& aDataFolder, TCtrlDataMan* aCalendar,
+                         TEmprestimoManager* aOwner) {
     FDataFolder = aDataFolder;
     FCalendar = aCalendar;
     FOwner = aOwner;
@@ -79,24 +82,28 @@ void TEmprestimo::set_p_Devolvido(bool a) {
 void TEmprestimo::computeID() {
     // The identifier names the collection log: once the log is open it stays.
     if (FCobrancaManager) return;
-    if (FEu.isEmpty() || FQuem.isEmpty() || FOQ.isEmpty() || FDataCad.isEmpty() || FHoraCad.isEmpty()) return;
+    if (FEu.isEmpty() || FQuem.isEmpty() || FOQ.isEmpty() || FDataCad.isEmpty() ||
+        FHoraCad.isEmpty())
+        return;
     const auto d = quillo::TextToDate(FDataCad);
     const auto t = quillo::TextToTime(FHoraCad);
     if (!d || !t) {
         ExceptionHandler().set_iLogString(
-            QStringLiteral("Empréstimo: data \"%1\" ou hora \"%2\" de cadastro inválida; identificador mantido")
+            QStringLiteral("Empréstimo: data \"%1\" ou hora \"%2\" de cadastro inválida; "
+                           "identificador mantido")
                 .arg(FDataCad, FHoraCad));
         return;
     }
     // Kept as it always was, though it joins day, month and time without padding (11/01
     // and 01/11 give the same text): stored loans and their logs are named by it.
-    const QString rule = QStringList{GetField(FEu, 1, kTab),
-                                     GetField(FQuem, 1, kTab),
-                                     GetField(FOQ, 1, kTab),
-                                     GetField(FOQ, 2, kTab),
-                                     QStringLiteral("%1%2%3").arg(d->year()).arg(d->month()).arg(d->day()),
-                                     QStringLiteral("%1%2%3").arg(t->hour()).arg(t->minute()).arg(t->second())}
-                             .join(u'_');
+    const QString rule =
+        QStringList{GetField(FEu, 1, kTab),
+                    GetField(FQuem, 1, kTab),
+                    GetField(FOQ, 1, kTab),
+                    GetField(FOQ, 2, kTab),
+                    QStringLiteral("%1%2%3").arg(d->year()).arg(d->month()).arg(d->day()),
+                    QStringLiteral("%1%2%3").arg(t->hour()).arg(t->minute()).arg(t->second())}
+            .join(u'_');
     FID = FOwner ? FOwner->distinctID(rule, *this) : rule;
     indexChanged();
 }
@@ -123,22 +130,26 @@ void TEmprestimo::cobrar() {
     const auto last = quillo::TextToDate(FDatasCobranca.last());
     if (!last) {
         ExceptionHandler().set_iLogString(
-            QStringLiteral("Empréstimo %1: data de cobrança inválida \"%2\"").arg(FID, FDatasCobranca.last()));
+            QStringLiteral("Empréstimo %1: data de cobrança inválida \"%2\"")
+                .arg(FID, FDatasCobranca.last()));
         return;
     }
     if (!FCalendar) {
-        ExceptionHandler().set_iLogString(QStringLiteral("Empréstimo %1: sem calendário de envios").arg(FID));
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("Empréstimo %1: sem calendário de envios").arg(FID));
         return;
     }
     int interval = FCobraECInterval;
     if (interval < 1) {
         // Never backwards nor on the same day again: the default interval.
         ExceptionHandler().set_iLogString(
-            QStringLiteral("Empréstimo %1: intervalo de cobrança inválido (%2); usado 3").arg(FID).arg(interval));
+            QStringLiteral("Empréstimo %1: intervalo de cobrança inválido (%2); usado 3")
+                .arg(FID)
+                .arg(interval));
         interval = 3;
     }
-    const QString booked =
-        FCalendar->GetDataForID(quillo::ShortDateText(last->addDays(interval)), FCobraHoraEnvio, FID);
+    const QString booked = FCalendar->GetDataForID(quillo::ShortDateText(last->addDays(interval)),
+                                                   FCobraHoraEnvio, FID);
     FCalendar->dataFind(booked);
     FCalendar->save();
     FDatasCobranca << booked;
@@ -152,7 +163,8 @@ void TEmprestimo::ScheduleNewLoan() {
         const int days = FCobraQuandoTempo.trimmed().toInt(&ok);
         if (!ok) {
             ExceptionHandler().set_iLogString(
-                QStringLiteral("Empréstimo %1: prazo em dias inválido \"%2\"").arg(FID, FCobraQuandoTempo));
+                QStringLiteral("Empréstimo %1: prazo em dias inválido \"%2\"")
+                    .arg(FID, FCobraQuandoTempo));
             return;
         }
         FCobraQuandoTempo = QString::number(days);
@@ -162,7 +174,8 @@ void TEmprestimo::ScheduleNewLoan() {
         const auto due = quillo::TextToDate(FCobraQuandoTempo);
         if (!due) {
             ExceptionHandler().set_iLogString(
-                QStringLiteral("Empréstimo %1: data de vencimento inválida \"%2\"").arg(FID, FCobraQuandoTempo));
+                QStringLiteral("Empréstimo %1: data de vencimento inválida \"%2\"")
+                    .arg(FID, FCobraQuandoTempo));
             return;
         }
         FCobraQuandoTempo = quillo::ShortDateText(*due);
@@ -174,15 +187,19 @@ void TEmprestimo::ScheduleNewLoan() {
         FDataAtrazo = kNone;
         return;
     }
-    if (FCalendar) FDatasCobranca << FCalendar->GetDataForID(first, FCobraHoraEnvio, FID);
-    else FDatasCobranca << first;
+    if (FCalendar)
+        FDatasCobranca << FCalendar->GetDataForID(first, FCobraHoraEnvio, FID);
+    else
+        FDatasCobranca << first;
 }
 
 void TEmprestimo::CobraCreate() {
     if (!FCobrancaManager) FCobrancaManager = std::make_unique<TCobrancaManager>(FID, FDataFolder);
 }
 
-bool TEmprestimo::CobraSave() { return FCobrancaManager ? FCobrancaManager->Save() : true; }
+bool TEmprestimo::CobraSave() {
+    return FCobrancaManager ? FCobrancaManager->Save() : true;
+}
 
 void TEmprestimo::copyFrom(const TEmprestimo& o) {
     FID = o.FID;
@@ -218,14 +235,19 @@ QStringList TEmprestimo::getInfo() const {
     info << QStringLiteral("O Objeto: ") + FOQ;
     info << FItens << QString() << FEstado << QString() << QString();
     info << QStringLiteral("Emprestado para: ") + FQuem << QString();
-    info << QStringLiteral("Está ") + (FAtrazado ? QStringLiteral("Atrazado") : QStringLiteral("Em dia")) << QString()
-         << QString();
+    info << QStringLiteral("Está ") +
+                (FAtrazado ? QStringLiteral("Atrazado") : QStringLiteral("Em dia"))
+         << QString() << QString();
     info << QStringLiteral("Foi emprestado em: ") + FDataCad;
     info << QStringLiteral("Você emprestou por: ") + FCobraQuando;
-    if (FCobraQuando == Indeterminado()) info << QStringLiteral("Tempo Indeterminado");
-    else if (FCobraQuando == DataDeVencimento()) info << QStringLiteral("até a data: ") + FCobraQuandoTempo;
-    else if (FCobraQuando == Dias()) info << FCobraQuandoTempo + QStringLiteral(" dias");
-    else info << QString();
+    if (FCobraQuando == Indeterminado())
+        info << QStringLiteral("Tempo Indeterminado");
+    else if (FCobraQuando == DataDeVencimento())
+        info << QStringLiteral("até a data: ") + FCobraQuandoTempo;
+    else if (FCobraQuando == Dias())
+        info << FCobraQuandoTempo + QStringLiteral(" dias");
+    else
+        info << QString();
     info << QString() << QString();
     info << QStringLiteral("Histórico de contatos");
     if (!FCobrancaManager) return info;
@@ -257,8 +279,11 @@ QStringList TEmprestimo::getInfo() const {
     return info;
 }
 
-TEmprestimoManager::TEmprestimoManager(const QString& aFileName, const QString& aPath, TCtrlDataMan* aCalendar)
-    : FFIleName(aFileName), FPath(aPath.isEmpty() ? Folders().DataFolder : aPath), FCalendar(aCalendar) {}
+TEmprestimoManager::TEmprestimoManager(const QString& aFileName, const QString& aPath,
+                                       TCtrlDataMan* aCalendar)
+    : FFIleName(aFileName),
+      FPath(aPath.isEmpty() ? Folders().DataFolder : aPath),
+      FCalendar(aCalendar) {}
 
 QString TEmprestimoManager::documentFileName() const {
     return FixTrailingChar(FPath, u'/', true) + FFIleName + QStringLiteral(".empst");
@@ -280,13 +305,15 @@ QString TEmprestimoManager::distinctID(const QString& aRuleID, const TEmprestimo
         for (const auto& e : FEmprestimos.items())
             if (e.get() != &aLoan && e->p_ID() == id) return true;
         // The log of a returned loan stays on disk under its identifier.
-        return !aLoan.p_CobrancaManager() && QFile::exists(TCobrancaManager::DocumentFileNameOf(id, FPath));
+        return !aLoan.p_CobrancaManager() &&
+               QFile::exists(TCobrancaManager::DocumentFileNameOf(id, FPath));
     };
     QString id = aRuleID;
     for (int n = 2; inUse(id); ++n) id = aRuleID + u'-' + QString::number(n);
     if (id != aRuleID && id != aLoan.p_ID())
         ExceptionHandler().set_iLogString(
-            QStringLiteral("Empréstimo: o identificador \"%1\" já está em uso; o novo empréstimo fica com \"%2\"")
+            QStringLiteral("Empréstimo: o identificador \"%1\" já está em uso; o novo empréstimo "
+                           "fica com \"%2\"")
                 .arg(aRuleID, id));
     return id;
 }
@@ -336,7 +363,8 @@ void TEmprestimoManager::findMines(const QString&) {
         } catch (const Exception& ex) {
             ExceptionHandler().set_iLogString(QStringLiteral("FindMynes ERROR ") + ex.message());
         } catch (const std::exception& ex) {
-            ExceptionHandler().set_iLogString(QStringLiteral("FindMynes ERROR ") + QString::fromLocal8Bit(ex.what()));
+            ExceptionHandler().set_iLogString(QStringLiteral("FindMynes ERROR ") +
+                                              QString::fromLocal8Bit(ex.what()));
         }
     }
 }
@@ -344,15 +372,16 @@ void TEmprestimoManager::findMines(const QString&) {
 void TEmprestimoManager::findMine(int aIndex) {
     FEmprestimos.select(aIndex);
     TEmprestimo& e = *p_EmprestimoAtu();
-    const QString line = QStringList{GetField(e.p_Eu(), 1, kTab),
-                                     GetField(e.p_Quem(), 1, kTab),
-                                     GetField(e.p_OQ(), 1, kTab),
-                                     GetField(e.p_OQ(), 2, kTab),
-                                     e.p_DataCad(),
-                                     e.p_ID(),
-                                     e.Atrazado() ? QStringLiteral("Atrazado") : QStringLiteral("Em dia"),
-                                     QStringLiteral("Quillo ") + e.p_ParaDe()}
-                             .join(kTab);
+    const QString line =
+        QStringList{GetField(e.p_Eu(), 1, kTab),
+                    GetField(e.p_Quem(), 1, kTab),
+                    GetField(e.p_OQ(), 1, kTab),
+                    GetField(e.p_OQ(), 2, kTab),
+                    e.p_DataCad(),
+                    e.p_ID(),
+                    e.Atrazado() ? QStringLiteral("Atrazado") : QStringLiteral("Em dia"),
+                    QStringLiteral("Quillo ") + e.p_ParaDe()}
+            .join(kTab);
     if (FOnFindMines) FOnFindMines(line);
 }
 
@@ -364,14 +393,16 @@ void TEmprestimoManager::initialize() {
     // Older files lack keys in every loan, and so do their collection logs: one entry each.
     TMissingKeys missingKeys(QStringLiteral("Empréstimos ") + FManager->FileName(),
                              QStringLiteral("empréstimo"), QStringLiteral("empréstimos"));
-    TMissingKeys missingInLogs(QStringLiteral("Cobranças em ") + FPath, QStringLiteral("registro de cobrança"),
+    TMissingKeys missingInLogs(QStringLiteral("Cobranças em ") + FPath,
+                               QStringLiteral("registro de cobrança"),
                                QStringLiteral("registros de cobrança"));
     for (const QString& section : sections) {
         EmprestimoIns();
         TEmprestimo& e = *p_EmprestimoAtu();
         QStringList missing;
         auto text = [&](const char* key, bool required = true) {
-            TIniKeyRef k = FManager->ReadKey(section, QLatin1StringView(key), kNone, QString(), ktString);
+            TIniKeyRef k =
+                FManager->ReadKey(section, QLatin1StringView(key), kNone, QString(), ktString);
             if (k.isDetached()) {
                 if (required) missing << QLatin1StringView(key);
                 return QString();
@@ -379,12 +410,14 @@ void TEmprestimoManager::initialize() {
             return k->AsString();
         };
         auto flag = [&](const char* key) {
-            TIniKeyRef k = FManager->ReadKey(section, QLatin1StringView(key), kNone, QStringLiteral("0"), ktBool);
+            TIniKeyRef k = FManager->ReadKey(section, QLatin1StringView(key), kNone,
+                                             QStringLiteral("0"), ktBool);
             if (k.isDetached()) missing << QLatin1StringView(key);
             return k->AsBool();
         };
         auto number = [&](const char* key, int fallback) {
-            TIniKeyRef k = FManager->ReadKey(section, QLatin1StringView(key), kNone, QString::number(fallback), ktInt);
+            TIniKeyRef k = FManager->ReadKey(section, QLatin1StringView(key), kNone,
+                                             QString::number(fallback), ktInt);
             if (k.isDetached()) missing << QLatin1StringView(key);
             return k->AsInt();
         };
@@ -396,8 +429,10 @@ void TEmprestimoManager::initialize() {
         e.set_p_HoraCad(text("HoraCad"));
         // The stored identifier names the section and the collection log (and may carry a
         // suffix that made it distinct): it is kept. Without one, the rule's, or the section's.
-        if (!id.isEmpty()) e.set_p_ID(id);
-        else if (e.p_ID().isEmpty()) e.set_p_ID(section);
+        if (!id.isEmpty())
+            e.set_p_ID(id);
+        else if (e.p_ID().isEmpty())
+            e.set_p_ID(section);
         e.set_p_ParaDe(text("ParaDe"));
         e.set_p_CobraQuando(text("CobraQuando"));
         e.set_p_CobraQuandoTempo(text("CobraQuandoTempo"));
@@ -413,7 +448,8 @@ void TEmprestimoManager::initialize() {
         const int interval = number("CobraECInterval", 3);
         if (interval < 1)
             ExceptionHandler().set_iLogString(
-                QStringLiteral("Empréstimos %1: \"%2\" com intervalo de cobrança inválido (%3); usado 3")
+                QStringLiteral(
+                    "Empréstimos %1: \"%2\" com intervalo de cobrança inválido (%3); usado 3")
                     .arg(FManager->FileName(), section)
                     .arg(interval));
         e.set_p_CobraECInterval(interval < 1 ? 3 : interval);
@@ -427,8 +463,9 @@ void TEmprestimoManager::initialize() {
         for (const QString& d : e.p_DatasCobranca())
             if (!quillo::TextToDate(d)) badDates << d;
         if (!badDates.isEmpty())
-            ExceptionHandler().set_iLogString(QStringLiteral("Empréstimos %1: \"%2\" com datas de cobrança inválidas: %3")
-                                                  .arg(FManager->FileName(), section, badDates.join(QStringLiteral(", "))));
+            ExceptionHandler().set_iLogString(
+                QStringLiteral("Empréstimos %1: \"%2\" com datas de cobrança inválidas: %3")
+                    .arg(FManager->FileName(), section, badDates.join(QStringLiteral(", "))));
         missingKeys.add(section, missing);
         e.CobraCreate();
         EmprestimoUpdate();
@@ -442,7 +479,8 @@ void TEmprestimoManager::reload() {
 }
 
 bool TEmprestimoManager::save() {
-    if (!FManager) FManager = std::make_unique<TIniManager>(FPath, FFIleName, QStringLiteral(".empst"));
+    if (!FManager)
+        FManager = std::make_unique<TIniManager>(FPath, FFIleName, QStringLiteral(".empst"));
     FManager->Clear();
     bool logs = true;
     const int count = p_Count();
@@ -455,7 +493,9 @@ bool TEmprestimoManager::save() {
         auto text = [&](const char* key, const QString& v) {
             FManager->WriteKey(s, QLatin1StringView(key), v, ktString, kNone);
         };
-        auto flag = [&](const char* key, bool v) { FManager->WriteKey(s, QLatin1StringView(key), v, ktBool, kNone); };
+        auto flag = [&](const char* key, bool v) {
+            FManager->WriteKey(s, QLatin1StringView(key), v, ktBool, kNone);
+        };
         auto mult = [&](const char* key, const QStringList& v) {
             FManager->WriteMult(s, QLatin1StringView(key), v, kNone);
         };
@@ -477,7 +517,8 @@ bool TEmprestimoManager::save() {
         flag("CobraTel", e.p_CobraTel());
         flag("Atrazado", e.p_AtrazadoFlag());
         FManager->WriteKey(s, QStringLiteral("CobraECVezes"), e.p_CobraECVezes(), ktInt, kNone);
-        FManager->WriteKey(s, QStringLiteral("CobraECInterval"), e.p_CobraECInterval(), ktInt, kNone);
+        FManager->WriteKey(s, QStringLiteral("CobraECInterval"), e.p_CobraECInterval(), ktInt,
+                           kNone);
         mult("EmailText", e.p_CobraEmailText());
         mult("Emails", e.p_Emails());
         mult("Fones", e.p_fones());
@@ -492,7 +533,8 @@ bool TEmprestimoManager::save() {
 
 bool TEmprestimoManager::DarBaixa(const QString& aID) {
     if (findByID(aID) < 0) {
-        ExceptionHandler().set_iLogString(QStringLiteral("Dar baixa: empréstimo \"%1\" não encontrado").arg(aID));
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("Dar baixa: empréstimo \"%1\" não encontrado").arg(aID));
         return false;
     }
     TEmprestimo* loan = p_EmprestimoAtu();
@@ -509,7 +551,9 @@ bool TEmprestimoManager::DarBaixa(const QString& aID) {
     if (!ok) {
         // The loan stays open rather than vanishing from both documents.
         ExceptionHandler().set_iLogString(
-            QStringLiteral("Dar baixa: não foi possível gravar o histórico; \"%1\" continua em aberto").arg(aID));
+            QStringLiteral(
+                "Dar baixa: não foi possível gravar o histórico; \"%1\" continua em aberto")
+                .arg(aID));
         return false;
     }
     loan->Delete(true);

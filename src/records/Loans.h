@@ -1,10 +1,10 @@
 #pragma once
 
-#include "RecordList.h"
-#include "RecordTypes.h"
-#include "MailQuotaCalendar.h"
 #include "CollectionLog.h"
 #include "Document.h"
+#include "MailQuotaCalendar.h"
+#include "RecordList.h"
+#include "RecordTypes.h"
 
 #include <QDate>
 #include <QHash>
@@ -22,7 +22,7 @@ using TOnFindAtrazado = std::function<void(const QString& aAtrazado)>;
 
 // One loan: a thing lent to ("Para") or borrowed from ("De") another person.
 class TEmprestimo {
-public:
+  public:
     TEmprestimo() = default;
     TEmprestimo(const TEmprestimo&) = delete;
     TEmprestimo& operator=(const TEmprestimo&) = delete;
@@ -103,7 +103,7 @@ public:
     // Everything but the collection log and the event.
     void copyFrom(const TEmprestimo& aOther);
 
-private:
+  private:
     void computeID();
     void indexChanged();
 
@@ -127,14 +127,16 @@ private:
 
 // A loans registry: "Emprestimos" (open loans) or "EmprestimosHist" (returned ones).
 class TEmprestimoManager {
-public:
+  public:
     // aPath defaults to the data folder of the run; aCalendar books the reminders.
     explicit TEmprestimoManager(const QString& aFileName, const QString& aPath = {},
                                 TCtrlDataMan* aCalendar = nullptr);
     TEmprestimoManager(const TEmprestimoManager&) = delete;
     TEmprestimoManager& operator=(const TEmprestimoManager&) = delete;
 
-    const std::vector<std::unique_ptr<TEmprestimo>>& p_Emprestimos() const { return FEmprestimos.items(); }
+    const std::vector<std::unique_ptr<TEmprestimo>>& p_Emprestimos() const {
+        return FEmprestimos.items();
+    }
     TEmprestimo* p_EmprestimoAtu() const { return FEmprestimos.current(); }
     int p_Index() const { return FEmprestimos.index(); }
     int p_Count() const { return FEmprestimos.size(); }
@@ -160,7 +162,7 @@ public:
     // it out of this registry's document, reloads and lists the loans again.
     bool DarBaixa(const QString& aID);
 
-private:
+  private:
     friend class TEmprestimo;
     void rebuildIndexes();
     void findMine(int aIndex);

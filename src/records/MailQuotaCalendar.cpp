@@ -1,7 +1,7 @@
 #include "MailQuotaCalendar.h"
 
-#include "LocaleText.h"
 #include "Exceptions.h"
+#include "LocaleText.h"
 
 #include <QFile>
 
@@ -28,15 +28,19 @@ QString TCtrlData::SlotOf(const QString& aHora) {
     return t ? QString::number(t->hour()) + QStringLiteral(":00:00") : QString();
 }
 
-TCtrlData::TCtrlData(const QString& aData, const QString& aPath) : FFileName(FileNameOf(aData)), FData(aData) {
+TCtrlData::TCtrlData(const QString& aData, const QString& aPath)
+    : FFileName(FileNameOf(aData)), FData(aData) {
     if (FFileName.isEmpty()) {
-        ExceptionHandler().set_iLogString(QStringLiteral("Calendário: data inválida \"%1\"").arg(aData));
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("Calendário: data inválida \"%1\"").arg(aData));
         FFileName = QStringLiteral("data-invalida");
     }
     FFile = std::make_unique<TIniManager>(aPath, FFileName, QStringLiteral(".iniEx"));
 }
 
-bool TCtrlData::hasDocument() const { return QFile::exists(FFile->FileName()); }
+bool TCtrlData::hasDocument() const {
+    return QFile::exists(FFile->FileName());
+}
 
 TCtrlHora* TCtrlData::addSlot(const QString& aKey) {
     FIndex = p_Count();
@@ -48,10 +52,15 @@ TCtrlHora* TCtrlData::addSlot(const QString& aKey) {
 
 void TCtrlData::load() {
     if (!FFile->GetSection(kDataInfo)) return;
-    TIniKeyRef data = FFile->ReadKey(kDataInfo, QStringLiteral("Data"), kNone, QStringLiteral("0"), ktString);
+    TIniKeyRef data =
+        FFile->ReadKey(kDataInfo, QStringLiteral("Data"), kNone, QStringLiteral("0"), ktString);
     if (!data.isDetached()) FData = data->AsString();
-    FMaxEmailHora = FFile->ReadKey(kDataInfo, QStringLiteral("MaxEmailHora"), kNone, QStringLiteral("0"), ktInt)->AsInt();
-    FMaxEmailDia = FFile->ReadKey(kDataInfo, QStringLiteral("MaxEmailDia"), kNone, QStringLiteral("0"), ktInt)->AsInt();
+    FMaxEmailHora =
+        FFile->ReadKey(kDataInfo, QStringLiteral("MaxEmailHora"), kNone, QStringLiteral("0"), ktInt)
+            ->AsInt();
+    FMaxEmailDia =
+        FFile->ReadKey(kDataInfo, QStringLiteral("MaxEmailDia"), kNone, QStringLiteral("0"), ktInt)
+            ->AsInt();
     FFile->GetSection(kDataInfo);
     FFile->p_Section()->GetHeaderList();
     const QStringList headers = FFile->p_Section()->p_HeaderList();
@@ -80,7 +89,9 @@ bool TCtrlData::save() {
     return FFile->Save(QStringLiteral("Info do dia"), toNone, toNone);
 }
 
-int TCtrlData::ctrlMaxMailFind() const { return FTotal; }
+int TCtrlData::ctrlMaxMailFind() const {
+    return FTotal;
+}
 
 int TCtrlData::ctrlHoraFind(const QString& aHora) {
     const int i = FSlots.value(SlotOf(aHora), -1);
@@ -104,7 +115,8 @@ bool TCtrlData::horaAdd(const QString& aHour, const QString& aID) {
     }
     const QString key = SlotOf(aHour);
     if (key.isEmpty()) {
-        ExceptionHandler().set_iLogString(QStringLiteral("Calendário: hora inválida \"%1\" para %2").arg(aHour, aID));
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("Calendário: hora inválida \"%1\" para %2").arg(aHour, aID));
         return false;
     }
     if (ctrlHoraFind(aHour) < 0) {
@@ -152,7 +164,8 @@ int TCtrlDataMan::dataFind(const QString& aData) {
         return i;
     }
     const QString fileName = TCtrlData::FileNameOf(aData);
-    if (fileName.isEmpty() || !QFile::exists(FPath + u'/' + fileName + QStringLiteral(".iniEx"))) return -1;
+    if (fileName.isEmpty() || !QFile::exists(FPath + u'/' + fileName + QStringLiteral(".iniEx")))
+        return -1;
     return dataAdd(aData, fileName, true);
 }
 
@@ -187,14 +200,16 @@ QString TCtrlDataMan::GetDataForID(const QString& aData, const QString& aHora, c
     if (FMaxEmailDia <= 0) {
         // No date can ever take a booking: searching would never end.
         ExceptionHandler().set_iLogString(
-            QStringLiteral("Calendário: limite diário de emails é 0; nenhum envio agendado para %1 a partir de %2")
+            QStringLiteral("Calendário: limite diário de emails é 0; nenhum envio agendado para %1 "
+                           "a partir de %2")
                 .arg(aID, aData));
         return aData;
     }
     auto d = quillo::TextToDate(aData);
     if (!d || TCtrlData::SlotOf(aHora).isEmpty()) {
         ExceptionHandler().set_iLogString(
-            QStringLiteral("Calendário: data \"%1\" ou hora \"%2\" inválida para %3").arg(aData, aHora, aID));
+            QStringLiteral("Calendário: data \"%1\" ou hora \"%2\" inválida para %3")
+                .arg(aData, aHora, aID));
         return aData;
     }
     QHash<qint64, qint64>& full = FFull[TCtrlData::SlotOf(aHora)];

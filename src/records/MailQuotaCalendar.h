@@ -1,7 +1,7 @@
 #pragma once
 
-#include "RecordTypes.h"
 #include "Document.h"
+#include "RecordTypes.h"
 
 #include <QHash>
 #include <QStringList>
@@ -15,7 +15,7 @@ using THoraFindEvent = std::function<void(int aCount)>;
 
 // One hour slot of a date: the send times booked in it and the loans they belong to.
 class TCtrlHora {
-public:
+  public:
     explicit TCtrlHora(const QString& aHora) : FHora(aHora) {}
     const QString& p_Hora() const { return FHora; }
     const QStringList& p_Horas() const { return FHoras; }
@@ -28,7 +28,7 @@ public:
     void horaAdd(const QString& aHora, const QString& aID);
     void recount() { FEmailCount = int(FHoras.size()); }
 
-private:
+  private:
     QString FHora;
     QStringList FHoras;
     QStringList FIds;
@@ -39,7 +39,7 @@ private:
 
 // One date of the calendar, kept in "<year>_<month>_<day>.iniEx".
 class TCtrlData {
-public:
+  public:
     TCtrlData(const QString& aData, const QString& aPath);
     TCtrlData(const TCtrlData&) = delete;
     TCtrlData& operator=(const TCtrlData&) = delete;
@@ -73,7 +73,7 @@ public:
     QStringList HorasDisp() const;
     void ctrlHoraUPD() {}
 
-private:
+  private:
     TCtrlHora* addSlot(const QString& aKey);
 
     QString FFileName;
@@ -95,7 +95,7 @@ private:
 // The mail quota calendar: books each reminder a send slot within the hourly and daily
 // limits, moving it to a later date when its date is full.
 class TCtrlDataMan {
-public:
+  public:
     explicit TCtrlDataMan(const QString& aPath);
     TCtrlDataMan(const TCtrlDataMan&) = delete;
     TCtrlDataMan& operator=(const TCtrlDataMan&) = delete;
@@ -131,7 +131,7 @@ public:
     QString GetDataForID(const QString& aData, const QString& aHora, const QString& aID);
     bool save();
 
-private:
+  private:
     QString FPath;
     std::vector<std::unique_ptr<TCtrlData>> FDatas;
     QHash<QString, int> FByDate;

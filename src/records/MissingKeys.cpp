@@ -34,7 +34,8 @@ void TMissingKeys::add(const QString& aRecord, const QString& aKey) {
         FOuter->add(aRecord, aKey);
         return;
     }
-    auto it = std::find_if(FKeys.begin(), FKeys.end(), [&](const Key& k) { return k.name == aKey; });
+    auto it =
+        std::find_if(FKeys.begin(), FKeys.end(), [&](const Key& k) { return k.name == aKey; });
     if (it == FKeys.end()) it = FKeys.insert(FKeys.end(), Key{aKey, 0, {}});
     ++it->count;
     if (it->records.size() < kNamesShown) it->records << aRecord;
@@ -54,7 +55,8 @@ void TMissingKeys::log() {
                            .arg(k.count == 1 ? FOne : FMany, k.name);
         if (!FOutcome.isEmpty()) text += QStringLiteral(" (%1)").arg(FOutcome);
         text += QStringLiteral(": ") + names.join(QStringLiteral(", "));
-        if (k.count > k.records.size()) text += QStringLiteral(" e mais %1").arg(k.count - k.records.size());
+        if (k.count > k.records.size())
+            text += QStringLiteral(" e mais %1").arg(k.count - k.records.size());
         ExceptionHandler().set_iLogString(text);
     }
     FKeys.clear();

@@ -1,8 +1,8 @@
 #include "People.h"
 
+#include "Exceptions.h"
 #include "MissingKeys.h"
 #include "Routines.h"
-#include "Exceptions.h"
 
 #include <algorithm>
 
@@ -45,7 +45,9 @@ int TPessData::EnderFind(const QString& aEnderDe) {
     return FEnders.select(FEnderByKind.first(aEnderDe.toUpper()));
 }
 
-int TPessData::EnderFind(int aIndex) { return FEnders.select(aIndex); }
+int TPessData::EnderFind(int aIndex) {
+    return FEnders.select(aIndex);
+}
 
 void TPessData::EnderRemove(const QString& aEnderDe, bool aDel) {
     if (EnderFind(aEnderDe) >= 0) p_EnderAtu()->Delete(aDel);
@@ -66,13 +68,16 @@ int TPessData::ContatoFind(const QString& aNome) {
     return FContatos.select(FContatoByTipo.first(aNome.toUpper()));
 }
 
-int TPessData::ContatoFind(int aIndex) { return FContatos.select(aIndex); }
+int TPessData::ContatoFind(int aIndex) {
+    return FContatos.select(aIndex);
+}
 
 void TPessData::ContatoRemove(const QString& aNome, bool aDel) {
     if (ContatoFind(aNome) >= 0) p_ContatoAtu()->Delete(aDel);
 }
 
-TPessFile::TPessFile(const QString& aPath, const QString& aFileName) : FFileName(aFileName), FFilePath(aPath) {
+TPessFile::TPessFile(const QString& aPath, const QString& aFileName)
+    : FFileName(aFileName), FFilePath(aPath) {
     FCollator.setCaseSensitivity(Qt::CaseInsensitive);
     FFile = std::make_unique<TIniManager>(aPath, aFileName, QStringLiteral(".pess"));
     load();
@@ -82,7 +87,9 @@ int TPessFile::indexOfIdentity(const QString& aNome, const QString& aApelido) co
     return FByIdentity.first(identityKey(aNome, aApelido));
 }
 
-int TPessFile::indexOfAlias(const QString& aApelido) const { return FByAlias.first(aApelido.toUpper()); }
+int TPessFile::indexOfAlias(const QString& aApelido) const {
+    return FByAlias.first(aApelido.toUpper());
+}
 
 void TPessFile::appendPerson(const QString& aNome, const QString& aApelido) {
     TPessData* p = FPessoas.add();
@@ -96,7 +103,8 @@ void TPessFile::appendPerson(const QString& aNome, const QString& aApelido) {
 void TPessFile::watch(int aPos) {
     TPessData* p = FPessoas.at(aPos);
     p->watchKey([this, p, aPos](const QString& aOldNome, const QString& aOldApelido) {
-        FByIdentity.move(identityKey(aOldNome, aOldApelido), identityKey(p->p_Nome(), p->p_Apelido()), aPos);
+        FByIdentity.move(identityKey(aOldNome, aOldApelido),
+                         identityKey(p->p_Nome(), p->p_Apelido()), aPos);
         FByAlias.move(aOldApelido.toUpper(), p->p_Apelido().toUpper(), aPos);
     });
 }
@@ -112,7 +120,9 @@ int TPessFile::pessFind(const QString& aNome, const QString& aApelido) {
     return FPessoas.select(indexOfIdentity(aNome, aApelido));
 }
 
-int TPessFile::pessFind(const QString& aApelido) { return FPessoas.select(indexOfAlias(aApelido)); }
+int TPessFile::pessFind(const QString& aApelido) {
+    return FPessoas.select(indexOfAlias(aApelido));
+}
 
 int TPessFile::pessFindME(const QString& aApelido) {
     const int i = indexOfAlias(aApelido);
@@ -163,9 +173,11 @@ void TPessFile::GetContato(int aIndex) {
 
 void TPessFile::includeNameOnPessNames(const QString& aName, const QString& aAlias) {
     const QString line = aName + u'\t' + aAlias;
-    const auto pos = std::lower_bound(FPessNames.begin(), FPessNames.end(), line,
-                                      [&](const QString& a, const QString& b) { return FCollator.compare(a, b) < 0; });
-    if (pos != FPessNames.end() && FCollator.compare(*pos, line) == 0) return;  // duplicates are ignored
+    const auto pos = std::lower_bound(
+        FPessNames.begin(), FPessNames.end(), line,
+        [&](const QString& a, const QString& b) { return FCollator.compare(a, b) < 0; });
+    if (pos != FPessNames.end() && FCollator.compare(*pos, line) == 0)
+        return;  // duplicates are ignored
     FPessNames.insert(pos, line);
 }
 
@@ -180,10 +192,13 @@ void TPessFile::removeNameFromPessNames(const QString& aName, const QString& aAl
 }
 
 void TPessFile::sortNames() {
-    std::stable_sort(FPessNames.begin(), FPessNames.end(),
-                     [&](const QString& a, const QString& b) { return FCollator.compare(a, b) < 0; });
+    std::stable_sort(FPessNames.begin(), FPessNames.end(), [&](const QString& a, const QString& b) {
+        return FCollator.compare(a, b) < 0;
+    });
     FPessNames.erase(std::unique(FPessNames.begin(), FPessNames.end(),
-                                 [&](const QString& a, const QString& b) { return FCollator.compare(a, b) == 0; }),
+                                 [&](const QString& a, const QString& b) {
+                                     return FCollator.compare(a, b) == 0;
+                                 }),
                      FPessNames.end());
 }
 
@@ -191,8 +206,8 @@ void TPessFile::load() {
     FPessNames.clear();
     FFile->GetSectionList();
     const QStringList sections = FFile->p_SectionList();
-    TMissingKeys missingKeys(QStringLiteral("Pessoas ") + FFile->FileName(), QStringLiteral("pessoa"),
-                             QStringLiteral("pessoas"));
+    TMissingKeys missingKeys(QStringLiteral("Pessoas ") + FFile->FileName(),
+                             QStringLiteral("pessoa"), QStringLiteral("pessoas"));
     QStringList lines;
     for (const QString& section : sections) {
         if (section == kListNames) continue;
@@ -206,7 +221,8 @@ void TPessFile::load() {
         }
         TPessData* p = p_Pessoa();
         auto text = [&](const char* key, const QString& header, bool logMissing) {
-            TIniKeyRef k = FFile->ReadKey(section, QLatin1StringView(key), header, QString(), ktString);
+            TIniKeyRef k =
+                FFile->ReadKey(section, QLatin1StringView(key), header, QString(), ktString);
             if (k.isDetached()) {
                 if (logMissing) missingKeys.add(section, QLatin1StringView(key));
                 return QString();

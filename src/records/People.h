@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Document.h"
 #include "RecordList.h"
 #include "RecordTypes.h"
-#include "Document.h"
 
 #include <QCollator>
 #include <QHash>
@@ -14,7 +14,7 @@
 
 // One contact of a person; its type identifies it within the person.
 class TPessFContato {
-public:
+  public:
     const QString& p_Tipo() const { return FTipo; }
     void set_p_Tipo(const QString& a) {
         const QString old = std::exchange(FTipo, a);
@@ -30,7 +30,7 @@ public:
     // The person's hook for a changed type (the old type).
     void watchKey(KeyChange a) { FOnKeyChange = std::move(a); }
 
-private:
+  private:
     KeyChange FOnKeyChange;
     QString FTipo, FID;
     QStringList FObs;
@@ -39,7 +39,7 @@ private:
 
 // One address of a person; its kind ("Casa", "Trabalho"...) identifies it within the person.
 class TPessEnder {
-public:
+  public:
     const QString& p_EnderDe() const { return FEnderDe; }
     void set_p_EnderDe(const QString& a) {
         const QString old = std::exchange(FEnderDe, a);
@@ -67,7 +67,7 @@ public:
     // The person's hook for a changed kind (the old kind).
     void watchKey(KeyChange a) { FOnKeyChange = std::move(a); }
 
-private:
+  private:
     KeyChange FOnKeyChange;
     QString FEnderDe, FTipo, FRua, FNum, FBairro, FCidade, FUF, FUFExt, FCEP;
     bool FDel = false;
@@ -75,7 +75,7 @@ private:
 
 // One person, with addresses and contacts, each list with a cursor.
 class TPessData {
-public:
+  public:
     TPessData() = default;
     TPessData(const TPessData&) = delete;
     TPessData& operator=(const TPessData&) = delete;
@@ -103,7 +103,9 @@ public:
     bool p_Deleted() const { return FDel; }
     void Delete(bool aDel) { FDel = aDel; }
 
-    const std::vector<std::unique_ptr<TPessFContato>>& contatos() const { return FContatos.items(); }
+    const std::vector<std::unique_ptr<TPessFContato>>& contatos() const {
+        return FContatos.items();
+    }
     TPessFContato* p_ContatoAtu() const { return FContatos.current(); }
     int p_ContatoIndex() const { return FContatos.index(); }
     int p_ContatoCount() const { return FContatos.size(); }
@@ -125,7 +127,7 @@ public:
     // The register's hook for a changed name or alias (old name, old alias).
     void watchKey(KeyPairChange a) { FOnKeyChange = std::move(a); }
 
-private:
+  private:
     KeyPairChange FOnKeyChange;
     QString FNome, FApelido, FDataNasc, FFoto, FSexo, FCat, FEmail;
     RecordList<TPessFContato> FContatos;
@@ -140,7 +142,7 @@ using TOnFindByCat = std::function<void(const QString& aLine)>;
 // The people registry, backed by "<name>.pess". A person is identified by name and alias,
 // both ignoring case; the sorted name list (name, TAB, alias) decides what is saved.
 class TPessFile {
-public:
+  public:
     TPessFile(const QString& aPath, const QString& aFileName);
     TPessFile(const TPessFile&) = delete;
     TPessFile& operator=(const TPessFile&) = delete;
@@ -176,7 +178,7 @@ public:
     void removeNameFromPessNames(const QString& aName, const QString& aAlias);
     bool save();
 
-private:
+  private:
     void load();
     int indexOfIdentity(const QString& aNome, const QString& aApelido) const;
     int indexOfAlias(const QString& aApelido) const;

@@ -1,8 +1,8 @@
 #include "PostalCodes.h"
 
-#include "TextFile.h"
-#include "Routines.h"
 #include "Exceptions.h"
+#include "Routines.h"
+#include "TextFile.h"
 
 #include <QRegularExpression>
 
@@ -10,16 +10,21 @@ QStringList ReadCepFile(const QString& aFileName) {
     QStringList lines;
     QString error;
     if (!quillo::ReadTextLines(aFileName, lines, &error))
-        ExceptionHandler().set_iLogString(QStringLiteral("CEP: não foi possível ler %1%2")
-                                              .arg(aFileName, error.isEmpty() ? QStringLiteral(" (arquivo ausente)")
-                                                                              : QStringLiteral(": ") + error));
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("CEP: não foi possível ler %1%2")
+                .arg(aFileName, error.isEmpty() ? QStringLiteral(" (arquivo ausente)")
+                                                : QStringLiteral(": ") + error));
     return lines;
 }
 
-QString CepField(const QString& aLine, int aN) { return RemoveChar(GetField(aLine, aN, u'\t'), u'\''); }
+QString CepField(const QString& aLine, int aN) {
+    return RemoveChar(GetField(aLine, aN, u'\t'), u'\'');
+}
 
 namespace {
-QString dataFile(const QString& aPath, const QString& aName) { return FixTrailingChar(aPath, u'/', true) + aName; }
+QString dataFile(const QString& aPath, const QString& aName) {
+    return FixTrailingChar(aPath, u'/', true) + aName;
+}
 
 // A postal code as the files hold it ("01310-100") from eight digits typed with or without
 // the hyphen; empty for anything else. A shorter code would be contained in many lines
@@ -57,8 +62,10 @@ void TCepFile::findByCEP(const QString& aCEP) {
             FFindRes = frEncontrado;
             break;
         }
-        if (QString::compare(code, key) < 0) high = mid - 1;
-        else low = mid + 1;
+        if (QString::compare(code, key) < 0)
+            high = mid - 1;
+        else
+            low = mid + 1;
     }
     if (FFindRes == frNone) FFindRes = frNaoEncontrado;
 }
@@ -81,8 +88,10 @@ void TRuaFile::findByLogra(const QString& aRua) {
         if (FOnSearch) FOnSearch(i, max);
         while (FStatus == plPaused) {
             // Nothing can resume a paused search without the window's messages.
-            if (!FProcessMessages) FStatus = plStoped;
-            else FProcessMessages();
+            if (!FProcessMessages)
+                FStatus = plStoped;
+            else
+                FProcessMessages();
         }
         if (FStatus == plStoped) break;
         if (FProcessMessages) FProcessMessages();
@@ -137,7 +146,8 @@ void TCepManager::setUFbyCEP(const QString& aCEP) {
     if (prefix.isEmpty()) {
         if (!aCEP.trimmed().isEmpty())
             ExceptionHandler().set_iLogString(
-                QStringLiteral("CEP: \"%1\" não tem 8 dígitos; nenhum estado foi buscado").arg(aCEP));
+                QStringLiteral("CEP: \"%1\" não tem 8 dígitos; nenhum estado foi buscado")
+                    .arg(aCEP));
         return;
     }
     for (const QString& line : FCepIndex) {

@@ -21,7 +21,7 @@ QString CepField(const QString& aLine, int aN);
 
 // One state's code file: lines sorted by code, searched by halving.
 class TCepFile {
-public:
+  public:
     TCepFile(const QString& aPath, const QString& aUF);
     const QString& p_FileName() const { return FFileName; }
     const QStringList& content() const { return FContent; }
@@ -31,7 +31,7 @@ public:
     void set_p_OnSearch(TOnCEPSearch a) { FOnSearch = std::move(a); }
     void findByCEP(const QString& aCEP);
 
-private:
+  private:
     QString FFileName, FFilePath;
     QStringList FContent;
     QString FLine;
@@ -43,7 +43,7 @@ private:
 // One state's street file: searched line by line; the search can be paused and stopped
 // through p_StatusPlay from the handlers or the window's messages.
 class TRuaFile {
-public:
+  public:
     TRuaFile(const QString& aPath, const QString& aUF);
     const QString& p_FileName() const { return FFileName; }
     const QStringList& content() const { return FContent; }
@@ -56,7 +56,7 @@ public:
     void set_p_ProcessMessages(std::function<void()> a) { FProcessMessages = std::move(a); }
     void findByLogra(const QString& aRua);
 
-private:
+  private:
     QString FFileName, FFilePath;
     QStringList FContent;
     TOnFindByLogra FOnFind;
@@ -68,7 +68,7 @@ private:
 
 // The pair of files of one state, each read when first needed.
 class TCEPFileX {
-public:
+  public:
     TCEPFileX(const QString& aPath, const QString& aUF) : FFilePath(aPath), FUF(aUF) {}
     const QString& p_UF() const { return FUF; }
     TCepFile* p_CEP() const { return FCep.get(); }
@@ -78,7 +78,7 @@ public:
     void loadCEP();
     void loadRua();
 
-private:
+  private:
     QString FFilePath, FUF;
     std::unique_ptr<TCepFile> FCep;
     std::unique_ptr<TRuaFile> FRua;
@@ -86,7 +86,7 @@ private:
 
 // The postal-code directory over the data files of the CEP folder.
 class TCepManager {
-public:
+  public:
     explicit TCepManager(const QString& aPath);
     TCepManager(const TCepManager&) = delete;
     TCepManager& operator=(const TCepManager&) = delete;
@@ -102,7 +102,7 @@ public:
     void findByCEP(const QString& aCEP);
     void findByRua(const QString& aRua);
 
-private:
+  private:
     void openState(const QString& aUF);
 
     QString FFilePath;

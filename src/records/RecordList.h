@@ -12,7 +12,7 @@
 // and selects one as current (index -1 and no current record when none is selected).
 template <class T>
 class RecordList {
-public:
+  public:
     const std::vector<std::unique_ptr<T>>& items() const { return FItems; }
     int size() const { return int(FItems.size()); }
     bool empty() const { return FItems.empty(); }
@@ -40,7 +40,7 @@ public:
         FIndex = -1;
     }
 
-private:
+  private:
     std::vector<std::unique_ptr<T>> FItems;
     T* FCurrent = nullptr;
     int FIndex = -1;
@@ -56,7 +56,7 @@ using KeyPairChange = std::function<void(const QString& aOldFirst, const QString
 // changes, so a record renamed through the cursor is found, saved and never doubled under
 // its new name. Several records may share a key; a lookup gives the first of them.
 class KeyIndex {
-public:
+  public:
     void clear() { FPositions.clear(); }
     void add(const QString& aKey, int aPos) {
         std::vector<int>& at = FPositions[aKey];
@@ -87,6 +87,6 @@ public:
         return p == it->end() ? -1 : *p;
     }
 
-private:
+  private:
     QHash<QString, std::vector<int>> FPositions;
 };

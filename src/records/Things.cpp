@@ -1,25 +1,33 @@
 #include "Things.h"
 
-#include "MissingKeys.h"
 #include "Exceptions.h"
+#include "MissingKeys.h"
 
 namespace {
-QString identityKey(const QString& aID, const QString& aTipo) { return aID.toUpper() + u'\t' + aTipo.toUpper(); }
+QString identityKey(const QString& aID, const QString& aTipo) {
+    return aID.toUpper() + u'\t' + aTipo.toUpper();
+}
 
 // "None" as a header name means no header: a thing identified so would be written as keys
 // of its type's section and be gone at the next load. Its header gets a second field; the
 // identification itself is in the "ID" key, which is what loading reads.
 const QString kEscapedSuffix = QStringLiteral("\tID");
-bool namesNoHeader(const QString& aID) { return aID.compare(QLatin1StringView("None"), Qt::CaseInsensitive) == 0; }
-QString headerOf(const QString& aID) { return namesNoHeader(aID) ? aID + kEscapedSuffix : aID; }
+bool namesNoHeader(const QString& aID) {
+    return aID.compare(QLatin1StringView("None"), Qt::CaseInsensitive) == 0;
+}
+QString headerOf(const QString& aID) {
+    return namesNoHeader(aID) ? aID + kEscapedSuffix : aID;
+}
 QString idOfHeader(const QString& aHeader) {
-    const QString id = aHeader.chopped(aHeader.endsWith(kEscapedSuffix) ? kEscapedSuffix.size() : 0);
+    const QString id =
+        aHeader.chopped(aHeader.endsWith(kEscapedSuffix) ? kEscapedSuffix.size() : 0);
     return namesNoHeader(id) ? id : aHeader;
 }
 }  // namespace
 
 TCoisaManager::TCoisaManager(const QString& aPath) : FPath(aPath) {
-    FManager = std::make_unique<TIniManager>(aPath, QStringLiteral("Coisas"), QStringLiteral(".coisa"));
+    FManager =
+        std::make_unique<TIniManager>(aPath, QStringLiteral("Coisas"), QStringLiteral(".coisa"));
     load();
 }
 
@@ -36,7 +44,8 @@ void TCoisaManager::index(int aPos) {
     FByIdentity.add(identityKey(coisa->p_ID(), coisa->p_Tipo()), aPos);
     FByID.add(coisa->p_ID().toUpper(), aPos);
     coisa->watchKey([this, coisa, aPos](const QString& aOldID, const QString& aOldTipo) {
-        FByIdentity.move(identityKey(aOldID, aOldTipo), identityKey(coisa->p_ID(), coisa->p_Tipo()), aPos);
+        FByIdentity.move(identityKey(aOldID, aOldTipo), identityKey(coisa->p_ID(), coisa->p_Tipo()),
+                         aPos);
         FByID.move(aOldID.toUpper(), coisa->p_ID().toUpper(), aPos);
     });
 }
@@ -46,14 +55,18 @@ int TCoisaManager::coisaFind(const QString& aID, const QString& aTipo) {
     return i < 0 ? -1 : FCoisas.select(i);
 }
 
-int TCoisaManager::coisaFind(int aIndex) { return FCoisas.select(aIndex); }
+int TCoisaManager::coisaFind(int aIndex) {
+    return FCoisas.select(aIndex);
+}
 
 int TCoisaManager::coisaFindNext(const QString& aID) {
     const int next = FByID.firstAfter(aID.toUpper(), FCoisas.index());
     return next < 0 ? -1 : coisaFind(next);
 }
 
-void TCoisaManager::coisaUpdate(const QString& aID, const QString& aTipo) { coisaFind(aID, aTipo); }
+void TCoisaManager::coisaUpdate(const QString& aID, const QString& aTipo) {
+    coisaFind(aID, aTipo);
+}
 
 void TCoisaManager::coisaDelete(const QString& aID, const QString& aTipo, bool aDel) {
     if (coisaFind(aID, aTipo) >= 0) FCoisas.current()->Delete(aDel);
@@ -62,8 +75,9 @@ void TCoisaManager::coisaDelete(const QString& aID, const QString& aTipo, bool a
 void TCoisaManager::load() {
     FManager->GetSectionList();
     const QStringList types = FManager->p_SectionList();
-    TMissingKeys missingKeys(QStringLiteral("Coisas ") + FManager->FileName(), QStringLiteral("coisa"),
-                             QStringLiteral("coisas"), QStringLiteral("usado o nome do registro"));
+    TMissingKeys missingKeys(QStringLiteral("Coisas ") + FManager->FileName(),
+                             QStringLiteral("coisa"), QStringLiteral("coisas"),
+                             QStringLiteral("usado o nome do registro"));
     for (const QString& type : types) {
         if (!FManager->GetSection(type)) continue;
         TIniSection* section = FManager->p_Section();
@@ -71,9 +85,11 @@ void TCoisaManager::load() {
         const QStringList ids = section->p_HeaderList();
         if (ids.isEmpty())
             ExceptionHandler().set_iLogString(
-                QStringLiteral("Coisas: o tipo \"%1\" não tem nenhuma coisa em %2").arg(type, FManager->FileName()));
+                QStringLiteral("Coisas: o tipo \"%1\" não tem nenhuma coisa em %2")
+                    .arg(type, FManager->FileName()));
         for (const QString& header : ids) {
-            TIniKeyRef idKey = FManager->ReadKey(type, QStringLiteral("ID"), header, QStringLiteral("0"), ktString);
+            TIniKeyRef idKey = FManager->ReadKey(type, QStringLiteral("ID"), header,
+                                                 QStringLiteral("0"), ktString);
             QString id = idKey->AsString();
             if (idKey.isDetached()) {
                 // The header is the identification: a damaged record keeps its name.
@@ -82,12 +98,15 @@ void TCoisaManager::load() {
             }
             coisaIns(id, type);
             TCoisa* c = FCoisas.current();
-            c->set_p_Emprestado(FManager->ReadKey(type, QStringLiteral("Emprestado"), header, QStringLiteral("False"),
-                                                  ktBool)
+            c->set_p_Emprestado(FManager
+                                    ->ReadKey(type, QStringLiteral("Emprestado"), header,
+                                              QStringLiteral("False"), ktBool)
                                     ->AsBool());
-            TIniKeyRef tipo = FManager->ReadKey(type, QStringLiteral("Tipo"), header, type, ktString);
+            TIniKeyRef tipo =
+                FManager->ReadKey(type, QStringLiteral("Tipo"), header, type, ktString);
             c->set_p_Tipo(tipo->AsString());
-            TIniKeyRef video = FManager->ReadKey(type, QStringLiteral("Video"), header, QString(), ktString);
+            TIniKeyRef video =
+                FManager->ReadKey(type, QStringLiteral("Video"), header, QString(), ktString);
             c->set_p_Video(video.isDetached() ? QString() : video->AsString());
             c->p_Itens() += FManager->ReadMult(type, QStringLiteral("Itens"), header);
             c->p_Estado() += FManager->ReadMult(type, QStringLiteral("Estado"), header);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Document.h"
 #include "RecordList.h"
 #include "RecordTypes.h"
-#include "Document.h"
 
 #include <QHash>
 #include <QStringList>
@@ -13,7 +13,7 @@
 
 // One thing the user owns and may lend.
 class TCoisa {
-public:
+  public:
     const QString& p_Tipo() const { return FTipo; }
     void set_p_Tipo(const QString& a) {
         const QString old = std::exchange(FTipo, a);
@@ -39,7 +39,7 @@ public:
     // The register's hook for a changed identification or type (old identification, old type).
     void watchKey(KeyPairChange a) { FOnKeyChange = std::move(a); }
 
-private:
+  private:
     KeyPairChange FOnKeyChange;
     QString FTipo;
     QString FID;
@@ -54,7 +54,7 @@ private:
 // The things registry, backed by "Coisas.coisa". A thing is identified by its
 // identification and type, both ignoring case.
 class TCoisaManager {
-public:
+  public:
     explicit TCoisaManager(const QString& aPath);
     TCoisaManager(const TCoisaManager&) = delete;
     TCoisaManager& operator=(const TCoisaManager&) = delete;
@@ -74,7 +74,7 @@ public:
     void coisaDelete(const QString& aID, const QString& aTipo, bool aDel);
     bool save();
 
-private:
+  private:
     void load();
     // Indexes the thing at aPos and keeps it indexed through renames.
     void index(int aPos);

@@ -40,9 +40,10 @@ TfrmSobre::TfrmSobre(QWidget* aParent) : TformBasic(aParent) {
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
     sideLayout->addWidget(lblVersion);
     sideLayout->addSpacing(16);
-    auto* update = new QLabel(QStringLiteral("<b>Atualização</b><br>Recomendo salvar seu trabalho antes de atualizar..."
-                                             "<br>Caso isto seja aplicável à este software"),
-                              side);
+    auto* update = new QLabel(
+        QStringLiteral("<b>Atualização</b><br>Recomendo salvar seu trabalho antes de atualizar..."
+                       "<br>Caso isto seja aplicável à este software"),
+        side);
     update->setWordWrap(true);
     sideLayout->addWidget(update);
     btnAtualizar = new QPushButton(QStringLiteral("Atualizar"), side);
@@ -79,7 +80,9 @@ TfrmSobre::TfrmSobre(QWidget* aParent) : TformBasic(aParent) {
     });
 }
 
-void TfrmSobre::ShowPanel(bool aShow) { pnlBottom->setVisible(aShow); }
+void TfrmSobre::ShowPanel(bool aShow) {
+    pnlBottom->setVisible(aShow);
+}
 
 void TfrmSobre::set_p_Title(const QString& a) {
     FTitle = a;
@@ -106,17 +109,24 @@ TfrmSobreA::TfrmSobreA(QWidget* aParent) : TfrmSobre(aParent) {
     set_p_Title(AppTitle);
     set_p_Project(AppTitle);
     set_p_Version(FileVersionText());
-    txtSobre->setHtml(QStringLiteral(
-        "<h3>%1</h3>"
-        "<p>O %1 guarda o registro das suas coisas, das pessoas com quem você lida e de cada "
-        "empréstimo: o que você emprestou e o que pegou emprestado, com a data de devolução.</p>"
-        "<p>Quando um empréstimo vence, o programa envia sozinho um lembrete por e-mail pela sua conta "
-        "SMTP, respeitando os limites de envio por hora e por dia, e guarda cada cobrança feita.</p>"
-        "<p>O programa foi feito para ficar aberto na bandeja do sistema: o botão fechar da janela apenas a "
-        "esconde. Para sair de verdade, use <b>Fechar e Sair</b> no menu da bandeja.</p>"
-        "<p>Uma atualização encerra o programa em execução; por isso, na próxima vez que ele abrir, o "
-        "relatório de falha pode aparecer. Isso é esperado.</p>")
-                         .arg(AppTitle.toHtmlEscaped()));
-    txtColaboradores->setHtml(QStringLiteral("<p>Obrigado a todos que testaram, sugeriram e criticaram.</p>"));
+    txtSobre->setHtml(
+        QStringLiteral(
+            "<h3>%1</h3>"
+            "<p>O %1 guarda o registro das suas coisas, das pessoas com quem você lida e de cada "
+            "empréstimo: o que você emprestou e o que pegou emprestado, com a data de "
+            "devolução.</p>"
+            "<p>Quando um empréstimo vence, o programa envia sozinho um lembrete por e-mail pela "
+            "sua conta "
+            "SMTP, respeitando os limites de envio por hora e por dia, e guarda cada cobrança "
+            "feita.</p>"
+            "<p>O programa foi feito para ficar aberto na bandeja do sistema: o botão fechar da "
+            "janela apenas a "
+            "esconde. Para sair de verdade, use <b>Fechar e Sair</b> no menu da bandeja.</p>"
+            "<p>Uma atualização encerra o programa em execução; por isso, na próxima vez que ele "
+            "abrir, o "
+            "relatório de falha pode aparecer. Isso é esperado.</p>")
+            .arg(AppTitle.toHtmlEscaped()));
+    txtColaboradores->setHtml(
+        QStringLiteral("<p>Obrigado a todos que testaram, sugeriram e criticaram.</p>"));
     txtNotas->setHtml(QStringLiteral("<p>Versão %1.</p>").arg(FileVersionText().toHtmlEscaped()));
 }

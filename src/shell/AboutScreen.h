@@ -11,7 +11,7 @@ class QTimer;
 // The about screen: the program's name and version.
 class TfrmSobre : public TformBasic {
     Q_OBJECT
-public:
+  public:
     explicit TfrmSobre(QWidget* aParent = nullptr);
 
     void ShowPanel(bool aShow);
@@ -29,7 +29,7 @@ public:
     QWidget* pnlBottom;
     QPushButton* btnOK;
 
-private:
+  private:
     QString FTitle, FVersion, FProject;
     QTimer* FScroll;
     int FScrollOffset = 0;
@@ -37,6 +37,6 @@ private:
 
 class TfrmSobreA : public TfrmSobre {
     Q_OBJECT
-public:
+  public:
     explicit TfrmSobreA(QWidget* aParent = nullptr);
 };

@@ -1,8 +1,8 @@
 #include "AppSettingsScreen.h"
 
+#include "Document.h"
 #include "LocaleText.h"
 #include "LogFile.h"
-#include "Document.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -20,8 +20,9 @@ namespace {
 const QString kDescanso = QStringLiteral("Descanso");
 const QString kNone = QStringLiteral("None");
 const QStringList& RestScreens() {
-    static const QStringList items{QStringLiteral("Nenhum"), QStringLiteral("Matrix"), QStringLiteral("Slide show"),
-                                   QStringLiteral("Video"), QStringLiteral("Music")};
+    static const QStringList items{QStringLiteral("Nenhum"), QStringLiteral("Matrix"),
+                                   QStringLiteral("Slide show"), QStringLiteral("Video"),
+                                   QStringLiteral("Music")};
     return items;
 }
 QTimeEdit* TimeEdit(QWidget* aParent, QTime aDefault) {
@@ -111,7 +112,8 @@ TfrmAppConfig::TfrmAppConfig(std::function<QStringList()> aCameras, QWidget* aPa
     lstDescanso->setCurrentRow(0);
     move(87, 47);
 
-    connect(lstCameras, &QListWidget::currentRowChanged, this, [this](int aRow) { FCameraIndex = aRow; });
+    connect(lstCameras, &QListWidget::currentRowChanged, this,
+            [this](int aRow) { FCameraIndex = aRow; });
     connect(chkAtivo, &QCheckBox::toggled, this, [this](bool a) { FMatrixAtivo = a; });
     connect(chkCriptografia, &QCheckBox::toggled, this, [this](bool a) { FEncrypt = a; });
 }
@@ -124,7 +126,8 @@ TfrmAppConfig::~TfrmAppConfig() {
 }
 
 void TfrmAppConfig::inicializar(const QString& aPath) {
-    FIni = std::make_unique<TIniManager>(aPath, QStringLiteral("QuilloApp"), QStringLiteral(".iniEx"));
+    FIni =
+        std::make_unique<TIniManager>(aPath, QStringLiteral("QuilloApp"), QStringLiteral(".iniEx"));
     IniRead();
 }
 
@@ -145,61 +148,76 @@ void TfrmAppConfig::IniRead() {
     time(tmeAtivacao, kNone, QStringLiteral("TempoParaAtivacao"));
     time(tmeLimpeza, QStringLiteral("Matrix"), QStringLiteral("TempoParaLimpesa"));
     time(tmeMensagem, QStringLiteral("Matrix"), QStringLiteral("TempoParaMensagem"));
-    trkTransparencia->setValue(
-        ini.ReadKey(kDescanso, QStringLiteral("TransparenciaJanela"), QStringLiteral("Matrix"), QStringLiteral("125"), ktInt)
-            ->p_Value()
-            .toInt());
-    chkAtivo->setChecked(
-        ini.ReadKey(kDescanso, QStringLiteral("TDActive"), QStringLiteral("Matrix"), QStringLiteral("True"), ktBool)
-            ->p_Value()
-            .toBool());
+    trkTransparencia->setValue(ini.ReadKey(kDescanso, QStringLiteral("TransparenciaJanela"),
+                                           QStringLiteral("Matrix"), QStringLiteral("125"), ktInt)
+                                   ->p_Value()
+                                   .toInt());
+    chkAtivo->setChecked(ini.ReadKey(kDescanso, QStringLiteral("TDActive"),
+                                     QStringLiteral("Matrix"), QStringLiteral("True"), ktBool)
+                             ->p_Value()
+                             .toBool());
     FMatrixAtivo = chkAtivo->isChecked();
     const QString camera = text(QStringLiteral("CamCap"), QStringLiteral("Atual"), QString());
     int cameraRow = -1;
     for (int i = 0; i < lstCameras->count(); ++i)
-        if (lstCameras->item(i)->flags() != Qt::NoItemFlags && (camera.isEmpty() || lstCameras->item(i)->text() == camera)) {
+        if (lstCameras->item(i)->flags() != Qt::NoItemFlags &&
+            (camera.isEmpty() || lstCameras->item(i)->text() == camera)) {
             cameraRow = i;
             break;
         }
     if (cameraRow >= 0) lstCameras->setCurrentRow(cameraRow);
     FCameraIndex = cameraRow;
-    chkCriptografia->setChecked(
-        ini.ReadKey(kDescanso, QStringLiteral("Value"), QStringLiteral("Encrypt"), QStringLiteral("False"), ktBool)
-            ->p_Value()
-            .toBool());
+    chkCriptografia->setChecked(ini.ReadKey(kDescanso, QStringLiteral("Value"),
+                                            QStringLiteral("Encrypt"), QStringLiteral("False"),
+                                            ktBool)
+                                    ->p_Value()
+                                    .toBool());
     FEncrypt = chkCriptografia->isChecked();
-    spnMaxHora->setValue(
-        ini.ReadKey(kDescanso, QStringLiteral("Hora"), QStringLiteral("MaxMail"), QStringLiteral("1"), ktInt)->p_Value().toInt());
-    spnMaxDia->setValue(
-        ini.ReadKey(kDescanso, QStringLiteral("Dia"), QStringLiteral("MaxMail"), QStringLiteral("6"), ktInt)->p_Value().toInt());
+    spnMaxHora->setValue(ini.ReadKey(kDescanso, QStringLiteral("Hora"), QStringLiteral("MaxMail"),
+                                     QStringLiteral("1"), ktInt)
+                             ->p_Value()
+                             .toInt());
+    spnMaxDia->setValue(ini.ReadKey(kDescanso, QStringLiteral("Dia"), QStringLiteral("MaxMail"),
+                                    QStringLiteral("6"), ktInt)
+                            ->p_Value()
+                            .toInt());
 }
 
 void TfrmAppConfig::IniWrite() {
     if (!FIni) return;
     TIniManager& ini = *FIni;
     ini.WriteKey(kDescanso, QStringLiteral("Descanco"), descanso(), ktString, kNone);
-    ini.WriteKey(kDescanso, QStringLiteral("TempoParaAtivacao"), quillo::LongTimeText(tmeAtivacao->time()), ktString, kNone);
-    ini.WriteKey(kDescanso, QStringLiteral("TempoParaLimpesa"), quillo::LongTimeText(tmeLimpeza->time()), ktString,
-                 QStringLiteral("Matrix"));
-    ini.WriteKey(kDescanso, QStringLiteral("TempoParaMensagem"), quillo::LongTimeText(tmeMensagem->time()), ktString,
-                 QStringLiteral("Matrix"));
+    ini.WriteKey(kDescanso, QStringLiteral("TempoParaAtivacao"),
+                 quillo::LongTimeText(tmeAtivacao->time()), ktString, kNone);
+    ini.WriteKey(kDescanso, QStringLiteral("TempoParaLimpesa"),
+                 quillo::LongTimeText(tmeLimpeza->time()), ktString, QStringLiteral("Matrix"));
+    ini.WriteKey(kDescanso, QStringLiteral("TempoParaMensagem"),
+                 quillo::LongTimeText(tmeMensagem->time()), ktString, QStringLiteral("Matrix"));
     ini.WriteKey(kDescanso, QStringLiteral("TransparenciaJanela"), trkTransparencia->value(), ktInt,
                  QStringLiteral("Matrix"));
-    ini.WriteKey(kDescanso, QStringLiteral("TDActive"), chkAtivo->isChecked(), ktBool, QStringLiteral("Matrix"));
+    ini.WriteKey(kDescanso, QStringLiteral("TDActive"), chkAtivo->isChecked(), ktBool,
+                 QStringLiteral("Matrix"));
     const QListWidgetItem* camera = lstCameras->currentItem();
     ini.WriteKey(kDescanso, QStringLiteral("Atual"),
-                 camera && camera->flags() != Qt::NoItemFlags ? camera->text() : QString(), ktString,
-                 QStringLiteral("CamCap"));
-    ini.WriteKey(kDescanso, QStringLiteral("Value"), chkCriptografia->isChecked(), ktBool, QStringLiteral("Encrypt"));
-    ini.WriteKey(kDescanso, QStringLiteral("Hora"), spnMaxHora->value(), ktInt, QStringLiteral("MaxMail"));
-    ini.WriteKey(kDescanso, QStringLiteral("Dia"), spnMaxDia->value(), ktInt, QStringLiteral("MaxMail"));
+                 camera && camera->flags() != Qt::NoItemFlags ? camera->text() : QString(),
+                 ktString, QStringLiteral("CamCap"));
+    ini.WriteKey(kDescanso, QStringLiteral("Value"), chkCriptografia->isChecked(), ktBool,
+                 QStringLiteral("Encrypt"));
+    ini.WriteKey(kDescanso, QStringLiteral("Hora"), spnMaxHora->value(), ktInt,
+                 QStringLiteral("MaxMail"));
+    ini.WriteKey(kDescanso, QStringLiteral("Dia"), spnMaxDia->value(), ktInt,
+                 QStringLiteral("MaxMail"));
     if (!ini.Save(QStringLiteral("App Config")))
         AddLogEntry(QStringLiteral("Configuração do aplicativo"), {}, LogFileName,
                     QStringLiteral("Falha ao gravar ") + ini.FileName());
 }
 
-int TfrmAppConfig::maxMailHora() const { return spnMaxHora->value(); }
-int TfrmAppConfig::maxMailDia() const { return spnMaxDia->value(); }
+int TfrmAppConfig::maxMailHora() const {
+    return spnMaxHora->value();
+}
+int TfrmAppConfig::maxMailDia() const {
+    return spnMaxDia->value();
+}
 
 void TfrmAppConfig::setMailLimits(int aPerHour, int aPerDay) {
     spnMaxHora->setValue(aPerHour);
@@ -211,4 +229,6 @@ QString TfrmAppConfig::descanso() const {
     return item && item->isSelected() ? item->text() : QString();
 }
 
-QTime TfrmAppConfig::tempoParaAtivacao() const { return tmeAtivacao->time(); }
+QTime TfrmAppConfig::tempoParaAtivacao() const {
+    return tmeAtivacao->time();
+}

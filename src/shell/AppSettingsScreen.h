@@ -20,7 +20,7 @@ class TIniManager;
 // ("QuilloApp.iniEx").
 class TfrmAppConfig : public TformBasic {
     Q_OBJECT
-public:
+  public:
     // aCameras lists the machine's video capture devices.
     explicit TfrmAppConfig(std::function<QStringList()> aCameras, QWidget* aParent = nullptr);
     // Writes every setting and saves the document.
@@ -50,7 +50,7 @@ public:
     QCheckBox* chkAtivo;
     QSlider* trkTransparencia;
 
-private:
+  private:
     void IniRead();
 
     std::function<QStringList()> FCameras;

@@ -1,15 +1,15 @@
 #include "BasicSettingsScreen.h"
 
+#include "Ciphers.h"
 #include "DockArea.h"
 #include "Globals.h"
 #include "Identity.h"
 #include "LogFile.h"
 #include "Questions.h"
+#include "Routines.h"
 #include "SecretSetting.h"
 #include "TextFile.h"
-#include "Routines.h"
 #include "WindowUtil.h"
-#include "Ciphers.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -33,9 +33,13 @@ const QString kSection = QStringLiteral("BasicConfig/");
 // so that it can be changed there.
 const QString kDefaultPassword = QStringLiteral("Tb4sLm9qe");
 
-QString K(const char* aKey) { return kSection + QLatin1String(aKey); }
+QString K(const char* aKey) {
+    return kSection + QLatin1String(aKey);
+}
 
-QString Trimmed(const QString& aFolder) { return FixTrailingChar(aFolder, u'/', false); }
+QString Trimmed(const QString& aFolder) {
+    return FixTrailingChar(aFolder, u'/', false);
+}
 
 QPushButton* Link(const QString& aText, QWidget* aParent) {
     auto* b = new QPushButton(aText, aParent);
@@ -87,8 +91,9 @@ TfrmBasicConfig::TfrmBasicConfig(QWidget* aParent) : QWidget(aParent) {
     cbbTipoConexao = new QComboBox(available);
     cbbTipoConexao->addItems({QStringLiteral("Local"), QStringLiteral("TCPIP")});
     const QString portHint = QStringLiteral("Somente mude a porta se souber o que significa");
-    for (QWidget* w : {static_cast<QWidget*>(cxTextEdPorta), static_cast<QWidget*>(cxTextEdUserName),
-                       static_cast<QWidget*>(cxTextEdSenha)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(cxTextEdPorta), static_cast<QWidget*>(cxTextEdUserName),
+          static_cast<QWidget*>(cxTextEdSenha)})
         w->setToolTip(portHint);
     edtRole->setToolTip(QStringLiteral("Somente use se estiver configurado"));
     edtSqlDialect->setToolTip(QStringLiteral("Somente use se souber"));
@@ -145,11 +150,14 @@ TfrmBasicConfig::TfrmBasicConfig(QWidget* aParent) : QWidget(aParent) {
     connect(lnkImagem, &QPushButton::clicked, this, &TfrmBasicConfig::EscolherImagem);
     connect(lnkBD, &QPushButton::clicked, this, &TfrmBasicConfig::EscolherBD);
     connect(lnkIP, &QPushButton::clicked, this, &TfrmBasicConfig::EscolherIP);
-    connect(rgSistemaSenha, &QButtonGroup::idClicked, this, [this](int aId) { FSSenha = TSSenha(aId); });
-    connect(edtBackground, &QLineEdit::textChanged, this, [this](const QString& a) { FImagem = a; });
+    connect(rgSistemaSenha, &QButtonGroup::idClicked, this,
+            [this](int aId) { FSSenha = TSSenha(aId); });
+    connect(edtBackground, &QLineEdit::textChanged, this,
+            [this](const QString& a) { FImagem = a; });
     // A path longer than its field can still be read whole.
     for (QLineEdit* path : {edtBackground, edtDocumentFolder, edtBD})
-        connect(path, &QLineEdit::textChanged, path, [path](const QString& a) { path->setToolTip(a); });
+        connect(path, &QLineEdit::textChanged, path,
+                [path](const QString& a) { path->setToolTip(a); });
 
     FIniFileName = Folders().AppFolder + QStringLiteral("BasicConfig.ini");
     FIni = std::make_unique<QSettings>(FIniFileName, QSettings::IniFormat);
@@ -163,9 +171,13 @@ TfrmBasicConfig::~TfrmBasicConfig() {
     }
 }
 
-QString TfrmBasicConfig::iFolder() const { return edtDocumentFolder->text(); }
+QString TfrmBasicConfig::iFolder() const {
+    return edtDocumentFolder->text();
+}
 
-QString TfrmBasicConfig::defaultPassword() const { return FDefaultPassword; }
+QString TfrmBasicConfig::defaultPassword() const {
+    return FDefaultPassword;
+}
 
 void TfrmBasicConfig::IniRead() {
     FolderSet& f = Folders();
@@ -191,7 +203,8 @@ void TfrmBasicConfig::IniRead() {
     QString password;
     // A damaged value in the file counts only when the keyring has none to give instead.
     if (quillo::ReadSecret(ini, K("Senha"), password).damaged && password.isEmpty()) {
-        IncLog(QStringLiteral("A senha do banco de dados guardada está danificada; usando a padrão."));
+        IncLog(
+            QStringLiteral("A senha do banco de dados guardada está danificada; usando a padrão."));
         AddLogEntry(QStringLiteral("Configuração básica"), {}, LogFileName,
                     QStringLiteral("Senha danificada em ") + FIniFileName);
     }
@@ -221,7 +234,8 @@ void TfrmBasicConfig::IniWrite() {
     QSettings& ini = *FIni;
     ini.setValue(K("BGPath"), edtBackground->text());
     ini.setValue(K("DocPath"), edtDocumentFolder->text());
-    ini.setValue(K("SSenha"), rgSistemaSenha->checkedId() < 0 ? int(ssNone) : rgSistemaSenha->checkedId());
+    ini.setValue(K("SSenha"),
+                 rgSistemaSenha->checkedId() < 0 ? int(ssNone) : rgSistemaSenha->checkedId());
     ini.setValue(K("TipoConex"), cbbTipoConexao->currentIndex());
     ini.setValue(K("Role"), edtRole->text());
     ini.setValue(K("SqlDialect"), edtSqlDialect->text());
@@ -233,8 +247,9 @@ void TfrmBasicConfig::IniWrite() {
     quillo::WriteSecret(ini, K("SenhaPadrao"), defaultPassword(), quillo::SecretForm::Clear);
     if (!keyring && !FKeyringWarned) {
         FKeyringWarned = true;
-        IncLog(QStringLiteral("Sem chaveiro do sistema: as senhas ficam cifradas em BasicConfig.ini, que só o seu "
-                              "usuário pode ler."));
+        IncLog(QStringLiteral(
+            "Sem chaveiro do sistema: as senhas ficam cifradas em BasicConfig.ini, que só o seu "
+            "usuário pode ler."));
     }
     ini.sync();
     if (ini.status() != QSettings::NoError)
@@ -246,8 +261,11 @@ void TfrmBasicConfig::IniWrite() {
 void TfrmBasicConfig::SetBackground() {
     if (FImagem.isEmpty() || !QFileInfo::exists(FImagem)) return;
     for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-        if (!QString::fromLatin1(w->metaObject()->className()).contains(QLatin1String("frmPrincipal"))) continue;
-        if (auto* area = w->findChild<TDockArea*>(QStringLiteral("DockPanelWorks"))) area->setBackground(FImagem);
+        if (!QString::fromLatin1(w->metaObject()->className())
+                 .contains(QLatin1String("frmPrincipal")))
+            continue;
+        if (auto* area = w->findChild<TDockArea*>(QStringLiteral("DockPanelWorks")))
+            area->setBackground(FImagem);
         return;
     }
 }
@@ -255,14 +273,16 @@ void TfrmBasicConfig::SetBackground() {
 void TfrmBasicConfig::IncLog(const QString& aLog) {
     QTextCursor cursor(mmoInformacoes->document());
     cursor.movePosition(QTextCursor::Start);
-    cursor.insertText(aLog + (mmoInformacoes->document()->isEmpty() ? QString() : QStringLiteral("\n")));
+    cursor.insertText(aLog +
+                      (mmoInformacoes->document()->isEmpty() ? QString() : QStringLiteral("\n")));
 }
 
 QStringList TfrmBasicConfig::ParamBDLines() const {
     // The password goes enciphered: this file is not the place for a secret in the clear.
     return {QStringLiteral("Database=") + edtBD->text(),
             QStringLiteral("User_Name=") + cxTextEdUserName->text(),
-            QStringLiteral("Password=") + CryptText(QStringLiteral("C"), cxTextEdSenha->text(), QString()),
+            QStringLiteral("Password=") +
+                CryptText(QStringLiteral("C"), cxTextEdSenha->text(), QString()),
             QStringLiteral("Protocol=") + cbbTipoConexao->currentText(),
             QStringLiteral("Port=") + cxTextEdPorta->text(),
             QStringLiteral("Server=") + edtIP->text(),
@@ -274,8 +294,10 @@ bool TfrmBasicConfig::WriteParamBD(const QString& aPath, const QStringList& aPar
     const QString file = Trimmed(aPath) + QStringLiteral("/bdParam.ini");
     // It holds the database password: for the owner's eyes only.
     if (quillo::RestrictToOwner(file) && quillo::WriteTextLines(file, aParams, &error)) return true;
-    if (error.isEmpty()) error = QStringLiteral("não foi possível restringir o arquivo ao seu dono");
-    IncLog(QStringLiteral("Não foi possível gravar ") + QDir::toNativeSeparators(file) + QStringLiteral(": ") + error);
+    if (error.isEmpty())
+        error = QStringLiteral("não foi possível restringir o arquivo ao seu dono");
+    IncLog(QStringLiteral("Não foi possível gravar ") + QDir::toNativeSeparators(file) +
+           QStringLiteral(": ") + error);
     return false;
 }
 
@@ -284,12 +306,15 @@ void TfrmBasicConfig::Aceitar() {
     WriteParamBD(Folders().AppFolder, ParamBDLines());
     SetBackground();
     if (edtDocumentFolder->text() != FOlderFolder)
-        Questions::Inform(this, AppTitle, QStringLiteral("É necessário reiniciar a aplicação para as alterações terem efeito."));
+        Questions::Inform(
+            this, AppTitle,
+            QStringLiteral("É necessário reiniciar a aplicação para as alterações terem efeito."));
 }
 
 void TfrmBasicConfig::EscolherPasta() {
     const QString old = edtDocumentFolder->text();
-    const QString chosen = Questions::ChooseFolder(this, QStringLiteral("Pasta de arquivos"), QDir::rootPath());
+    const QString chosen =
+        Questions::ChooseFolder(this, QStringLiteral("Pasta de arquivos"), QDir::rootPath());
     if (chosen.isEmpty()) return;
     const QString target = Trimmed(chosen) + QStringLiteral("/Tervia/Data Manager");
     FolderSet& f = Folders();
@@ -299,36 +324,45 @@ void TfrmBasicConfig::EscolherPasta() {
     f.CepFolder = target + QStringLiteral("/cep");
     for (const QString& folder : {target, f.FotosFolder, f.CepFolder})
         if (!ForceFolders(folder)) {
-            IncLog(QStringLiteral("Não foi possível criar a pasta ") + QDir::toNativeSeparators(folder));
+            IncLog(QStringLiteral("Não foi possível criar a pasta ") +
+                   QDir::toNativeSeparators(folder));
             return;
         }
     QStringList copied = CopyFilesWithWindow(old, target, QStringLiteral("*.*"), this);
     const QDir from(old);
     for (const QString& sub : from.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         if (sub.compare(QLatin1String("fotos"), Qt::CaseInsensitive) == 0)
-            copied += CopyFilesWithWindow(from.filePath(sub), f.FotosFolder, QStringLiteral("*.*"), this);
+            copied +=
+                CopyFilesWithWindow(from.filePath(sub), f.FotosFolder, QStringLiteral("*.*"), this);
         else if (sub.compare(QLatin1String("cep"), Qt::CaseInsensitive) == 0)
-            copied += CopyFilesWithWindow(from.filePath(sub), f.CepFolder, QStringLiteral("*.*"), this);
+            copied +=
+                CopyFilesWithWindow(from.filePath(sub), f.CepFolder, QStringLiteral("*.*"), this);
     }
     for (const QString& line : copied)
         if (line.startsWith(QLatin1String("Erro"))) IncLog(line);
-    IncLog(QStringLiteral("%1 arquivo(s) copiado(s) para %2").arg(copied.size()).arg(QDir::toNativeSeparators(target)));
+    IncLog(QStringLiteral("%1 arquivo(s) copiado(s) para %2")
+               .arg(copied.size())
+               .arg(QDir::toNativeSeparators(target)));
 }
 
 void TfrmBasicConfig::EscolherImagem() {
-    const QString file = Questions::ChooseFile(this, QStringLiteral("Imagem de fundo"), QFileInfo(FImagem).path(),
-                                               QStringLiteral("JPG Images (*.jpg *.jpeg)"));
+    const QString file =
+        Questions::ChooseFile(this, QStringLiteral("Imagem de fundo"), QFileInfo(FImagem).path(),
+                              QStringLiteral("JPG Images (*.jpg *.jpeg)"));
     if (!file.isEmpty()) edtBackground->setText(file);
 }
 
 void TfrmBasicConfig::EscolherBD() {
-    const QString file = Questions::ChooseFile(this, QStringLiteral("Banco de dados"), QFileInfo(edtBD->text()).path(),
+    const QString file = Questions::ChooseFile(this, QStringLiteral("Banco de dados"),
+                                               QFileInfo(edtBD->text()).path(),
                                                QStringLiteral("Todos os arquivos (*)"));
     if (!file.isEmpty()) edtBD->setText(file);
 }
 
 void TfrmBasicConfig::EscolherIP() {
-    IncLog(QStringLiteral("A escolha do servidor na rede ainda não está disponível: digite o IP do servidor no campo."));
+    IncLog(
+        QStringLiteral("A escolha do servidor na rede ainda não está disponível: digite o IP do "
+                       "servidor no campo."));
 }
 
 TfrmBasicConfigA::TfrmBasicConfigA(QWidget* aParent) : TfrmBasicConfig(aParent) {

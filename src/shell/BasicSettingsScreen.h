@@ -21,7 +21,7 @@ enum TSSenha { ssBasic, ssBD, ssNone };
 // connection parameters ("BasicConfig.ini", "bdParam.ini").
 class TfrmBasicConfig : public QWidget {
     Q_OBJECT
-public:
+  public:
     // Reads "BasicConfig.ini" of the settings folder and sets the data folders of the run.
     explicit TfrmBasicConfig(QWidget* aParent = nullptr);
     // Writes the settings back.
@@ -50,14 +50,14 @@ public:
     QPushButton *lnkImagem, *lnkPasta, *lnkBD, *lnkIP;
     QPlainTextEdit* mmoInformacoes;
 
-public Q_SLOTS:
+  public Q_SLOTS:
     void Aceitar();
     void EscolherPasta();
     void EscolherImagem();
     void EscolherBD();
     void EscolherIP();
 
-private:
+  private:
     void IniRead();
     QString defaultPassword() const;
 
@@ -73,6 +73,6 @@ private:
 
 class TfrmBasicConfigA : public TfrmBasicConfig {
     Q_OBJECT
-public:
+  public:
     explicit TfrmBasicConfigA(QWidget* aParent = nullptr);
 };

@@ -7,8 +7,8 @@
 #include "LogFile.h"
 #include "MailSettings.h"
 #include "SmtpSettings.h"
-#include "TextFile.h"
 #include "SmtpSettingsWindow.h"
+#include "TextFile.h"
 
 #include <QCheckBox>
 #include <QDebug>
@@ -35,8 +35,9 @@ TformCrash::TformCrash(const QString& aLogFile, TSMTPConfig& aSmtp, QWidget* aPa
     mmoInfo->setReadOnly(true);
     mmoInfo->setLineWrapMode(QPlainTextEdit::NoWrap);
     mmoComment = new QPlainTextEdit;  // shown: the user may say what was happening
-    mmoComment->setPlainText(QStringLiteral("Você pode adicionar um comentário aqui. Por exemplo: O que você estava "
-                                            "fazendo quando o aplicativo falhou.\n[Comentario]\n "));
+    mmoComment->setPlainText(
+        QStringLiteral("Você pode adicionar um comentário aqui. Por exemplo: O que você estava "
+                       "fazendo quando o aplicativo falhou.\n[Comentario]\n "));
     chkFeedback = new QCheckBox(QStringLiteral("&Enviar feedback"));
     btnOK = new QPushButton(QStringLiteral("&OK"));
     lblStatus = new QLabel;
@@ -56,14 +57,22 @@ TformCrash::TformCrash(const QString& aLogFile, TSMTPConfig& aSmtp, QWidget* aPa
                         QStringLiteral("Por favor! envie um feed back. Obrigado!")};
     QStringList log;
     FlushLog();  // entries logged just before the report opened belong in it
-    if (QFile::exists(aLogFile) && quillo::ReadTextLines(aLogFile, log)) info = log;
-    else info << QStringLiteral("Log inexistente.");
+    if (QFile::exists(aLogFile) && quillo::ReadTextLines(aLogFile, log))
+        info = log;
+    else
+        info << QStringLiteral("Log inexistente.");
     mmoInfo->setPlainText(info.join(u'\n'));
 }
 
-void TformCrash::ShowButtons(bool aShow) { btnOK->setVisible(aShow); }
-void TformCrash::ShowInfo(bool aShow) { mmoInfo->setVisible(aShow); }
-void TformCrash::AddInfo(const QString& aInfo) { mmoInfo->appendPlainText(aInfo); }
+void TformCrash::ShowButtons(bool aShow) {
+    btnOK->setVisible(aShow);
+}
+void TformCrash::ShowInfo(bool aShow) {
+    mmoInfo->setVisible(aShow);
+}
+void TformCrash::AddInfo(const QString& aInfo) {
+    mmoInfo->appendPlainText(aInfo);
+}
 
 void TformCrash::OK() {
     if (!chkFeedback->isChecked()) {
@@ -77,8 +86,9 @@ void TformCrash::OK() {
     for (const QString& l : comment) AddInfo(l);
 
     if (FSmtp.fields().EMail == Mail().contactAddress) {
-        if (!Questions::AskYesNo(this, windowTitle(),
-                                 QStringLiteral("Suas informações não foram configuradas.\nConfigurar agora?"))) {
+        if (!Questions::AskYesNo(
+                this, windowTitle(),
+                QStringLiteral("Suas informações não foram configuradas.\nConfigurar agora?"))) {
             accept();
             return;
         }
@@ -103,10 +113,11 @@ void TformCrash::OK() {
     // The answer comes back here unless the window is gone by then.
     const auto connection = connect(&FSmtp, &TSMTPConfig::mailSent, this, &TformCrash::reportSent,
                                     Qt::SingleShotConnection);
-    if (!FSmtp.StartFeedBack(QStringLiteral("Crash no projeto") + AppTitle, mmoInfo->toPlainText().split(u'\n'),
-                             FSmtp.fields().EMail, 0, true)) {
+    if (!FSmtp.StartFeedBack(QStringLiteral("Crash no projeto") + AppTitle,
+                             mmoInfo->toPlainText().split(u'\n'), FSmtp.fields().EMail, 0, true)) {
         disconnect(connection);
-        reportSent(false, FSmtp.mmoInfo().isEmpty() ? QStringLiteral("erro desconhecido") : FSmtp.mmoInfo().last());
+        reportSent(false, FSmtp.mmoInfo().isEmpty() ? QStringLiteral("erro desconhecido")
+                                                    : FSmtp.mmoInfo().last());
         return;
     }
     btnOK->setEnabled(false);
@@ -117,7 +128,8 @@ void TformCrash::reportSent(bool aOk, const QString& aError) {
     if (!aOk) {
         // The user asked for the report: say that it did not go, and why.
         qWarning().noquote() << "Relatório de falha não enviado:" << aError;
-        Questions::Inform(this, windowTitle(), QStringLiteral("O relatório não pôde ser enviado: ") + aError,
+        Questions::Inform(this, windowTitle(),
+                          QStringLiteral("O relatório não pôde ser enviado: ") + aError,
                           QMessageBox::Warning);
     }
     accept();

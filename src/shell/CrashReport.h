@@ -14,7 +14,7 @@ class TSMTPConfig;
 // mail it to the configured account.
 class TformCrash : public QDialog {
     Q_OBJECT
-public:
+  public:
     // aLogFile is read into the information memo; aSmtp sends the report.
     TformCrash(const QString& aLogFile, TSMTPConfig& aSmtp, QWidget* aParent = nullptr);
 
@@ -35,15 +35,15 @@ public:
     // Shows the SMTP settings for the user to fill in (a modal window unless replaced).
     void setShowSmtpWindow(std::function<void()> a) { FShowSmtpWindow = std::move(a); }
 
-public Q_SLOTS:
+  public Q_SLOTS:
     // With "Enviar feedback", starts mailing the report; the window closes when the server
     // has answered (and says so when the report did not go).
     void OK();
 
-private:
+  private:
     void reportSent(bool aOk, const QString& aError);
 
-private:
+  private:
     TSMTPConfig& FSmtp;
     QString FPath;
     std::function<void()> FShowSmtpWindow;

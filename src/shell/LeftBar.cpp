@@ -1,7 +1,7 @@
 #include "LeftBar.h"
 
-#include "DockArea.h"
 #include "BaseScreen.h"
+#include "DockArea.h"
 #include "ScreenFit.h"
 
 #include <QLabel>
@@ -10,7 +10,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-TcxTab::TcxTab(const QString& aName, QTabWidget* aPGC, QWidget* aForm) : FPgc(aPGC), FForm(aForm), FName(aName) {
+TcxTab::TcxTab(const QString& aName, QTabWidget* aPGC, QWidget* aForm)
+    : FPgc(aPGC), FForm(aForm), FName(aName) {
     FTab = new QWidget(aPGC);
     aPGC->addTab(FTab, aName);
     aPGC->setTabToolTip(aPGC->indexOf(FTab), aName);
@@ -87,7 +88,9 @@ TfrmLeftBar::TfrmLeftBar(QWidget* aParent) : QWidget(aParent) {
     FTabs = std::make_unique<TcxTabManager>(pgcUtilities);
 }
 
-TfrmLeftBar::~TfrmLeftBar() { FTabs.reset(); }
+TfrmLeftBar::~TfrmLeftBar() {
+    FTabs.reset();
+}
 
 void TfrmLeftBar::MostraForm(QWidget* aDockPanel) {
     FPanel = aDockPanel;
@@ -97,12 +100,19 @@ void TfrmLeftBar::MostraForm(QWidget* aDockPanel) {
 
 void TfrmLeftBar::Docar(const QString&, const QString&) {}
 
-void TfrmLeftBar::ShowTab(const QString& aTab, bool aShow) { FTabs->Show(aTab, aShow); }
-bool TfrmLeftBar::IsDocked(const QString& aTab) const { return FTabs->IsDocked(aTab); }
-QWidget* TfrmLeftBar::DockedForm(const QString& aTab) const { return FTabs->form(aTab); }
+void TfrmLeftBar::ShowTab(const QString& aTab, bool aShow) {
+    FTabs->Show(aTab, aShow);
+}
+bool TfrmLeftBar::IsDocked(const QString& aTab) const {
+    return FTabs->IsDocked(aTab);
+}
+QWidget* TfrmLeftBar::DockedForm(const QString& aTab) const {
+    return FTabs->form(aTab);
+}
 
 const QStringList& TfrmLeftBarA::ScreenNames() {
-    static const QStringList names{QStringLiteral("Configuração básica"), QStringLiteral("Registro de usuário"),
+    static const QStringList names{QStringLiteral("Configuração básica"),
+                                   QStringLiteral("Registro de usuário"),
                                    QStringLiteral("Recuperação de senha"), QStringLiteral("Login")};
     return names;
 }

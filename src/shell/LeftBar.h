@@ -12,7 +12,7 @@ class QTabWidget;
 
 // One tab of the left bar and the screen docked in it.
 class TcxTab {
-public:
+  public:
     TcxTab(const QString& aName, QTabWidget* aPGC, QWidget* aForm);
     // Closes the screen and frees its sheet.
     ~TcxTab();
@@ -23,7 +23,7 @@ public:
     QWidget* form() const { return FForm; }
     QWidget* sheet() const { return FTab; }
 
-private:
+  private:
     QTabWidget* FPgc;
     QPointer<QWidget> FTab;
     QPointer<QWidget> FForm;
@@ -31,7 +31,7 @@ private:
 };
 
 class TcxTabManager {
-public:
+  public:
     explicit TcxTabManager(QTabWidget* aPgc) : FPgc(aPgc) {}
     // Appends a tab holding aForm, unless a tab of that caption exists.
     void Docar(const QString& aName, QWidget* aForm);
@@ -40,7 +40,7 @@ public:
     QWidget* form(const QString& aName) const;
     int count() const { return int(FTabs.size()); }
 
-private:
+  private:
     QTabWidget* FPgc;
     std::vector<std::unique_ptr<TcxTab>> FTabs;
 };
@@ -48,7 +48,7 @@ private:
 // The left bar: tabs for the sign-in, registration, recovery and basic-settings screens.
 class TfrmLeftBar : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TfrmLeftBar(QWidget* aParent = nullptr);
     ~TfrmLeftBar() override;
 
@@ -61,10 +61,10 @@ public:
 
     QTabWidget* pgcUtilities;
 
-protected:
+  protected:
     TcxTabManager& tabs() { return *FTabs; }
 
-private:
+  private:
     QPointer<QWidget> FPanel;
     std::unique_ptr<TcxTabManager> FTabs;
 };
@@ -72,7 +72,7 @@ private:
 // The program's left bar: knows which screen each name stands for.
 class TfrmLeftBarA : public TfrmLeftBar {
     Q_OBJECT
-public:
+  public:
     // Creates the screen for a name (owner: the left bar).
     using Factory = std::function<QWidget*(QWidget* aOwner)>;
     // Hands the docking parameter to the screen, after creating or showing it.
@@ -84,7 +84,7 @@ public:
     void setScreen(const QString& aName, Factory aFactory, ParamSetter aSetParam = {});
     static const QStringList& ScreenNames();
 
-private:
+  private:
     struct Entry {
         Factory create;
         ParamSetter setParam;

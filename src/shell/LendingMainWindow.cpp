@@ -1,59 +1,58 @@
 #include "LendingMainWindow.h"
 
-#include "Connectivity.h"
-#include "DockArea.h"
-#include "Globals.h"
-#include "Identity.h"
-#include "LocaleText.h"
-#include "LogFile.h"
-#include "MailSettings.h"
-#include "Questions.h"
-#include "SmtpSettings.h"
-#include "PostalCodes.h"
-#include "People.h"
-#include "Routines.h"
-#include "WindowUtil.h"
-#include "Things.h"
-#include "MailQuotaCalendar.h"
-#include "Loans.h"
-#include "Exceptions.h"
-#include "CollectionLog.h"
-#include "ProfileStore.h"
-#include "WindowSessions.h"
-#include "BaseScreen.h"
-#include "ConnectionWindow.h"
-#include "Splash.h"
-#include "Clock.h"
 #include <QPlainTextEdit>
+#include "AboutScreen.h"
 #include "Alert.h"
 #include "AlertSettingsScreen.h"
 #include "AppSettingsScreen.h"
+#include "BaseScreen.h"
 #include "BasicSettingsScreen.h"
+#include "Clock.h"
+#include "CollectionLog.h"
+#include "ConnectionWindow.h"
+#include "Connectivity.h"
+#include "DockArea.h"
+#include "Exceptions.h"
+#include "Globals.h"
+#include "Identity.h"
 #include "LeftBar.h"
-#include "SmtpSettingsWindow.h"
-#include "AboutScreen.h"
-#include "SignInPanel.h"
+#include "Loans.h"
+#include "LocaleText.h"
+#include "LogFile.h"
+#include "MailQuotaCalendar.h"
+#include "MailSettings.h"
+#include "People.h"
+#include "PostalCodes.h"
+#include "ProfileStore.h"
+#include "Questions.h"
 #include "RegistrationPanel.h"
+#include "Routines.h"
+#include "SignInPanel.h"
+#include "SmtpSettings.h"
+#include "SmtpSettingsWindow.h"
+#include "Splash.h"
+#include "Things.h"
+#include "WindowSessions.h"
+#include "WindowUtil.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDialog>
-#include <QScopeGuard>
-#include <QThread>
-#include <QTimer>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QLineEdit>
+#include <QDialog>
 #include <QDockWidget>
 #include <QFile>
-#include <QScopeGuard>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -61,7 +60,8 @@ const QString kCan = QStringLiteral("Can");
 const QString kPrincipalSession = QStringLiteral("Principal");
 
 // A settings window of another part, given the docked screen's title strip.
-TformBasic* Docked(const QString& aCaption, const QString& aTitle, QWidget* aInner, QWidget* aParent) {
+TformBasic* Docked(const QString& aCaption, const QString& aTitle, QWidget* aInner,
+                   QWidget* aParent) {
     auto* screen = new TformBasic(aParent);
     screen->setObjectName(aInner->objectName() + QStringLiteral("Screen"));
     screen->setWindowTitle(aCaption);
@@ -75,7 +75,8 @@ TformBasic* Docked(const QString& aCaption, const QString& aTitle, QWidget* aInn
 
 }  // namespace
 
-TfrmPrincipalA::TfrmPrincipalA(TShellOptions aOptions, QWidget* aParent) : TfrmPrincipal(std::move(aOptions), aParent) {
+TfrmPrincipalA::TfrmPrincipalA(TShellOptions aOptions, QWidget* aParent)
+    : TfrmPrincipal(std::move(aOptions), aParent) {
     jvTray1 = new QSystemTrayIcon(this);
     jvTray1->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
     jvTray1->setToolTip(AppTitle);
@@ -87,9 +88,11 @@ TfrmPrincipalA::TfrmPrincipalA(TShellOptions aOptions, QWidget* aParent) : TfrmP
     connect(actRestaurar, &QAction::triggered, this, &TfrmPrincipalA::RestoreFromTray);
     connect(actTrayFecharSair, &QAction::triggered, this, &TfrmPrincipalA::RequestExit);
     connect(actFecharSair, &QAction::triggered, this, &TfrmPrincipalA::RequestExit);
-    connect(jvTray1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason aReason) {
-        if (aReason == QSystemTrayIcon::DoubleClick || aReason == QSystemTrayIcon::Trigger) RestoreFromTray();
-    });
+    connect(jvTray1, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason aReason) {
+                if (aReason == QSystemTrayIcon::DoubleClick || aReason == QSystemTrayIcon::Trigger)
+                    RestoreFromTray();
+            });
     FInterApp = new LocalEndpoint(AppTitle, this);
     connect(FInterApp, &LocalEndpoint::received, this, &TfrmPrincipalA::ReceiveInterApp);
     connect(actSobre, &QAction::triggered, this, [this] {
@@ -111,7 +114,9 @@ TfrmPrincipalA::~TfrmPrincipalA() {
     }
 }
 
-bool TfrmPrincipalA::trayAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+bool TfrmPrincipalA::trayAvailable() const {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
 
 void TfrmPrincipalA::FormCreate() {
     // Whichever way the start-up ends, its entries reach the file together, then.
@@ -122,8 +127,9 @@ void TfrmPrincipalA::FormCreate() {
     FClosed = false;
     // Without its mailbox the program hears nothing from the family's other programs.
     if (!FInterApp->listen())
-        ExceptionHandler().set_iLogString(QStringLiteral("Caixa de mensagens entre programas indisponível: %1")
-                                              .arg(LocalEndpoint::nameFor(AppTitle)));
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("Caixa de mensagens entre programas indisponível: %1")
+                .arg(LocalEndpoint::nameFor(AppTitle)));
     const FolderSet& f = Folders();
 
     if (!FAppConfig) {
@@ -131,7 +137,8 @@ void TfrmPrincipalA::FormCreate() {
         FAppConfig->inicializar(f.AppFolder);
         FAppConfig->hide();
     }
-    Folders().ControlFolder = f.DocumentsFolder + QStringLiteral("/Tervia/") + AppTitle + QStringLiteral("/FControle");
+    Folders().ControlFolder =
+        f.DocumentsFolder + QStringLiteral("/Tervia/") + AppTitle + QStringLiteral("/FControle");
     ForceFolders(Folders().ControlFolder);
 
     // The user store, its notifications, and this program's entry in it.
@@ -177,8 +184,8 @@ void TfrmPrincipalA::FormCreate() {
 
     if (!FSMTPScreen) {
         auto* smtp = new TfrmSMTPConfig(*FSmtp);
-        FSMTPScreen = Docked(QStringLiteral("SMTP Config"), QStringLiteral("Configuração de emails"), smtp,
-                             DockPanelWorks);
+        FSMTPScreen = Docked(QStringLiteral("SMTP Config"),
+                             QStringLiteral("Configuração de emails"), smtp, DockPanelWorks);
         FSMTPScreen->hide();
     }
     ApplyMailLimits();
@@ -189,7 +196,8 @@ void TfrmPrincipalA::FormCreate() {
 
     auto* dashboard = new TformStandIn(
         QStringLiteral("Apresentação"),
-        QStringLiteral("O painel de boas vindas, com os empréstimos e as cobranças, chega em uma próxima versão. "
+        QStringLiteral("O painel de boas vindas, com os empréstimos e as cobranças, chega em uma "
+                       "próxima versão. "
                        "As configurações estão no Painel de Controle, no menu acima."),
         DockPanelWorks);
     dashboard->setObjectName(QStringLiteral("frmApresenta"));
@@ -197,8 +205,9 @@ void TfrmPrincipalA::FormCreate() {
     DockInto(dashboard, DockPanelWorks);
     dashboard->show();
     AddSession(kPrincipalSession, QStringLiteral("Sessão Principal"), -1);
-    AddSessionButton(kPrincipalSession, QStringLiteral("Apresentação"), QStringLiteral("Tela de Boas Vindas"), dashboard,
-                     popupOpenedWindows, false, false);
+    AddSessionButton(kPrincipalSession, QStringLiteral("Apresentação"),
+                     QStringLiteral("Tela de Boas Vindas"), dashboard, popupOpenedWindows, false,
+                     false);
 
     const bool known = QFile::exists(f.UserStoreFolder + QStringLiteral("/UserInfo.iniEx")) &&
                        FUserInfo->GetUsersAppsA(AppTitle) >= 0;
@@ -210,7 +219,8 @@ void TfrmPrincipalA::FormCreate() {
     }
     // The program password stored by the wizard is asked for at every start.
     FUserPass = known ? FUsers.currentApp.FAppPass : QString();
-    const bool refused = !FUserPass.isEmpty() && FUserPass != QLatin1String("None") && !AskStartPassword();
+    const bool refused =
+        !FUserPass.isEmpty() && FUserPass != QLatin1String("None") && !AskStartPassword();
     Creating = false;
     FStarted = true;
     if (refused || FEndPending) {
@@ -228,8 +238,8 @@ void TfrmPrincipalA::SeedCep() {
         f.CepFolder = f.UserStoreFolder + QStringLiteral("/cep");
         if (!ForceFolders(f.CepFolder)) throw std::runtime_error("cep");
         if (!QFile::exists(f.CepFolder + QStringLiteral("/ac.cep"))) {
-            const QStringList copied =
-                CopyFilesWithWindow(f.ProgramFolder + QStringLiteral("cep"), f.CepFolder, QStringLiteral("*.*"), this);
+            const QStringList copied = CopyFilesWithWindow(
+                f.ProgramFolder + QStringLiteral("cep"), f.CepFolder, QStringLiteral("*.*"), this);
             for (const QString& line : copied)
                 if (line.startsWith(QLatin1String("Erro"))) throw std::runtime_error("cep");
         }
@@ -243,13 +253,14 @@ void TfrmPrincipalA::OpenRegisters() {
     if (!FPessoas) FPessoas = std::make_unique<TPessFile>(f.DataFolder, QStringLiteral("Pessoas"));
     if (!FCep) FCep = std::make_unique<TCepManager>(f.CepFolder);
     if (!FCoisas) FCoisas = std::make_unique<TCoisaManager>(f.DataFolder);
-    if (!FRecados) FRecados = std::make_unique<TRecadoManager>(QStringLiteral("Recado Manager"), f.DataFolder);
+    if (!FRecados)
+        FRecados = std::make_unique<TRecadoManager>(QStringLiteral("Recado Manager"), f.DataFolder);
     // The loans book their reminders in the quota calendar; its limits are set once the
     // mail settings are known.
     if (!FCalendar) FCalendar = std::make_unique<TCtrlDataMan>(f.ControlFolder);
     if (!FEmprestimos) {
-        FEmprestimos =
-            std::make_unique<TEmprestimoManager>(QStringLiteral("Emprestimos"), f.DataFolder, FCalendar.get());
+        FEmprestimos = std::make_unique<TEmprestimoManager>(QStringLiteral("Emprestimos"),
+                                                            f.DataFolder, FCalendar.get());
         FEmprestimos->initialize();
     }
 }
@@ -266,7 +277,8 @@ void TfrmPrincipalA::dockControlPanel() {
     FCPanel = QStringLiteral("Painel de Controle");
     FCPanelDesc = QStringLiteral("Sessão de configuração");
     AddSession(FCPanel, FCPanelDesc, -1);
-    const auto add = [this](const QString& aCaption, const QString& aHint, QWidget* aScreen, bool aMinimized) {
+    const auto add = [this](const QString& aCaption, const QString& aHint, QWidget* aScreen,
+                            bool aMinimized) {
         DockInto(aScreen, DockPanelWorks);
         aScreen->setWindowState(Qt::WindowNoState);
         aScreen->show();
@@ -277,28 +289,32 @@ void TfrmPrincipalA::dockControlPanel() {
                               new TfrmAlertConfig(*FAlerts), DockPanelWorks);
     add(QStringLiteral("Alertas"), QStringLiteral("Configuração de alertas"), FAlertScreen, true);
     if (!FConexaoScreen)
-        FConexaoScreen = Docked(QStringLiteral("Conexão"), QStringLiteral("Configuração Conexão"), FConexao,
-                                DockPanelWorks);
+        FConexaoScreen = Docked(QStringLiteral("Conexão"), QStringLiteral("Configuração Conexão"),
+                                FConexao, DockPanelWorks);
     add(QStringLiteral("Conexão"), QStringLiteral("Configuração Conexão"), FConexaoScreen, true);
     if (!FSMTPScreen) {
         FSmtp->Inicializar(Folders().AppFolder);
-        FSMTPScreen = Docked(QStringLiteral("SMTP Config"), QStringLiteral("Configuração de emails"),
-                             new TfrmSMTPConfig(*FSmtp), DockPanelWorks);
+        FSMTPScreen =
+            Docked(QStringLiteral("SMTP Config"), QStringLiteral("Configuração de emails"),
+                   new TfrmSMTPConfig(*FSmtp), DockPanelWorks);
     }
     add(QStringLiteral("SMTP Config"), QStringLiteral("Configuração de emails"), FSMTPScreen, true);
     if (!FSobre) FSobre = new TfrmSobreA(DockPanelWorks);
     add(QStringLiteral("Sobre"), QStringLiteral("Sobre o aplicativo"), FSobre, true);
     if (!FNotes)
-        FNotes = new TformStandIn(QStringLiteral("Anotações"),
-                                  QStringLiteral("As anotações e a lista de afazeres chegam em uma próxima versão."),
-                                  DockPanelWorks);
+        FNotes = new TformStandIn(
+            QStringLiteral("Anotações"),
+            QStringLiteral("As anotações e a lista de afazeres chegam em uma próxima versão."),
+            DockPanelWorks);
     add(QStringLiteral("Anotações"), QStringLiteral("Anotações e lista de afazeres"), FNotes, true);
     if (!FSugestoes)
-        FSugestoes = new TformStandIn(QStringLiteral("Sugestões"),
-                                      QStringLiteral("O envio de sugestões e críticas chega em uma próxima versão."),
-                                      DockPanelWorks);
+        FSugestoes = new TformStandIn(
+            QStringLiteral("Sugestões"),
+            QStringLiteral("O envio de sugestões e críticas chega em uma próxima versão."),
+            DockPanelWorks);
     add(QStringLiteral("Sugestões"), QStringLiteral("Sugestões e criticas"), FSugestoes, false);
-    add(QStringLiteral("App config"), QStringLiteral("Configurações específicas do app"), FAppConfig, false);
+    add(QStringLiteral("App config"), QStringLiteral("Configurações específicas do app"),
+        FAppConfig, false);
 }
 
 void TfrmPrincipalA::LockApp(bool aLock) {
@@ -317,7 +333,8 @@ void TfrmPrincipalA::StartFirstRunWizard() {
     FPassPage = new TfrmPassPage;
     FFinalPage = new TfrmFinalPage;
     // The pages live as long as the wizard, whichever sheet holds them.
-    for (QWidget* page : std::initializer_list<QWidget*>{FWelcome, FTerms, FUserPage, FPassPage, FFinalPage}) {
+    for (QWidget* page :
+         std::initializer_list<QWidget*>{FWelcome, FTerms, FUserPage, FPassPage, FFinalPage}) {
         page->setParent(wizard);
         page->hide();  // until its sheet is shown
     }
@@ -344,9 +361,11 @@ void TfrmPrincipalA::UpdateWizardNext() {
 
 bool TfrmPrincipalA::WizardClose() {
     if (FSessionEnding || FClosed) return true;
-    if (!Questions::AskYesNo(FWizard, FWizard->windowTitle(),
-                             QStringLiteral("A configuração inicial não foi concluída e o programa não pode ser usado "
-                                            "sem ela.\nDeseja sair do programa?")))
+    if (!Questions::AskYesNo(
+            FWizard, FWizard->windowTitle(),
+            QStringLiteral(
+                "A configuração inicial não foi concluída e o programa não pode ser usado "
+                "sem ela.\nDeseja sair do programa?")))
         return false;
     WizardCancel();
     return true;
@@ -359,65 +378,69 @@ void TfrmPrincipalA::WizardNext() {
     TfrmWizard& w = *FWizard;
     if (!w.btnAvancar->isEnabled()) return;
     switch (w.iPaginas().p_Nivel()) {
-    case 0:
-        w.iMostrar(1, QStringLiteral("Info"), {prRetornable, prMeio, prCancelable}, FTerms, aAvancar,
-                   QStringLiteral("Política de privacidade"));
-        break;
-    case 1:
-        if (FTerms->chkAceito->isChecked()) {
-            FCancelar = false;
-            w.iMostrar(2, QStringLiteral("userInfo"), {prRetornable, prMeio}, FUserPage, aAvancar,
-                       QStringLiteral("Captando informações"));
-        } else {
-            FCancelar = true;
-            FFinalPage->ShowSheet(QStringLiteral("Que pena!"));
-            w.iMostrar(2, QStringLiteral("Final"), {prRetornable, prFinal}, FFinalPage, aAvancar,
-                       QStringLiteral("Lamentamos sua desistência"));
-        }
-        break;
-    case 2: {
-        if (FAlerts) {
-            FAlerts->setNome(FUserPage->edtNome->text());
-            FAlerts->writeIni();
-        }
-        FUserPage->ApplyToSmtp();
-        FUsers.currentApp.FUserName = FUserPage->edtNome->text();
-        FUsers.currentApp.FUserEmail = FUserPage->edtEmail->text();
-        FUsers.currentApp.FUserEmpresa = FUserPage->edtEmpresa->text();
-        FUsers.currentApp.FUserLogin = FUserPage->edtUserName->text();
-        // The profile, which marks the first run as done, is written only when the wizard
-        // is finished (WizardFinish): one abandoned halfway comes back at the next start.
-        FUserAccepted =
-            FUserPage->loginTyped() && !FUserPage->edtUserName->text().isEmpty() && FUserPage->testPassed();
-        if (!FUserAccepted) {
-            Questions::Inform(&w, w.windowTitle(), QStringLiteral("Por favor! Preencha corretamente para prosseguir. Obrigado"));
-        } else if (FUserPage->chkProteger->isChecked()) {
-            w.iMostrar(3, QStringLiteral("userPass"), {prRetornable, prMeio}, FPassPage, aAvancar,
-                       QStringLiteral("Senha do aplicativo"));
-        } else {
-            FCancelar = false;
-            FFinalPage->ShowSheet(QStringLiteral("Obrigado!"));
-            w.iMostrar(3, QStringLiteral("Final"), {prRetornable, prFinal}, FFinalPage, aAvancar,
-                       QStringLiteral("Obrigado! Enjoy!"));
-        }
-        break;
-    }
-    case 3:
-        if (w.iPaginas().GetAliasNivel(3) == QLatin1String("userPass")) {
-            // The program password is taken when its page is accepted, and only a confirmed one.
-            if (WizardPassword.isEmpty()) {
-                Questions::Inform(&w, w.windowTitle(), QStringLiteral("A senha e a confirmação não conferem."));
-                break;
+        case 0:
+            w.iMostrar(1, QStringLiteral("Info"), {prRetornable, prMeio, prCancelable}, FTerms,
+                       aAvancar, QStringLiteral("Política de privacidade"));
+            break;
+        case 1:
+            if (FTerms->chkAceito->isChecked()) {
+                FCancelar = false;
+                w.iMostrar(2, QStringLiteral("userInfo"), {prRetornable, prMeio}, FUserPage,
+                           aAvancar, QStringLiteral("Captando informações"));
+            } else {
+                FCancelar = true;
+                FFinalPage->ShowSheet(QStringLiteral("Que pena!"));
+                w.iMostrar(2, QStringLiteral("Final"), {prRetornable, prFinal}, FFinalPage,
+                           aAvancar, QStringLiteral("Lamentamos sua desistência"));
             }
-            FWizardAppPass = WizardPassword;
-            FCancelar = false;
-            FFinalPage->ShowSheet(QStringLiteral("Obrigado!"));
-            w.iMostrar(4, QStringLiteral("Final"), {prRetornable, prFinal}, FFinalPage, aAvancar,
-                       QStringLiteral("Obrigado! Enjoy!"));
+            break;
+        case 2: {
+            if (FAlerts) {
+                FAlerts->setNome(FUserPage->edtNome->text());
+                FAlerts->writeIni();
+            }
+            FUserPage->ApplyToSmtp();
+            FUsers.currentApp.FUserName = FUserPage->edtNome->text();
+            FUsers.currentApp.FUserEmail = FUserPage->edtEmail->text();
+            FUsers.currentApp.FUserEmpresa = FUserPage->edtEmpresa->text();
+            FUsers.currentApp.FUserLogin = FUserPage->edtUserName->text();
+            // The profile, which marks the first run as done, is written only when the wizard
+            // is finished (WizardFinish): one abandoned halfway comes back at the next start.
+            FUserAccepted = FUserPage->loginTyped() && !FUserPage->edtUserName->text().isEmpty() &&
+                            FUserPage->testPassed();
+            if (!FUserAccepted) {
+                Questions::Inform(
+                    &w, w.windowTitle(),
+                    QStringLiteral("Por favor! Preencha corretamente para prosseguir. Obrigado"));
+            } else if (FUserPage->chkProteger->isChecked()) {
+                w.iMostrar(3, QStringLiteral("userPass"), {prRetornable, prMeio}, FPassPage,
+                           aAvancar, QStringLiteral("Senha do aplicativo"));
+            } else {
+                FCancelar = false;
+                FFinalPage->ShowSheet(QStringLiteral("Obrigado!"));
+                w.iMostrar(3, QStringLiteral("Final"), {prRetornable, prFinal}, FFinalPage,
+                           aAvancar, QStringLiteral("Obrigado! Enjoy!"));
+            }
+            break;
         }
-        break;
-    default:
-        break;
+        case 3:
+            if (w.iPaginas().GetAliasNivel(3) == QLatin1String("userPass")) {
+                // The program password is taken when its page is accepted, and only a confirmed
+                // one.
+                if (WizardPassword.isEmpty()) {
+                    Questions::Inform(&w, w.windowTitle(),
+                                      QStringLiteral("A senha e a confirmação não conferem."));
+                    break;
+                }
+                FWizardAppPass = WizardPassword;
+                FCancelar = false;
+                FFinalPage->ShowSheet(QStringLiteral("Obrigado!"));
+                w.iMostrar(4, QStringLiteral("Final"), {prRetornable, prFinal}, FFinalPage,
+                           aAvancar, QStringLiteral("Obrigado! Enjoy!"));
+            }
+            break;
+        default:
+            break;
     }
 }
 
@@ -512,7 +535,9 @@ void TfrmPrincipalA::RestoreFromTray() {
 
 void TfrmPrincipalA::OnSecondInstance(const QStringList&) {
     RestoreFromTray();
-    if (FAlerts) FAlerts->showAlert(QStringLiteral("Já existe uma instância deste aplicativo em execução"), talInformation);
+    if (FAlerts)
+        FAlerts->showAlert(QStringLiteral("Já existe uma instância deste aplicativo em execução"),
+                           talInformation);
 }
 
 void TfrmPrincipalA::OnMinimize() {
@@ -680,7 +705,8 @@ void TfrmPrincipalA::ShutDown() {
             FCalendar.reset();
             CloseLine(splash, QStringLiteral("Fechou frmBonus"));
         } catch (const std::exception& e) {
-            Questions::Inform(this, AppTitle, QString::fromLocal8Bit(e.what()), QMessageBox::Warning);
+            Questions::Inform(this, AppTitle, QString::fromLocal8Bit(e.what()),
+                              QMessageBox::Warning);
         }
     } catch (const std::exception& e) {
         Questions::Inform(this, AppTitle, QString::fromLocal8Bit(e.what()), QMessageBox::Warning);
@@ -691,7 +717,8 @@ void TfrmPrincipalA::ShutDown() {
 
 void TfrmPrincipalA::WireSignIn(TfrmLeftBarA* aLeftBar) {
     FUsers.basicPasswords = [this] {
-        auto* basic = FLeftBar ? qobject_cast<TfrmBasicConfig*>(FLeftBar->DockedForm(QStringLiteral("Configuração básica")))
+        auto* basic = FLeftBar ? qobject_cast<TfrmBasicConfig*>(
+                                     FLeftBar->DockedForm(QStringLiteral("Configuração básica")))
                                : nullptr;
         return !basic || basic->iSSenha() == ssBasic;
     };
@@ -706,12 +733,15 @@ void TfrmPrincipalA::WireSignIn(TfrmLeftBarA* aLeftBar) {
             FSessionManager->ButtonShow(kPrincipalSession, QString::fromLatin1(screen), false);
         FSessionManager->ButtonShow(kPrincipalSession, QStringLiteral("Apresentação"), true);
     };
-    aLeftBar->setScreen(QStringLiteral("Login"), [this](QWidget* aOwner) -> QWidget* { return new TfrmLoginA(FUsers, aOwner); });
+    aLeftBar->setScreen(QStringLiteral("Login"), [this](QWidget* aOwner) -> QWidget* {
+        return new TfrmLoginA(FUsers, aOwner);
+    });
     aLeftBar->setScreen(
         QStringLiteral("Registro de usuário"),
         [this, aLeftBar](QWidget* aOwner) -> QWidget* {
-            return new TfrmRegLoginA(FUsers, qobject_cast<TfrmLogin*>(aLeftBar->DockedForm(QStringLiteral("Login"))),
-                                     aOwner);
+            return new TfrmRegLoginA(
+                FUsers, qobject_cast<TfrmLogin*>(aLeftBar->DockedForm(QStringLiteral("Login"))),
+                aOwner);
         },
         [](QWidget* aForm, const QString& aParam) {
             if (auto* reg = qobject_cast<TfrmRegLogin*>(aForm)) reg->set_iTipo(aParam);
@@ -732,7 +762,8 @@ void TfrmPrincipalA::SendInterApp(const QString& aTitle, const TInterApp& aMessa
 void TfrmPrincipalA::SendStoreSaved() {
     // This program lists what it has just written; the others are told to read the file.
     if (FLeftBar)
-        if (auto* login = qobject_cast<TfrmLogin*>(FLeftBar->DockedForm(QStringLiteral("Login")))) login->FillLogins();
+        if (auto* login = qobject_cast<TfrmLogin*>(FLeftBar->DockedForm(QStringLiteral("Login"))))
+            login->FillLogins();
     if (!FUserInfo) return;
     for (const auto& app : FUserInfo->myApps().items()) {
         if (app->FDeleted || app->FAppTitle.compare(AppTitle, Qt::CaseInsensitive) == 0) continue;
@@ -767,13 +798,15 @@ void TfrmPrincipalA::ReceiveInterApp(const QByteArray& aBlock) {
     const std::optional<TInterApp> message = TInterApp::decode(aBlock);
     if (!message) {
         ExceptionHandler().set_iLogString(
-            QStringLiteral("Mensagem entre programas inválida descartada (%1 bytes)").arg(aBlock.size()));
+            QStringLiteral("Mensagem entre programas inválida descartada (%1 bytes)")
+                .arg(aBlock.size()));
         return;
     }
     const TInterApp& m = *message;
     if (m.Resposta == TInterApp::No || m.Resposta == TInterApp::Refused) return;
     if (m.AppID != quint32(AppID)) return;
-    auto* login = FLeftBar ? qobject_cast<TfrmLogin*>(FLeftBar->DockedForm(QStringLiteral("Login"))) : nullptr;
+    auto* login = FLeftBar ? qobject_cast<TfrmLogin*>(FLeftBar->DockedForm(QStringLiteral("Login")))
+                           : nullptr;
     const quint32 current = quint32(FUsers.currentUserID);
     TInterApp reply;
     reply.AppID = quint32(AppID);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "LocalEndpoint.h"
-#include "InterAppMessage.h"
-#include "SignInContext.h"
 #include "AppSettingsScreen.h"
+#include "InterAppMessage.h"
+#include "LocalEndpoint.h"
 #include "MainWindow.h"
+#include "SignInContext.h"
 #include "Wizard.h"
 #include "WizardPages.h"
 
@@ -23,7 +23,7 @@ class TfrmLeftBarA;
 // and the ordered shutdown.
 class TfrmPrincipalA : public TfrmPrincipal {
     Q_OBJECT
-public:
+  public:
     explicit TfrmPrincipalA(TShellOptions aOptions, QWidget* aParent = nullptr);
     ~TfrmPrincipalA() override;
 
@@ -43,7 +43,9 @@ public:
     void SaveWizardUser();
     bool AskStartPassword();
     // Tests answer the start password instead of the dialog.
-    void set_p_StartPasswordAsker(std::function<bool(const QString&)> a) { FAskStartPassword = std::move(a); }
+    void set_p_StartPasswordAsker(std::function<bool(const QString&)> a) {
+        FAskStartPassword = std::move(a);
+    }
     // An inter-program message arrived.
     void ReceiveInterApp(const QByteArray& aBlock);
     TUserContext& users() { return FUsers; }
@@ -85,12 +87,12 @@ public:
     QMenu* pmTray;
     QAction *actRestaurar, *actTrayFecharSair;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* aEvent) override;
     void OnMinimize() override;
     void OnRestore() override;
 
-private:
+  private:
     void SeedCep();
     void WireSignIn(TfrmLeftBarA* aLeftBar);
     void StoreProgramPassword(const QString& aPassword);

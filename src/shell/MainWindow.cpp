@@ -1,28 +1,28 @@
 #include "MainWindow.h"
 
+#include "Alert.h"
+#include "Ciphers.h"
+#include "ConnectionWindow.h"
 #include "Connectivity.h"
+#include "CrashReport.h"
 #include "DockArea.h"
-#include "Globals.h"
+#include "Document.h"
+#include "Exceptions.h"
 #include "GlobalHotKey.h"
-#include "SignInState.h"
-#include "SleepWatch.h"
+#include "Globals.h"
 #include "Identity.h"
+#include "LeftBar.h"
 #include "LogFile.h"
 #include "MailSettings.h"
-#include "Ciphers.h"
-#include "Questions.h"
-#include "ScreenFit.h"
-#include "SmtpSettings.h"
-#include "Routines.h"
-#include "Exceptions.h"
-#include "Document.h"
 #include "ProfileStore.h"
-#include "WindowSessions.h"
-#include "ConnectionWindow.h"
-#include "CrashReport.h"
+#include "Questions.h"
+#include "Routines.h"
+#include "ScreenFit.h"
+#include "SignInState.h"
+#include "SleepWatch.h"
+#include "SmtpSettings.h"
 #include "Splash.h"
-#include "Alert.h"
-#include "LeftBar.h"
+#include "WindowSessions.h"
 
 #include <QAction>
 #include <QActionEvent>
@@ -66,20 +66,22 @@ void Require(bool aOk, const QString& aWhat) {
 // A drop-down whose menu has no visible entry would open onto nothing: it stays disabled
 // until an entry shows (a hidden session, an opened window).
 class EnabledWhileMenuHasEntries : public QObject {
-public:
-    EnabledWhileMenuHasEntries(QToolButton* aButton, QMenu* aMenu) : QObject(aButton), FButton(aButton) {
+  public:
+    EnabledWhileMenuHasEntries(QToolButton* aButton, QMenu* aMenu)
+        : QObject(aButton), FButton(aButton) {
         aMenu->installEventFilter(this);
         Update(aMenu, nullptr);
     }
     bool eventFilter(QObject* aWatched, QEvent* aEvent) override {
         const QEvent::Type t = aEvent->type();
         if (t == QEvent::ActionAdded || t == QEvent::ActionChanged || t == QEvent::ActionRemoved)
-            Update(static_cast<QMenu*>(aWatched),
-                   t == QEvent::ActionRemoved ? static_cast<QActionEvent*>(aEvent)->action() : nullptr);
+            Update(static_cast<QMenu*>(aWatched), t == QEvent::ActionRemoved
+                                                      ? static_cast<QActionEvent*>(aEvent)->action()
+                                                      : nullptr);
         return false;
     }
 
-private:
+  private:
     void Update(QMenu* aMenu, QAction* aLeaving) {
         bool any = false;
         for (QAction* a : aMenu->actions()) any |= a != aLeaving && a->isVisible();
@@ -119,7 +121,8 @@ TfrmPrincipal::TfrmPrincipal(TShellOptions aOptions, QWidget* aParent)
     DockPanelUtils->setWidget(utils);
     addDockWidget(Qt::LeftDockWidgetArea, DockPanelUtils);
     // Wider on a wide screen, so that folder paths in the settings show whole.
-    resizeDocks({DockPanelUtils}, {std::clamp(AvailableArea(this).width() * 27 / 100, kDockUtilWidth, 380)},
+    resizeDocks({DockPanelUtils},
+                {std::clamp(AvailableArea(this).width() * 27 / 100, kDockUtilWidth, 380)},
                 Qt::Horizontal);
 
     DockPanelMenu = new QToolBar(QStringLiteral("Menu"), this);
@@ -180,7 +183,8 @@ TfrmPrincipal::TfrmPrincipal(TShellOptions aOptions, QWidget* aParent)
     popupHidenSessions = new QMenu(this);
     popupHidenSessions->setObjectName(QStringLiteral("popupHidenSessions"));
     btnJanelasAbertas = DropDown(QStringLiteral("Janelas Abertas"), popupOpenedWindows, strip);
-    btnSessoesEscondidas = DropDown(QStringLiteral("Sessões escondidas"), popupHidenSessions, strip);
+    btnSessoesEscondidas =
+        DropDown(QStringLiteral("Sessões escondidas"), popupHidenSessions, strip);
     row->addWidget(ButtonScroller, 1);
     row->addWidget(btnJanelasAbertas);
     row->addWidget(btnSessoesEscondidas);
@@ -212,15 +216,18 @@ void TfrmPrincipal::FormCreate() {
         FCanClose = QStringLiteral("No");
 
         QString failed;
-        const bool folders = SetUpFolders(FOptions.Documents, FOptions.Public, FOptions.Common, &failed);
+        const bool folders =
+            SetUpFolders(FOptions.Documents, FOptions.Public, FOptions.Common, &failed);
         LogFileName = Folders().AppFolder + QStringLiteral("Log.log");
         LoadLogSettings(Folders().AppFolder + QStringLiteral("Log.ini"));
         InstallFatalSignalLogFlush();
-        Require(folders, QStringLiteral("Não foi possível criar a pasta ") + QDir::toNativeSeparators(failed));
+        Require(folders, QStringLiteral("Não foi possível criar a pasta ") +
+                             QDir::toNativeSeparators(failed));
         // The settings that say how secrets are enciphered and where mail goes come before
         // anything reads a secret or sends a mail.
         QString cipherProblem;
-        if (!quillo::LoadCipherSettings(Folders().AppFolder + QStringLiteral("Cifras.ini"), &cipherProblem))
+        if (!quillo::LoadCipherSettings(Folders().AppFolder + QStringLiteral("Cifras.ini"),
+                                        &cipherProblem))
             ExceptionHandler().set_iLogString(cipherProblem);
         LoadMailSettings(Folders().AppFolder + QStringLiteral("Mail.ini"));
 
@@ -240,15 +247,16 @@ void TfrmPrincipal::FormCreate() {
         // While the machine sleeps, background work holds off.
         auto* sleep = new SleepWatch(this);
         connect(sleep, &SleepWatch::sleeping, this, [](bool aStarting) { Suspended = aStarting; });
-        FSessionManager = std::make_unique<TWinSessionManager>(SessionBar, ButtonBar, popupHidenSessions,
-                                                               popupOpenedWindows);
+        FSessionManager = std::make_unique<TWinSessionManager>(
+            SessionBar, ButtonBar, popupHidenSessions, popupOpenedWindows);
         FSessionManager->set_p_OnWindowOpened([this](int aTag) { WindowOpenedMessage(aTag); });
         FAlerts = new TfrmAlert(this);
         FAlerts->Inicializar(Folders().AppFolder);
         FConnectivity = new TConnectivityWatch(this);
         // The probe goes to the mail server in use unless the user names another target.
         FConnectivity->setDefaultTarget([this] {
-            return FSmtp ? FSmtp->serverAddress() : TSMTPConfig::StoredServerAddress(Folders().AppFolder);
+            return FSmtp ? FSmtp->serverAddress()
+                         : TSMTPConfig::StoredServerAddress(Folders().AppFolder);
         });
         FConnectivity->inicializar(Folders().AppFolder);
         FConexao = new TfrmiNetConnection(*FConnectivity);
@@ -261,7 +269,8 @@ void TfrmPrincipal::FormCreate() {
         // Nothing machine-wide to extend here; a failure would only be logged, never
         // allowed to skip the crash handling below.
         if (!AddToSearchPath(QStringLiteral("Path"), Folders().CommonFolder))
-            ExceptionHandler().set_iLogString(QStringLiteral("Falha ao incluir a pasta comum no caminho"));
+            ExceptionHandler().set_iLogString(
+                QStringLiteral("Falha ao incluir a pasta comum no caminho"));
 
         CrashReportShown = false;
         AddLogStep(QStringLiteral("Tratamento de Crash"));
@@ -310,15 +319,18 @@ int TfrmPrincipal::AddSession(const QString& aSession, const QString& aHint, int
     return FSessionManager ? FSessionManager->SessionAdd(aSession, aHint, -1) : -1;
 }
 
-TWinButton* TfrmPrincipal::AddSessionButton(const QString& aSession, const QString& aCaption, const QString& aHint,
-                                            QWidget* aWinControl, QMenu* aMenu, bool aCanClose, bool aMinimized) {
+TWinButton* TfrmPrincipal::AddSessionButton(const QString& aSession, const QString& aCaption,
+                                            const QString& aHint, QWidget* aWinControl,
+                                            QMenu* aMenu, bool aCanClose, bool aMinimized) {
     if (!FSessionManager) return nullptr;
-    return FSessionManager->AddSessionButton(aSession, aCaption, aHint, aWinControl, aMenu, aCanClose, aMinimized);
+    return FSessionManager->AddSessionButton(aSession, aCaption, aHint, aWinControl, aMenu,
+                                             aCanClose, aMinimized);
 }
 
 bool TfrmPrincipal::ChangeButtonCaption(const QString& aSession, const QString& aOldCaption,
                                         const QString& aNewCaption, const QString& aNewHint) {
-    return FSessionManager && FSessionManager->ChangeButtonCaption(aSession, aOldCaption, aNewCaption, aNewHint);
+    return FSessionManager &&
+           FSessionManager->ChangeButtonCaption(aSession, aOldCaption, aNewCaption, aNewHint);
 }
 
 void TfrmPrincipal::WindowOpenedMessage(int aParam) {
@@ -329,7 +341,8 @@ void TfrmPrincipal::IniRead() {
     if (!FIniPrinc) return;
     TIniManager& ini = *FIniPrinc;
     const auto value = [&](const char* aKey, bool* aFound) {
-        const TIniKeyRef key = ini.ReadKey(kPrincipal, QLatin1String(aKey), kNone, QStringLiteral("0"), ktString);
+        const TIniKeyRef key =
+            ini.ReadKey(kPrincipal, QLatin1String(aKey), kNone, QStringLiteral("0"), ktString);
         *aFound = !key.isDetached();
         return key->p_Value().toString().toInt();
     };
@@ -355,7 +368,8 @@ void TfrmPrincipal::IniRead() {
     FRemembered = g;
     resize(g.size());
     move(g.topLeft());
-    if (FDockUtilWidthCustom != 0) resizeDocks({DockPanelUtils}, {FDockUtilWidthCustom}, Qt::Horizontal);
+    if (FDockUtilWidthCustom != 0)
+        resizeDocks({DockPanelUtils}, {FDockUtilWidthCustom}, Qt::Horizontal);
 }
 
 void TfrmPrincipal::IniWrite() {
@@ -375,9 +389,11 @@ void TfrmPrincipal::IniWrite() {
         ini.WriteKey(kPrincipal, QStringLiteral("Left"), g.left(), ktInt, kNone);
     }
     ini.WriteKey(kPrincipal, QStringLiteral("DockUtilWidthMin"), FDockUtilWidthMin, ktInt, kNone);
-    ini.WriteKey(kPrincipal, QStringLiteral("DockUtilWidthCustom"), FDockUtilWidthCustom, ktInt, kNone);
+    ini.WriteKey(kPrincipal, QStringLiteral("DockUtilWidthCustom"), FDockUtilWidthCustom, ktInt,
+                 kNone);
     ini.WriteKey(kPrincipal, QStringLiteral("NavSplitWidthMin"), FNavSplitWidthMin, ktInt, kNone);
-    ini.WriteKey(kPrincipal, QStringLiteral("NavSplitWidthCustom"), FNavSplitWidthCustom, ktInt, kNone);
+    ini.WriteKey(kPrincipal, QStringLiteral("NavSplitWidthCustom"), FNavSplitWidthCustom, ktInt,
+                 kNone);
     if (!ini.Save(QStringLiteral("Form principal INI"))) throw StepFailed("IniWrite");
 }
 
@@ -425,18 +441,21 @@ void TfrmPrincipal::setLogado(bool aLogado) {
 
 void TfrmPrincipal::LockApp(bool aLock) {
     for (QObject* child : children()) {
-        if (auto* w = qobject_cast<QWidget*>(child); w && !w->isWindow()) w->setEnabled(!aLock);
-        else if (auto* a = qobject_cast<QAction*>(child)) a->setEnabled(!aLock);
+        if (auto* w = qobject_cast<QWidget*>(child); w && !w->isWindow())
+            w->setEnabled(!aLock);
+        else if (auto* a = qobject_cast<QAction*>(child))
+            a->setEnabled(!aLock);
     }
 }
 
 void TfrmPrincipal::OnException(const QString& aText) {
     if (!aText.contains(QLatin1String("Erro do Sistem Operacional"))) return;
-    Questions::Inform(this, AppTitle,
-                      QStringLiteral("Ocorreu um erro inesperado no Sistema Operacional\rPor favor! Reinicie o "
-                                     "aplicativo para corrigir o problema.\rO sistema será abortado agora.\r"
-                                     "Obrigado pela compreensão!"),
-                      QMessageBox::Critical);
+    Questions::Inform(
+        this, AppTitle,
+        QStringLiteral("Ocorreu um erro inesperado no Sistema Operacional\rPor favor! Reinicie o "
+                       "aplicativo para corrigir o problema.\rO sistema será abortado agora.\r"
+                       "Obrigado pela compreensão!"),
+        QMessageBox::Critical);
     FlushLog();  // _exit skips the exit handlers
     ::_exit(0);
 }
@@ -486,7 +505,8 @@ void TfrmPrincipal::changeEvent(QEvent* aEvent) {
         const auto* change = static_cast<QWindowStateChangeEvent*>(aEvent);
         if ((windowState() & Qt::WindowMinimized) && !(change->oldState() & Qt::WindowMinimized))
             OnMinimize();
-        else if (!(windowState() & Qt::WindowMinimized) && (change->oldState() & Qt::WindowMinimized))
+        else if (!(windowState() & Qt::WindowMinimized) &&
+                 (change->oldState() & Qt::WindowMinimized))
             OnRestore();
     }
     QMainWindow::changeEvent(aEvent);

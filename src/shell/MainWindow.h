@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Alert.h"
 #include "Connectivity.h"
 #include "CrashFlag.h"
-#include "Alert.h"
 #include "LeftBar.h"
 
 #include <QMainWindow>
@@ -45,7 +45,7 @@ struct TShellOptions {
 // The base main window: folders, log, crash flag, window sessions and geometry.
 class TfrmPrincipal : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     explicit TfrmPrincipal(TShellOptions aOptions, QWidget* aParent = nullptr);
     ~TfrmPrincipal() override;
 
@@ -53,10 +53,11 @@ public:
     virtual void FormCreate();
 
     int AddSession(const QString& aSession, const QString& aHint, int aImageIndex);
-    TWinButton* AddSessionButton(const QString& aSession, const QString& aCaption, const QString& aHint,
-                                 QWidget* aWinControl, QMenu* aMenu, bool aCanClose, bool aMinimized);
-    bool ChangeButtonCaption(const QString& aSession, const QString& aOldCaption, const QString& aNewCaption,
-                             const QString& aNewHint);
+    TWinButton* AddSessionButton(const QString& aSession, const QString& aCaption,
+                                 const QString& aHint, QWidget* aWinControl, QMenu* aMenu,
+                                 bool aCanClose, bool aMinimized);
+    bool ChangeButtonCaption(const QString& aSession, const QString& aOldCaption,
+                             const QString& aNewCaption, const QString& aNewHint);
     virtual void IniRead();
     virtual void IniWrite();
     virtual void dockControlPanel();
@@ -102,7 +103,7 @@ public:
     // Who is signed in, shown in the menu bar while someone is.
     QLabel* lblUsuario;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* aEvent) override;
     void changeEvent(QEvent* aEvent) override;
     void showEvent(QShowEvent* aEvent) override;
@@ -122,7 +123,8 @@ protected:
     QString FCanClose = QStringLiteral("No");
     QString FCPanel, FCPanelDesc;
     std::unique_ptr<TIniManager> FIniPrinc;
-    int FNavSplitWidthCustom = 0, FNavSplitWidthMin = 0, FDockUtilWidthCustom = 0, FDockUtilWidthMin = 0;
+    int FNavSplitWidthCustom = 0, FNavSplitWidthMin = 0, FDockUtilWidthCustom = 0,
+        FDockUtilWidthMin = 0;
     QRect FRemembered;
     bool FAdjusted = false;
     QPointer<TformSplash> FSplash;

@@ -14,7 +14,8 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
-TformSplash::TformSplash(QWidget* aParent) : QWidget(aParent, Qt::SplashScreen | Qt::FramelessWindowHint) {
+TformSplash::TformSplash(QWidget* aParent)
+    : QWidget(aParent, Qt::SplashScreen | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("formSplash"));
     setWindowTitle(QStringLiteral("SPLASH"));
     setFixedSize(712, 460);
@@ -82,9 +83,15 @@ void TformSplash::ShowProgress(bool aShow) {
     SplashTitulo->setVisible(aShow);
     SplashProgress->setVisible(aShow);
 }
-void TformSplash::ShowInfo(bool aShow) { SplashMemo->setVisible(aShow); }
-void TformSplash::ShowIcon(bool aShow) { SplashIcone->setVisible(aShow); }
-void TformSplash::ShowWelcome(bool aShow) { SplashWelcome->setVisible(aShow); }
+void TformSplash::ShowInfo(bool aShow) {
+    SplashMemo->setVisible(aShow);
+}
+void TformSplash::ShowIcon(bool aShow) {
+    SplashIcone->setVisible(aShow);
+}
+void TformSplash::ShowWelcome(bool aShow) {
+    SplashWelcome->setVisible(aShow);
+}
 
 bool TformSplash::ChangeWelcome(const QString& aPath) {
     QPixmap p;
@@ -101,28 +108,31 @@ void TformSplash::ChangeIcon(const QString& aPath) {
 void TformSplash::AddInfo(const QString& aInfo) {
     QTextCursor cursor(SplashMemo->document());
     cursor.movePosition(QTextCursor::Start);
-    cursor.insertText(aInfo + (SplashMemo->document()->isEmpty() ? QString() : QStringLiteral("\n")));
+    cursor.insertText(aInfo +
+                      (SplashMemo->document()->isEmpty() ? QString() : QStringLiteral("\n")));
 }
 
 void TformSplash::IncProgress(int aValue) {
     if (aValue <= 100) SplashProgress->setValue(aValue);
 }
 
-void TformSplash::ChangeWorkInfo(const QString& aInfo) { SplashPlayStatus->setText(aInfo); }
+void TformSplash::ChangeWorkInfo(const QString& aInfo) {
+    SplashPlayStatus->setText(aInfo);
+}
 
 void TformSplash::DoPlay(TButtonsControl aBtControl) {
     FButtonsControl = aBtControl;
     switch (aBtControl) {
-    case btcPlaying:
-        SplashPlayStatus->setText(QStringLiteral("Trabalhando..."));
-        break;
-    case btcStoped:
-        SplashPlayStatus->setText(QStringLiteral("Parado."));
-        break;
-    case btcPaused:
-        SplashPlayStatus->setText(QStringLiteral("Pausado..."));
-        DoPause();
-        break;
+        case btcPlaying:
+            SplashPlayStatus->setText(QStringLiteral("Trabalhando..."));
+            break;
+        case btcStoped:
+            SplashPlayStatus->setText(QStringLiteral("Parado."));
+            break;
+        case btcPaused:
+            SplashPlayStatus->setText(QStringLiteral("Pausado..."));
+            DoPause();
+            break;
     }
 }
 

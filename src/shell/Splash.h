@@ -12,7 +12,7 @@ enum TButtonsControl { btcPlaying, btcStoped, btcPaused };
 // The splash shown while the program starts, and (as the close splash) while it ends.
 class TformSplash : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TformSplash(QWidget* aParent = nullptr);
 
     void ShowButtons(bool aShow);
@@ -31,16 +31,17 @@ public:
     void Repaint();
     TButtonsControl p_PlayStatus() const { return FButtonsControl; }
 
-    QLabel *SplashlblProject, *SplashlblVersao, *SplashTitulo, *SplashIcone, *SplashWelcome, *SplashPlayStatus;
+    QLabel *SplashlblProject, *SplashlblVersao, *SplashTitulo, *SplashIcone, *SplashWelcome,
+        *SplashPlayStatus;
     QProgressBar* SplashProgress;
     QPlainTextEdit* SplashMemo;
     QPushButton *btnPausePlay, *btnStop;
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* aEvent) override;
     void mouseMoveEvent(QMouseEvent* aEvent) override;
 
-private:
+  private:
     TButtonsControl FButtonsControl = btcPlaying;
     QPoint FDragFrom;
 };

@@ -1,7 +1,7 @@
 #include "WindowSessions.h"
 
-#include "Questions.h"
 #include "BaseScreen.h"
+#include "Questions.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -143,17 +143,17 @@ void TWinButton::Click() {
         return;
     }
     switch (FWinState) {
-    case winMaximized:
-    case winFront:
-        hideScreen();
-        FWinState = winMinimized;
-        break;
-    case winMinimized:
-    case winHided:
-        BringForward();
-        break;
-    case winClosed:
-        break;
+        case winMaximized:
+        case winFront:
+            hideScreen();
+            FWinState = winMinimized;
+            break;
+        case winMinimized:
+        case winHided:
+            BringForward();
+            break;
+        case winClosed:
+            break;
     }
 }
 
@@ -165,15 +165,16 @@ void TWinButton::CloseBox() {
     }
     auto* basic = qobject_cast<TformBasic*>(FWinControl.data());
     const bool saved = !basic || basic->p_BasicFrmStatus() == aOK;
-    if (saved || Questions::AskYesNo(FWinControl, QStringLiteral("Confirmação"),
-                                     QStringLiteral("Esta janela ainda não foi salva. Fechar assim mesmo?")))
+    if (saved ||
+        Questions::AskYesNo(FWinControl, QStringLiteral("Confirmação"),
+                            QStringLiteral("Esta janela ainda não foi salva. Fechar assim mesmo?")))
         CloseThis();
 }
 
 // ---- TWinSession -----------------------------------------------------------------------
 
-TWinSession::TWinSession(TWinSessionManager* aManager, QTabBar* aTabBar, QToolBar* aToolBar, QMenu* aMenu,
-                         int aTagIndex, QMenu* aDropDownHiden, QMenu* aWinOpened)
+TWinSession::TWinSession(TWinSessionManager* aManager, QTabBar* aTabBar, QToolBar* aToolBar,
+                         QMenu* aMenu, int aTagIndex, QMenu* aDropDownHiden, QMenu* aWinOpened)
     : FManager(aManager),
       FTabBar(aTabBar),
       FToolBar(aToolBar),
@@ -204,7 +205,8 @@ QString TWinSession::lastOpenedCaption() const {
     return FSessionButtons[FLastOpened]->p_Name();
 }
 
-void TWinSession::Add(const QString& aName, const QString& aHint, int aImageIndex, int aStatus, int aSIndex) {
+void TWinSession::Add(const QString& aName, const QString& aHint, int aImageIndex, int aStatus,
+                      int aSIndex) {
     const QSignalBlocker block(FTabBar);
     FSIndex = aSIndex;
     FStatus = aStatus;
@@ -228,7 +230,8 @@ void TWinSession::Add(const QString& aName, const QString& aHint, int aImageInde
         FMenuItem->setStatusTip(aHint);
         FMenuItem->setVisible(false);
         if (FDropDownHiden) FDropDownHiden->addAction(FMenuItem);
-        QObject::connect(FMenuItem, &QAction::triggered, FManager, [this] { FManager->ShowHiddenSession(this); });
+        QObject::connect(FMenuItem, &QAction::triggered, FManager,
+                         [this] { FManager->ShowHiddenSession(this); });
     }
 }
 
@@ -286,15 +289,17 @@ void TWinSession::CloseAll(TCloseActionWS aAction) {
     FSessionStates.remove(ssShowing);
 }
 
-TWinButton* TWinSession::ButtonAdd(const QString& aCaption, const QString& aHint, QWidget* aWinControl,
-                                   QMenu* aMenu, bool aCanClose, bool aMinimized) {
+TWinButton* TWinSession::ButtonAdd(const QString& aCaption, const QString& aHint,
+                                   QWidget* aWinControl, QMenu* aMenu, bool aCanClose,
+                                   bool aMinimized) {
     for (const auto& button : FSessionButtons)
         if (button->p_Name() == aCaption) {
             button->Show(true, true);
             return button.get();
         }
     const int position = int(FSessionButtons.size());
-    auto button = std::make_unique<TWinButton>(FManager, FToolBar, aMenu ? aMenu : FWinOpened, position);
+    auto button =
+        std::make_unique<TWinButton>(FManager, FToolBar, aMenu ? aMenu : FWinOpened, position);
     TWinButton* b = button.get();
     FSessionButtons.push_back(std::move(button));
     FSBIndex = position;
@@ -328,7 +333,11 @@ bool TWinSession::ButtonChangeCaption(const QString& aOldCaption, const QString&
 
 TWinSessionManager::TWinSessionManager(QTabBar* aTabBar, QToolBar* aToolBar, QMenu* aDropDownHiden,
                                        QMenu* aWinOpened, QObject* aParent)
-    : QObject(aParent), FTabBar(aTabBar), FToolBar(aToolBar), FDropDownHiden(aDropDownHiden), FWinOpened(aWinOpened) {
+    : QObject(aParent),
+      FTabBar(aTabBar),
+      FToolBar(aToolBar),
+      FDropDownHiden(aDropDownHiden),
+      FWinOpened(aWinOpened) {
     connect(FTabBar, &QTabBar::currentChanged, this, &TWinSessionManager::TabSelected);
     connect(FTabBar, &QTabBar::tabCloseRequested, this, &TWinSessionManager::TabClosed);
 }
@@ -351,8 +360,8 @@ int TWinSessionManager::SessionAdd(const QString& aName, const QString& aHint, i
         FSession->Show(true);
         return found;
     }
-    auto session = std::make_unique<TWinSession>(this, FTabBar, FToolBar, FWinOpened, ++FTagIndex, FDropDownHiden,
-                                                 FWinOpened);
+    auto session = std::make_unique<TWinSession>(this, FTabBar, FToolBar, FWinOpened, ++FTagIndex,
+                                                 FDropDownHiden, FWinOpened);
     TWinSession* s = session.get();
     FSessions.push_back(std::move(session));
     FSIndex = int(FSessions.size()) - 1;
@@ -380,7 +389,8 @@ bool TWinSessionManager::OthersClosed(const QString& aName) const {
     return true;
 }
 
-void TWinSessionManager::ButtonShow(const QString& aSession, const QString& aButtonCaption, bool aShow) {
+void TWinSessionManager::ButtonShow(const QString& aSession, const QString& aButtonCaption,
+                                    bool aShow) {
     if (FindSessionByName(aSession) < 0) return;
     for (const auto& button : FSession->buttons())
         if (button->p_Name() == aButtonCaption) {
@@ -391,8 +401,8 @@ void TWinSessionManager::ButtonShow(const QString& aSession, const QString& aBut
 }
 
 TWinButton* TWinSessionManager::AddSessionButton(const QString& aSession, const QString& aCaption,
-                                                 const QString& aHint, QWidget* aWinControl, QMenu* aMenu,
-                                                 bool aCanClose, bool aMinimized) {
+                                                 const QString& aHint, QWidget* aWinControl,
+                                                 QMenu* aMenu, bool aCanClose, bool aMinimized) {
     FindSessionByName(aSession);
     if (!FSession) return nullptr;
     return FSession->ButtonAdd(aCaption, aHint, aWinControl, aMenu, aCanClose, aMinimized);

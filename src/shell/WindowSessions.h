@@ -21,19 +21,19 @@ enum TCloseActionWS { acClose, acHide };
 enum TSessionState { ssShowing, ssClosed, ssHided, ssContent, ssEmpty };
 
 class TSessionStates {
-public:
+  public:
     bool has(TSessionState s) const { return FBits & (1u << s); }
     void add(TSessionState s) { FBits |= 1u << s; }
     void remove(TSessionState s) { FBits &= ~(1u << s); }
 
-private:
+  private:
     unsigned FBits = 0;
 };
 
 // The button of one docked screen: a tool button on the button bar and an entry in the
 // "Janelas Abertas" menu.
 class TWinButton {
-public:
+  public:
     TWinButton(TWinSessionManager* aManager, QToolBar* aToolBar, QMenu* aMenu, int aIndex);
     // Takes the button and the menu entry away and closes the screen.
     ~TWinButton();
@@ -71,7 +71,7 @@ public:
     void set_p_Tag(int a) { FTag = a; }
     const QString& p_Name() const { return FName; }
 
-private:
+  private:
     void showScreen();
     void hideScreen();
 
@@ -95,9 +95,9 @@ private:
 
 // One session: a tab of the session bar with the buttons of its screens.
 class TWinSession {
-public:
-    TWinSession(TWinSessionManager* aManager, QTabBar* aTabBar, QToolBar* aToolBar, QMenu* aMenu, int aTagIndex,
-                QMenu* aDropDownHiden, QMenu* aWinOpened);
+  public:
+    TWinSession(TWinSessionManager* aManager, QTabBar* aTabBar, QToolBar* aToolBar, QMenu* aMenu,
+                int aTagIndex, QMenu* aDropDownHiden, QMenu* aWinOpened);
     ~TWinSession();
     TWinSession(const TWinSession&) = delete;
     TWinSession& operator=(const TWinSession&) = delete;
@@ -108,9 +108,10 @@ public:
     void ShowButtons(bool aShow, bool aWindowShow);
     void ShowWindow(const QString& aName, bool aShow);
     void Select();
-    TWinButton* ButtonAdd(const QString& aCaption, const QString& aHint, QWidget* aWinControl, QMenu* aMenu,
-                          bool aCanClose, bool aMinimized);
-    bool ButtonChangeCaption(const QString& aOldCaption, const QString& aNewCaption, const QString& aNewHint);
+    TWinButton* ButtonAdd(const QString& aCaption, const QString& aHint, QWidget* aWinControl,
+                          QMenu* aMenu, bool aCanClose, bool aMinimized);
+    bool ButtonChangeCaption(const QString& aOldCaption, const QString& aNewCaption,
+                             const QString& aNewHint);
 
     const QString& SessionName() const { return FName; }
     const QString& SessionHint() const { return FHint; }
@@ -128,7 +129,7 @@ public:
     bool tabVisible() const;
     QString lastOpenedCaption() const;
 
-private:
+  private:
     friend class TWinSessionManager;
     TWinSessionManager* FManager;
     QTabBar* FTabBar;
@@ -152,9 +153,9 @@ private:
 // The sessions of the main window's bottom strip.
 class TWinSessionManager : public QObject {
     Q_OBJECT
-public:
-    TWinSessionManager(QTabBar* aTabBar, QToolBar* aToolBar, QMenu* aDropDownHiden, QMenu* aWinOpened,
-                       QObject* aParent = nullptr);
+  public:
+    TWinSessionManager(QTabBar* aTabBar, QToolBar* aToolBar, QMenu* aDropDownHiden,
+                       QMenu* aWinOpened, QObject* aParent = nullptr);
     ~TWinSessionManager() override;
 
     int SessionAdd(const QString& aName, const QString& aHint, int aImageIndex);
@@ -164,10 +165,11 @@ public:
 
     // The main window's wrappers: the named session, or the current one when none has
     // that name.
-    TWinButton* AddSessionButton(const QString& aSession, const QString& aCaption, const QString& aHint,
-                                 QWidget* aWinControl, QMenu* aMenu, bool aCanClose, bool aMinimized);
-    bool ChangeButtonCaption(const QString& aSession, const QString& aOldCaption, const QString& aNewCaption,
-                             const QString& aNewHint);
+    TWinButton* AddSessionButton(const QString& aSession, const QString& aCaption,
+                                 const QString& aHint, QWidget* aWinControl, QMenu* aMenu,
+                                 bool aCanClose, bool aMinimized);
+    bool ChangeButtonCaption(const QString& aSession, const QString& aOldCaption,
+                             const QString& aNewCaption, const QString& aNewHint);
 
     // The window-opened message: every button not at position aParam counts its next click
     // as a first one.
@@ -193,7 +195,7 @@ public:
     // Called by the buttons.
     void sendWindowOpened(int aTag);
 
-private:
+  private:
     TWinSession* sessionOfTab(int aTab) const;
 
     QTabBar* FTabBar;

@@ -1,11 +1,11 @@
 #include "Document.h"
 
+#include "Ciphers.h"
 #include "Clock.h"
 #include "Identity.h"
 #include "LocaleText.h"
 #include "LogFile.h"
 #include "TextFile.h"
-#include "Ciphers.h"
 
 namespace {
 constexpr char16_t kUnit[] = u"uManager";

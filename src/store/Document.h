@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TextFile.h"
 #include "DocumentSection.h"
+#include "TextFile.h"
 
 #include <algorithm>
 #include <memory>

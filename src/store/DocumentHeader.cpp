@@ -10,7 +10,9 @@ TIniHeader::TIniHeader(const QString& aNome) : FNome(aNome) {
     SetLogContext(kUnit, u"Create");
 }
 
-TIniHeader::~TIniHeader() { SetLogContext(kUnit, u"Destroy", u"Limpa keys"); }
+TIniHeader::~TIniHeader() {
+    SetLogContext(kUnit, u"Destroy", u"Limpa keys");
+}
 
 bool TIniHeader::GetKey(const QString& aNome) {
     SetLogContext(kUnit, u"GetKey", u"header get key");

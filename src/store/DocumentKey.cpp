@@ -161,7 +161,9 @@ TIniKey::TIniKey(TKeyType aType) : FNome(NoHeader), FValue(0), FType(aType) {
     SetLogContext(kUnit, u"Create");
 }
 
-TIniKey::~TIniKey() { SetLogContext(kUnit, u"Destroy", u"FreeAndNil FBody, FValueMult"); }
+TIniKey::~TIniKey() {
+    SetLogContext(kUnit, u"Destroy", u"FreeAndNil FBody, FValueMult");
+}
 
 QStringList& TIniKey::GetValueMult() {
     SetLogContext(kUnit, u"GetValueMult", u"Pegando mult value");

@@ -10,7 +10,9 @@ TIniSection::TIniSection(const QString& aNome) : FNome(aNome) {
     SetLogContext(kUnit, u"Create iniSection");
 }
 
-TIniSection::~TIniSection() { SetLogContext(kUnit, u"destroy section", u"Limpeza de variaveis"); }
+TIniSection::~TIniSection() {
+    SetLogContext(kUnit, u"destroy section", u"Limpeza de variaveis");
+}
 
 bool TIniSection::GetHeader(const QString& aNome) {
     SetLogContext(kUnit, u"GetHeader", u"Section get header");

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TextFile.h"
 #include "DocumentHeader.h"
+#include "TextFile.h"
 
 #include <QCollator>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NameIndex.h"
 #include "DocumentKey.h"
+#include "NameIndex.h"
 
 #include <memory>
 #include <vector>

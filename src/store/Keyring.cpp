@@ -22,7 +22,7 @@ constexpr std::chrono::seconds kAnswerTime{15};
 // of its own gives them one, so a caller on the window thread waits without a nested loop
 // in which its own timers and sockets would run.
 class KeyringThread {
-public:
+  public:
     KeyringThread() {
         FThread.setObjectName(QStringLiteral("keyring"));
         FContext.moveToThread(&FThread);
@@ -31,7 +31,8 @@ public:
         qAddPostRoutine([] { Instance().stop(); });
     }
     static KeyringThread& Instance() {
-        static auto* thread = new KeyringThread;  // never destroyed: a stuck job must not block exit
+        static auto* thread =
+            new KeyringThread;  // never destroyed: a stuck job must not block exit
         return *thread;
     }
     QObject* context() { return &FContext; }
@@ -41,7 +42,7 @@ public:
         FThread.wait(QDeadlineTimer(2000));
     }
 
-private:
+  private:
     QThread FThread;
     QObject FContext;
 };
@@ -74,7 +75,8 @@ KeyringAnswer Run(const QString& aName, TSetUp aSetUp, QString* aText, QString* 
                 Outcome o;
                 o.error = aJob->error();
                 o.message = aJob->errorString();
-                if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(aJob)) o.text = read->textData();
+                if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(aJob))
+                    o.text = read->textData();
                 promise->set_value(o);
             });
             job->start();
@@ -88,22 +90,26 @@ KeyringAnswer Run(const QString& aName, TSetUp aSetUp, QString* aText, QString* 
         return KeyringAnswer::Done;
     }
     if (o.error == QKeychain::EntryNotFound) return KeyringAnswer::NotFound;
-    return fail(o.message.isEmpty() ? QStringLiteral("erro %1 do chaveiro").arg(int(o.error)) : o.message);
+    return fail(o.message.isEmpty() ? QStringLiteral("erro %1 do chaveiro").arg(int(o.error))
+                                    : o.message);
 }
 
 }  // namespace
 
 KeyringAnswer KeyringRead(const QString& aName, QString* aSecret, QString* aError) {
-    return Run<QKeychain::ReadPasswordJob>(aName, [](QKeychain::ReadPasswordJob&) {}, aSecret, aError);
+    return Run<QKeychain::ReadPasswordJob>(
+        aName, [](QKeychain::ReadPasswordJob&) {}, aSecret, aError);
 }
 
 KeyringAnswer KeyringWrite(const QString& aName, const QString& aSecret, QString* aError) {
     return Run<QKeychain::WritePasswordJob>(
-        aName, [aSecret](QKeychain::WritePasswordJob& aJob) { aJob.setTextData(aSecret); }, nullptr, aError);
+        aName, [aSecret](QKeychain::WritePasswordJob& aJob) { aJob.setTextData(aSecret); }, nullptr,
+        aError);
 }
 
 KeyringAnswer KeyringRemove(const QString& aName, QString* aError) {
-    return Run<QKeychain::DeletePasswordJob>(aName, [](QKeychain::DeletePasswordJob&) {}, nullptr, aError);
+    return Run<QKeychain::DeletePasswordJob>(
+        aName, [](QKeychain::DeletePasswordJob&) {}, nullptr, aError);
 }
 
 }  // namespace quillo

@@ -1,8 +1,8 @@
 #include "SecretSetting.h"
 
-#include "Keyring.h"
-#include "Exceptions.h"
 #include "Ciphers.h"
+#include "Exceptions.h"
+#include "Keyring.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,9 +18,13 @@ QString EntryName(const QSettings& aIni, const QString& aKey) {
     return QFileInfo(aIni.fileName()).absoluteFilePath() + u':' + aKey;
 }
 
-QString FileName(const QSettings& aIni) { return QFileInfo(aIni.fileName()).fileName(); }
+QString FileName(const QSettings& aIni) {
+    return QFileInfo(aIni.fileName()).fileName();
+}
 
-void Log(const QString& aText) { ExceptionHandler().set_iLogString(aText); }
+void Log(const QString& aText) {
+    ExceptionHandler().set_iLogString(aText);
+}
 
 // The key that holds the enciphered value.
 QString CipherKey(const QString& aKey, SecretForm aForm) {
@@ -28,7 +32,8 @@ QString CipherKey(const QString& aKey, SecretForm aForm) {
 }
 
 // The value the file holds, enciphered or (an older file's, or typed there) in the clear.
-bool ValueInFile(QSettings& aIni, const QString& aKey, SecretForm aForm, QString& aValue, bool& aDamaged) {
+bool ValueInFile(QSettings& aIni, const QString& aKey, SecretForm aForm, QString& aValue,
+                 bool& aDamaged) {
     // Text in the clear is newer than any enciphered copy: every save empties it.
     if (aForm == SecretForm::Clear) {
         aValue = aIni.value(aKey).toString();
@@ -41,7 +46,8 @@ bool ValueInFile(QSettings& aIni, const QString& aKey, SecretForm aForm, QString
             return true;
         } catch (const Exception& e) {
             aDamaged = true;
-            Log(QStringLiteral("%1: senha ilegível em %2 (%3)").arg(FileName(aIni), CipherKey(aKey, aForm), e.message()));
+            Log(QStringLiteral("%1: senha ilegível em %2 (%3)")
+                    .arg(FileName(aIni), CipherKey(aKey, aForm), e.message()));
         }
     }
     return false;
@@ -67,7 +73,8 @@ SecretStatus ReadSecret(QSettings& aIni, const QString& aKey, QString& aValue, S
         }
         ClearFileKeys(aIni, aKey, aForm);
         aIni.sync();
-        Log(QStringLiteral("%1: a senha de %2 foi levada para o chaveiro do sistema").arg(FileName(aIni), aKey));
+        Log(QStringLiteral("%1: a senha de %2 foi levada para o chaveiro do sistema")
+                .arg(FileName(aIni), aKey));
         status.place = SecretPlace::Keyring;
         status.keyringRuns = true;
         return status;
@@ -79,13 +86,17 @@ SecretStatus ReadSecret(QSettings& aIni, const QString& aKey, QString& aValue, S
             status.place = SecretPlace::Keyring;
             status.keyringRuns = true;
             break;
-        case KeyringAnswer::NotFound: status.keyringRuns = true; break;
-        case KeyringAnswer::Unavailable: break;
+        case KeyringAnswer::NotFound:
+            status.keyringRuns = true;
+            break;
+        case KeyringAnswer::Unavailable:
+            break;
     }
     return status;
 }
 
-SecretStatus WriteSecret(QSettings& aIni, const QString& aKey, const QString& aValue, SecretForm aForm) {
+SecretStatus WriteSecret(QSettings& aIni, const QString& aKey, const QString& aValue,
+                         SecretForm aForm) {
     const QString name = EntryName(aIni, aKey);
     RestrictToOwner(aIni.fileName());
     ClearFileKeys(aIni, aKey, aForm);
@@ -104,7 +115,8 @@ SecretStatus WriteSecret(QSettings& aIni, const QString& aKey, const QString& aV
     static QSet<QString> told;
     if (!told.contains(name)) {
         told.insert(name);
-        Log(QStringLiteral("Sem chaveiro do sistema (%1): a senha de %2 fica cifrada em %3, legível só pelo dono")
+        Log(QStringLiteral("Sem chaveiro do sistema (%1): a senha de %2 fica cifrada em %3, "
+                           "legível só pelo dono")
                 .arg(why, aKey, QDir::toNativeSeparators(aIni.fileName())));
     }
     aIni.setValue(CipherKey(aKey, aForm), CryptText(QStringLiteral("C"), aValue, QString()));
@@ -113,7 +125,8 @@ SecretStatus WriteSecret(QSettings& aIni, const QString& aKey, const QString& aV
 }
 
 bool RestrictToOwner(const QString& aFile) {
-    constexpr QFile::Permissions kOwner = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+    constexpr QFile::Permissions kOwner =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
     QFile file(aFile);
     if (!file.exists()) {
         QDir().mkpath(QFileInfo(aFile).absolutePath());
@@ -124,7 +137,8 @@ bool RestrictToOwner(const QString& aFile) {
             return true;
         }
         if (!file.exists()) {
-            Log(QStringLiteral("Não foi possível criar %1: %2").arg(QDir::toNativeSeparators(aFile), file.errorString()));
+            Log(QStringLiteral("Não foi possível criar %1: %2")
+                    .arg(QDir::toNativeSeparators(aFile), file.errorString()));
             return false;
         }
     }

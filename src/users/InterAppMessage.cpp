@@ -12,7 +12,9 @@ void put32(QByteArray& aOut, quint32 aValue) {
     qToLittleEndian(aValue, b);
     aOut.append(b, 4);
 }
-quint32 get32(const QByteArray& aIn, int aAt) { return qFromLittleEndian<quint32>(aIn.constData() + aAt); }
+quint32 get32(const QByteArray& aIn, int aAt) {
+    return qFromLittleEndian<quint32>(aIn.constData() + aAt);
+}
 }  // namespace
 
 QByteArray TInterApp::encode() const {

@@ -1,10 +1,10 @@
 #include "ProfileStore.h"
 
+#include "Ciphers.h"
+#include "Exceptions.h"
 #include "Identity.h"
 #include "Routines.h"
-#include "Exceptions.h"
 #include "Secrets.h"
-#include "Ciphers.h"
 
 #include <QFile>
 
@@ -16,7 +16,8 @@ const QString kUserReg = QStringLiteral("UserReg");
 const QString kUserRegApp = QStringLiteral("UserRegApp");
 
 QString encipher(const QString& aText) {
-    return aText.isEmpty() ? QString() : CryptText(QStringLiteral("C"), aText, quillo::Ciphers().profileSuffix);
+    return aText.isEmpty() ? QString()
+                           : CryptText(QStringLiteral("C"), aText, quillo::Ciphers().profileSuffix);
 }
 
 // A damaged secret is logged and read as empty: the user keeps every other field.
@@ -25,7 +26,8 @@ QString decipher(const QString& aText, const QString& aWhere) {
     try {
         return CryptText(QStringLiteral("D"), aText, quillo::Ciphers().profileSuffix);
     } catch (const Exception& e) {
-        ExceptionHandler().set_iLogString(QStringLiteral("UserInfo: valor cifrado ilegível em %1 (%2)").arg(aWhere, e.message()));
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("UserInfo: valor cifrado ilegível em %1 (%2)").arg(aWhere, e.message()));
         return QString();
     }
 }
@@ -47,9 +49,12 @@ QString storeSecret(QString& aSecret) {
 
 QString regTypeText(TUserRegType a) {
     switch (a) {
-        case regInscrito: return QStringLiteral("Inscrito");
-        case regImportado: return QStringLiteral("Importado");
-        case regNone: break;
+        case regInscrito:
+            return QStringLiteral("Inscrito");
+        case regImportado:
+            return QStringLiteral("Importado");
+        case regNone:
+            break;
     }
     return QStringLiteral("Desligado");
 }
@@ -139,7 +144,8 @@ bool TUserInfo::reloadFile() {
     auto fresh = std::make_unique<TIniManager>(FBasePath, FBaseName, QStringLiteral(".iniEx"));
     if (fresh->p_SecCount() == 0) {
         ExceptionHandler().set_iLogString(
-            QStringLiteral("UserInfo: %1 não pôde ser relido; a lista atual foi mantida").arg(FUserInfoA->FileName()));
+            QStringLiteral("UserInfo: %1 não pôde ser relido; a lista atual foi mantida")
+                .arg(FUserInfoA->FileName()));
         return false;
     }
     FUserInfoA = std::move(fresh);
@@ -150,7 +156,8 @@ bool TUserInfo::reloadFile() {
 bool TUserInfo::save() {
     TIniManager& doc = *FUserInfoA;
     doc.Clear();
-    auto put = [&](const QString& section, const QString& header, const char* key, const QString& value) {
+    auto put = [&](const QString& section, const QString& header, const char* key,
+                   const QString& value) {
         doc.WriteKey(section, QLatin1StringView(key), value, ktString, header);
     };
     for (const auto& a : FMyApps.items())
@@ -254,7 +261,8 @@ int TUserInfo::FindUserAppByID(qint32 aAppID, qint32 aUserID) {
     for (const auto& u : fUsers.items()) known |= u->FID == aUserID;
     if (!known) return -1;
     for (int i = FUsersApp.size() - 1; i >= 0; --i)
-        if (FUsersApp.at(i)->FAppID == aAppID && FUsersApp.at(i)->FUserID == aUserID) return FUsersApp.select(i);
+        if (FUsersApp.at(i)->FAppID == aAppID && FUsersApp.at(i)->FUserID == aUserID)
+            return FUsersApp.select(i);
     return -1;
 }
 
@@ -286,4 +294,6 @@ void TUserInfo::RegisterProgram() {
     AppUPD();
 }
 
-QString RegTypeText(TUserRegType aType) { return regTypeText(aType); }
+QString RegTypeText(TUserRegType aType) {
+    return regTypeText(aType);
+}

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "RecordList.h"
 #include "Document.h"
+#include "RecordList.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -22,7 +22,7 @@ using TDoOnUserInfoEvent = std::function<void()>;
 
 // A local user of the machine.
 class TRegUser {
-public:
+  public:
     static QString PerguntaToStr(TPergunta aPergunta);
     static TPergunta strToPergunta(const QString& aPergunta);
 
@@ -31,7 +31,8 @@ public:
     QString FUserEmpresa;
     QString FUserEmail;
     QString FUserLogin;
-    QString FUserPass;  // as typed until saved; a hash once saved or loaded (compare with SecretMatches)
+    QString FUserPass;  // as typed until saved; a hash once saved or loaded (compare with
+                        // SecretMatches)
     QStringList FUserMemo;
     TPergunta FPergunta = tpNone;
     QString FResposta;
@@ -42,7 +43,7 @@ public:
 
 // A user's profile in one program, with that program's own password.
 class TRegUserapp : public TRegUser {
-public:
+  public:
     qint32 FAppID = 0;
     QString FAppTitle;
     QString FAppPass;
@@ -50,7 +51,7 @@ public:
 
 // Which user is known to which program, and how.
 class TUserApp {
-public:
+  public:
     qint32 FUserID = 0;
     qint32 FAppID = 0;
     TUserRegType FUserRegType = regNone;
@@ -59,7 +60,7 @@ public:
 
 // A program that uses the store.
 class TRegApp {
-public:
+  public:
     qint32 FAppID = 0;
     QString FAppTitle;
     bool FDeleted = false;
@@ -67,7 +68,7 @@ public:
 
 // The user profile store "UserInfo.iniEx", shared by the programs of the family.
 class TUserInfo {
-public:
+  public:
     explicit TUserInfo(const QString& aFullPath);
     TUserInfo(const TUserInfo&) = delete;
     TUserInfo& operator=(const TUserInfo&) = delete;
@@ -115,7 +116,7 @@ public:
     // Registers this program (AppID, AppTitle) in the store.
     void RegisterProgram();
 
-private:
+  private:
     QString FBasePath;
     QString FBaseName = QStringLiteral("UserInfo");
     std::unique_ptr<TIniManager> FUserInfoA;

@@ -13,14 +13,17 @@ void Init() {
 }
 }  // namespace
 
-bool IsSecretHash(const QString& aStored) { return aStored.startsWith(QLatin1String("$argon2id$")); }
+bool IsSecretHash(const QString& aStored) {
+    return aStored.startsWith(QLatin1String("$argon2id$"));
+}
 
 QString HashSecret(const QString& aPlain) {
     if (aPlain.isEmpty() || IsSecretHash(aPlain)) return aPlain;
     Init();
     const QByteArray plain = aPlain.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, plain.constData(), quint64(plain.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+    if (crypto_pwhash_str(out, plain.constData(), quint64(plain.size()),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
         throw std::runtime_error("out of memory while hashing a secret");
     return QString::fromLatin1(out);
@@ -31,7 +34,8 @@ bool SecretMatches(const QString& aStored, const QString& aTyped) {
     Init();
     const QByteArray stored = aStored.toLatin1();
     const QByteArray typed = aTyped.toUtf8();
-    return crypto_pwhash_str_verify(stored.constData(), typed.constData(), quint64(typed.size())) == 0;
+    return crypto_pwhash_str_verify(stored.constData(), typed.constData(), quint64(typed.size())) ==
+           0;
 }
 
 }  // namespace quillo

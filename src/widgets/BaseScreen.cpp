@@ -56,7 +56,8 @@ void TformBasic::changeEvent(QEvent* aEvent) {
     QWidget::changeEvent(aEvent);
 }
 
-TformStandIn::TformStandIn(const QString& aCaption, const QString& aWhat, QWidget* aParent) : TformBasic(aParent) {
+TformStandIn::TformStandIn(const QString& aCaption, const QString& aWhat, QWidget* aParent)
+    : TformBasic(aParent) {
     setObjectName(QStringLiteral("standIn"));
     setWindowTitle(aCaption);
     set_p_BasicFrmStatus(aOK);

@@ -13,7 +13,7 @@ enum TBasicFrmStatus { aModified, aOK };
 // close box "X" (found by name when the screen is docked into a session).
 class TFrameTop : public QFrame {
     Q_OBJECT
-public:
+  public:
     explicit TFrameTop(QWidget* aParent = nullptr);
     QLabel* imgIcon;
     QLabel* FrameTopTitle;
@@ -23,7 +23,7 @@ public:
 // The base of every screen docked into the work area.
 class TformBasic : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TformBasic(QWidget* aParent = nullptr);
 
     TBasicFrmStatus p_BasicFrmStatus() const { return FBasicFrmSatus; }
@@ -38,10 +38,10 @@ public:
 
     TFrameTop* frameTopBasic;
 
-protected:
+  protected:
     void changeEvent(QEvent* aEvent) override;
 
-private:
+  private:
     QWidget* FBody;
     QVBoxLayout* FBodyLayout;
     TBasicFrmStatus FBasicFrmSatus = aModified;
@@ -52,6 +52,6 @@ private:
 // it is and that it is not there yet.
 class TformStandIn : public TformBasic {
     Q_OBJECT
-public:
+  public:
     TformStandIn(const QString& aCaption, const QString& aWhat, QWidget* aParent = nullptr);
 };

@@ -30,7 +30,8 @@ void TDockArea::resizeEvent(QResizeEvent* aEvent) {
 void TDockArea::childEvent(QChildEvent* aEvent) {
     QWidget::childEvent(aEvent);
     if (aEvent->type() == QEvent::ChildPolished)
-        if (auto* w = qobject_cast<QWidget*>(aEvent->child()); w && !w->isWindow()) w->setGeometry(rect());
+        if (auto* w = qobject_cast<QWidget*>(aEvent->child()); w && !w->isWindow())
+            w->setGeometry(rect());
 }
 
 void DockInto(QWidget* aScreen, QWidget* aContainer) {

@@ -8,13 +8,13 @@ class QLabel;
 // Behind them all lies the background picture.
 class TDockArea : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TDockArea(QWidget* aParent = nullptr);
     // An empty or unreadable picture leaves the area plain.
     bool setBackground(const QString& aFile);
     QLabel* IMGBasicBacgroud;
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* aEvent) override;
     void childEvent(QChildEvent* aEvent) override;
 };

@@ -32,11 +32,12 @@ bool AskYesNo(QWidget* aParent, const QString& aTitle, const QString& aText) {
         a.shown << aText;
         return false;
     }
-    return QMessageBox::question(aParent, aTitle, aText, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-           QMessageBox::Yes;
+    return QMessageBox::question(aParent, aTitle, aText, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
-void Inform(QWidget* aParent, const QString& aTitle, const QString& aText, QMessageBox::Icon aIcon) {
+void Inform(QWidget* aParent, const QString& aTitle, const QString& aText,
+            QMessageBox::Icon aIcon) {
     Answers& a = answers();
     if (a.headless) {
         a.shown << aText;
@@ -63,14 +64,25 @@ QString ChooseFolder(QWidget* aParent, const QString& aTitle, const QString& aSt
     return Chosen([&] { return QFileDialog::getExistingDirectory(aParent, aTitle, aStart); });
 }
 
-QString ChooseFile(QWidget* aParent, const QString& aTitle, const QString& aStart, const QString& aFilter) {
+QString ChooseFile(QWidget* aParent, const QString& aTitle, const QString& aStart,
+                   const QString& aFilter) {
     return Chosen([&] { return QFileDialog::getOpenFileName(aParent, aTitle, aStart, aFilter); });
 }
 
-void setNextAnswer(bool aYes) { answers().yes.push_back(aYes); }
-void setNextFileName(const QString& aName) { answers().files.push_back(aName); }
-void setHeadless(bool aOn) { answers().headless = aOn; }
-QStringList shownTexts() { return answers().shown; }
-void clearShownTexts() { answers().shown.clear(); }
+void setNextAnswer(bool aYes) {
+    answers().yes.push_back(aYes);
+}
+void setNextFileName(const QString& aName) {
+    answers().files.push_back(aName);
+}
+void setHeadless(bool aOn) {
+    answers().headless = aOn;
+}
+QStringList shownTexts() {
+    return answers().shown;
+}
+void clearShownTexts() {
+    answers().shown.clear();
+}
 
 }  // namespace Questions

@@ -17,7 +17,8 @@ void Inform(QWidget* aParent, const QString& aTitle, const QString& aText,
 // A folder chooser; empty when cancelled.
 QString ChooseFolder(QWidget* aParent, const QString& aTitle, const QString& aStart);
 // A file chooser for opening; empty when cancelled.
-QString ChooseFile(QWidget* aParent, const QString& aTitle, const QString& aStart, const QString& aFilter);
+QString ChooseFile(QWidget* aParent, const QString& aTitle, const QString& aStart,
+                   const QString& aFilter);
 
 // Tests: the next question is answered with aYes, the next chooser with aName (empty:
 // cancelled). Each answer is used once; messages are recorded instead of shown while an

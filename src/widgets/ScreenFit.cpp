@@ -69,7 +69,8 @@ QWidget* FocusFirstField(QWidget* aForm) {
     if (!aForm) return nullptr;
     for (QWidget* w = aForm->nextInFocusChain(); w && w != aForm; w = w->nextInFocusChain()) {
         if (!aForm->isAncestorOf(w)) continue;
-        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisibleTo(aForm)) continue;
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisibleTo(aForm))
+            continue;
         if (w->maximumHeight() == 0 || w->maximumWidth() == 0 || !IsField(w)) continue;
         w->setFocus(Qt::TabFocusReason);
         return w;

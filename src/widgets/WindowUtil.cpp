@@ -28,14 +28,16 @@ void ClearGrid(QTableWidget* aGrid) {
 
 int GridColumnOf(const QString& aText, const QTableWidget* aGrid) {
     for (int c = 0; c < aGrid->columnCount(); ++c)
-        if (const QTableWidgetItem* item = aGrid->item(0, c); item && item->text() == aText) return c;
+        if (const QTableWidgetItem* item = aGrid->item(0, c); item && item->text() == aText)
+            return c;
     return -1;
 }
 
 int GridRowOf(const QTableWidget* aGrid, const QString& aText, int aColumn) {
     if (aColumn < 0 || aColumn >= aGrid->columnCount()) return -1;
     for (int r = 0; r < aGrid->rowCount(); ++r)
-        if (const QTableWidgetItem* item = aGrid->item(r, aColumn); item && item->text() == aText) return r;
+        if (const QTableWidgetItem* item = aGrid->item(r, aColumn); item && item->text() == aText)
+            return r;
     return -1;
 }
 
@@ -77,7 +79,8 @@ void ActivatePage(QTabWidget* aPages, const QString& aCaption) {
     if (const int i = PageOf(aPages, aCaption, true); i >= 0) aPages->setCurrentIndex(i);
 }
 
-ShellRequest OpenDocumentRequest(const QString& aTarget, const QString& aKind, const QString& aFolder) {
+ShellRequest OpenDocumentRequest(const QString& aTarget, const QString& aKind,
+                                 const QString& aFolder) {
     if (aKind.isEmpty()) return {QStringLiteral("open"), aTarget, {}, {}};
     const QString quoted = u'\'' + aKind + u'\'';
     if (!aFolder.isEmpty()) {
@@ -85,13 +88,14 @@ ShellRequest OpenDocumentRequest(const QString& aTarget, const QString& aKind, c
         return {QStringLiteral("Open"), aTarget, quoted, aFolder};
     }
     const QString upper = quoted.toUpper();
-    if (upper == QLatin1String("'WWW'") || upper == QLatin1String("'EMAIL'") || upper == QLatin1String("'URL'"))
+    if (upper == QLatin1String("'WWW'") || upper == QLatin1String("'EMAIL'") ||
+        upper == QLatin1String("'URL'"))
         return {QStringLiteral("open"), aTarget, {}, {}};
     return {QStringLiteral("open"), aTarget, quoted, {}};
 }
 
-ShellRequest ShellOpenRequest(const QString& aFile, const QString& aParameters, const QString& aVerb,
-                              const QString& aFolder) {
+ShellRequest ShellOpenRequest(const QString& aFile, const QString& aParameters,
+                              const QString& aVerb, const QString& aFolder) {
     if (aParameters.isEmpty()) return {aVerb, aFile, {}, {}};
     if (!aFolder.isEmpty()) return {aVerb, aFile, aParameters, aFolder};
     return {aVerb, aFile, aParameters, {}};
@@ -100,9 +104,11 @@ ShellRequest ShellOpenRequest(const QString& aFile, const QString& aParameters, 
 bool Perform(const ShellRequest& aRequest) {
     const QFileInfo file(aRequest.file);
     if (!aRequest.parameters.isEmpty() && file.isFile() && file.isExecutable())
-        return QProcess::startDetached(aRequest.file, QProcess::splitCommand(aRequest.parameters), aRequest.folder);
+        return QProcess::startDetached(aRequest.file, QProcess::splitCommand(aRequest.parameters),
+                                       aRequest.folder);
     QUrl url = QUrl::fromUserInput(aRequest.file, aRequest.folder, QUrl::AssumeLocalFile);
-    if (aRequest.file.contains(u'@') && !aRequest.file.contains(QLatin1String("://")) && !file.exists())
+    if (aRequest.file.contains(u'@') && !aRequest.file.contains(QLatin1String("://")) &&
+        !file.exists())
         url = QUrl(QStringLiteral("mailto:") + aRequest.file);
     return QDesktopServices::openUrl(url);
 }
@@ -127,20 +133,20 @@ namespace {
 std::atomic<qint64> LastInputMs{-1};
 
 class IdleWatch : public QObject {
-public:
+  public:
     using QObject::QObject;
     bool eventFilter(QObject* aWatched, QEvent* aEvent) override {
         switch (aEvent->type()) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-            LastInputMs = quillo::Now().toMSecsSinceEpoch();
-            break;
-        default:
-            break;
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseMove:
+            case QEvent::Wheel:
+                LastInputMs = quillo::Now().toMSecsSinceEpoch();
+                break;
+            default:
+                break;
         }
         return QObject::eventFilter(aWatched, aEvent);
     }
@@ -163,11 +169,12 @@ qint64 IdleMilliseconds() {
 
 QString IdleTimeText() {
     const qint64 seconds = IdleMilliseconds() / 1000;
-    return QString::asprintf("%.2lld:%.2lld:%.2lld", seconds / 3600, (seconds / 60) % 60, seconds % 60);
+    return QString::asprintf("%.2lld:%.2lld:%.2lld", seconds / 3600, (seconds / 60) % 60,
+                             seconds % 60);
 }
 
-QStringList CopyFilesWithWindow(const QString& aSource, const QString& aTarget, const QString& aMask,
-                                QWidget* aOwner) {
+QStringList CopyFilesWithWindow(const QString& aSource, const QString& aTarget,
+                                const QString& aMask, QWidget* aOwner) {
     QDialog window(aOwner);
     window.setWindowTitle(QStringLiteral("Operações"));
     auto* layout = new QVBoxLayout(&window);
@@ -189,7 +196,8 @@ QString BitmapToJpeg(const QString& aBitmapFile) {
     QImage picture;
     if (!picture.load(aBitmapFile)) return {};
     const QFileInfo info(aBitmapFile);
-    const QString jpeg = info.dir().filePath(info.fileName().section(u'.', 0, 0) + QStringLiteral(".jpg"));
+    const QString jpeg =
+        info.dir().filePath(info.fileName().section(u'.', 0, 0) + QStringLiteral(".jpg"));
     if (!picture.save(jpeg, "JPG", 90)) return {};
     QFile::remove(aBitmapFile);
     return jpeg;

@@ -26,15 +26,17 @@ struct ShellRequest {
     QString verb, file, parameters, folder;
     bool operator==(const ShellRequest&) const = default;
 };
-ShellRequest OpenDocumentRequest(const QString& aTarget, const QString& aKind, const QString& aFolder);
-ShellRequest ShellOpenRequest(const QString& aFile, const QString& aParameters, const QString& aVerb,
-                              const QString& aFolder);
+ShellRequest OpenDocumentRequest(const QString& aTarget, const QString& aKind,
+                                 const QString& aFolder);
+ShellRequest ShellOpenRequest(const QString& aFile, const QString& aParameters,
+                              const QString& aVerb, const QString& aFolder);
 // Carries a request out: documents and addresses through the desktop; a program with
 // parameters is started with them as an argument vector, never through a shell.
 bool Perform(const ShellRequest& aRequest);
-bool OpenDocument(QWidget* aWindow, const QString& aTarget, const QString& aKind, const QString& aFolder);
-bool ShellOpen(QWidget* aWindow, const QString& aFile, const QString& aParameters, const QString& aVerb,
-               const QString& aFolder);
+bool OpenDocument(QWidget* aWindow, const QString& aTarget, const QString& aKind,
+                  const QString& aFolder);
+bool ShellOpen(QWidget* aWindow, const QString& aFile, const QString& aParameters,
+               const QString& aVerb, const QString& aFolder);
 
 // The first top-level window of this program whose title contains aText (any case).
 QWidget* FindWindowByTitle(const QString& aText);
@@ -46,8 +48,8 @@ QString IdleTimeText();
 qint64 IdleMilliseconds();
 
 // copyFilesTo with its "Operações" window.
-QStringList CopyFilesWithWindow(const QString& aSource, const QString& aTarget, const QString& aMask,
-                                QWidget* aOwner = nullptr);
+QStringList CopyFilesWithWindow(const QString& aSource, const QString& aTarget,
+                                const QString& aMask, QWidget* aOwner = nullptr);
 
 // Saves the picture as "<name up to its first dot>.jpg" beside it and deletes the original.
 // Returns the JPEG's name; empty when the picture cannot be read or written.

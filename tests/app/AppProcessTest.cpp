@@ -24,7 +24,8 @@ TEST(QuilloPRJ, StartsWithItsFoldersAndLogAndASecondStartEndsAtOnce) {
     // The connectivity watch probes at start: keep it on this machine.
     const QString settings = home.filePath("Documents/Tervia/Apps/Quillo Algo");
     ASSERT_TRUE(QDir().mkpath(settings));
-    QSettings(settings + "/CheckLan.ini", QSettings::IniFormat).setValue("CheckCom/URL", "http://127.0.0.1:9/");
+    QSettings(settings + "/CheckLan.ini", QSettings::IniFormat)
+        .setValue("CheckCom/URL", "http://127.0.0.1:9/");
     QProcess first;
     first.setProcessEnvironment(env);
     first.start(QUILLO_BIN, {});
@@ -66,7 +67,8 @@ TEST(QuilloPRJ, StartsWithItsFoldersAndLogAndASecondStartEndsAtOnce) {
     ASSERT_TRUE(first.state() == QProcess::NotRunning || first.waitForFinished(15000));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
-    EXPECT_EQ(QSettings(settings + "/Crash.ini", QSettings::IniFormat).value("Crash/Crashed").toInt(), 0);
+    EXPECT_EQ(
+        QSettings(settings + "/Crash.ini", QSettings::IniFormat).value("Crash/Crashed").toInt(), 0);
 }
 
 TEST(QuilloPRJ, TwoCopiesStartedTogetherEndUpAsOne) {
@@ -79,19 +81,24 @@ TEST(QuilloPRJ, TwoCopiesStartedTogetherEndUpAsOne) {
         env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
         const QString settings = home.filePath("Documents/Tervia/Apps/Quillo Algo");
         ASSERT_TRUE(QDir().mkpath(settings));
-        QSettings(settings + "/CheckLan.ini", QSettings::IniFormat).setValue("CheckCom/URL", "http://127.0.0.1:9/");
+        QSettings(settings + "/CheckLan.ini", QSettings::IniFormat)
+            .setValue("CheckCom/URL", "http://127.0.0.1:9/");
         QProcess copies[2];
         for (QProcess& p : copies) p.setProcessEnvironment(env);
         for (QProcess& p : copies) p.start(QUILLO_BIN, {});
         for (QProcess& p : copies) ASSERT_TRUE(p.waitForStarted(10000));
         // One of them hands over and ends; the other goes on.
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return copies[0].state() == QProcess::NotRunning || copies[1].state() == QProcess::NotRunning; },
+            [&] {
+                return copies[0].state() == QProcess::NotRunning ||
+                       copies[1].state() == QProcess::NotRunning;
+            },
             15000))
             << "round " << round << ": both copies run";
         QTest::qWait(500);
         const int ended = copies[0].state() == QProcess::NotRunning ? 0 : 1;
-        EXPECT_EQ(copies[ended].exitCode(), 0) << copies[ended].readAllStandardError().toStdString();
+        EXPECT_EQ(copies[ended].exitCode(), 0)
+            << copies[ended].readAllStandardError().toStdString();
         EXPECT_EQ(copies[1 - ended].state(), QProcess::Running) << "round " << round;
         copies[1 - ended].terminate();
         if (!copies[1 - ended].waitForFinished(15000)) copies[1 - ended].kill();

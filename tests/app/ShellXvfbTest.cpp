@@ -1,11 +1,11 @@
 // The real program under a real X server: clean start, a kill, the crash report that mails
 // the log, and the exit through "Fechar e Sair".
 #include "MailServers.h"
-#include "SmtpSettings.h"
 #include "MailSettings.h"
+#include "ProfileStore.h"
+#include "SmtpSettings.h"
 #include "TestSupport.h"
 #include "TextFile.h"
-#include "ProfileStore.h"
 
 #include <QDir>
 #include <QProcess>
@@ -32,7 +32,8 @@ QString WaitForWindow(const QString& aTitle, int aTimeoutMs = 20000) {
     QString id;
     (void)QTest::qWaitFor(
         [&] {
-            id = Xdo({"search", "--onlyvisible", "--name", "^" + QRegularExpression::escape(aTitle) + "$"})
+            id = Xdo({"search", "--onlyvisible", "--name",
+                      "^" + QRegularExpression::escape(aTitle) + "$"})
                      .section('\n', 0, 0);
             return !id.isEmpty();
         },
@@ -51,12 +52,14 @@ void Keys(const QString& aWindow, const QString& aKeys) {
 // guessing one. -noreset keeps it taking connections while one program ends and the next
 // starts; a server resetting after its last client refuses them for a moment.
 class OwnXServer {
-public:
+  public:
     OwnXServer() {
-        FServer.start("Xvfb", {"-displayfd", "1", "-noreset", "-screen", "0", "1280x900x24", "-nolisten", "tcp"});
+        FServer.start("Xvfb", {"-displayfd", "1", "-noreset", "-screen", "0", "1280x900x24",
+                               "-nolisten", "tcp"});
         if (!FServer.waitForStarted(10000)) return;
         QByteArray out;
-        while (!out.contains('\n') && FServer.waitForReadyRead(10000)) out += FServer.readAllStandardOutput();
+        while (!out.contains('\n') && FServer.waitForReadyRead(10000))
+            out += FServer.readAllStandardOutput();
         bool ok = false;
         const int number = out.trimmed().toInt(&ok);
         if (ok) FDisplay = ":" + QString::number(number);
@@ -67,13 +70,15 @@ public:
     }
     const QString& display() const { return FDisplay; }
 
-private:
+  private:
     QProcess FServer;
     QString FDisplay;
 };
 
 int CrashFlag(const QString& aSettings, const char* aKey) {
-    return QSettings(aSettings + "/Crash.ini", QSettings::IniFormat).value(QString("Crash/") + aKey, -1).toInt();
+    return QSettings(aSettings + "/Crash.ini", QSettings::IniFormat)
+        .value(QString("Crash/") + aKey, -1)
+        .toInt();
 }
 
 // A user's home for the program, its environment on aDisplay, and its settings folder.
@@ -93,7 +98,8 @@ struct Home {
     Home() {
         QDir().mkpath(settings());
         // The connectivity watch probes at start: keep it on this machine.
-        QSettings(settings() + "/CheckLan.ini", QSettings::IniFormat).setValue("CheckCom/URL", "http://127.0.0.1:9/");
+        QSettings(settings() + "/CheckLan.ini", QSettings::IniFormat)
+            .setValue("CheckCom/URL", "http://127.0.0.1:9/");
     }
     // The first run is done: this program has a profile, with a start password when given.
     void knownProgram(const QString& aPassword = {}) const {
@@ -128,7 +134,8 @@ TEST(QuilloPRJUnderX, KilledItShowsTheCrashReportWhoseMailArrivesAndFecharESairE
     const QString settings = home.filePath("Documents/Tervia/Apps/Quillo Algo");
     ASSERT_TRUE(QDir().mkpath(settings));
     QSettings(settings + "/CheckLan.ini", QSettings::IniFormat).setValue("CheckCom/URL", web.url());
-    QSettings(settings + "/Mail.ini", QSettings::IniFormat).setValue("Mail/ExtraCaFile", TestSmtpServer::certificate());
+    QSettings(settings + "/Mail.ini", QSettings::IniFormat)
+        .setValue("Mail/ExtraCaFile", TestSmtpServer::certificate());
     {
         Mail().extraCaFile = TestSmtpServer::certificate();
         TSMTPConfig cfg;
@@ -156,14 +163,17 @@ TEST(QuilloPRJUnderX, KilledItShowsTheCrashReportWhoseMailArrivesAndFecharESairE
         app.setProcessEnvironment(env);
         app.start(QUILLO_BIN, {});
         ASSERT_TRUE(app.waitForStarted(10000));
-        ASSERT_FALSE(WaitForWindow(mainTitle).isEmpty()) << app.readAllStandardError().toStdString();
+        ASSERT_FALSE(WaitForWindow(mainTitle).isEmpty())
+            << app.readAllStandardError().toStdString();
         const QString docs = home.filePath("Documents");
-        for (const QString& folder : {docs + "/Tervia/Quillo Algo/FControle", docs + "/Tervia/Quillo Algo/Fotos",
-                                      docs + "/Tervia/Data Manager/cep",
-                                      home.filePath(".local/share/Tervia Public/Tervia/Data Manager/cep"),
-                                      home.filePath(".local/share/Tervia Common/Tervia/locales")})
+        for (const QString& folder :
+             {docs + "/Tervia/Quillo Algo/FControle", docs + "/Tervia/Quillo Algo/Fotos",
+              docs + "/Tervia/Data Manager/cep",
+              home.filePath(".local/share/Tervia Public/Tervia/Data Manager/cep"),
+              home.filePath(".local/share/Tervia Common/Tervia/locales")})
             EXPECT_TRUE(QDir(folder).exists()) << folder.toStdString();
-        EXPECT_TRUE(QFile::exists(home.filePath(".local/share/Tervia Public/Tervia/Data Manager/cep/ac.cep")));
+        EXPECT_TRUE(QFile::exists(
+            home.filePath(".local/share/Tervia Public/Tervia/Data Manager/cep/ac.cep")));
         EXPECT_TRUE(QFile::exists(settings + "/Log.log"));
         EXPECT_EQ(CrashFlag(settings, "First"), 1);
         EXPECT_EQ(CrashFlag(settings, "Crashed"), 1);
@@ -192,11 +202,12 @@ TEST(QuilloPRJUnderX, KilledItShowsTheCrashReportWhoseMailArrivesAndFecharESairE
     const QString report = WaitForWindow("Crash!");
     ASSERT_FALSE(report.isEmpty()) << app.readAllStandardError().toStdString();
     EXPECT_TRUE(Xdo({"search", "--onlyvisible", "--name", "^" + mainTitle + "$"}).isEmpty());
-    QTest::qWait(2500);  // the connectivity probe answers meanwhile
+    QTest::qWait(2500);     // the connectivity probe answers meanwhile
     Keys(report, "alt+e");  // "Enviar feedback"
     Keys(report, "alt+o");  // "OK"
     ASSERT_TRUE(QTest::qWaitFor([&] { return smtp.count() >= 1; }, 20000))
-        << quillo::test::ReadBytes(settings + "/Log.log").toStdString() << app.readAllStandardError().toStdString();
+        << quillo::test::ReadBytes(settings + "/Log.log").toStdString()
+        << app.readAllStandardError().toStdString();
     const QByteArray mail = smtp.message(0);
     EXPECT_TRUE(mail.contains("Crash no projeto")) << mail.left(400).toStdString();
     EXPECT_TRUE(mail.contains("Inicializa")) << "the log goes in the mail";
@@ -243,7 +254,8 @@ TEST(QuilloPRJUnderX, EndSignalsShutDownInOrderAndNoCrashReportFollows) {
         app.setProcessEnvironment(home.env(x.display()));
         app.start(QUILLO_BIN, {});
         ASSERT_TRUE(app.waitForStarted(10000));
-        ASSERT_FALSE(WaitForWindow(c.window).isEmpty()) << c.signal << app.readAllStandardError().toStdString();
+        ASSERT_FALSE(WaitForWindow(c.window).isEmpty())
+            << c.signal << app.readAllStandardError().toStdString();
         EXPECT_EQ(CrashFlag(home.settings(), "Crashed"), 1);
         ASSERT_EQ(::kill(pid_t(app.processId()), c.signal), 0);
         ASSERT_TRUE(app.state() == QProcess::NotRunning || app.waitForFinished(20000))
@@ -264,7 +276,11 @@ TEST(QuilloPRJUnderX, EndSignalsShutDownInOrderAndNoCrashReportFollows) {
     EXPECT_TRUE(Xdo({"search", "--name", "^Crash!$"}).isEmpty());
     QStringList after;
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return quillo::ReadTextLines(home.settings() + "/Log.log", after) && after.size() > log.size(); }, 5000));
+        [&] {
+            return quillo::ReadTextLines(home.settings() + "/Log.log", after) &&
+                   after.size() > log.size();
+        },
+        5000));
     for (const QString& line : log) EXPECT_TRUE(after.contains(line)) << line.toStdString();
     Keys(main, "ctrl+q");
     ASSERT_TRUE(app.state() == QProcess::NotRunning || app.waitForFinished(20000));
@@ -281,8 +297,9 @@ TEST(QuilloPRJUnderX, ARefusedOrEscapedStartPasswordEndsTheProgram) {
         const char* name;
         QStringList keys;
     };
-    const Case cases[] = {{"four wrong tries", {"e r r a d a Return", "e r r o Return", "x Return", "y Return"}},
-                          {"Escape", {"Escape"}}};
+    const Case cases[] = {
+        {"four wrong tries", {"e r r a d a Return", "e r r o Return", "x Return", "y Return"}},
+        {"Escape", {"Escape"}}};
     for (const Case& c : cases) {
         QProcess app;
         app.setProcessEnvironment(home.env(x.display()));

@@ -1,7 +1,7 @@
+#include "Exceptions.h"
 #include "GuardedApplication.h"
 #include "LogFile.h"
 #include "TestSupport.h"
-#include "Exceptions.h"
 
 #include <QCoreApplication>
 

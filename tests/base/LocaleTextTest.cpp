@@ -23,8 +23,10 @@ TEST(LocaleText, DisplayFormatsHaveNoTimeZone) {
     EXPECT_EQ(DisplayDateText(QDate(2015, 12, 25)), "25/12/2015");
     EXPECT_EQ(DisplayTimeText(QTime(14, 3, 7)), "14:03:07");
     ScopedLocale american(QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_TRUE(DisplayTimeText(QTime(14, 3, 7)).startsWith("2:03:07")) << DisplayTimeText(QTime(14, 3, 7)).toStdString();
-    EXPECT_TRUE(DisplayTimeText(QTime(14, 3, 7)).endsWith("PM")) << DisplayTimeText(QTime(14, 3, 7)).toStdString();
+    EXPECT_TRUE(DisplayTimeText(QTime(14, 3, 7)).startsWith("2:03:07"))
+        << DisplayTimeText(QTime(14, 3, 7)).toStdString();
+    EXPECT_TRUE(DisplayTimeText(QTime(14, 3, 7)).endsWith("PM"))
+        << DisplayTimeText(QTime(14, 3, 7)).toStdString();
     EXPECT_EQ(DisplayDateText(QDate(2015, 12, 25)), "12/25/15");
 }
 
@@ -118,18 +120,21 @@ TEST(LocaleText, DatesAndTimesAreReadLeniently) {
         ScopedLocale scoped(locale);
         SCOPED_TRACE(locale.name().toStdString());
         // What this program writes in files, and shows, reads back as it was.
-        for (const QDate d : {QDate(2015, 3, 7), QDate(2025, 3, 7), QDate(2015, 12, 31), QDate(1990, 11, 1)}) {
+        for (const QDate d :
+             {QDate(2015, 3, 7), QDate(2025, 3, 7), QDate(2015, 12, 31), QDate(1990, 11, 1)}) {
             EXPECT_EQ(TextToDate(ShortDateText(d)), d) << ShortDateText(d).toStdString();
             EXPECT_EQ(TextToDate(DisplayDateText(d)), d) << DisplayDateText(d).toStdString();
             // Earlier versions wrote the locale's own short date.
             const QString own = locale.toString(d, locale.dateFormat(QLocale::ShortFormat));
             EXPECT_EQ(TextToDate(own), d) << own.toStdString();
         }
-        for (const QTime t : {QTime(9, 5, 3), QTime(0, 0, 0), QTime(12, 30, 0), QTime(23, 59, 59)}) {
+        for (const QTime t :
+             {QTime(9, 5, 3), QTime(0, 0, 0), QTime(12, 30, 0), QTime(23, 59, 59)}) {
             EXPECT_EQ(TextToTime(LongTimeText(t)), t) << LongTimeText(t).toStdString();
             EXPECT_EQ(TextToTime(DisplayTimeText(t)), t) << DisplayTimeText(t).toStdString();
             const QString own = locale.toString(t, QLocale::ShortFormat);
-            EXPECT_EQ(TextToTime(own), locale.toTime(own, QLocale::ShortFormat)) << own.toStdString();
+            EXPECT_EQ(TextToTime(own), locale.toTime(own, QLocale::ShortFormat))
+                << own.toStdString();
         }
         // The Windows program's forms, whatever the locale.
         EXPECT_EQ(TextToDate(u"07/03/2025"), QDate(2025, 3, 7));

@@ -222,8 +222,9 @@ TEST(LogFile, ThePastBeyondTheSizeLimitGoesByWholeDaysOldestFirst) {
         ScopedLogLimit limit(10);
         logEntries(limited, today.addSecs(60), {{"mais tarde", {}, "OK"}}, true);
     }
-    EXPECT_EQ(readLines(limited), (QStringList{"[LogTervia]", "[5/3/2016]", "09:01:00-OK=mais tarde",
-                                               "09:00:00-OK=hoje", "", ""}));
+    EXPECT_EQ(readLines(limited),
+              (QStringList{"[LogTervia]", "[5/3/2016]", "09:01:00-OK=mais tarde",
+                           "09:00:00-OK=hoje", "", ""}));
 }
 
 TEST(LogFile, TheSizeLimitIsASetting) {

@@ -1,6 +1,6 @@
-#include "TestSupport.h"
 #include "Globals.h"
 #include "Routines.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,12 +19,13 @@ TEST(Util, Fields) {
         char sep;
         const char* field;
     } cases[] = {
-        {"a|b|c", 2, '|', "b"}, {"abc", 1, '|', "abc"}, {"abc", 2, '|', "None"}, {"a==b", 2, '=', "None"},
-        {"a=", 2, '=', ""},     {"a=b", 3, '=', "None"}, {"", 1, '|', ""},        {"a|b", 0, '|', "None"},
-        {"jo\tJoão", 2, '\t', "João"},
+        {"a|b|c", 2, '|', "b"},   {"abc", 1, '|', "abc"},  {"abc", 2, '|', "None"},
+        {"a==b", 2, '=', "None"}, {"a=", 2, '=', ""},      {"a=b", 3, '=', "None"},
+        {"", 1, '|', ""},         {"a|b", 0, '|', "None"}, {"jo\tJoão", 2, '\t', "João"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(GetField(QString::fromUtf8(c.text), c.n, QChar(c.sep)), QString::fromUtf8(c.field))
+        EXPECT_EQ(GetField(QString::fromUtf8(c.text), c.n, QChar(c.sep)),
+                  QString::fromUtf8(c.field))
             << c.text << " " << c.n;
     EXPECT_EQ(CountFields("", u'|'), 0);
     EXPECT_EQ(CountFields("a|b", u'|'), 2);
@@ -44,11 +45,19 @@ TEST(Util, EmailValidity) {
         const char* text;
         bool valid;
     } cases[] = {
-        {"ana@mail.com", true},   {"ana@mail.c", false},   {"@mail.com", false},     {"ana@a.co", false},
-        {"an a@mail.com", false}, {"ana@ma@il.com", false}, {"a_n-a.b@sub.mail.com", true},
-        {"ana@mailcom", false},   {"ana", false},          {"ana@m.com", true},
+        {"ana@mail.com", true},
+        {"ana@mail.c", false},
+        {"@mail.com", false},
+        {"ana@a.co", false},
+        {"an a@mail.com", false},
+        {"ana@ma@il.com", false},
+        {"a_n-a.b@sub.mail.com", true},
+        {"ana@mailcom", false},
+        {"ana", false},
+        {"ana@m.com", true},
     };
-    for (const auto& c : cases) EXPECT_EQ(IsEmailValid(QString::fromUtf8(c.text)), c.valid) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(IsEmailValid(QString::fromUtf8(c.text)), c.valid) << c.text;
 }
 
 TEST(Util, Tables) {
@@ -103,8 +112,10 @@ TEST(Util, FoldersAndCopies) {
     WriteBytes(from + "/outro.txt", "3");
     WriteBytes(to + "/dois.cep", "antigo");
     QStringList progress;
-    const QStringList result = copyFilesTo(from, to, "*.cep", [&](const QString& l) { progress << l; });
-    EXPECT_EQ(result, (QStringList{"Erro ao copiar " + from + "/dois.cep para " + to + "/dois.cep", from + "/um.cep"}));
+    const QStringList result =
+        copyFilesTo(from, to, "*.cep", [&](const QString& l) { progress << l; });
+    EXPECT_EQ(result, (QStringList{"Erro ao copiar " + from + "/dois.cep para " + to + "/dois.cep",
+                                   from + "/um.cep"}));
     EXPECT_EQ(ReadBytes(to + "/dois.cep"), "antigo");
     EXPECT_EQ(ReadBytes(to + "/um.cep"), "1");
     EXPECT_FALSE(QFile::exists(to + "/outro.txt"));
@@ -127,8 +138,9 @@ TEST(Util, VersionRecord) {
     EXPECT_EQ(FileVersionText(), "None");  // the test program is not one of ours
 
     WriteBytes(dir.filePath("Reelbox"), "no version in here");
-    for (const QString& none : {QStringLiteral("/nonexistent/QuilloPRJ"), dir.filePath("Reelbox"),
-                                dir.path() + "/../quillo-doc", QStringLiteral("/bin/ls"), dir.path()}) {
+    for (const QString& none :
+         {QStringLiteral("/nonexistent/QuilloPRJ"), dir.filePath("Reelbox"),
+          dir.path() + "/../quillo-doc", QStringLiteral("/bin/ls"), dir.path()}) {
         const TVersionInfo other = ReadVersionInfo(none);
         EXPECT_EQ(other.names[0], QString::fromUtf8("Versão não encontrada")) << none.toStdString();
         EXPECT_EQ(VersionValue("FileVersion", other), "None") << none.toStdString();
@@ -153,13 +165,14 @@ TEST(Util, SafeFileNames) {
         {"a%2Fb", "a%252Fb"},
         {"%", "%25"},
     };
-    for (const auto& c : cases) EXPECT_EQ(SafeFileName(QString::fromUtf8(c.text)), QString::fromUtf8(c.name)) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(SafeFileName(QString::fromUtf8(c.text)), QString::fromUtf8(c.name)) << c.text;
 
     const QString longText = QString(300, u'x');
     const QString name = SafeFileName(longText);
     EXPECT_LE(name.toUtf8().size(), 200);
-    EXPECT_EQ(SafeFileName(longText), name);               // stable
-    EXPECT_NE(SafeFileName(longText + "y"), name);         // distinct texts, distinct names
+    EXPECT_EQ(SafeFileName(longText), name);        // stable
+    EXPECT_NE(SafeFileName(longText + "y"), name);  // distinct texts, distinct names
     EXPECT_FALSE(name.contains(u'/'));
     // A cut never splits a character: "ç" is two bytes, "𝄞" four.
     for (const QString& wide : {QString(300, QChar(0xE7)), QString::fromUtf8("x𝄞").repeated(100)}) {
@@ -172,7 +185,8 @@ TEST(Util, SafeFileNames) {
 }
 
 TEST(Util, TextsThatDifferNameDifferentFiles) {
-    const QStringList texts = {"a/b", "a%2Fb", "a%252Fb", "a%b", "a%25b", ".x", "%2Ex", "a\\b", "a%5Cb"};
+    const QStringList texts = {"a/b", "a%2Fb", "a%252Fb", "a%b",  "a%25b",
+                               ".x",  "%2Ex",  "a\\b",    "a%5Cb"};
     QSet<QString> names;
     for (const QString& t : texts) names.insert(SafeFileName(t));
     EXPECT_EQ(names.size(), texts.size());
@@ -222,7 +236,8 @@ TEST(Util, AFileNamedTheEarlierWayIsTakenOver) {
 
 TEST(Folders, SetUpCreatesTheFolderSetAndLeavesExistingOnesAlone) {
     QTemporaryDir dir;
-    const QString docs = dir.filePath("docs"), pub = dir.filePath("pub"), common = dir.filePath("common");
+    const QString docs = dir.filePath("docs"), pub = dir.filePath("pub"),
+                  common = dir.filePath("common");
     ASSERT_TRUE(QDir().mkpath(docs + "/Tervia/Quillo Algo"));
     WriteBytes(docs + "/Tervia/Quillo Algo/Coisas.coisa", "dados");
     QString failed;
@@ -232,9 +247,9 @@ TEST(Folders, SetUpCreatesTheFolderSetAndLeavesExistingOnesAlone) {
     EXPECT_EQ(f.DataFolder, docs + "/Tervia/Quillo Algo");
     EXPECT_EQ(f.CepFolder, pub + "/Tervia/Data Manager/cep");
     EXPECT_EQ(f.ControlFolder, docs + "/Tervia/Quillo Algo/FControle");
-    for (const QString& folder : {f.AppFolder, f.DataFolder, f.MessFolder, f.EmailFolder, f.DataManagerFolder,
-                                  f.PublicFolder, f.UserStoreFolder, f.CommonFolder, f.LocalesFolder, f.CepFolder,
-                                  f.ControlFolder})
+    for (const QString& folder : {f.AppFolder, f.DataFolder, f.MessFolder, f.EmailFolder,
+                                  f.DataManagerFolder, f.PublicFolder, f.UserStoreFolder,
+                                  f.CommonFolder, f.LocalesFolder, f.CepFolder, f.ControlFolder})
         EXPECT_TRUE(QDir(folder).exists()) << folder.toStdString();
     EXPECT_EQ(ReadBytes(docs + "/Tervia/Quillo Algo/Coisas.coisa"), "dados");
 

@@ -1,5 +1,5 @@
-#include "TaskBar.h"
 #include "Alert.h"
+#include "TaskBar.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -22,7 +22,8 @@ TEST(Alerts, TitlesSettingsStackingAndClosing) {
     TAlertPopup* created = alerts.CreateAlerta(talWarning);
     EXPECT_EQ(created->title(), "Quillo - Alerta vermelho");
     created->start();
-    TAlertPopup* shown = alerts.showAlert(QString::fromUtf8("Inicialização básica finalizada!"), talWarning);
+    TAlertPopup* shown =
+        alerts.showAlert(QString::fromUtf8("Inicialização básica finalizada!"), talWarning);
     EXPECT_EQ(shown->title(), "Quillo");  // showAlert carries the basic title alone
     EXPECT_EQ(shown->text(), QString::fromUtf8("Inicialização básica finalizada!"));
     TAlertPopup* third = alerts.showAlert("mais um", talInformation);
@@ -31,10 +32,12 @@ TEST(Alerts, TitlesSettingsStackingAndClosing) {
     ASSERT_EQ(visible.size(), 3u);
     for (size_t i = 0; i < visible.size(); ++i)
         for (size_t j = i + 1; j < visible.size(); ++j)
-            EXPECT_FALSE(visible[i]->geometry().intersects(visible[j]->geometry())) << i << " " << j;
+            EXPECT_FALSE(visible[i]->geometry().intersects(visible[j]->geometry()))
+                << i << " " << j;
     EXPECT_GT(shown->geometry().top(), created->geometry().top());  // newer ones lower
     EXPECT_GT(third->geometry().top(), shown->geometry().top());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return alerts.visibleAlerts().empty(); }, 3000));  // closed after "Duracao"
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alerts.visibleAlerts().empty(); },
+                                3000));  // closed after "Duracao"
 
     alerts.setDuracao(1234);
     alerts.setNome("Outro");
@@ -60,5 +63,6 @@ TEST(TaskBar, SidesAndCentring) {
     EXPECT_EQ(CenteredOn(screen, 400, 300, bottom), QPoint(760, 390));
     EXPECT_EQ(CenteredOn(screen, 400, 300, left), QPoint(790, 390));
     // A monitor left of the primary one: its top counts, the panel does not.
-    EXPECT_EQ(CenteredOn(QRect(-1280, 100, 1280, 1024), 400, 300, left), QPoint(-1280 + 640 - 200, 512 - 150 + 100));
+    EXPECT_EQ(CenteredOn(QRect(-1280, 100, 1280, 1024), 400, 300, left),
+              QPoint(-1280 + 640 - 200, 512 - 150 + 100));
 }

@@ -12,8 +12,9 @@ QString TestSmtpServer::certificate() {
     static const QString cert = [] {
         const QString c = dir.filePath("cert.pem"), k = dir.filePath("key.pem");
         QProcess openssl;
-        openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", k, "-out", c, "-days",
-                                  "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+        openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", k,
+                                  "-out", c, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                                  "subjectAltName=IP:127.0.0.1"});
         openssl.waitForFinished(60000);
         return openssl.exitCode() == 0 ? c : QString();
     }();
@@ -22,7 +23,8 @@ QString TestSmtpServer::certificate() {
 
 TestSmtpServer::TestSmtpServer(const QString& aMode) {
     const QString cert = certificate();
-    QStringList args = {QStringLiteral(QUILLO_SOURCE_DIR "/tests/servers/smtp_server.py"), aMode, FSpool.path()};
+    QStringList args = {QStringLiteral(QUILLO_SOURCE_DIR "/tests/servers/smtp_server.py"), aMode,
+                        FSpool.path()};
     if (aMode != QLatin1StringView("plain")) {
         QString key = cert;
         key.replace("cert.pem", "key.pem");
@@ -49,7 +51,9 @@ TestSmtpServer::~TestSmtpServer() {
     if (!FProcess.waitForFinished(5000)) FProcess.kill();
 }
 
-int TestSmtpServer::count() const { return int(QDir(FSpool.path()).entryList({"*.eml"}).size()); }
+int TestSmtpServer::count() const {
+    return int(QDir(FSpool.path()).entryList({"*.eml"}).size());
+}
 
 QByteArray TestSmtpServer::message(int aIndex) const {
     QFile f(FSpool.filePath(QString("%1.eml").arg(aIndex + 1)));
@@ -64,8 +68,9 @@ QStringList TestSmtpServer::envelope(int aIndex) const {
 
 QJsonObject TestSmtpServer::parsed(int aIndex) const {
     QProcess parser;
-    parser.start("/usr/bin/python3", {QStringLiteral(QUILLO_SOURCE_DIR "/tests/servers/parse_mail.py"),
-                                      FSpool.filePath(QString("%1.eml").arg(aIndex + 1))});
+    parser.start("/usr/bin/python3",
+                 {QStringLiteral(QUILLO_SOURCE_DIR "/tests/servers/parse_mail.py"),
+                  FSpool.filePath(QString("%1.eml").arg(aIndex + 1))});
     parser.waitForFinished(30000);
     return QJsonDocument::fromJson(parser.readAllStandardOutput()).object();
 }
@@ -77,7 +82,8 @@ TestHttpServer::TestHttpServer() {
     probe.close();
     FUrl = QStringLiteral("http://127.0.0.1:%1/").arg(port);
     FProcess.setWorkingDirectory(FRoot.path());
-    FProcess.start("/usr/bin/python3", {"-m", "http.server", QString::number(port), "--bind", "127.0.0.1"});
+    FProcess.start("/usr/bin/python3",
+                   {"-m", "http.server", QString::number(port), "--bind", "127.0.0.1"});
     if (!FProcess.waitForStarted(10000)) return;
     for (int i = 0; i < 150 && !FReady; ++i) {  // up to 15 s for the interpreter to listen
         QTcpSocket s;

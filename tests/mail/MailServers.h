@@ -10,7 +10,7 @@
 
 // A real SMTP server (aiosmtpd) on 127.0.0.1, started for the test and stopped with it.
 class TestSmtpServer {
-public:
+  public:
     // mode: "plain", "starttls" or "smtps"
     explicit TestSmtpServer(const QString& aMode);
     ~TestSmtpServer();
@@ -30,7 +30,7 @@ public:
     // body_charset, defects.
     QJsonObject parsed(int aIndex) const;
 
-private:
+  private:
     QTemporaryDir FSpool;
     QProcess FProcess;
     int FPort = 0;
@@ -39,14 +39,14 @@ private:
 
 // Python's http.server on a free port of 127.0.0.1, serving an empty folder.
 class TestHttpServer {
-public:
+  public:
     TestHttpServer();
     ~TestHttpServer() { stop(); }
     bool ok() const { return FReady; }
     const QString& url() const { return FUrl; }
     void stop();
 
-private:
+  private:
     QTemporaryDir FRoot;
     QProcess FProcess;
     QString FUrl;

@@ -8,9 +8,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
-#include <QTimeZone>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -25,15 +25,17 @@ TMailMessage reminder(const QString& aAttachment) {
     m.cc = "copia@teste.local";
     m.bcc = "oculto@teste.local";
     m.subject = QString::fromUtf8("Devolução do livroFeed From: Casa");
-    m.body = {QString::fromUtf8("Olá Ana,"), QString::fromUtf8("por favor devolva o livro. Obrigado pela atenção."),
-              "", "-- Quillo"};
+    m.body = {QString::fromUtf8("Olá Ana,"),
+              QString::fromUtf8("por favor devolva o livro. Obrigado pela atenção."), "",
+              "-- Quillo"};
     m.priority = 0;
     m.confirm = true;
     if (!aAttachment.isEmpty()) m.attachments << aAttachment;
     return m;
 }
 
-TSmtpTransport transportFor(const TestSmtpServer& server, TSmtpTransport::Security security, bool login) {
+TSmtpTransport transportFor(const TestSmtpServer& server, TSmtpTransport::Security security,
+                            bool login) {
     TSmtpTransport t;
     t.host = "127.0.0.1";
     t.port = server.port();
@@ -71,13 +73,15 @@ TEST(SmtpClient, AReminderArrivesOverEachTransport) {
         TestSmtpServer server(c.mode);
         ASSERT_TRUE(server.ok()) << server.error().toStdString();
         QString error;
-        ASSERT_TRUE(SmtpSend(transportFor(server, c.security, c.login), reminder(attachment), &error))
+        ASSERT_TRUE(
+            SmtpSend(transportFor(server, c.security, c.login), reminder(attachment), &error))
             << error.toStdString();
         ASSERT_EQ(server.count(), 1);
-        EXPECT_EQ(server.envelope(0),
-                  (QStringList{"jo@teste.local", "ana@teste.local", "copia@teste.local", "oculto@teste.local"}));
+        EXPECT_EQ(server.envelope(0), (QStringList{"jo@teste.local", "ana@teste.local",
+                                                   "copia@teste.local", "oculto@teste.local"}));
         const QByteArray mail = server.message(0);
-        EXPECT_EQ(server.parsed(0).value("subject").toString(), QString::fromUtf8("Devolução do livroFeed From: Casa"));
+        EXPECT_EQ(server.parsed(0).value("subject").toString(),
+                  QString::fromUtf8("Devolução do livroFeed From: Casa"));
         EXPECT_TRUE(mail.contains("X-Priority: 1\r\n"));
         EXPECT_TRUE(mail.contains("Disposition-Notification-To: jo@teste.local\r\n"));
         EXPECT_TRUE(mail.contains("Return-Receipt-To: jo@teste.local\r\n"));
@@ -134,7 +138,8 @@ TEST(SmtpClient, FailuresAreFalseWithAReasonAndSendNothing) {
     for (const auto& c : cases) {
         QString error;
         EXPECT_FALSE(SmtpSend(c.transport, reminder({}), &error)) << c.name;
-        EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.reason))) << c.name << ": " << error.toStdString();
+        EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.reason)))
+            << c.name << ": " << error.toStdString();
     }
     EXPECT_EQ(tls.count(), 0);
     EXPECT_EQ(plain.count(), 0);
@@ -194,12 +199,13 @@ TEST(SmtpClient, HeadersReadBackAsTheyWereMeant) {
     } cases[] = {
         {"accented names",
          QString::fromUtf8("José Conceição <jo@teste.local>"),
-         QString::fromUtf8("Ana Lúcia <ana@teste.local>, \"Souza, Bia\" <bia@teste.local>, ze@teste.local"),
+         QString::fromUtf8(
+             "Ana Lúcia <ana@teste.local>, \"Souza, Bia\" <bia@teste.local>, ze@teste.local"),
          QString::fromUtf8("Zé da Esquina <copia@teste.local>"),
          quotesAndEuro,
          {QJsonArray{QString::fromUtf8("José Conceição"), "jo@teste.local"}},
-         {QJsonArray{QString::fromUtf8("Ana Lúcia"), "ana@teste.local"}, QJsonArray{"Souza, Bia", "bia@teste.local"},
-          QJsonArray{"", "ze@teste.local"}},
+         {QJsonArray{QString::fromUtf8("Ana Lúcia"), "ana@teste.local"},
+          QJsonArray{"Souza, Bia", "bia@teste.local"}, QJsonArray{"", "ze@teste.local"}},
          {QJsonArray{QString::fromUtf8("Zé da Esquina"), "copia@teste.local"}},
          quotesAndEuro},
         {"line breaks in a subject and a name",
@@ -223,7 +229,8 @@ TEST(SmtpClient, HeadersReadBackAsTheyWereMeant) {
         m.body = {QString::fromUtf8("Olá – “aspas” e 10 €"), "fim"};
         m.date = QDateTime(QDate(2025, 3, 7), QTime(14, 5, 9), QTimeZone(-3 * 3600));
         QString error;
-        ASSERT_TRUE(SmtpSend(transportFor(server, TSmtpTransport::Plain, false), m, &error)) << error.toStdString();
+        ASSERT_TRUE(SmtpSend(transportFor(server, TSmtpTransport::Plain, false), m, &error))
+            << error.toStdString();
         ASSERT_EQ(server.count(), index + 1);
         const QJsonObject mail = server.parsed(index);
         EXPECT_EQ(json(mail.value("from").toArray()), json(c.fromParsed));
@@ -233,7 +240,8 @@ TEST(SmtpClient, HeadersReadBackAsTheyWereMeant) {
         EXPECT_EQ(mail.value("date_offset_minutes").toInt(), -180);
         EXPECT_TRUE(server.message(index).contains("Date: Fri, 07 Mar 2025 14:05:09 -0300\r\n"));
         EXPECT_EQ(mail.value("body_charset").toString(), "utf-8");
-        EXPECT_EQ(mail.value("body").toString().remove('\r'), QString::fromUtf8("Olá – “aspas” e 10 €\nfim\n"));
+        EXPECT_EQ(mail.value("body").toString().remove('\r'),
+                  QString::fromUtf8("Olá – “aspas” e 10 €\nfim\n"));
         EXPECT_EQ(json(mail.value("defects").toArray()), "[]");
         for (const QJsonValue& h : mail.value("headers").toArray()) {
             EXPECT_NE(h.toString(), "Bcc");

@@ -4,12 +4,12 @@
 #include "SmtpSettings.h"
 #include "TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QElapsedTimer>
-#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -21,7 +21,7 @@ using quillo::test::WriteBytes;
 
 namespace {
 class SMTPConfig : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         saved = Mail();
         Mail().extraCaFile = TestSmtpServer::certificate();
@@ -119,8 +119,8 @@ TEST_F(SMTPConfig, AReminderWithTheCollectionFooterArrivesOverEachTransport) {
         useServer(cfg, preset, server);
         QStringList body = {"Ana, por favor devolva o livro Dom Casmurro."};
         body << CollectionMailFooter();
-        ASSERT_TRUE(cfg.SendMail("Lembrete", body, "jo@teste.local", "ana@teste.local", QString(), QString(), 0,
-                                 true, nullptr))
+        ASSERT_TRUE(cfg.SendMail("Lembrete", body, "jo@teste.local", "ana@teste.local", QString(),
+                                 QString(), 0, true, nullptr))
             << cfg.mmoInfo().join('\n').toStdString();
         ASSERT_EQ(server.count(), 1);
         const QByteArray mail = server.message(0);
@@ -144,9 +144,11 @@ TEST_F(SMTPConfig, FeedBackGoesToTheAccountWrappedForTheReader) {
     ASSERT_EQ(server.count(), 1);
     EXPECT_FALSE(server.message(0).contains(QByteArray("JPEGDATA").toBase64()));
     WriteBytes(dir.filePath("Tervia Logo Bilboard.jpg"), "JPEGDATA");
-    ASSERT_TRUE(cfg.FeedBack("Crash no projeto", {"linha 1", "linha 2"}, "jo@teste.local", 0, true));
+    ASSERT_TRUE(
+        cfg.FeedBack("Crash no projeto", {"linha 1", "linha 2"}, "jo@teste.local", 0, true));
     ASSERT_EQ(server.count(), 2);
-    EXPECT_EQ(server.envelope(1), (QStringList{"jo@teste.local", TestSmtpServer::user(), "copia@teste.local"}));
+    EXPECT_EQ(server.envelope(1),
+              (QStringList{"jo@teste.local", TestSmtpServer::user(), "copia@teste.local"}));
     EXPECT_TRUE(server.message(1).contains("<pre>\r\nlinha 1\r\nlinha 2\r\n</pre>"));
     EXPECT_TRUE(server.message(1).contains(QByteArray("JPEGDATA").toBase64()));
 }
@@ -161,7 +163,8 @@ TEST_F(SMTPConfig, TheConfiguredServerIsTriedWhateverTheConnectivityFlagSays) {
     useServer(cfg, 1, server);
     cfg.fields().EMail = "jo@teste.local";
     InternetReachable = false;
-    EXPECT_TRUE(cfg.SendMail("x", {"y"}, "a@teste.local", "d@teste.local", {}, {}, 1, false, nullptr))
+    EXPECT_TRUE(
+        cfg.SendMail("x", {"y"}, "a@teste.local", "d@teste.local", {}, {}, 1, false, nullptr))
         << cfg.mmoInfo().join('\n').toStdString();
     EXPECT_TRUE(cfg.FeedBack("Crash no projeto", {"linha"}, "jo@teste.local", 0, true));
     QSignalSpy tested(&cfg, &TSMTPConfig::testFinished);

@@ -1,14 +1,14 @@
 // The SMTP and connection windows, driven through their controls.
+#include "ConnectionWindow.h"
 #include "Connectivity.h"
 #include "MailServers.h"
 #include "MailSettings.h"
 #include "SmtpSettings.h"
-#include "ConnectionWindow.h"
 #include "SmtpSettingsWindow.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,7 +55,9 @@ TEST(SMTPWindow, PresetsDefaultsAndATestSending) {
     w.edtEmpresa->setText("Casa");
     w.Aceitar();
     EXPECT_EQ(w.lblInfo->text(), "Gravado com sucesso.");
-    EXPECT_EQ(QSettings(dir.filePath("SMTPConfig.ini"), QSettings::IniFormat).value("SMTP/Porta").toString(),
+    EXPECT_EQ(QSettings(dir.filePath("SMTPConfig.ini"), QSettings::IniFormat)
+                  .value("SMTP/Porta")
+                  .toString(),
               QString::number(server.port()));
     QSignalSpy tested(&cfg, &TSMTPConfig::testFinished);
     w.TestarEnvio();
@@ -63,7 +65,8 @@ TEST(SMTPWindow, PresetsDefaultsAndATestSending) {
     EXPECT_TRUE(cfg.p_TestOK());
     EXPECT_EQ(w.lblInfo->text(), "Uma mensagem foi enviada para: jo@teste.local");
     ASSERT_EQ(server.count(), 1);
-    EXPECT_TRUE(server.message(0).contains("Subject: Teste de envio SMTP Config Tervia System BRFeed From: Casa"));
+    EXPECT_TRUE(server.message(0).contains(
+        "Subject: Teste de envio SMTP Config Tervia System BRFeed From: Casa"));
 }
 
 // The window built at start must not show, nor write back, what the wizard replaced later.
@@ -150,7 +153,8 @@ TEST(SMTPWindow, ATestSaysWhyItFailed) {
         EXPECT_FALSE(w.btnTestar->isEnabled());
         ASSERT_TRUE(tested.wait(20000));
         EXPECT_TRUE(w.btnTestar->isEnabled());
-        EXPECT_TRUE(w.lblInfo->text().startsWith(QString::fromUtf8(c.status))) << w.lblInfo->text().toStdString();
+        EXPECT_TRUE(w.lblInfo->text().startsWith(QString::fromUtf8(c.status)))
+            << w.lblInfo->text().toStdString();
     }
     EXPECT_EQ(tls.count(), 1);
     Mail() = saved;
@@ -228,11 +232,14 @@ TEST(ConnectionWindow, ShowsTheProbeGoingFromReachableToUnreachable) {
     QTest::mouseClick(w.btnChecar, Qt::LeftButton);
     ASSERT_TRUE(done.wait(10000));
     EXPECT_EQ(w.lblInternet->text(), QString::fromUtf8("Internet: inacessível"));
-    EXPECT_TRUE(w.mmoLog->toPlainText().split('\n').first().endsWith(QString::fromUtf8("Conexão com internet perdida.")));
+    EXPECT_TRUE(w.mmoLog->toPlainText().split('\n').first().endsWith(
+        QString::fromUtf8("Conexão com internet perdida.")));
 
     w.chkAuto->setChecked(true);
     EXPECT_FALSE(w.btnChecar->isEnabled());
     QTest::mouseClick(w.btnAceitar, Qt::LeftButton);
     EXPECT_EQ(w.lblStatus->text(), "Gravado com sucesso.");
-    EXPECT_TRUE(QSettings(dir.filePath("CheckLan.ini"), QSettings::IniFormat).value("CheckCom/Auto").toBool());
+    EXPECT_TRUE(QSettings(dir.filePath("CheckLan.ini"), QSettings::IniFormat)
+                    .value("CheckCom/Auto")
+                    .toBool());
 }

@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 namespace {
-QString Key() { return QStringLiteral("quillo-teste-instancia-%1").arg(QCoreApplication::applicationPid()); }
+QString Key() {
+    return QStringLiteral("quillo-teste-instancia-%1").arg(QCoreApplication::applicationPid());
+}
 
 // The helper program as user "nobody".
 void AsNobody(QProcess& aProcess, const QStringList& aArgs) {

@@ -26,8 +26,8 @@ TEST(SleepWatch, FollowsPrepareForSleepAndWithoutABusNeverSleeps) {
         ASSERT_TRUE(watch.listening());
         QSignalSpy spy(&watch, &SleepWatch::sleeping);
         for (bool starting : {true, false}) {
-            QDBusMessage signal = QDBusMessage::createSignal("/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-                                                             "PrepareForSleep");
+            QDBusMessage signal = QDBusMessage::createSignal(
+                "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep");
             signal << starting;
             ASSERT_TRUE(logind.send(signal));
             ASSERT_TRUE(spy.wait(3000));
@@ -39,7 +39,9 @@ TEST(SleepWatch, FollowsPrepareForSleepAndWithoutABusNeverSleeps) {
     daemon.terminate();
     daemon.waitForFinished(3000);
 
-    SleepWatch offline(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), "no-bus"), nullptr);
+    SleepWatch offline(
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), "no-bus"),
+        nullptr);
     EXPECT_FALSE(offline.listening());
     EXPECT_FALSE(offline.asleep());
 }

@@ -1,8 +1,8 @@
 // Under Xvfb: libVLC draws real frames into the player's window.
 #include "PlayerTestSupport.h"
+#include "PlayerWindow.h"
 #include "VlcPlayer.h"
 #include "VolumeController.h"
-#include "PlayerWindow.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -27,8 +27,9 @@ TEST(ReelboxFrame, AFrameShowsInTheWindow) {
     // The screen, not the widget: an embedded video surface grabs black.
     QWidget* surface = player.videoSurface();
     const QPoint at = surface->mapToGlobal(QPoint(0, 0));
-    const QImage shot =
-        QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), surface->width(), surface->height()).toImage();
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, at.x(), at.y(), surface->width(), surface->height())
+                            .toImage();
     ASSERT_FALSE(shot.isNull());
     if (const QString keep = qEnvironmentVariable("REELBOX_FRAME_SHOT"); !keep.isEmpty())
         QGuiApplication::primaryScreen()->grabWindow(0).save(keep);  // to look at by eye

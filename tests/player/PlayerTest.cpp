@@ -1,8 +1,8 @@
 // Real libVLC playback with dummy video and audio output.
 #include "PlayerTestSupport.h"
+#include "PlayerWindow.h"
 #include "VlcPlayer.h"
 #include "VolumeController.h"
-#include "PlayerWindow.h"
 
 #include <QFile>
 #include <QLabel>
@@ -78,7 +78,8 @@ TEST(Player, PlaysPausesResumesAndStops) {
     p->Pause();
     EXPECT_TRUE(QTest::qWaitFor([&] { return p->player()->isPlaying(); }, 5000));
     p->Stop();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !p->player()->isPlaying() && !p->player()->isPaused(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !p->player()->isPlaying() && !p->player()->isPaused(); }, 5000));
 }
 
 TEST(Player, NextOnTheLastAndPreviousOnTheFirstReplayThatEntry) {

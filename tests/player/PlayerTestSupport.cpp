@@ -4,7 +4,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-
 QString TestVideo() {
     static QTemporaryDir dir;
     static const QString path = [] {
@@ -12,8 +11,9 @@ QString TestVideo() {
         QDir().mkpath(folder);
         const QString file = folder + "/video.webm";
         QProcess ffmpeg;
-        ffmpeg.start("ffmpeg", {"-loglevel", "error", "-f", "lavfi", "-i", "testsrc=duration=3:size=320x240:rate=10",
-                                "-c:v", "libvpx", "-b:v", "300k", "-y", file});
+        ffmpeg.start("ffmpeg", {"-loglevel", "error", "-f", "lavfi", "-i",
+                                "testsrc=duration=3:size=320x240:rate=10", "-c:v", "libvpx", "-b:v",
+                                "300k", "-y", file});
         if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0) return QString();
         return file;
     }();

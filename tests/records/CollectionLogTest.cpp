@@ -1,7 +1,7 @@
 #include "Clock.h"
+#include "CollectionLog.h"
 #include "TestSupport.h"
 #include "TextFile.h"
-#include "CollectionLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +16,7 @@ namespace {
 const QString kLoan = QStringLiteral("jo_ana_Livro_Dom Casmurro_201537_953");
 
 class Cobrancas : public ::testing::Test {
-protected:
+  protected:
     QTemporaryDir dir;
     LogCapture log;
 };
@@ -32,7 +32,9 @@ TEST_F(Cobrancas, OnlyEntriesWithAnEventAreWrittenAndTheyReloadInOrder) {
         log1.CobrancaIns("16/03/2015");
         TCobranca* call = log1.p_CobrancaAtu();
         call->p_Fonema().set_p_Fone("(11) 5555-0000");
-        call->p_Fonema().p_Obs() << "prometeu devolver" << "" << "na sexta";
+        call->p_Fonema().p_Obs() << "prometeu devolver"
+                                 << ""
+                                 << "na sexta";
         call->set_p_FonemaRegistrado(true);
         ASSERT_TRUE(log1.Save());
         EXPECT_TRUE(QFile::exists(dir.filePath(kLoan + ".Cobra")));
@@ -49,7 +51,8 @@ TEST_F(Cobrancas, OnlyEntriesWithAnEventAreWrittenAndTheyReloadInOrder) {
     EXPECT_FALSE(back.p_CobrancaAtu()->p_EmailEnviado());
     EXPECT_TRUE(back.p_CobrancaAtu()->p_FonemaRegistrado());
     EXPECT_EQ(back.p_CobrancaAtu()->p_Fonema().p_Fone(), "(11) 5555-0000");
-    EXPECT_EQ(back.p_CobrancaAtu()->p_Fonema().p_Obs(), (QStringList{"prometeu devolver", "", "na sexta"}));
+    EXPECT_EQ(back.p_CobrancaAtu()->p_Fonema().p_Obs(),
+              (QStringList{"prometeu devolver", "", "na sexta"}));
 
     // A date not logged before is created anew, with the time of now.
     EXPECT_EQ(back.CobrancaFind("13/03/2015"), -1);
@@ -65,17 +68,19 @@ TEST_F(Cobrancas, OnlyEntriesWithAnEventAreWrittenAndTheyReloadInOrder) {
 TEST_F(Cobrancas, UnsafeIdentifiersStayInsideTheDataFolder) {
     const QString sub = dir.filePath("dados");
     ASSERT_TRUE(QDir().mkpath(sub));
-    for (const QString& id : {QStringLiteral("eu_ele_Livro_a/b_2015310_900"), QStringLiteral("../../x"),
-                              QStringLiteral("..")}) {
+    for (const QString& id : {QStringLiteral("eu_ele_Livro_a/b_2015310_900"),
+                              QStringLiteral("../../x"), QStringLiteral("..")}) {
         TCobrancaManager log1(id, sub);
         log1.CobrancaIns("10/03/2015");
         log1.p_CobrancaAtu()->set_p_EmailEnviado(true);
         ASSERT_TRUE(log1.Save()) << id.toStdString();
-        EXPECT_EQ(QFileInfo(log1.documentFileName()).absolutePath(), QFileInfo(sub).absoluteFilePath());
+        EXPECT_EQ(QFileInfo(log1.documentFileName()).absolutePath(),
+                  QFileInfo(sub).absoluteFilePath());
         TCobrancaManager back(id, sub);  // the same identifier finds the same file
         EXPECT_EQ(back.p_Count(), 1) << id.toStdString();
     }
-    EXPECT_EQ(QDir(sub).entryList(QDir::Files).size(), 3) << QDir(sub).entryList(QDir::Files).join(' ').toStdString();
+    EXPECT_EQ(QDir(sub).entryList(QDir::Files).size(), 3)
+        << QDir(sub).entryList(QDir::Files).join(' ').toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 0);
     // Inside the document the identifier is kept as it is.
     QStringList lines;
@@ -92,7 +97,8 @@ TEST_F(Cobrancas, ALogStoredUnderTheEarlierNameOfItsLoanIsFound) {
         ASSERT_TRUE(first.Save());
     }
     // Earlier versions named the file by the identifier as it is.
-    const QString present = dir.filePath(QString::fromUtf8("eu_ele_Livro_100%25 Jovem_2015310_900.Cobra"));
+    const QString present =
+        dir.filePath(QString::fromUtf8("eu_ele_Livro_100%25 Jovem_2015310_900.Cobra"));
     ASSERT_TRUE(QFile::rename(present, dir.filePath(id + ".Cobra")));
     TCobrancaManager back(id, dir.path());
     EXPECT_EQ(back.p_Count(), 1);
@@ -101,12 +107,14 @@ TEST_F(Cobrancas, ALogStoredUnderTheEarlierNameOfItsLoanIsFound) {
 }
 
 TEST_F(Cobrancas, AnEntryMissingKeysKeepsWhatItHas) {
-    quillo::test::WriteBytes(dir.filePath(kLoan + ".Cobra"),
-                             ("<Section Nome=\"" + kLoan + "\">\r\n"
-                              "  <Header Nome=\"10/03/2015\t08:00:00\">\r\n"
-                              "    <Key Nome=\"emailEnviado\" Tipo=\"Boolean\">\r\n      True\r\n    </key>\r\n"
-                              "  </Header>\r\n</Section>\r\n</Manager>\r\n")
-                                 .toUtf8());
+    quillo::test::WriteBytes(
+        dir.filePath(kLoan + ".Cobra"),
+        ("<Section Nome=\"" + kLoan +
+         "\">\r\n"
+         "  <Header Nome=\"10/03/2015\t08:00:00\">\r\n"
+         "    <Key Nome=\"emailEnviado\" Tipo=\"Boolean\">\r\n      True\r\n    </key>\r\n"
+         "  </Header>\r\n</Section>\r\n</Manager>\r\n")
+            .toUtf8());
     TCobrancaManager back(kLoan, dir.path());
     ASSERT_EQ(back.CobrancaFind("10/03/2015"), 0);
     EXPECT_TRUE(back.p_CobrancaAtu()->p_EmailEnviado());

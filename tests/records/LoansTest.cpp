@@ -1,9 +1,9 @@
 #include "Clock.h"
+#include "Exceptions.h"
+#include "Loans.h"
 #include "LocaleText.h"
 #include "TestSupport.h"
 #include "TextFile.h"
-#include "Loans.h"
-#include "Exceptions.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -20,10 +20,11 @@ using quillo::test::WriteBytes;
 
 namespace {
 class Emprestimos : public ::testing::Test {
-protected:
+  protected:
     // A loan of Dom Casmurro from jo to ana, registered at the given moment.
     TEmprestimo& newLoan(TEmprestimoManager& reg, const QString& data = "07/03/2015",
-                         const QString& hora = "09:05:03", const QString& coisa = "Livro\tDom Casmurro") {
+                         const QString& hora = "09:05:03",
+                         const QString& coisa = "Livro\tDom Casmurro") {
         reg.EmprestimoIns();
         TEmprestimo& e = *reg.p_EmprestimoAtu();
         e.set_p_Eu(QString::fromUtf8("jo\tJoão"));
@@ -140,10 +141,13 @@ TEST_F(Emprestimos, OverdueMeansACollectionFallsDueToday) {
     reg.set_p_onFindAtrazados([&](const QString& id) { atrazados << id; });
     reg.set_p_onFindMines([&](const QString& l) { mines << l; });
     reg.findAtrazados("jo");
-    EXPECT_EQ(atrazados, (QStringList{"jo_ana_Livro_Dom Casmurro_201537_953", "jo_ana_Livro_Iracema_201537_954"}));
+    EXPECT_EQ(atrazados, (QStringList{"jo_ana_Livro_Dom Casmurro_201537_953",
+                                      "jo_ana_Livro_Iracema_201537_954"}));
     reg.findMines("jo");
     ASSERT_EQ(mines.size(), 3);
-    EXPECT_EQ(mines[1], "jo\tana\tLivro\tIracema\t07/03/2015\tjo_ana_Livro_Iracema_201537_954\tAtrazado\tQuillo Para");
+    EXPECT_EQ(mines[1],
+              "jo\tana\tLivro\tIracema\t07/03/"
+              "2015\tjo_ana_Livro_Iracema_201537_954\tAtrazado\tQuillo Para");
     EXPECT_TRUE(mines[2].endsWith("\tEm dia\tQuillo Para"));
 
     EXPECT_TRUE(reg.verifyObject("LIVRO", "iracema"));
@@ -184,7 +188,8 @@ TEST_F(Emprestimos, SavedRegisterReloadsAndAReturnMovesTheLoanToTheHistory) {
     EXPECT_TRUE(e.p_CobraAuto());
     EXPECT_EQ(e.p_CobraECVezes(), 4);
     EXPECT_EQ(e.p_CobraECInterval(), 2);
-    EXPECT_EQ(e.p_CobraEmailText(), (QStringList{QString::fromUtf8("Olá Ana,"), "", "devolve o livro?"}));
+    EXPECT_EQ(e.p_CobraEmailText(),
+              (QStringList{QString::fromUtf8("Olá Ana,"), "", "devolve o livro?"}));
     EXPECT_EQ(e.p_DatasCobranca(), QStringList{"12/03/2015"});
     ASSERT_NE(e.p_CobrancaManager(), nullptr);
     EXPECT_EQ(e.p_CobrancaManager()->p_Count(), 1);
@@ -219,13 +224,19 @@ TEST_F(Emprestimos, DamagedSectionsKeepTheirOtherFields) {
     EXPECT_EQ(reg.p_EmprestimoAtu()->p_MyMail(), "");
     EXPECT_TRUE(reg.verifyObject("Livro", "A"));
     for (const char* key : {"EU", "PQuem", "DataCad"})
-        EXPECT_EQ(log.count(QStringLiteral("1 empréstimo sem a chave %1: \"x_y_Livro_A_201537_953\"").arg(key)), 1)
+        EXPECT_EQ(
+            log.count(
+                QStringLiteral("1 empréstimo sem a chave %1: \"x_y_Livro_A_201537_953\"").arg(key)),
+            1)
             << key;
     EXPECT_EQ(log.count("chave \"CobraECInterval\" (Integer): valor \"dois\""), 1);
     // A damaged interval would book collections backwards: the default of 3 days instead.
     EXPECT_EQ(reg.p_EmprestimoAtu()->p_CobraECInterval(), 3);
     // The store gives the reader its default for a value that does not convert, and says so.
-    EXPECT_EQ(log.count("o valor \"dois\" da chave \"CobraECInterval\" não é Integer; usado o padrão \"3\""), 1);
+    EXPECT_EQ(
+        log.count(
+            "o valor \"dois\" da chave \"CobraECInterval\" não é Integer; usado o padrão \"3\""),
+        1);
     EXPECT_EQ(log.count("com datas de cobrança inválidas: 31/02/2015"), 1);
     EXPECT_EQ(reg.p_EmprestimoAtu()->p_DatasCobranca().size(), 2);  // kept as they were
 }
@@ -264,12 +275,19 @@ TEST_F(Emprestimos, Description) {
     log1.CobrancaIns("13/03/2015");
     log1.p_CobrancaAtu()->set_p_EmailEnviado(true);
     log1.p_CobrancaAtu()->p_Fonema().set_p_Fone("(11) 5555-0000");
-    log1.p_CobrancaAtu()->p_Fonema().p_Obs() << "prometeu" << "na sexta";
+    log1.p_CobrancaAtu()->p_Fonema().p_Obs() << "prometeu"
+                                             << "na sexta";
     const QStringList mail{"Email enviado: 10/03/2015", "", "Email enviado: 13/03/2015", ""};
     const QStringList calls{"", "(11) 5555-0000", "prometeu", "na sexta"};
     // Per entry: its e-mail, then its call.
-    const QStringList both{"Email enviado: 10/03/2015", "", "",
-                           "Email enviado: 13/03/2015", "", "(11) 5555-0000", "prometeu", "na sexta"};
+    const QStringList both{"Email enviado: 10/03/2015",
+                           "",
+                           "",
+                           "Email enviado: 13/03/2015",
+                           "",
+                           "(11) 5555-0000",
+                           "prometeu",
+                           "na sexta"};
     const struct {
         const char* what;
         QString quando;
@@ -277,12 +295,14 @@ TEST_F(Emprestimos, Description) {
         QStringList history;
     } cases[] = {
         {"in time", TEmprestimo::Dias(), false, true, true, true, {}},
-        {"overdue, automatic, e-mail and phone", TEmprestimo::Dias(), true, true, true, true, mail + calls},
+        {"overdue, automatic, e-mail and phone", TEmprestimo::Dias(), true, true, true, true,
+         mail + calls},
         {"overdue, automatic, e-mail only", TEmprestimo::Dias(), true, true, true, false, mail},
         {"overdue, automatic, phone only", TEmprestimo::Dias(), true, true, false, true, calls},
         {"overdue, by hand", TEmprestimo::Dias(), true, false, false, false, both},
         {"open-ended", TEmprestimo::Indeterminado(), false, false, true, true, both},
-        {"open-ended and overdue by hand", TEmprestimo::Indeterminado(), true, false, false, false, both + both},
+        {"open-ended and overdue by hand", TEmprestimo::Indeterminado(), true, false, false, false,
+         both + both},
     };
     for (const auto& c : cases) {
         e.set_p_CobraQuando(c.quando);
@@ -294,7 +314,8 @@ TEST_F(Emprestimos, Description) {
         const qsizetype at = info.indexOf(QString::fromUtf8("Histórico de contatos"));
         ASSERT_GE(at, 0) << c.what;
         EXPECT_EQ(info.mid(at + 1), c.history) << c.what;
-        EXPECT_EQ(info[8], QString::fromUtf8(c.atrazado ? "Está Atrazado" : "Está Em dia")) << c.what;
+        EXPECT_EQ(info[8], QString::fromUtf8(c.atrazado ? "Está Atrazado" : "Está Em dia"))
+            << c.what;
     }
     e.set_p_CobraQuando(TEmprestimo::DataDeVencimento());
     e.set_p_CobraQuandoTempo("20/03/2015");
@@ -319,7 +340,8 @@ void RoundTripTwoLoans() {
             e.set_p_OQ(thing);
             e.set_p_DataCad(quillo::ShortDateText(quillo::Today()));
             e.set_p_HoraCad(quillo::LongTimeText(quillo::Now().time()));
-            e.set_p_CobraHoraEnvio(quillo::LongTimeText(QTime(14 + int(reg.p_Index()), 0)));  // a free slot each
+            e.set_p_CobraHoraEnvio(
+                quillo::LongTimeText(QTime(14 + int(reg.p_Index()), 0)));  // a free slot each
             e.set_p_CobraQuando(TEmprestimo::Dias());
             e.set_p_CobraQuandoTempo("5");
             e.ScheduleNewLoan();
@@ -364,12 +386,14 @@ TEST_F(Emprestimos, LoansKeepTheirIdentifiersAndDatesUnderTheSystemLocale) {
 
 TEST_F(Emprestimos, AnIntervalBelowOneDayFallsBackToThree) {
     for (const char* stored : {"-1", "0", "99999999999999999999"}) {
-        WriteBytes(dir.filePath("Emprestimos.empst"),
-                   QByteArray("<Section Nome=\"x\">\r\n<Key Nome=\"ID\" Tipo=\"String\">\r\n      x\r\n</key>\r\n"
-                              "<Key Nome=\"CobraQuando\" Tipo=\"String\">\r\n      Dias\r\n</key>\r\n"
-                              "<Key Nome=\"HoraEnvio\" Tipo=\"String\">\r\n      14:00:00\r\n</key>\r\n"
-                              "<Key Nome=\"CobraECInterval\" Tipo=\"Integer\">\r\n      ") +
-                       stored + "\r\n</key>\r\n</Section>\r\n</Manager>\r\n");
+        WriteBytes(
+            dir.filePath("Emprestimos.empst"),
+            QByteArray(
+                "<Section Nome=\"x\">\r\n<Key Nome=\"ID\" Tipo=\"String\">\r\n      x\r\n</key>\r\n"
+                "<Key Nome=\"CobraQuando\" Tipo=\"String\">\r\n      Dias\r\n</key>\r\n"
+                "<Key Nome=\"HoraEnvio\" Tipo=\"String\">\r\n      14:00:00\r\n</key>\r\n"
+                "<Key Nome=\"CobraECInterval\" Tipo=\"Integer\">\r\n      ") +
+                stored + "\r\n</key>\r\n</Section>\r\n</Manager>\r\n");
         QTemporaryDir calendarDir;  // every case books on an empty calendar
         TCtrlDataMan emptyCalendar(calendarDir.path());
         TEmprestimoManager reg("Emprestimos", dir.path(), &emptyCalendar);
@@ -384,9 +408,10 @@ TEST_F(Emprestimos, AnIntervalBelowOneDayFallsBackToThree) {
     // Numbers below one are the register's to refuse; one that does not even convert (it
     // overflows) gets the default from the store.
     EXPECT_EQ(log.count("intervalo de cobrança inválido"), 2);
-    EXPECT_EQ(log.count("o valor \"99999999999999999999\" da chave \"CobraECInterval\" não é Integer; "
-                        "usado o padrão \"3\""),
-              1);
+    EXPECT_EQ(
+        log.count("o valor \"99999999999999999999\" da chave \"CobraECInterval\" não é Integer; "
+                  "usado o padrão \"3\""),
+        1);
 }
 
 TEST_F(Emprestimos, AListingGoesOnAfterAFailingHandler) {
@@ -467,7 +492,8 @@ TEST_F(Emprestimos, RecordsLackingAKeyGiveOneEntryWithTheCountAndTheFirstNames) 
     const auto strip = [](const QString& file, const char* key) {
         QString text = QString::fromLatin1(quillo::test::ReadBytes(file));  // byte for byte
         const qsizetype before = text.size();
-        text.remove(QRegularExpression(QStringLiteral("<Key Nome=\"%1\"[^<]*</key>\\r\\n").arg(key)));
+        text.remove(
+            QRegularExpression(QStringLiteral("<Key Nome=\"%1\"[^<]*</key>\\r\\n").arg(key)));
         ASSERT_LT(text.size(), before) << file.toStdString();
         WriteBytes(file, text.toLatin1());
     };
@@ -483,14 +509,15 @@ TEST_F(Emprestimos, RecordsLackingAKeyGiveOneEntryWithTheCountAndTheFirstNames) 
         firstLogs << '"' + ids[i] + " 10/03/2015\t09:30:00\"";
     }
     EXPECT_EQ(log.count("sem a chave CobraECVezes"), 1);
-    EXPECT_EQ(log.count(QString::fromUtf8("12 empréstimos sem a chave CobraECVezes: ") + first.join(", ") +
-                        " e mais 7"),
+    EXPECT_EQ(log.count(QString::fromUtf8("12 empréstimos sem a chave CobraECVezes: ") +
+                        first.join(", ") + " e mais 7"),
               1)
         << log.lines().join('\n').toStdString();
     // The collection logs read while the loans load: one entry for all of them.
     EXPECT_EQ(log.count("sem a chave fonemaRegistrado"), 1);
-    EXPECT_EQ(log.count(QString::fromUtf8("12 registros de cobrança sem a chave fonemaRegistrado: ") +
-                        firstLogs.join(", ") + " e mais 7"),
-              1)
+    EXPECT_EQ(
+        log.count(QString::fromUtf8("12 registros de cobrança sem a chave fonemaRegistrado: ") +
+                  firstLogs.join(", ") + " e mais 7"),
+        1)
         << log.lines().join('\n').toStdString();
 }

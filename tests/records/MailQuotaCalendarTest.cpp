@@ -1,5 +1,5 @@
-#include "TestSupport.h"
 #include "MailQuotaCalendar.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +11,7 @@ using quillo::test::LogCapture;
 
 namespace {
 class Calendario : public ::testing::Test {
-protected:
+  protected:
     QTemporaryDir dir;
     LogCapture log;
 };
@@ -22,7 +22,8 @@ TEST_F(Calendario, HourAndDayLimitsMoveRemindersToLaterDates) {
     QList<int> hourRefusals;
     QStringList refused;
     cal.set_p_OnMaxMailHoraFind([&](int n) { hourRefusals << n; });
-    cal.set_p_DoOnHoraAddNegado([&](const QString& d, const QString& h) { refused << d + " " + h; });
+    cal.set_p_DoOnHoraAddNegado(
+        [&](const QString& d, const QString& h) { refused << d + " " + h; });
 
     EXPECT_GE(cal.horaAdd("10/03/2015", "14:30:00", "emp1"), 0);
     EXPECT_EQ(cal.p_DataAtu()->p_HoraAtu()->p_Hora(), "14:00:00");
@@ -40,10 +41,12 @@ TEST_F(Calendario, HourAndDayLimitsMoveRemindersToLaterDates) {
     EXPECT_EQ(day->ctrlMaxMailFind(), 3);
 
     // Fill the day to its limit of 6: it becomes unavailable and reminders move on.
-    for (const char* h : {"1:00:00", "2:00:00", "3:00:00"}) EXPECT_GE(cal.horaAdd("10/03/2015", h, "x"), 0);
+    for (const char* h : {"1:00:00", "2:00:00", "3:00:00"})
+        EXPECT_GE(cal.horaAdd("10/03/2015", h, "x"), 0);
     EXPECT_EQ(cal.VerificarData("10/03/2015"), TCtrlDataMan::Indisponivel());
     EXPECT_EQ(cal.GetDataForID("10/03/2015", "5:00:00", "emp5"), "11/03/2015");
-    EXPECT_EQ(cal.GetDataForID("10/03/2015", "14:00:00", "emp6"), "12/03/2015");  // 11/03 14h is taken
+    EXPECT_EQ(cal.GetDataForID("10/03/2015", "14:00:00", "emp6"),
+              "12/03/2015");  // 11/03 14h is taken
 }
 
 TEST_F(Calendario, UnknownDatesAreAvailableAndNotCreated) {
@@ -91,7 +94,8 @@ TEST_F(Calendario, ManyRemindersFromOneDateFillTheFollowingDatesInOrder) {
     cal.set_p_MaxEmailDia(3);
     QDate expected(2015, 3, 10);
     for (int i = 0; i < 40; ++i) {
-        EXPECT_EQ(cal.GetDataForID("10/03/2015", "14:00:00", QString("emp%1").arg(i)), expected.toString("dd/MM/yyyy"));
+        EXPECT_EQ(cal.GetDataForID("10/03/2015", "14:00:00", QString("emp%1").arg(i)),
+                  expected.toString("dd/MM/yyyy"));
         expected = expected.addDays(1);
     }
     // Other hours still find room on the first dates, up to the daily limit.

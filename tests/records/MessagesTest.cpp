@@ -1,5 +1,5 @@
-#include "TestSupport.h"
 #include "CollectionLog.h"
+#include "TestSupport.h"
 
 #include <QTemporaryDir>
 
@@ -17,7 +17,9 @@ TEST(Recados, TitlesIgnoreCaseAndReadMessagesAreKeptOnlyWhenAsked) {
         reg.p_RecadoAtu()->set_p_PQuem("ana");
         reg.p_RecadoAtu()->set_p_email("ana@mail.com");
         reg.p_RecadoAtu()->set_p_DoCadastro(riMisto);
-        reg.p_RecadoAtu()->p_Recado() << "sobre o livro" << "" << "urgente";
+        reg.p_RecadoAtu()->p_Recado() << "sobre o livro"
+                                      << ""
+                                      << "urgente";
         reg.RecadoIns("LIGAR PARA ANA");
         EXPECT_EQ(reg.p_Count(), 1);
         reg.RecadoIns("Pagar Bruno");
@@ -58,9 +60,10 @@ TEST(Recados, TitlesIgnoreCaseAndReadMessagesAreKeptOnlyWhenAsked) {
 TEST(Recados, AMessageWithoutLidoIsUnread) {
     QTemporaryDir dir;
     LogCapture log;
-    WriteBytes(dir.filePath("Recado Manager.Recado"),
-               "<Section Nome=\"Oi\">\r\n<Key Nome=\"Titulo\" Tipo=\"String\">\r\n      Oi\r\n</key>\r\n"
-               "</Section>\r\n</Manager>\r\n");
+    WriteBytes(
+        dir.filePath("Recado Manager.Recado"),
+        "<Section Nome=\"Oi\">\r\n<Key Nome=\"Titulo\" Tipo=\"String\">\r\n      Oi\r\n</key>\r\n"
+        "</Section>\r\n</Manager>\r\n");
     TRecadoManager reg("Recado Manager", dir.path());
     ASSERT_EQ(reg.RecadoFind("oi"), 0);
     EXPECT_FALSE(reg.p_RecadoAtu()->p_Lido());
@@ -72,7 +75,8 @@ TEST(Recados, AMessageIsFoundByItsTitleEvenWhenItsSectionSaysOtherwise) {
     QTemporaryDir dir;
     LogCapture log;
     WriteBytes(dir.filePath("Recado Manager.Recado"),
-               "<Section Nome=\"Velho\">\r\n<Key Nome=\"Titulo\" Tipo=\"String\">\r\n      Novo\r\n</key>\r\n"
+               "<Section Nome=\"Velho\">\r\n<Key Nome=\"Titulo\" Tipo=\"String\">\r\n      "
+               "Novo\r\n</key>\r\n"
                "</Section>\r\n</Manager>\r\n");
     TRecadoManager reg("Recado Manager", dir.path());
     ASSERT_EQ(reg.RecadoFind("novo"), 0);

@@ -1,14 +1,14 @@
+#include "People.h"
 #include "TestSupport.h"
 #include "TextFile.h"
-#include "People.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <limits>
 #include <functional>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ using quillo::test::WriteBytes;
 
 namespace {
 class Pessoas : public ::testing::Test {
-protected:
+  protected:
     QTemporaryDir dir;
     LogCapture log;
 };
@@ -207,6 +207,8 @@ TEST_F(Pessoas, ManyContactsTakeLinearTime) {
         for (const QString& t : types) sink += p.EnderFind(t.toLower());
     });
     EXPECT_NE(sink, 0);
-    EXPECT_LT(contacts, 40 * anchor) << "contacts " << contacts << " ns, anchor " << anchor << " ns";
-    EXPECT_LT(addresses, 40 * anchor) << "addresses " << addresses << " ns, anchor " << anchor << " ns";
+    EXPECT_LT(contacts, 40 * anchor)
+        << "contacts " << contacts << " ns, anchor " << anchor << " ns";
+    EXPECT_LT(addresses, 40 * anchor)
+        << "addresses " << addresses << " ns, anchor " << anchor << " ns";
 }

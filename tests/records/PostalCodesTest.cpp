@@ -1,5 +1,5 @@
-#include "TestSupport.h"
 #include "PostalCodes.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QProcess>
@@ -87,8 +87,9 @@ TEST(Cep, ApostrophesUnsortedFilesAndMissingFiles) {
     WriteBytes(dir.filePath("cep_log_index.cep"), "'01000'\t'SP'\r\n");
     WriteBytes(dir.filePath("uf.cep"), "'SP'\t'S\xE3o Paulo'\r\n");
     // Not sorted by code: a halving search may miss a code that is there.
-    WriteBytes(dir.filePath("sp.cep"), "'01000-300'\tA\tR1\tB\tRua\r\n'01000-100'\tA\tR2\tB\tRua\r\n"
-                                       "'01000-200'\tA\tR3\tB\tRua\r\n");
+    WriteBytes(dir.filePath("sp.cep"),
+               "'01000-300'\tA\tR1\tB\tRua\r\n'01000-100'\tA\tR2\tB\tRua\r\n"
+               "'01000-200'\tA\tR3\tB\tRua\r\n");
     TCepManager cep(dir.path());  // cep_unico.cep is missing: logged, not fatal
     EXPECT_EQ(log.count("cep_unico.cep (arquivo ausente)"), 1);
     cep.setUFbyCEP("01000300");
@@ -102,12 +103,14 @@ TEST(Cep, ApostrophesUnsortedFilesAndMissingFiles) {
 
 TEST(Cep, ImportScriptBuildsFilesTheDirectoryReads) {
     QTemporaryDir dir;
-    WriteBytes(dir.filePath("full.csv"), "cep,tipo,logradouro,bairro,cidade,uf\n"
-                                         "80020-310,Rua,XV de Novembro,Centro,Curitiba,PR\n"
-                                         "80010000,Rua,Barão do Rio Branco,Centro,Curitiba,pr\n"
-                                         "1234,Rua,Ruim,Centro,Curitiba,PR\n");
+    WriteBytes(dir.filePath("full.csv"),
+               "cep,tipo,logradouro,bairro,cidade,uf\n"
+               "80020-310,Rua,XV de Novembro,Centro,Curitiba,PR\n"
+               "80010000,Rua,Barão do Rio Branco,Centro,Curitiba,pr\n"
+               "1234,Rua,Ruim,Centro,Curitiba,PR\n");
     QProcess p;
-    p.start("/usr/bin/python3", {QUILLO_SOURCE_DIR "/scripts/cep-import", dir.filePath("full.csv"), dir.filePath("out")});
+    p.start("/usr/bin/python3", {QUILLO_SOURCE_DIR "/scripts/cep-import", dir.filePath("full.csv"),
+                                 dir.filePath("out")});
     ASSERT_TRUE(p.waitForFinished(60000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     TCepManager cep(dir.filePath("out"));
@@ -116,13 +119,15 @@ TEST(Cep, ImportScriptBuildsFilesTheDirectoryReads) {
     cep.findByCEP("80010000");
     EXPECT_EQ(cep.p_FindRes(), frEncontrado);
     EXPECT_EQ(cep.p_CepFileX()->p_CEP()->content().size(), 2);  // the damaged code is left out
-    EXPECT_EQ(CepField(cep.p_CepFileX()->p_CEP()->p_Line(), 3), QString::fromUtf8("Barão do Rio Branco"));
+    EXPECT_EQ(CepField(cep.p_CepFileX()->p_CEP()->p_Line(), 3),
+              QString::fromUtf8("Barão do Rio Branco"));
 }
 
 TEST(Cep, EmptyOrShortCodesAndShortStreetSearchesFindNothing) {
     LogCapture log;
     TCepManager cep(kShipped);
-    for (const char* code : {"", "0", "0131", "01310", "01310-", "0131010", "01310-1000", "abcde-fgh", "-"}) {
+    for (const char* code :
+         {"", "0", "0131", "01310", "01310-", "0131010", "01310-1000", "abcde-fgh", "-"}) {
         cep.setUFbyCEP(code);
         EXPECT_EQ(cep.p_UF(), "None") << code;
         cep.findByCEP(code);

@@ -1,10 +1,10 @@
 // A record renamed through its register's cursor is found, kept and saved under its new
 // name, the way the screens rename people, things, messages and collection dates.
-#include "TestSupport.h"
-#include "People.h"
-#include "Things.h"
-#include "Loans.h"
 #include "CollectionLog.h"
+#include "Loans.h"
+#include "People.h"
+#include "TestSupport.h"
+#include "Things.h"
 
 #include <QTemporaryDir>
 
@@ -30,7 +30,9 @@ struct Things {
 struct People {
     using Reg = TPessFile;
     static QString key(int i) { return QStringList{"Ana", "Bruno", "Ana Maria"}[i]; }
-    static std::unique_ptr<Reg> open(const QString& d) { return std::make_unique<Reg>(d, "Pessoas"); }
+    static std::unique_ptr<Reg> open(const QString& d) {
+        return std::make_unique<Reg>(d, "Pessoas");
+    }
     static void insert(Reg& r, const QString& k) { r.pessInsert(k, k.left(3).toLower()); }
     static void rename(Reg& r, const QString& from, const QString& to) {
         r.p_Pessoa()->set_p_Nome(to);
@@ -44,10 +46,16 @@ struct People {
 
 struct Messages {
     using Reg = TRecadoManager;
-    static QString key(int i) { return QStringList{"Ligar para Ana", "Pagar Bruno", "Ligar para Ana hoje"}[i]; }
-    static std::unique_ptr<Reg> open(const QString& d) { return std::make_unique<Reg>("Recado Manager", d); }
+    static QString key(int i) {
+        return QStringList{"Ligar para Ana", "Pagar Bruno", "Ligar para Ana hoje"}[i];
+    }
+    static std::unique_ptr<Reg> open(const QString& d) {
+        return std::make_unique<Reg>("Recado Manager", d);
+    }
     static void insert(Reg& r, const QString& k) { r.RecadoIns(k); }
-    static void rename(Reg& r, const QString&, const QString& to) { r.p_RecadoAtu()->set_p_Title(to); }
+    static void rename(Reg& r, const QString&, const QString& to) {
+        r.p_RecadoAtu()->set_p_Title(to);
+    }
     static int find(Reg& r, const QString& k) { return r.RecadoFind(k.toUpper()); }
     static int count(const Reg& r) { return r.p_Count(); }
     static bool save(Reg& r) { return r.Save(true); }
@@ -61,7 +69,9 @@ struct CollectionDates {
         r.CobrancaIns(k);
         r.p_CobrancaAtu()->set_p_EmailEnviado(true);  // only entries with an event are written
     }
-    static void rename(Reg& r, const QString&, const QString& to) { r.p_CobrancaAtu()->set_p_Data(to); }
+    static void rename(Reg& r, const QString&, const QString& to) {
+        r.p_CobrancaAtu()->set_p_Data(to);
+    }
     static int find(Reg& r, const QString& k) { return r.CobrancaFind(k); }
     static int count(const Reg& r) { return r.p_Count(); }
     static bool save(Reg& r) { return r.Save(); }
@@ -69,7 +79,9 @@ struct CollectionDates {
 
 struct Loans {
     using Reg = TEmprestimoManager;
-    static QString key(int i) { return QStringList{kLoan, "jo_bia_Livro_B_201537_953", kLoan + "-2"}[i]; }
+    static QString key(int i) {
+        return QStringList{kLoan, "jo_bia_Livro_B_201537_953", kLoan + "-2"}[i];
+    }
     static std::unique_ptr<Reg> open(const QString& d) {
         auto r = std::make_unique<Reg>("Emprestimos", d);
         r->initialize();
@@ -80,7 +92,9 @@ struct Loans {
         r.EmprestimoIns();
         r.p_EmprestimoAtu()->set_p_ID(k);
     }
-    static void rename(Reg& r, const QString&, const QString& to) { r.p_EmprestimoAtu()->set_p_ID(to); }
+    static void rename(Reg& r, const QString&, const QString& to) {
+        r.p_EmprestimoAtu()->set_p_ID(to);
+    }
     static int find(Reg& r, const QString& k) { return r.findByID(k); }
     static int count(const Reg& r) { return r.p_Count(); }
     static bool save(Reg& r) { return r.save(); }

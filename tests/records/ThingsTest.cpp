@@ -11,7 +11,7 @@ using quillo::test::WriteBytes;
 
 namespace {
 class Coisas : public ::testing::Test {
-protected:
+  protected:
     QString file() const { return dir.filePath("Coisas.coisa"); }
     QTemporaryDir dir;
     LogCapture log;
@@ -22,7 +22,9 @@ TEST_F(Coisas, SavedRegisterReloadsToTheSameThings) {
     {
         TCoisaManager reg(dir.path());
         reg.coisaIns("Dom Casmurro", "Livro");
-        reg.p_coisaAtu()->p_Itens() << "capa" << "" << "marcador";
+        reg.p_coisaAtu()->p_Itens() << "capa"
+                                    << ""
+                                    << "marcador";
         reg.p_coisaAtu()->p_Estado() << "bom";
         reg.p_coisaAtu()->p_Fotos() << "/fotos/dc.jpg";
         reg.p_coisaAtu()->set_p_Video("/videos/dc.webm");
@@ -100,7 +102,8 @@ TEST_F(Coisas, LoadingDropsBlankPhotosAndToleratesDamage) {
     EXPECT_EQ(reg.p_coisaAtu()->p_Video(), "");
     ASSERT_GE(reg.coisaFind("Ok", "Livro"), 0);
     EXPECT_FALSE(reg.p_coisaAtu()->p_Emprestado());
-    EXPECT_EQ(log.count("1 coisa sem a chave ID (usado o nome do registro): \"Sem ID (Livro)\""), 1);
+    EXPECT_EQ(log.count("1 coisa sem a chave ID (usado o nome do registro): \"Sem ID (Livro)\""),
+              1);
     EXPECT_EQ(log.count("o tipo \"Vazio\" não tem nenhuma coisa"), 1);
     EXPECT_EQ(log.count("chave \"Emprestado\" (Boolean): valor \"talvez\""), 1);
 }
@@ -108,8 +111,10 @@ TEST_F(Coisas, LoadingDropsBlankPhotosAndToleratesDamage) {
 TEST_F(Coisas, AnEmptyRegisterSavesAnEmptyDocument) {
     TCoisaManager reg(dir.path());
     ASSERT_TRUE(reg.save());
-    EXPECT_EQ(ReadBytes(file()), "[Tervia System BR - Documento Quillo Algo]\r\n<Manager Quillo Algo Desc=\"Coisas\">\r\n"
-                                 "</Manager>\r\n");
+    EXPECT_EQ(
+        ReadBytes(file()),
+        "[Tervia System BR - Documento Quillo Algo]\r\n<Manager Quillo Algo Desc=\"Coisas\">\r\n"
+        "</Manager>\r\n");
 }
 
 TEST_F(Coisas, AThingIdentifiedAsNoneComesBackAsTyped) {
@@ -131,7 +136,8 @@ TEST_F(Coisas, AThingIdentifiedAsNoneComesBackAsTyped) {
     for (const auto& t : things) {
         ASSERT_GE(back.coisaFind(QString::fromUtf8(t.id), t.tipo), 0) << t.id;
         EXPECT_EQ(back.p_coisaAtu()->p_ID(), QString::fromUtf8(t.id));
-        EXPECT_EQ(back.p_coisaAtu()->p_Itens(), QStringList{QString::fromUtf8(t.id) + " " + t.tipo});
+        EXPECT_EQ(back.p_coisaAtu()->p_Itens(),
+                  QStringList{QString::fromUtf8(t.id) + " " + t.tipo});
     }
     EXPECT_EQ(log.lines().size(), 0) << log.lines().join('\n').toStdString();
 }

@@ -1,14 +1,14 @@
 // Where the SMTP and database passwords are kept: in a real gnome-keyring when one runs
 // (KeyringRunning, started by with-keyring.sh), else enciphered in settings files that only
 // their owner may read (NoKeyring, run without a session bus).
+#include "BasicSettingsScreen.h"
+#include "Ciphers.h"
 #include "Globals.h"
 #include "Questions.h"
 #include "SmtpSettings.h"
+#include "SmtpSettingsWindow.h"
 #include "TestSupport.h"
 #include "TextFile.h"
-#include "Ciphers.h"
-#include "BasicSettingsScreen.h"
-#include "SmtpSettingsWindow.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -23,7 +23,8 @@
 
 namespace {
 
-constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+constexpr QFile::Permissions kOwnerOnly =
+    QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
 
 // The file's rights beyond its owner's, as text for a readable failure.
 QString OthersRights(const QString& aFile) {
@@ -34,8 +35,8 @@ QString OthersRights(const QString& aFile) {
 // What the keyring holds for a key of a settings file, asked through libsecret's own tool.
 QString InKeyring(const QString& aIniFile, const QString& aKey) {
     QProcess p;
-    p.start("secret-tool",
-            {"lookup", "server", "Quillo", "user", QFileInfo(aIniFile).absoluteFilePath() + ":" + aKey});
+    p.start("secret-tool", {"lookup", "server", "Quillo", "user",
+                            QFileInfo(aIniFile).absoluteFilePath() + ":" + aKey});
     if (!p.waitForFinished(10000) || p.exitCode() != 0) return {};
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -44,7 +45,9 @@ QString Value(const QString& aIniFile, const QString& aKey) {
     return QSettings(aIniFile, QSettings::IniFormat).value(aKey).toString();
 }
 
-QLabel* NoKeyringLabel(QWidget& aWindow) { return aWindow.findChild<QLabel*>("lblSemChaveiro"); }
+QLabel* NoKeyringLabel(QWidget& aWindow) {
+    return aWindow.findChild<QLabel*>("lblSemChaveiro");
+}
 
 struct Roots {
     QTemporaryDir dir;
@@ -149,7 +152,8 @@ TEST(KeyringRunning, TheDatabasePasswordAndItsDefaultGoToTheKeyring) {
         }
         const QByteArray bytes = quillo::test::ReadBytes(basic);
         EXPECT_FALSE(bytes.contains("Tb4sLm9qe")) << bytes.toStdString();
-        for (const char* file : {"BasicConfig.ini", "bdParam.ini"}) EXPECT_EQ(OthersRights(r.settings(file)), "") << file;
+        for (const char* file : {"BasicConfig.ini", "bdParam.ini"})
+            EXPECT_EQ(OthersRights(r.settings(file)), "") << file;
     }
     TfrmBasicConfig again;
     EXPECT_EQ(again.cxTextEdSenha->text(), "nova senha");
@@ -185,7 +189,8 @@ TEST(NoKeyring, DatabasePasswordsStayEncipheredInFilesOnlyTheirOwnerReads) {
         TfrmBasicConfig screen;
         screen.cxTextEdSenha->setText("nova senha");
         screen.Aceitar();
-        for (const char* file : {"BasicConfig.ini", "bdParam.ini"}) EXPECT_EQ(OthersRights(r.settings(file)), "") << file;
+        for (const char* file : {"BasicConfig.ini", "bdParam.ini"})
+            EXPECT_EQ(OthersRights(r.settings(file)), "") << file;
     }
     const QByteArray bytes = quillo::test::ReadBytes(basic);
     EXPECT_FALSE(bytes.contains("Tb4sLm9qe")) << bytes.toStdString();
@@ -193,7 +198,8 @@ TEST(NoKeyring, DatabasePasswordsStayEncipheredInFilesOnlyTheirOwnerReads) {
     EXPECT_EQ(CryptText("D", Value(basic, "BasicConfig/Senha"), ""), "nova senha");
     TfrmBasicConfig again;
     EXPECT_EQ(again.cxTextEdSenha->text(), "nova senha");
-    // The default, changed in the file in the clear, is still taken, and enciphered at the next save.
+    // The default, changed in the file in the clear, is still taken, and enciphered at the next
+    // save.
     QSettings(basic, QSettings::IniFormat).setValue("BasicConfig/Senha", "");
     QSettings(basic, QSettings::IniFormat).setValue("BasicConfig/SenhaPadrao", "outra padrao");
     {

@@ -1,19 +1,19 @@
 #include "CrashFlag.h"
-#include "Questions.h"
+#include "CrashReport.h"
+#include "Exceptions.h"
 #include "MailServers.h"
 #include "MailSettings.h"
+#include "Questions.h"
 #include "SmtpSettings.h"
 #include "TestSupport.h"
-#include "Exceptions.h"
-#include "CrashReport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QApplication>
 #include <QSettings>
-#include <QTcpServer>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -42,7 +42,8 @@ TEST(CrashFlag, OnlyAnUncleanEndAsksForTheReport) {
 TEST(CrashReport, MailsTheLogWithTheCommentOnlyWhenAsked) {
     QTemporaryDir dir;
     const QString logFile = dir.filePath("Log.log");
-    quillo::test::WriteBytes(logFile, "[LogTervia]\r\n[16/12/2026]\r\n10:00:00-Exception=Ocorreu uma exceção\r\n");
+    quillo::test::WriteBytes(
+        logFile, "[LogTervia]\r\n[16/12/2026]\r\n10:00:00-Exception=Ocorreu uma exceção\r\n");
     quillo::test::WriteBytes(dir.filePath("Tervia Logo Bilboard.jpg"), "JPEG");
     TestSmtpServer server("plain");
     ASSERT_TRUE(server.ok());
@@ -90,7 +91,8 @@ TEST(CrashReport, MailsTheLogWithTheCommentOnlyWhenAsked) {
     });
     closer.start(1000);
     unconfigured.OK();
-    EXPECT_EQ(Questions::shownTexts(), QStringList{"Suas informações não foram configuradas.\nConfigurar agora?"});
+    EXPECT_EQ(Questions::shownTexts(),
+              QStringList{"Suas informações não foram configuradas.\nConfigurar agora?"});
     EXPECT_EQ(server.count(), 1);
     Questions::setHeadless(false);
 }

@@ -1,38 +1,38 @@
 // The main window: start-up on a clean machine, geometry, control panel, tray and shutdown.
+#include "AppSettingsScreen.h"
+#include "Document.h"
 #include "Globals.h"
 #include "Identity.h"
+#include "LendingMainWindow.h"
 #include "LocalEndpoint.h"
-#include "Secrets.h"
+#include "MailQuotaCalendar.h"
 #include "ProfileStore.h"
 #include "Questions.h"
+#include "RegistrationPanel.h"
+#include "Secrets.h"
+#include "SignInPanel.h"
+#include "SignInState.h"
 #include "SmtpSettings.h"
 #include "TestSupport.h"
-#include "MailQuotaCalendar.h"
-#include "Document.h"
 #include "WindowSessions.h"
-#include "AppSettingsScreen.h"
-#include "SignInState.h"
-#include "SignInPanel.h"
-#include "LendingMainWindow.h"
-#include "RegistrationPanel.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QDir>
 #include <QDockWidget>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QToolButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -47,18 +47,23 @@ struct Machine {
         o.ShowSplash = false;
         return o;
     }
-    QString app(const QString& aFile = {}) const { return dir.filePath("docs/Tervia/Apps/Quillo Algo/") + aFile; }
+    QString app(const QString& aFile = {}) const {
+        return dir.filePath("docs/Tervia/Apps/Quillo Algo/") + aFile;
+    }
     Machine() {
         Questions::setHeadless(true);
-        LocalEndpoint::setScope(QStringLiteral("teste-%1-").arg(QCoreApplication::applicationPid()));
+        LocalEndpoint::setScope(
+            QStringLiteral("teste-%1-").arg(QCoreApplication::applicationPid()));
         // The connectivity watch probes at start: keep it on this machine.
         QDir().mkpath(app());
-        QSettings(app("CheckLan.ini"), QSettings::IniFormat).setValue("CheckCom/URL", "http://127.0.0.1:9/");
+        QSettings(app("CheckLan.ini"), QSettings::IniFormat)
+            .setValue("CheckCom/URL", "http://127.0.0.1:9/");
     }
 };
 
 TWinSession* Session(TfrmPrincipal& w, const QString& aName) {
-    return w.sessionManager()->FindSessionByName(aName) >= 0 ? w.sessionManager()->p_Session() : nullptr;
+    return w.sessionManager()->FindSessionByName(aName) >= 0 ? w.sessionManager()->p_Session()
+                                                             : nullptr;
 }
 }  // namespace
 
@@ -69,10 +74,12 @@ TEST(MainWindow, FirstStartOnACleanMachineCreatesEverythingAndLocksForTheWizard)
         w.FormCreate();
         const QString docs = m.dir.filePath("docs");
         for (const QString& folder :
-             {docs + "/Tervia/Apps/Quillo Algo", docs + "/Tervia/Quillo Algo", docs + "/Tervia/Quillo Algo/Mess",
-              docs + "/Tervia/Quillo Algo/Email", docs + "/Tervia/Quillo Algo/FControle",
-              docs + "/Tervia/Quillo Algo/Fotos", docs + "/Tervia/Data Manager/cep", m.dir.filePath("pub/Tervia"),
-              m.dir.filePath("pub/Tervia/Data Manager/cep"), m.dir.filePath("common/Tervia/locales")})
+             {docs + "/Tervia/Apps/Quillo Algo", docs + "/Tervia/Quillo Algo",
+              docs + "/Tervia/Quillo Algo/Mess", docs + "/Tervia/Quillo Algo/Email",
+              docs + "/Tervia/Quillo Algo/FControle", docs + "/Tervia/Quillo Algo/Fotos",
+              docs + "/Tervia/Data Manager/cep", m.dir.filePath("pub/Tervia"),
+              m.dir.filePath("pub/Tervia/Data Manager/cep"),
+              m.dir.filePath("common/Tervia/locales")})
             EXPECT_TRUE(QDir(folder).exists()) << folder.toStdString();
         QSettings crash(m.app("Crash.ini"), QSettings::IniFormat);
         EXPECT_EQ(crash.value("Crash/First").toInt(), 1);
@@ -104,8 +111,8 @@ TEST(MainWindow, FirstStartOnACleanMachineCreatesEverythingAndLocksForTheWizard)
         ASSERT_NE(panel, nullptr);
         QStringList captions;
         for (const auto& b : panel->buttons()) captions << b->p_Name();
-        EXPECT_EQ(captions, (QStringList{"Alertas", "Conexão", "SMTP Config", "Sobre", "Anotações", "Sugestões",
-                                         "App config"}));
+        EXPECT_EQ(captions, (QStringList{"Alertas", "Conexão", "SMTP Config", "Sobre", "Anotações",
+                                         "Sugestões", "App config"}));
         EXPECT_EQ(w.sessionManager()->sessions().size(), 2u);
 
         // The close box hides the window; the program goes on.
@@ -113,7 +120,8 @@ TEST(MainWindow, FirstStartOnACleanMachineCreatesEverythingAndLocksForTheWizard)
         w.close();
         EXPECT_EQ(w.p_CanClose(), "No");
         EXPECT_FALSE(w.p_Closed());
-        EXPECT_EQ(QSettings(m.app("Crash.ini"), QSettings::IniFormat).value("Crash/Crashed").toInt(), 1);
+        EXPECT_EQ(
+            QSettings(m.app("Crash.ini"), QSettings::IniFormat).value("Crash/Crashed").toInt(), 1);
 
         // "Fechar e Sair" ends in order.
         w.actTrayFecharSair->trigger();
@@ -122,7 +130,8 @@ TEST(MainWindow, FirstStartOnACleanMachineCreatesEverythingAndLocksForTheWizard)
         EXPECT_EQ(w.closeLines().last(), "Fechou frmBonus");
         EXPECT_TRUE(w.closeLines().contains("Fechou AppConfig"));
     }
-    EXPECT_EQ(QSettings(m.app("Crash.ini"), QSettings::IniFormat).value("Crash/Crashed").toInt(), 0);
+    EXPECT_EQ(QSettings(m.app("Crash.ini"), QSettings::IniFormat).value("Crash/Crashed").toInt(),
+              0);
     EXPECT_TRUE(QFile::exists(m.app("AppPrinc.iniEx")));
     EXPECT_TRUE(QFile::exists(m.app("QuilloApp.iniEx")));
     EXPECT_TRUE(QFile::exists(m.app("BasicConfig.ini")));
@@ -132,7 +141,8 @@ TEST(MainWindow, GeometryIsClampedAndAMaximisedSessionKeepsTheStoredOne) {
     Machine m;
     {
         TIniManager princ(m.app(), "AppPrinc", ".iniEx");
-        for (auto [key, value] : {std::pair{"Width", 800}, {"Height", 600}, {"Top", -20}, {"Left", 30}})
+        for (auto [key, value] :
+             {std::pair{"Width", 800}, {"Height", 600}, {"Top", -20}, {"Left", 30}})
             princ.WriteKey("Principal", key, value, ktInt, "None");
         ASSERT_TRUE(princ.Save("Form principal INI"));
     }
@@ -146,7 +156,8 @@ TEST(MainWindow, GeometryIsClampedAndAMaximisedSessionKeepsTheStoredOne) {
         w.actFecharSair->trigger();
     }
     TIniManager stored(m.app(), "AppPrinc", ".iniEx");
-    EXPECT_EQ(stored.ReadKey("Principal", "Width", "None", "0", ktString)->p_Value().toString(), "1000");
+    EXPECT_EQ(stored.ReadKey("Principal", "Width", "None", "0", ktString)->p_Value().toString(),
+              "1000");
     EXPECT_EQ(stored.ReadKey("Principal", "Top", "None", "0", ktString)->p_Value().toString(), "0");
     {
         TfrmPrincipalA w(m.options());
@@ -158,7 +169,8 @@ TEST(MainWindow, GeometryIsClampedAndAMaximisedSessionKeepsTheStoredOne) {
         w.actFecharSair->trigger();
     }
     TIniManager after(m.app(), "AppPrinc", ".iniEx");
-    EXPECT_EQ(after.ReadKey("Principal", "Width", "None", "0", ktString)->p_Value().toString(), "1000");
+    EXPECT_EQ(after.ReadKey("Principal", "Width", "None", "0", ktString)->p_Value().toString(),
+              "1000");
 }
 
 TEST(MainWindow, HiddenSessionsMenuIsOfferedOnlyWhileASessionIsHidden) {
@@ -192,7 +204,8 @@ TEST(MainWindow, MailLimitsFollowTheSmtpPreset) {
     };
     for (const Case& c : {Case{0, 1, 6}, Case{3, 500, 12000}, Case{5, 0, 0}}) {
         Machine m;
-        QSettings(m.app("SMTPConfig.ini"), QSettings::IniFormat).setValue("Geral/SMTPType", c.preset);
+        QSettings(m.app("SMTPConfig.ini"), QSettings::IniFormat)
+            .setValue("Geral/SMTPType", c.preset);
         TfrmPrincipalA w(m.options());
         w.FormCreate();
         EXPECT_EQ(w.appConfig()->maxMailHora(), c.perHour) << c.preset;
@@ -219,11 +232,13 @@ TEST(MainWindowDeathTest, AnOperatingSystemErrorEndsTheProgramWithCodeZero) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     Machine m;
     TfrmPrincipalA w(m.options());
-    EXPECT_EXIT(w.OnException("Erro do Sistem Operacional: código 5"), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(w.OnException("Erro do Sistem Operacional: código 5"), testing::ExitedWithCode(0),
+                "");
     // Any other text neither shows the message nor ends or closes anything.
     Questions::clearShownTexts();
     w.OnException("Outra exceção qualquer");
-    EXPECT_TRUE(Questions::shownTexts().isEmpty()) << Questions::shownTexts().join('|').toStdString();
+    EXPECT_TRUE(Questions::shownTexts().isEmpty())
+        << Questions::shownTexts().join('|').toStdString();
     EXPECT_FALSE(w.p_Closed());
     EXPECT_FALSE(w.p_ShutDown());
 }
@@ -275,7 +290,8 @@ TEST(FirstRunWizard, CancellingOnTheWelcomeOrTheTermsPageEndsTheProgram) {
         EXPECT_FALSE(wizard->isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(wizard.isNull());
-        EXPECT_EQ(QSettings(m.app("Crash.ini"), QSettings::IniFormat).value("Crash/Crashed").toInt(), 0);
+        EXPECT_EQ(
+            QSettings(m.app("Crash.ini"), QSettings::IniFormat).value("Crash/Crashed").toInt(), 0);
     }
 }
 
@@ -362,7 +378,8 @@ TEST(FirstRunWizard, ItsCloseBoxAsksWhetherToQuit) {
     Questions::setNextAnswer(true);
     wizard.close();
     EXPECT_TRUE(w.p_ShutDown());
-    EXPECT_EQ(QSettings(m.app("Crash.ini"), QSettings::IniFormat).value("Crash/Crashed").toInt(), 0);
+    EXPECT_EQ(QSettings(m.app("Crash.ini"), QSettings::IniFormat).value("Crash/Crashed").toInt(),
+              0);
 }
 
 TEST(FirstRunWizard, AProtectedProgramAsksForItsPasswordAtTheNextStart) {
@@ -376,7 +393,8 @@ TEST(FirstRunWizard, AProtectedProgramAsksForItsPasswordAtTheNextStart) {
         // Incomplete data: the page stays.
         Questions::clearShownTexts();
         wizard.btnAvancar->click();
-        EXPECT_EQ(Questions::shownTexts(), QStringList{"Por favor! Preencha corretamente para prosseguir. Obrigado"});
+        EXPECT_EQ(Questions::shownTexts(),
+                  QStringList{"Por favor! Preencha corretamente para prosseguir. Obrigado"});
         EXPECT_EQ(wizard.iPaginas().p_Alias(), "userInfo");
 
         TfrmUserPage& page = *w.userPage();
@@ -577,7 +595,6 @@ TEST(MainWindowUsers, SignInFollowsTheUserChosenInTheListAndMessagesAboutNobodyP
     w.PrepareClose("Can");
 }
 
-
 TEST(MainWindow, RestoringAfterAMinimiseResumesTheConnectivityChecks) {
     Machine m;
     TfrmPrincipalA w(m.options());
@@ -598,6 +615,7 @@ TEST(MainWindow, AMailboxThatCannotListenIsLogged) {
     ASSERT_TRUE(taken.listen());
     TfrmPrincipalA w(m.options());
     w.FormCreate();
-    EXPECT_TRUE(quillo::test::ReadBytes(m.app("Log.log")).contains("Caixa de mensagens entre programas indispon"));
+    EXPECT_TRUE(quillo::test::ReadBytes(m.app("Log.log"))
+                    .contains("Caixa de mensagens entre programas indispon"));
     w.PrepareClose("Can");
 }

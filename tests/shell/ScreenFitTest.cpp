@@ -1,20 +1,21 @@
 // On a small screen (1366x768, also scaled by 1.5): the main window and the wizard fit with
 // their buttons in view, the left bar's tabs and paths are not cut, forms start in their
 // first field, and the signed-in user is named.
+#include "BasicSettingsScreen.h"
 #include "Globals.h"
 #include "Identity.h"
+#include "LendingMainWindow.h"
 #include "LocalEndpoint.h"
+#include "ProfileStore.h"
 #include "Questions.h"
 #include "ScreenFit.h"
-#include "SignInState.h"
-#include "ProfileStore.h"
-#include "BasicSettingsScreen.h"
 #include "SignInPanel.h"
-#include "LendingMainWindow.h"
+#include "SignInState.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,10 +24,9 @@
 #include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QDockWidget>
-#include <QToolBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -41,23 +41,31 @@ struct Machine {
         o.ShowSplash = false;
         return o;
     }
-    QString app(const QString& aFile = {}) const { return dir.filePath("docs/Tervia/Apps/Quillo Algo/") + aFile; }
+    QString app(const QString& aFile = {}) const {
+        return dir.filePath("docs/Tervia/Apps/Quillo Algo/") + aFile;
+    }
     Machine() {
         Questions::setHeadless(true);
-        LocalEndpoint::setScope(QStringLiteral("teste-%1-").arg(QCoreApplication::applicationPid()));
+        LocalEndpoint::setScope(
+            QStringLiteral("teste-%1-").arg(QCoreApplication::applicationPid()));
         QDir().mkpath(app());
-        QSettings(app("CheckLan.ini"), QSettings::IniFormat).setValue("CheckCom/URL", "http://127.0.0.1:9/");
+        QSettings(app("CheckLan.ini"), QSettings::IniFormat)
+            .setValue("CheckCom/URL", "http://127.0.0.1:9/");
     }
 };
 
-QRect Global(const QWidget* aWidget) { return QRect(aWidget->mapToGlobal(QPoint()), aWidget->size()); }
+QRect Global(const QWidget* aWidget) {
+    return QRect(aWidget->mapToGlobal(QPoint()), aWidget->size());
+}
 
 // The shown buttons lie whole inside the wizard and the screen's available area.
 void ExpectButtonsInView(const TfrmWizard& aWizard, const QRect& aArea, const char* aPage) {
-    for (const QPushButton* b : {aWizard.btnCancelar, aWizard.btnRetroceder, aWizard.btnAvancar, aWizard.btnFinaizar}) {
+    for (const QPushButton* b :
+         {aWizard.btnCancelar, aWizard.btnRetroceder, aWizard.btnAvancar, aWizard.btnFinaizar}) {
         if (!b->isVisible()) continue;
         EXPECT_TRUE(aArea.contains(Global(b))) << aPage << " " << b->text().toStdString();
-        EXPECT_TRUE(aWizard.geometry().contains(Global(b))) << aPage << " " << b->text().toStdString();
+        EXPECT_TRUE(aWizard.geometry().contains(Global(b)))
+            << aPage << " " << b->text().toStdString();
     }
 }
 }  // namespace
@@ -121,7 +129,8 @@ TEST(ScreenFit, LeftBarTabsAndPathsAreNotCutAndATabStartsInItsFirstField) {
     settings->edtDocumentFolder->setText("/home/maria/Documentos/Tervia/Quillo Algo");
     for (QLineEdit* path : {settings->edtDocumentFolder, settings->edtBD}) {
         EXPECT_EQ(path->toolTip(), path->text());
-        EXPECT_TRUE(path->visibleRegion().boundingRect() == path->rect()) << path->text().toStdString();
+        EXPECT_TRUE(path->visibleRegion().boundingRect() == path->rect())
+            << path->text().toStdString();
     }
     if (unscaled) {
         const QLineEdit* folder = settings->edtDocumentFolder;

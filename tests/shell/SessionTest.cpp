@@ -1,9 +1,9 @@
 // The window sessions of the bottom strip, driven through real widgets.
+#include "BaseScreen.h"
+#include "LeftBar.h"
 #include "Questions.h"
 #include "TestSupport.h"
 #include "WindowSessions.h"
-#include "BaseScreen.h"
-#include "LeftBar.h"
 
 #include <QAction>
 #include <QLabel>
@@ -55,8 +55,8 @@ TEST(Sessions, AddingFindsByNameWithoutCaseAndNeverDuplicates) {
     Strip s;
     EXPECT_EQ(s.manager.SessionAdd("Principal", "Sessão Principal", -1), 0);
     TformBasic* dash = s.screen("Apresentação");
-    TWinButton* b = s.manager.AddSessionButton("principal", "Apresentação", "Tela de Boas Vindas", dash, nullptr,
-                                               false, false);
+    TWinButton* b = s.manager.AddSessionButton("principal", "Apresentação", "Tela de Boas Vindas",
+                                               dash, nullptr, false, false);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->iTagIndex(), "1.0");
     EXPECT_EQ(s.manager.FindSessionByName("PRINCIPAL"), 0);
@@ -65,7 +65,9 @@ TEST(Sessions, AddingFindsByNameWithoutCaseAndNeverDuplicates) {
 
     // The same caption again only shows the existing button and screen.
     dash->hide();
-    EXPECT_EQ(s.manager.AddSessionButton("Principal", "Apresentação", "x", s.screen("outra"), nullptr, false, false), b);
+    EXPECT_EQ(s.manager.AddSessionButton("Principal", "Apresentação", "x", s.screen("outra"),
+                                         nullptr, false, false),
+              b);
     EXPECT_EQ(s.session("Principal")->buttons().size(), 1u);
     EXPECT_TRUE(dash->isVisible());
 
@@ -74,8 +76,8 @@ TEST(Sessions, AddingFindsByNameWithoutCaseAndNeverDuplicates) {
     EXPECT_EQ(s.manager.SessionAdd("painel de controle", "", -1), 1);
     EXPECT_EQ(s.manager.sessions().size(), 2u);
     EXPECT_EQ(s.tabs->count(), 2);
-    TWinButton* a = s.manager.AddSessionButton("Painel de Controle", "Alertas", "h", s.screen("Alertas"), nullptr,
-                                               false, true);
+    TWinButton* a = s.manager.AddSessionButton("Painel de Controle", "Alertas", "h",
+                                               s.screen("Alertas"), nullptr, false, true);
     EXPECT_EQ(a->iTagIndex(), "2.0");
     EXPECT_EQ(a->p_WinState(), winMinimized);
     EXPECT_FALSE(a->iForm()->isVisible());
@@ -83,9 +85,13 @@ TEST(Sessions, AddingFindsByNameWithoutCaseAndNeverDuplicates) {
     EXPECT_FALSE(b->iButton()->isVisible());
     EXPECT_TRUE(a->iButton()->isVisible());
     // An unknown session name falls back to the current session.
-    EXPECT_EQ(s.manager.AddSessionButton("Nenhuma", "Sobre", "h", s.screen("Sobre"), nullptr, false, true)->iTagIndex(),
-              "2.1");
-    EXPECT_TRUE(s.manager.ChangeButtonCaption("Painel de Controle", "Sobre", "Sobre o app", "dica"));
+    EXPECT_EQ(
+        s.manager
+            .AddSessionButton("Nenhuma", "Sobre", "h", s.screen("Sobre"), nullptr, false, true)
+            ->iTagIndex(),
+        "2.1");
+    EXPECT_TRUE(
+        s.manager.ChangeButtonCaption("Painel de Controle", "Sobre", "Sobre o app", "dica"));
     EXPECT_EQ(s.session("Painel de Controle")->buttons()[1]->iButton()->text(), "Sobre o app");
 }
 
@@ -105,11 +111,11 @@ TEST(Sessions, ClickingTheScreenInFrontHidesItAndClickingAgainBringsItBack) {
     };
     // Each click of another button resets the first-click rule (the window-opened message).
     const Step steps[] = {
-        {b1, true, false, winFront},        // first click on the shown screen: to the front
-        {b1, false, false, winMinimized},   // second click hides it
-        {b1, true, false, winMaximized},    // third brings it back
-        {b2, false, true, winMaximized},    // another screen comes forward; the first hides
-        {b1, true, false, winMaximized},    // first click again after the message
+        {b1, true, false, winFront},       // first click on the shown screen: to the front
+        {b1, false, false, winMinimized},  // second click hides it
+        {b1, true, false, winMaximized},   // third brings it back
+        {b2, false, true, winMaximized},   // another screen comes forward; the first hides
+        {b1, true, false, winMaximized},   // first click again after the message
     };
     for (const Step& st : steps) {
         st.click->iButton()->trigger();
@@ -132,7 +138,8 @@ TEST(Sessions, TheCloseBoxHidesOrClosesAfterAsking) {
     Strip s;
     s.manager.SessionAdd("Principal", "", -1);
     TformBasic* kept = s.screen("Fixa");
-    TWinButton* b = s.manager.AddSessionButton("Principal", "Fixa", "", kept, nullptr, false, false);
+    TWinButton* b =
+        s.manager.AddSessionButton("Principal", "Fixa", "", kept, nullptr, false, false);
     kept->frameTopBasic->btnCloseForm->click();
     EXPECT_FALSE(kept->isVisible());
     EXPECT_EQ(b->p_WinState(), winMinimized);
@@ -141,11 +148,13 @@ TEST(Sessions, TheCloseBoxHidesOrClosesAfterAsking) {
     EXPECT_TRUE(kept->isVisible());
 
     TformBasic* unsaved = s.screen("Editando");
-    TWinButton* c = s.manager.AddSessionButton("Principal", "Editando", "", unsaved, nullptr, true, false);
+    TWinButton* c =
+        s.manager.AddSessionButton("Principal", "Editando", "", unsaved, nullptr, true, false);
     Questions::clearShownTexts();
     Questions::setNextAnswer(false);
     unsaved->frameTopBasic->btnCloseForm->click();
-    EXPECT_EQ(Questions::shownTexts(), QStringList{"Esta janela ainda não foi salva. Fechar assim mesmo?"});
+    EXPECT_EQ(Questions::shownTexts(),
+              QStringList{"Esta janela ainda não foi salva. Fechar assim mesmo?"});
     EXPECT_NE(c->p_WinState(), winClosed);
     Questions::setNextAnswer(true);
     unsaved->frameTopBasic->btnCloseForm->click();
@@ -157,7 +166,8 @@ TEST(Sessions, TheCloseBoxHidesOrClosesAfterAsking) {
     // A saved screen closes without a question.
     TformBasic* saved = s.screen("Salva");
     saved->set_p_BasicFrmStatus(aOK);
-    TWinButton* d = s.manager.AddSessionButton("Principal", "Salva", "", saved, nullptr, true, false);
+    TWinButton* d =
+        s.manager.AddSessionButton("Principal", "Salva", "", saved, nullptr, true, false);
     Questions::clearShownTexts();
     saved->frameTopBasic->btnCloseForm->click();
     EXPECT_EQ(d->p_WinState(), winClosed);
@@ -168,7 +178,8 @@ TEST(Sessions, ClosingTabsHidesSessionsButNeverTheLastOne) {
     Strip s;
     for (const char* name : {"Principal", "Painel de Controle", "Terceira"}) {
         s.manager.SessionAdd(name, "", -1);
-        s.manager.AddSessionButton(name, QString(name) + " tela", "", s.screen(name), nullptr, false, false);
+        s.manager.AddSessionButton(name, QString(name) + " tela", "", s.screen(name), nullptr,
+                                   false, false);
     }
     ASSERT_EQ(s.visibleTabs(), 3);
     EXPECT_EQ(s.tabs->currentIndex(), 2);

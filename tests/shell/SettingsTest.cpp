@@ -1,20 +1,20 @@
 // The basic settings and the application settings: files read and written.
-#include "Globals.h"
-#include "Questions.h"
-#include "TestSupport.h"
-#include "TextFile.h"
-#include "Document.h"
-#include "Ciphers.h"
-#include "Splash.h"
+#include "AboutScreen.h"
 #include "AppSettingsScreen.h"
 #include "BasicSettingsScreen.h"
-#include "AboutScreen.h"
+#include "Ciphers.h"
+#include "Document.h"
+#include "Globals.h"
+#include "Questions.h"
+#include "Splash.h"
+#include "TestSupport.h"
+#include "TextFile.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -23,8 +23,8 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
-#include <QTimeEdit>
 #include <QTest>
+#include <QTimeEdit>
 
 #include <gtest/gtest.h>
 
@@ -70,7 +70,8 @@ TEST(BasicConfig, FirstRunSetsTheFoldersAndShowsTheDefaults) {
         // The password is not written in the clear.
         EXPECT_FALSE(params[2].contains("nova senha"));
         EXPECT_EQ(CryptText("D", params[2].mid(9), ""), "nova senha");
-        EXPECT_EQ(params.mid(3), (QStringList{"Protocol=Local", "Port=3050", "Server=localhost", "DriverID=FB"}));
+        EXPECT_EQ(params.mid(3),
+                  (QStringList{"Protocol=Local", "Port=3050", "Server=localhost", "DriverID=FB"}));
     }
     QSettings ini(r.settings("BasicConfig.ini"), QSettings::IniFormat);
     EXPECT_EQ(ini.value("BasicConfig/SSenha").toInt(), 0);

@@ -27,7 +27,8 @@ TEST(WindowUtil, DocumentRequests) {
         {"a.txt", "txt", "", {"open", "a.txt", "'txt'", ""}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(OpenDocumentRequest(c.target, c.kind, c.folder), c.expected) << c.kind.toStdString();
+        EXPECT_EQ(OpenDocumentRequest(c.target, c.kind, c.folder), c.expected)
+            << c.kind.toStdString();
     EXPECT_EQ(ShellOpenRequest("p", "", "open", "/w"), (ShellRequest{"open", "p", "", ""}));
     EXPECT_EQ(ShellOpenRequest("p", "-x", "open", "/w"), (ShellRequest{"open", "p", "-x", "/w"}));
     EXPECT_EQ(ShellOpenRequest("p", "-x", "open", ""), (ShellRequest{"open", "p", "-x", ""}));
@@ -35,7 +36,8 @@ TEST(WindowUtil, DocumentRequests) {
 
 TEST(WindowUtil, GridsAndPages) {
     QTableWidget grid(4, 3);
-    const char* cells[4][3] = {{"Nome", "Tipo", "Data"}, {"a", "x", "1"}, {"b", "y", "2"}, {"c", "x", "3"}};
+    const char* cells[4][3] = {
+        {"Nome", "Tipo", "Data"}, {"a", "x", "1"}, {"b", "y", "2"}, {"c", "x", "3"}};
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 3; ++c) grid.setItem(r, c, new QTableWidgetItem(cells[r][c]));
     EXPECT_EQ(GridColumnOf("Tipo", &grid), 1);

@@ -1,6 +1,6 @@
-#include "TestSupport.h"
-#include "Exceptions.h"
 #include "Ciphers.h"
+#include "Exceptions.h"
+#include "TestSupport.h"
 
 #include <QSet>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 // Documents bound to files: naming, load, save, backup and the enciphered form.
+#include "Ciphers.h"
 #include "Clock.h"
+#include "Document.h"
 #include "TestSupport.h"
 #include "TextFile.h"
-#include "Document.h"
-#include "Ciphers.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The document text: what GetBody writes and what the parser reads back.
+#include "Document.h"
 #include "LocaleText.h"
 #include "TestSupport.h"
-#include "Document.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The document tree: lookups, writes, cursors and the odd rules callers rely on.
-#include "TestSupport.h"
 #include "Document.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -19,14 +19,17 @@ QString ChooseOffscreenScreen() {
     const QString wanted = qEnvironmentVariable("QUILLO_TEST_SCREEN", QStringLiteral("1920x1080"));
     if (qEnvironmentVariableIsSet("QUILLO_TEST_SCREEN")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qgetenv("QT_QPA_PLATFORM") != "offscreen") return {};
-    const auto m = QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)(?:@([0-9.]+))?$")).match(wanted);
+    const auto m =
+        QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)(?:@([0-9.]+))?$")).match(wanted);
     if (!m.hasMatch()) return {};
     if (m.hasCaptured(3)) qputenv("QT_SCALE_FACTOR", m.captured(3).toUtf8());
-    const QString config =
-        QDir::temp().filePath(QStringLiteral("quillo-screen-%1-%2.json").arg(wanted).arg(QCoreApplication::applicationPid()));
+    const QString config = QDir::temp().filePath(QStringLiteral("quillo-screen-%1-%2.json")
+                                                     .arg(wanted)
+                                                     .arg(QCoreApplication::applicationPid()));
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly)) return {};
-    file.write(QStringLiteral(R"({"screens": [{"name": "tela", "x": 0, "y": 0, "width": %1, "height": %2}]})")
+    file.write(QStringLiteral(
+                   R"({"screens": [{"name": "tela", "x": 0, "y": 0, "width": %1, "height": %2}]})")
                    .arg(m.captured(1), m.captured(2))
                    .toUtf8());
     file.close();

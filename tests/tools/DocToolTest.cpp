@@ -1,10 +1,10 @@
 // quillo-doc, run as the real program the way scripts run it.
+#include "Ciphers.h"
+#include "Loans.h"
+#include "People.h"
 #include "TestSupport.h"
 #include "TextFile.h"
-#include "People.h"
 #include "Things.h"
-#include "Loans.h"
-#include "Ciphers.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -183,7 +183,8 @@ TEST_F(DocTool, ExportWritesCsvThroughTheRegisters) {
     {
         TCoisaManager coisas(data);
         coisas.coisaIns("Martelo, grande", "Ferramenta");
-        coisas.p_coisaAtu()->p_Itens() << "cabo" << "cabeça \"nova\"";
+        coisas.p_coisaAtu()->p_Itens() << "cabo"
+                                       << "cabeça \"nova\"";
         coisas.p_coisaAtu()->set_p_Emprestado(true);
         ASSERT_TRUE(coisas.save());
         TPessFile pessoas(data, "Pessoas");
@@ -204,18 +205,21 @@ TEST_F(DocTool, ExportWritesCsvThroughTheRegisters) {
         e.set_p_DataCad("07/03/2015");
         e.set_p_HoraCad("09:05:03");
         e.set_p_CobraQuando("Dias");
-        e.p_DatasCobranca() << "10/03/2015" << "13/03/2015";
+        e.p_DatasCobranca() << "10/03/2015"
+                            << "13/03/2015";
         ASSERT_TRUE(loans.save());
     }
     ToolRun things = run({"export", "things", data});
     ASSERT_EQ(things.code, 0) << things.err.toStdString();
     EXPECT_EQ(QString::fromUtf8(things.out),
-              QString::fromUtf8("tipo,identificacao,emprestado,video,partes,estado,fotos\r\n"
-                                "Ferramenta,\"Martelo, grande\",True,,\"cabo\ncabeça \"\"nova\"\"\",,\r\n"));
+              QString::fromUtf8(
+                  "tipo,identificacao,emprestado,video,partes,estado,fotos\r\n"
+                  "Ferramenta,\"Martelo, grande\",True,,\"cabo\ncabeça \"\"nova\"\"\",,\r\n"));
     ToolRun people = run({"export", "people", data});
     EXPECT_EQ(QString::fromUtf8(people.out),
-              QString::fromUtf8("nome,apelido,nascimento,sexo,categoria,email,enderecos,contatos\r\n"
-                                "Ana Souza,ana,,,,ana@mail.com,\"Casa: Paulista, 01310100\",Celular: 5555\r\n"));
+              QString::fromUtf8(
+                  "nome,apelido,nascimento,sexo,categoria,email,enderecos,contatos\r\n"
+                  "Ana Souza,ana,,,,ana@mail.com,\"Casa: Paulista, 01310100\",Celular: 5555\r\n"));
     ToolRun loans = run({"export", "loans", data});
     ASSERT_EQ(loans.code, 0);
     const QStringList rows = QString::fromUtf8(loans.out).split("\r\n", Qt::SkipEmptyParts);
@@ -257,7 +261,8 @@ TEST_F(DocTool, ExportFailsOnARegisterItCannotRead) {
         ToolRun r = run({"export", "things", data});
         EXPECT_EQ(r.code, 2) << c.what;
         EXPECT_TRUE(r.out.isEmpty()) << c.what << ": " << r.out.left(200).toStdString();
-        EXPECT_TRUE(r.err.contains("Não foi possível ler: " + file)) << c.what << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("Não foi possível ler: " + file))
+            << c.what << ": " << r.err.toStdString();
         EXPECT_LT(timer.elapsed(), 20000) << c.what;
         // The other commands refuse it too.
         EXPECT_EQ(run({"tree", file}).code, 2) << c.what;

@@ -1,6 +1,6 @@
 // The inter-program message block and its delivery between two local mailboxes.
-#include "LocalEndpoint.h"
 #include "InterAppMessage.h"
+#include "LocalEndpoint.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
@@ -18,7 +18,7 @@ TEST(InterApp, TheBlockRoundTripsAndDamagedBlocksAreRefused) {
     m.Sender = "Quillo Algo ção";
     const QByteArray block = m.encode();
     ASSERT_EQ(block.size(), 21 + 4 + m.Sender.toUtf8().size());
-    EXPECT_EQ(block.left(4), QByteArray("\x64\x00\x00\x00", 4));  // little-endian 100
+    EXPECT_EQ(block.left(4), QByteArray("\x64\x00\x00\x00", 4));    // little-endian 100
     EXPECT_EQ(block.mid(9, 4), QByteArray("\x6d\x04\x00\x00", 4));  // 1133
     EXPECT_EQ(TInterApp::decode(block), m);
     for (const QByteArray& bad : {block.left(20), block.left(block.size() - 1), block + "x",

@@ -1,8 +1,8 @@
-#include "Identity.h"
-#include "TestSupport.h"
-#include "Secrets.h"
 #include "Ciphers.h"
+#include "Identity.h"
 #include "ProfileStore.h"
+#include "Secrets.h"
+#include "TestSupport.h"
 
 #include <QTemporaryDir>
 
@@ -14,8 +14,9 @@ using quillo::test::WriteBytes;
 
 namespace {
 class UserInfo : public ::testing::Test {
-protected:
-    void addUser(TUserInfo& store, const QString& login, const QString& pass, TPergunta q, const QString& answer) {
+  protected:
+    void addUser(TUserInfo& store, const QString& login, const QString& pass, TPergunta q,
+                 const QString& answer) {
         ASSERT_TRUE(store.UserRegAdd(login));
         TRegUser* u = store.UserAtu();
         u->FUserName = login.toUpper();
@@ -100,15 +101,18 @@ TEST_F(UserInfo, NumbersStayUniqueAfterDeletions) {
 
 TEST_F(UserInfo, OddDocuments) {
     const QString suffix = quillo::Ciphers().profileSuffix;
-    const QString text = QString("<Section Nome=\"UserReg\">\r\n  <Header Nome=\"10\">\r\n"
-                                 "<Key Nome=\"UserLogin\" Tipo=\"String\">\r\n      jo\r\n</key>\r\n"
-                                 "<Key Nome=\"UserPergunta\" Tipo=\"String\">\r\n      %1\r\n</key>\r\n"
-                                 "<Key Nome=\"UserSenha\" Tipo=\"String\">\r\n      ZZ\r\n</key>\r\n"
-                                 "  </Header>\r\n</Section>\r\n"
-                                 "<Section Nome=\"UserRegApp\">\r\n"
-                                 "  <Header Nome=\"Quillo Algo\">\r\n<Key Nome=\"UserLogin\" Tipo=\"String\">\r\n      a\r\n</key>\r\n  </Header>\r\n"
-                                 "  <Header Nome=\"quillo algo\">\r\n<Key Nome=\"UserLogin\" Tipo=\"String\">\r\n      b\r\n</key>\r\n  </Header>\r\n"
-                                 "</Section>\r\n</Manager>\r\n")
+    const QString text = QString(
+                             "<Section Nome=\"UserReg\">\r\n  <Header Nome=\"10\">\r\n"
+                             "<Key Nome=\"UserLogin\" Tipo=\"String\">\r\n      jo\r\n</key>\r\n"
+                             "<Key Nome=\"UserPergunta\" Tipo=\"String\">\r\n      %1\r\n</key>\r\n"
+                             "<Key Nome=\"UserSenha\" Tipo=\"String\">\r\n      ZZ\r\n</key>\r\n"
+                             "  </Header>\r\n</Section>\r\n"
+                             "<Section Nome=\"UserRegApp\">\r\n"
+                             "  <Header Nome=\"Quillo Algo\">\r\n<Key Nome=\"UserLogin\" "
+                             "Tipo=\"String\">\r\n      a\r\n</key>\r\n  </Header>\r\n"
+                             "  <Header Nome=\"quillo algo\">\r\n<Key Nome=\"UserLogin\" "
+                             "Tipo=\"String\">\r\n      b\r\n</key>\r\n  </Header>\r\n"
+                             "</Section>\r\n</Manager>\r\n")
                              .arg(CryptText("C", "Qualquer", suffix));
     WriteBytes(dir.filePath("UserInfo.iniEx"), text.toUtf8());
     TUserInfo store(dir.path());
@@ -120,9 +124,10 @@ TEST_F(UserInfo, OddDocuments) {
     EXPECT_EQ(log.count("UserInfo: valor cifrado ilegível em 10"), 1);
     EXPECT_EQ(store.usersApps().size(), 1);  // headers differing in ASCII case are one profile
 
-    WriteBytes(dir.filePath("UserInfo.iniEx"), "<Section Nome=\"App\">\r\n  <Header Nome=\"100\">\r\n"
-                                               "<Key Nome=\"AppTitle\" Tipo=\"String\">\r\n      Quillo Algo\r\n"
-                                               "</key>\r\n  </Header>\r\n</Section>\r\n</Manager>\r\n");
+    WriteBytes(dir.filePath("UserInfo.iniEx"),
+               "<Section Nome=\"App\">\r\n  <Header Nome=\"100\">\r\n"
+               "<Key Nome=\"AppTitle\" Tipo=\"String\">\r\n      Quillo Algo\r\n"
+               "</key>\r\n  </Header>\r\n</Section>\r\n</Manager>\r\n");
     TUserInfo noProfiles(dir.path());
     EXPECT_TRUE(noProfiles.loaded());
     EXPECT_EQ(noProfiles.usersApps().size(), 0);
@@ -146,17 +151,24 @@ TEST_F(UserInfo, TwoProfilesWithOneTitleKeepTheSecondInTheFile) {
 }
 
 TEST_F(UserInfo, SecretsEncipheredByOlderVersionsStillWorkAndBecomeHashes) {
-    const auto c = [](const QString& a) { return CryptText("C", a, quillo::Ciphers().profileSuffix).toStdString(); };
-    const std::string text = "[Tervia System BR - Documento Quillo Algo]\r\n"
-                             "<Manager Quillo Algo Desc=\"Userinfo file\">\r\n"
-                             "<Section Nome=\"UserReg\">\r\n"
-                             "  <Header Nome=\"10\">\r\n"
-                             "    <Key Nome=\"UserLogin\" Tipo=\"String\">\r\n      jo\r\n    </key>\r\n"
-                             "    <Key Nome=\"UserSenha\" Tipo=\"String\">\r\n      " + c("antiga") + "\r\n    </key>\r\n"
-                             "    <Key Nome=\"UserResposta\" Tipo=\"String\">\r\n      " + c("Matrix") + "\r\n    </key>\r\n"
-                             "  </Header>\r\n"
-                             "</Section>\r\n"
-                             "</Manager>\r\n";
+    const auto c = [](const QString& a) {
+        return CryptText("C", a, quillo::Ciphers().profileSuffix).toStdString();
+    };
+    const std::string text =
+        "[Tervia System BR - Documento Quillo Algo]\r\n"
+        "<Manager Quillo Algo Desc=\"Userinfo file\">\r\n"
+        "<Section Nome=\"UserReg\">\r\n"
+        "  <Header Nome=\"10\">\r\n"
+        "    <Key Nome=\"UserLogin\" Tipo=\"String\">\r\n      jo\r\n    </key>\r\n"
+        "    <Key Nome=\"UserSenha\" Tipo=\"String\">\r\n      " +
+        c("antiga") +
+        "\r\n    </key>\r\n"
+        "    <Key Nome=\"UserResposta\" Tipo=\"String\">\r\n      " +
+        c("Matrix") +
+        "\r\n    </key>\r\n"
+        "  </Header>\r\n"
+        "</Section>\r\n"
+        "</Manager>\r\n";
     WriteBytes(dir.filePath("UserInfo.iniEx"), QByteArray::fromStdString(text));
     {
         TUserInfo store(dir.path());

@@ -2,13 +2,13 @@
 #include "Globals.h"
 #include "Identity.h"
 #include "Questions.h"
+#include "RegistrationPanel.h"
 #include "Secrets.h"
+#include "SignInContext.h"
+#include "SignInPanel.h"
 #include "SignInState.h"
 #include "TestSupport.h"
-#include "SignInContext.h"
 #include "WizardPages.h"
-#include "SignInPanel.h"
-#include "RegistrationPanel.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -23,7 +23,7 @@
 
 namespace {
 class SignIn : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Questions::setHeadless(true);
         Questions::clearShownTexts();
@@ -31,7 +31,8 @@ protected:
         QDir().mkpath(dir.filePath("store"));
         store = std::make_unique<TUserInfo>(dir.filePath("store"));
         store->RegisterProgram();
-        for (auto [login, pass, type] : {std::tuple{"jo", "senha-jo", regInscrito}, {"ana", "senha-ana", regNone}}) {
+        for (auto [login, pass, type] :
+             {std::tuple{"jo", "senha-jo", regInscrito}, {"ana", "senha-ana", regNone}}) {
             store->UserRegAdd(login);
             TRegUser* u = store->UserAtu();
             u->FUserName = QString(login).toUpper();
@@ -46,7 +47,9 @@ protected:
         store->Clear();
         store->load();
         context.store = store.get();
-        context.dock = [this](const QString& aName, const QString& aParam) { docked << aName + "|" + aParam; };
+        context.dock = [this](const QString& aName, const QString& aParam) {
+            docked << aName + "|" + aParam;
+        };
         context.setLogado = [this](bool a) { logado = a; };
     }
     int row(TfrmLogin& aLogin, const QString& aLogin_) {
@@ -69,7 +72,8 @@ TEST_F(SignIn, TheSelectedEntryDecidesAndAFirstSignInImportsTheLink) {
     TfrmLogin login(context);
     ASSERT_EQ(login.cxLstBoxListaUsuario->count(), 2);
     EXPECT_GE(row(login, "jo"), 0);
-    EXPECT_TRUE(login.cxLstBoxListaUsuario->item(row(login, "ana"))->text().endsWith(" - Desligado"));
+    EXPECT_TRUE(
+        login.cxLstBoxListaUsuario->item(row(login, "ana"))->text().endsWith(" - Desligado"));
 
     pick(login, "ana");
     EXPECT_EQ(login.edtLoginName->text(), "ana");
@@ -142,7 +146,8 @@ TEST_F(SignIn, RegistrationChecksRefusesAnExistingLoginAndRegisters) {
         {"", "bia", "s", "s", "Nome completo não pode ser vazio. Processo abortado!"},
         {"Bia", "", "s", "s", "Nome não pode ser vazio. Processo abortado!"},
         {"Bia", "bia", "", "", "Senha não pode ser vazia. Processo abortado!"},
-        {"Bia", "bia", "s1", "s2", "Senha de conferência não é igual a senha digitada. Processo abortado!"},
+        {"Bia", "bia", "s1", "s2",
+         "Senha de conferência não é igual a senha digitada. Processo abortado!"},
         {"Jo", "jo", "s", "s", "O Login já está cadastrado. Processo abortado"},
     };
     for (const Step& st : steps) {
@@ -163,7 +168,8 @@ TEST_F(SignIn, RegistrationChecksRefusesAnExistingLoginAndRegisters) {
     CheckQuestion(reg.lstPergunta, 2);
     reg.edtResposta->setText("Fusca");
     reg.btnRegistrar->click();
-    EXPECT_EQ(reg.mmoResultados->toPlainText(), "Processo de registro concluido com exito.\nDê um duplo clique na lista de logins.");
+    EXPECT_EQ(reg.mmoResultados->toPlainText(),
+              "Processo de registro concluido com exito.\nDê um duplo clique na lista de logins.");
     EXPECT_TRUE(reg.cxtxtdtNome->text().isEmpty());
     TUserInfo reloaded(dir.filePath("store"));
     ASSERT_GE(reloaded.GetUserIDByLogin("bia"), 0);
@@ -185,10 +191,13 @@ TEST_F(SignIn, AnEditNeedsTheOldPasswordFirst) {
     reg.set_iTipo("Editar");
     EXPECT_TRUE(reg.cxtxtdtNome->isReadOnly());
     EXPECT_EQ(reg.cxTextEditNomeCompleto->text(), "JO");
-    EXPECT_TRUE(reg.mmoResultados->toPlainText().startsWith("Digite a senha antiga no campo senha para habilitar a edição."));
+    EXPECT_TRUE(reg.mmoResultados->toPlainText().startsWith(
+        "Digite a senha antiga no campo senha para habilitar a edição."));
     reg.btnRegistrar->click();
-    EXPECT_EQ(Questions::shownTexts(),
-              QStringList{"Por favor! Digite a senha antiga no campo senha para habilitar a edição. Obrigado!"});
+    EXPECT_EQ(
+        Questions::shownTexts(),
+        QStringList{
+            "Por favor! Digite a senha antiga no campo senha para habilitar a edição. Obrigado!"});
     reg.edtSenha->setText("errada");
     reg.CheckOldPassword();
     EXPECT_EQ(reg.mmoResultados->toPlainText(), "Edição Bloqueada!");

@@ -19,7 +19,7 @@
 
 namespace {
 class UserPage : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         saved = Mail();
         Mail().extraCaFile = TestSmtpServer::certificate();
@@ -101,8 +101,10 @@ TEST_F(UserPage, AFailedTestOffersTheMakersRelay) {
         EXPECT_TRUE(page.TestarSMTP());
         ASSERT_TRUE(tested.wait(20000));
         EXPECT_EQ(tested.first().first().toBool(), takeRelay);
-        EXPECT_EQ(Questions::shownTexts(), QStringList{"O teste falhou... retornar configurações padrão???"});
-        EXPECT_TRUE(page.lblTeste->text().startsWith(QString::fromUtf8("O teste falhou: Conexão recusada (7)")))
+        EXPECT_EQ(Questions::shownTexts(),
+                  QStringList{"O teste falhou... retornar configurações padrão???"});
+        EXPECT_TRUE(page.lblTeste->text().startsWith(
+            QString::fromUtf8("O teste falhou: Conexão recusada (7)")))
             << page.lblTeste->text().toStdString();
         EXPECT_FALSE(page.chkPersonalizado->isChecked());
         EXPECT_EQ(page.testPassed(), takeRelay);

@@ -7,7 +7,8 @@
 #include <QVBoxLayout>
 
 TAlertPopup::TAlertPopup(const QString& aTitle, TAlertTypes aKind, int aDurationMs)
-    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), FDuration(aDurationMs) {
+    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      FDuration(aDurationMs) {
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_ShowWithoutActivating);
     FTitle = new QLabel(aTitle);
@@ -20,8 +21,10 @@ TAlertPopup::TAlertPopup(const QString& aTitle, TAlertTypes aKind, int aDuration
     layout->addWidget(FTitle);
     layout->addWidget(FText);
     static const char* const colours[] = {"#2d6a9f", "#b3261e", "#5d7f2a", "#3d5a80"};
-    setStyleSheet(QStringLiteral("TAlertPopup { background: %1; border-radius: 6px; } QLabel { color: white; }")
-                      .arg(QLatin1StringView(colours[aKind])));
+    setStyleSheet(
+        QStringLiteral(
+            "TAlertPopup { background: %1; border-radius: 6px; } QLabel { color: white; }")
+            .arg(QLatin1StringView(colours[aKind])));
     setFixedWidth(320);
 }
 
@@ -36,15 +39,17 @@ TfrmAlert::~TfrmAlert() = default;
 
 void TfrmAlert::Inicializar(const QString& aPath) {
     FInitiated = true;
-    FIni = std::make_unique<QSettings>((aPath.endsWith(u'/') ? aPath : aPath + u'/') + QStringLiteral("Alertas.ini"),
-                                       QSettings::IniFormat);
+    FIni = std::make_unique<QSettings>(
+        (aPath.endsWith(u'/') ? aPath : aPath + u'/') + QStringLiteral("Alertas.ini"),
+        QSettings::IniFormat);
     ReadIni();
 }
 
 void TfrmAlert::ReadIni() {
     if (!FInitiated) return;
     FDuracao = FIni->value(QStringLiteral("Alerta/Duracao"), 9400).toDouble();
-    FNome = FIni->value(QStringLiteral("Alerta/Nome"), QStringLiteral("Digite seu nome aqui")).toString();
+    FNome = FIni->value(QStringLiteral("Alerta/Nome"), QStringLiteral("Digite seu nome aqui"))
+                .toString();
 }
 
 void TfrmAlert::writeIni() {
@@ -55,11 +60,12 @@ void TfrmAlert::writeIni() {
 }
 
 TAlertPopup* TfrmAlert::CreateAlerta(TAlertTypes aTipo) {
-    static const char* const suffixes[] = {" - Alerta Basico", " - Alerta vermelho", " - Alerta auxiliar",
-                                           " - Alerta informativo"};
+    static const char* const suffixes[] = {" - Alerta Basico", " - Alerta vermelho",
+                                           " - Alerta auxiliar", " - Alerta informativo"};
     auto* popup = new TAlertPopup(FNome + QLatin1StringView(suffixes[aTipo]), aTipo, int(FDuracao));
     FStack.emplace_back(popup);
-    connect(popup, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, &TfrmAlert::restack); });
+    connect(popup, &QObject::destroyed, this,
+            [this] { QTimer::singleShot(0, this, &TfrmAlert::restack); });
     QTimer::singleShot(0, this, &TfrmAlert::restack);
     return popup;
 }

@@ -15,7 +15,7 @@ enum TAlertTypes { talBasic, talWarning, talHelp, talInformation };
 // One desktop alert: a frameless pop-up that closes by itself.
 class TAlertPopup : public QWidget {
     Q_OBJECT
-public:
+  public:
     TAlertPopup(const QString& aTitle, TAlertTypes aKind, int aDurationMs);
     void setText(const QString& aText) { FText->setText(aText); }
     void setTitle(const QString& aTitle) { FTitle->setText(aTitle); }
@@ -24,7 +24,7 @@ public:
     int durationMs() const { return FDuration; }
     void start();
 
-private:
+  private:
     QLabel* FTitle;
     QLabel* FText;
     int FDuration;
@@ -34,7 +34,7 @@ private:
 // corner of the screen, which never overlap.
 class TfrmAlert : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit TfrmAlert(QObject* aParent = nullptr);
     ~TfrmAlert() override;
 
@@ -52,7 +52,7 @@ public:
     // Closes every alert on the screen.
     void closeAll();
 
-private:
+  private:
     void restack();
 
     std::unique_ptr<QSettings> FIni;

@@ -8,7 +8,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-TfrmAlertConfig::TfrmAlertConfig(TfrmAlert& aAlerts, QWidget* aParent) : QWidget(aParent), FAlerts(aAlerts) {
+TfrmAlertConfig::TfrmAlertConfig(TfrmAlert& aAlerts, QWidget* aParent)
+    : QWidget(aParent), FAlerts(aAlerts) {
     setObjectName(QStringLiteral("frmAlertConfig"));
     auto* form = new QFormLayout(this);
     spnDuracao = new QSpinBox(this);

@@ -10,17 +10,17 @@ class TfrmAlert;
 // The settings of the desktop alerts: how long one stays and the header it shows.
 class TfrmAlertConfig : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TfrmAlertConfig(TfrmAlert& aAlerts, QWidget* aParent = nullptr);
 
     QSpinBox* spnDuracao;
     QLineEdit* edtNome;
     QPushButton *btnAceitar, *btnTestar;
 
-public Q_SLOTS:
+  public Q_SLOTS:
     void Aceitar();
     void Testar();
 
-private:
+  private:
     TfrmAlert& FAlerts;
 };

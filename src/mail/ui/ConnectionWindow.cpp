@@ -12,9 +12,11 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-TfrmiNetConnection::TfrmiNetConnection(TConnectivityWatch& aWatch, QWidget* aParent) : QWidget(aParent), FWatch(aWatch) {
+TfrmiNetConnection::TfrmiNetConnection(TConnectivityWatch& aWatch, QWidget* aParent)
+    : QWidget(aParent), FWatch(aWatch) {
     setWindowTitle(QStringLiteral("Verificação de conexão"));
-    auto* header = new QLabel(QStringLiteral("Tervia System BR - Configuração de checagem de comunicação"));
+    auto* header =
+        new QLabel(QStringLiteral("Tervia System BR - Configuração de checagem de comunicação"));
     spnInternet = new QSpinBox;
     spnInternet->setRange(1, 15);
     spnInternet->setSuffix(QStringLiteral(" Minuto(s)"));
@@ -86,7 +88,9 @@ void TfrmiNetConnection::refresh() {
     lblInternet->setText(FWatch.probing() ? QStringLiteral("Internet: verificando...")
                          : internet       ? QStringLiteral("Internet: acessível")
                                           : QStringLiteral("Internet: inacessível"));
-    lblInternet->setStyleSheet(internet ? QStringLiteral("color: #1b7f2a;") : QStringLiteral("color: #b3261e;"));
-    lblLan->setText(FWatch.lanConnected() ? QStringLiteral("Rede: conectada") : QStringLiteral("Rede: desconectada"));
+    lblInternet->setStyleSheet(internet ? QStringLiteral("color: #1b7f2a;")
+                                        : QStringLiteral("color: #b3261e;"));
+    lblLan->setText(FWatch.lanConnected() ? QStringLiteral("Rede: conectada")
+                                          : QStringLiteral("Rede: desconectada"));
     mmoLog->setPlainText(FWatch.log().join(u'\n'));
 }

@@ -13,7 +13,7 @@ class TConnectivityWatch;
 // The connection settings window over the program's connectivity watch.
 class TfrmiNetConnection : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TfrmiNetConnection(TConnectivityWatch& aWatch, QWidget* aParent = nullptr);
 
     QSpinBox *spnInternet, *spnLan;
@@ -23,9 +23,9 @@ public:
     QLabel *lblInternet, *lblLan, *lblStatus;
     QPlainTextEdit* mmoLog;
 
-public Q_SLOTS:
+  public Q_SLOTS:
     void refresh();
 
-private:
+  private:
     TConnectivityWatch& FWatch;
 };

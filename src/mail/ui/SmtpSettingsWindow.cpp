@@ -16,7 +16,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-TfrmSMTPConfig::TfrmSMTPConfig(TSMTPConfig& aConfig, QWidget* aParent) : QWidget(aParent), FConfig(aConfig) {
+TfrmSMTPConfig::TfrmSMTPConfig(TSMTPConfig& aConfig, QWidget* aParent)
+    : QWidget(aParent), FConfig(aConfig) {
     setWindowTitle(QStringLiteral("Configuração SMTP do projeto"));
     auto* header = new QLabel(QStringLiteral("Tervia System BR - Configuração de feedback"));
     QFont big = header->font();
@@ -58,19 +59,22 @@ TfrmSMTPConfig::TfrmSMTPConfig(TSMTPConfig& aConfig, QWidget* aParent) : QWidget
     serverForm->addRow(QStringLiteral("Username"), cxtxtdtusername);
     serverForm->addRow(QStringLiteral("Porta"), cxtxtdtporta);
     serverForm->addRow(QStringLiteral("Senha"), cxtxtdtsenha);
-    serverForm->addRow(new QLabel(QStringLiteral("Se você tem um servidor SMTP próprio pode configurá-lo\n"
-                                                 "aqui, caso contrário deixe como está. Por favor!")));
+    serverForm->addRow(
+        new QLabel(QStringLiteral("Se você tem um servidor SMTP próprio pode configurá-lo\n"
+                                  "aqui, caso contrário deixe como está. Por favor!")));
     serverForm->addRow(mmoInfo);
     serverForm->addRow(defaults);
     grpServer->setEnabled(false);
 
     auto* accept = btnAceitar = new QPushButton(QStringLiteral("Aceitar"));
     auto* test = btnTestar = new QPushButton(QStringLiteral("Testar envio"));
-    auto* unlock = new QLabel(QStringLiteral("<a href=\"#\">Sei o que estou fazendo. Vou alterar o SMTP Server</a>"));
+    auto* unlock = new QLabel(
+        QStringLiteral("<a href=\"#\">Sei o que estou fazendo. Vou alterar o SMTP Server</a>"));
     lblConditions = new QLabel;
     lblInfo = new QLabel;
-    lblSemChaveiro = new QLabel(QStringLiteral("Sem chaveiro do sistema: a senha fica cifrada no arquivo SMTPConfig.ini, "
-                                               "que só o seu usuário pode ler."));
+    lblSemChaveiro = new QLabel(
+        QStringLiteral("Sem chaveiro do sistema: a senha fica cifrada no arquivo SMTPConfig.ini, "
+                       "que só o seu usuário pode ler."));
     lblSemChaveiro->setObjectName(QStringLiteral("lblSemChaveiro"));
     lblSemChaveiro->setWordWrap(true);
     auto* buttons = new QHBoxLayout;
@@ -108,12 +112,16 @@ TfrmSMTPConfig::TfrmSMTPConfig(TSMTPConfig& aConfig, QWidget* aParent) : QWidget
     connect(lblConditions, &QLabel::linkActivated, this, [this] {
         // The help page of the shown conditions, from the program's help folder.
         const QString caption = FConditions;
-        const QString page = caption.contains(QStringLiteral("Tervia"))  ? QStringLiteral("limitacaotervia.html")
-                             : caption.contains(QStringLiteral("Yahoo")) ? QStringLiteral("condicoesYahoo.html")
-                                                                          : QStringLiteral("condicoesGMail.html");
-        const QString file = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help/") + page);
-        if (QFileInfo::exists(file)) QDesktopServices::openUrl(QUrl::fromLocalFile(file));
-        else lblInfo->setText(QStringLiteral("Ajuda não encontrada: ") + file);
+        const QString page =
+            caption.contains(QStringLiteral("Tervia"))  ? QStringLiteral("limitacaotervia.html")
+            : caption.contains(QStringLiteral("Yahoo")) ? QStringLiteral("condicoesYahoo.html")
+                                                        : QStringLiteral("condicoesGMail.html");
+        const QString file =
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help/") + page);
+        if (QFileInfo::exists(file))
+            QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+        else
+            lblInfo->setText(QStringLiteral("Ajuda não encontrada: ") + file);
     });
     reload();
 }
@@ -194,4 +202,6 @@ void TfrmSMTPConfig::RetornarPadrao() {
     fromDraft();
 }
 
-void TfrmSMTPConfig::EnableServerGroup() { grpServer->setEnabled(true); }
+void TfrmSMTPConfig::EnableServerGroup() {
+    grpServer->setEnabled(true);
+}

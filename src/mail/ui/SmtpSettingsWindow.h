@@ -17,7 +17,7 @@ class QPushButton;
 // responsive and may be closed meanwhile.
 class TfrmSMTPConfig : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TfrmSMTPConfig(TSMTPConfig& aConfig, QWidget* aParent = nullptr);
 
     QLineEdit *edtNome, *edtEmpresa, *edtEMail, *edtCC, *edtCCO;
@@ -30,7 +30,7 @@ public:
     QGroupBox* grpServer;
     QPushButton *btnAceitar, *btnTestar;
 
-public Q_SLOTS:
+  public Q_SLOTS:
     void Aceitar();
     void TestarEnvio();
     void RetornarPadrao();
@@ -39,10 +39,10 @@ public Q_SLOTS:
     // Shows the stored settings again, dropping unaccepted edits.
     void reload();
 
-protected:
+  protected:
     void showEvent(QShowEvent* aEvent) override;
 
-private:
+  private:
     void toDraft();
     void fromDraft();
     void showStatus();

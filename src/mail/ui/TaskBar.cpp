@@ -3,9 +3,13 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-TTskBar::TTskBar() { Refresh(); }
+TTskBar::TTskBar() {
+    Refresh();
+}
 
-TTskBar::TTskBar(const QRect& aScreen, const QRect& aAvailable) { measure(aScreen, aAvailable); }
+TTskBar::TTskBar(const QRect& aScreen, const QRect& aAvailable) {
+    measure(aScreen, aAvailable);
+}
 
 void TTskBar::Refresh() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -13,16 +17,25 @@ void TTskBar::Refresh() {
 }
 
 void TTskBar::measure(const QRect& s, const QRect& a) {
-    if (a.top() > s.top()) FRect = QRect(s.left(), s.top(), s.width(), a.top() - s.top());
-    else if (a.bottom() < s.bottom()) FRect = QRect(s.left(), a.bottom() + 1, s.width(), s.bottom() - a.bottom());
-    else if (a.left() > s.left()) FRect = QRect(s.left(), s.top(), a.left() - s.left(), s.height());
-    else if (a.right() < s.right()) FRect = QRect(a.right() + 1, s.top(), s.right() - a.right(), s.height());
-    else FRect = QRect(s.left(), s.bottom() + 1, s.width(), 0);  // no panel: an empty strip at the bottom
+    if (a.top() > s.top())
+        FRect = QRect(s.left(), s.top(), s.width(), a.top() - s.top());
+    else if (a.bottom() < s.bottom())
+        FRect = QRect(s.left(), a.bottom() + 1, s.width(), s.bottom() - a.bottom());
+    else if (a.left() > s.left())
+        FRect = QRect(s.left(), s.top(), a.left() - s.left(), s.height());
+    else if (a.right() < s.right())
+        FRect = QRect(a.right() + 1, s.top(), s.right() - a.right(), s.height());
+    else
+        FRect = QRect(s.left(), s.bottom() + 1, s.width(),
+                      0);  // no panel: an empty strip at the bottom
     FWidth = FRect.width();
     FHeight = FRect.height();
-    if (FRect.top() == s.top() && FHeight < s.height() / 2) FSide = tsTopo;
-    else if (FRect.top() > s.top()) FSide = tsBase;
-    else FSide = tsColuna;
+    if (FRect.top() == s.top() && FHeight < s.height() / 2)
+        FSide = tsTopo;
+    else if (FRect.top() > s.top())
+        FSide = tsBase;
+    else
+        FSide = tsColuna;
 }
 
 QPoint CenteredOn(const QRect& aMonitor, int aWidth, int aHeight, const TTskBar& aBar) {

@@ -7,7 +7,7 @@ enum TTskBarSide { tsColuna, tsTopo, tsBase };
 // The desktop's panel (taskbar) of a screen: the strip its full geometry has that its
 // available geometry has not.
 class TTskBar {
-public:
+  public:
     TTskBar();  // the primary screen
     TTskBar(const QRect& aScreen, const QRect& aAvailable);
     void Refresh();
@@ -17,7 +17,7 @@ public:
     int width() const { return FWidth; }
     int Height() const { return FHeight; }
 
-private:
+  private:
     void measure(const QRect& aScreen, const QRect& aAvailable);
 
     TTskBarSide FSide = tsBase;

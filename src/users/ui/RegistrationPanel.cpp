@@ -20,9 +20,10 @@
 
 namespace {
 const QStringList& Questions5() {
-    static const QStringList items{QStringLiteral("Filme predileto"), QStringLiteral("Música favorita"),
-                                   QStringLiteral("Marca de carro favorita"), QStringLiteral("Frase favorita"),
-                                   QStringLiteral("Outro")};
+    static const QStringList items{QStringLiteral("Filme predileto"),
+                                   QStringLiteral("Música favorita"),
+                                   QStringLiteral("Marca de carro favorita"),
+                                   QStringLiteral("Frase favorita"), QStringLiteral("Outro")};
     return items;
 }
 
@@ -50,7 +51,9 @@ QLineEdit* Masked(QWidget* aParent, const QString& aHint) {
     return e;
 }
 
-void Message(QWidget* aParent, const QString& aText) { Questions::Inform(aParent, AppTitle, aText); }
+void Message(QWidget* aParent, const QString& aText) {
+    Questions::Inform(aParent, AppTitle, aText);
+}
 }  // namespace
 
 QListWidget* NewQuestionList(QWidget* aParent) {
@@ -114,14 +117,18 @@ TfrmRegLogin::TfrmRegLogin(TUserContext& aContext, TfrmLogin* aLogin, QWidget* a
     mmoResultados = ResultsBox(this, column);
 
     connect(btnRegistrar, &QPushButton::clicked, this, &TfrmRegLogin::Registrar);
-    connect(lnkPorque, &QPushButton::clicked, this,
-            [this] { mmoResultados->appendPlainText(QStringLiteral("Erros ainda não especificados")); });
+    connect(lnkPorque, &QPushButton::clicked, this, [this] {
+        mmoResultados->appendPlainText(QStringLiteral("Erros ainda não especificados"));
+    });
     edtSenha->installEventFilter(this);
 
     if (FLogin) {
-        if (!FLogin->edtLoginName->text().isEmpty()) cxtxtdtNome->setText(FLogin->edtLoginName->text());
-        if (!FLogin->edtLoginEmpresa->text().isEmpty()) edtEmpresa->setText(FLogin->edtLoginEmpresa->text());
-        if (!FLogin->edtLoginEMail->text().isEmpty()) edtEMail->setText(FLogin->edtLoginEMail->text());
+        if (!FLogin->edtLoginName->text().isEmpty())
+            cxtxtdtNome->setText(FLogin->edtLoginName->text());
+        if (!FLogin->edtLoginEmpresa->text().isEmpty())
+            edtEmpresa->setText(FLogin->edtLoginEmpresa->text());
+        if (!FLogin->edtLoginEMail->text().isEmpty())
+            edtEMail->setText(FLogin->edtLoginEMail->text());
     }
     const TRegUserapp& app = FContext.currentApp;
     if (!app.FUserLogin.isEmpty() && !FContext.userByLogin(app.FUserLogin)) {
@@ -137,7 +144,9 @@ TfrmRegLogin::TfrmRegLogin(TUserContext& aContext, TfrmLogin* aLogin, QWidget* a
     }
 }
 
-void TfrmRegLogin::InsLog(const QString& aLog) { InsertFirst(mmoResultados, aLog); }
+void TfrmRegLogin::InsLog(const QString& aLog) {
+    InsertFirst(mmoResultados, aLog);
+}
 
 void TfrmRegLogin::Inicializa(const QString& aTipo) {
     FTipo = aTipo;
@@ -189,15 +198,18 @@ void TfrmRegLogin::CheckOldPassword() {
 }
 
 void TfrmRegLogin::Clear() {
-    for (QLineEdit* e : {cxtxtdtNome, edtEmpresa, edtEMail, edtSenha, edtRepitaSenha, edtResposta}) e->clear();
+    for (QLineEdit* e : {cxtxtdtNome, edtEmpresa, edtEMail, edtSenha, edtRepitaSenha, edtResposta})
+        e->clear();
 }
 
 void TfrmRegLogin::Registrar() {
     FContinueOK = false;
     if (!FContext.basicPasswords()) return;
     if (FTipo == QLatin1String("Editar") && !FHabedit) {
-        Message(this, QStringLiteral("Por favor! Digite a senha antiga no campo senha para habilitar a edição. Obrigado!"));
-        InsLog(QStringLiteral("Por favor! Digite a senha antiga no campo senha para habilitar a edição. Obrigado!"));
+        Message(this, QStringLiteral("Por favor! Digite a senha antiga no campo senha para "
+                                     "habilitar a edição. Obrigado!"));
+        InsLog(QStringLiteral(
+            "Por favor! Digite a senha antiga no campo senha para habilitar a edição. Obrigado!"));
         return;
     }
     InsLog(QStringLiteral("Iniciando registro!"));
@@ -217,7 +229,8 @@ void TfrmRegLogin::Registrar() {
             return;
         }
     if (edtSenha->text() != edtRepitaSenha->text()) {
-        InsLog(QStringLiteral("Senha de conferência não é igual a senha digitada. Processo abortado!"));
+        InsLog(QStringLiteral(
+            "Senha de conferência não é igual a senha digitada. Processo abortado!"));
         return;
     }
     FNome = cxTextEditNomeCompleto->text();
@@ -289,7 +302,8 @@ void TfrmRegLogin::RegistrarA() {
     done();
 }
 
-TfrmRSenha::TfrmRSenha(TUserContext& aContext, QWidget* aParent) : QWidget(aParent), FContext(aContext) {
+TfrmRSenha::TfrmRSenha(TUserContext& aContext, QWidget* aParent)
+    : QWidget(aParent), FContext(aContext) {
     setObjectName(QStringLiteral("frmRSenha"));
     auto* column = new QVBoxLayout(this);
     auto* group = new QGroupBox(QStringLiteral(" Recuperação "), this);
@@ -310,9 +324,8 @@ TfrmRSenha::TfrmRSenha(TUserContext& aContext, QWidget* aParent) : QWidget(aPare
     column->addWidget(group);
     mmoResultados = ResultsBox(this, column);
 
-    connect(chkMostrar, &QPushButton::toggled, this, [this](bool a) {
-        edtSenha->setEchoMode(a ? QLineEdit::Normal : QLineEdit::Password);
-    });
+    connect(chkMostrar, &QPushButton::toggled, this,
+            [this](bool a) { edtSenha->setEchoMode(a ? QLineEdit::Normal : QLineEdit::Password); });
     connect(btnRecuperar, &QPushButton::clicked, this, &TfrmRSenha::Recuperar);
     FollowSelectedUser();
 }
@@ -332,14 +345,17 @@ void TfrmRSenha::showEvent(QShowEvent* aEvent) {
     QWidget::showEvent(aEvent);
 }
 
-void TfrmRSenha::InsLog(const QString& aLog) { InsertFirst(mmoResultados, aLog); }
+void TfrmRSenha::InsLog(const QString& aLog) {
+    InsertFirst(mmoResultados, aLog);
+}
 
 void TfrmRSenha::Recuperar() {
     if (!FContext.basicPasswords()) return;
     InsLog(QStringLiteral("Iniciando leitura."));
     InsLog(QStringLiteral("Conferência..."));
     TRegUser* u = FContext.user(FUserID);
-    if (u && quillo::SecretMatches(u->FResposta, edtResposta->text()) && !edtSenha->text().isEmpty()) {
+    if (u && quillo::SecretMatches(u->FResposta, edtResposta->text()) &&
+        !edtSenha->text().isEmpty()) {
         u->FUserPass = edtSenha->text();
         u->FChangeDate = quillo::Now();
         FContext.store->UserRegUPD();

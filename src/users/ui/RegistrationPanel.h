@@ -17,7 +17,7 @@ void CheckQuestion(QListWidget* aList, int aRow);
 // Registration of a new user, and editing of the signed-in user's profile.
 class TfrmRegLogin : public QWidget {
     Q_OBJECT
-public:
+  public:
     TfrmRegLogin(TUserContext& aContext, TfrmLogin* aLogin, QWidget* aParent = nullptr);
 
     void Inicializa(const QString& aTipo);
@@ -31,16 +31,17 @@ public:
     // The password field lost focus: in "Editar", the old password unlocks the form.
     void CheckOldPassword();
 
-    QLineEdit *cxTextEditNomeCompleto, *cxtxtdtNome, *edtEmpresa, *edtEMail, *edtSenha, *edtRepitaSenha, *edtResposta;
+    QLineEdit *cxTextEditNomeCompleto, *cxtxtdtNome, *edtEmpresa, *edtEMail, *edtSenha,
+        *edtRepitaSenha, *edtResposta;
     QListWidget* lstPergunta;
     QPushButton *btnRegistrar, *lnkPorque;
     QPlainTextEdit* mmoResultados;
 
-protected:
+  protected:
     void showEvent(QShowEvent* aEvent) override;
     bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
 
-private:
+  private:
     void RegistrarA();
 
     TUserContext& FContext;
@@ -58,7 +59,7 @@ using TfrmRegLoginA = TfrmRegLogin;
 // Password recovery through the security question.
 class TfrmRSenha : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TfrmRSenha(TUserContext& aContext, QWidget* aParent = nullptr);
     virtual void Recuperar();
     void InsLog(const QString& aLog);
@@ -70,10 +71,10 @@ public:
     QPushButton *chkMostrar, *btnRecuperar;
     QPlainTextEdit* mmoResultados;
 
-protected:
+  protected:
     void showEvent(QShowEvent* aEvent) override;
 
-private:
+  private:
     TUserContext& FContext;
     qint32 FUserID = 0;
 };

@@ -2,10 +2,10 @@
 
 #include "Globals.h"
 #include "Identity.h"
-#include "Secrets.h"
-#include "SignInState.h"
-#include "SignInContext.h"
 #include "Routines.h"
+#include "Secrets.h"
+#include "SignInContext.h"
+#include "SignInState.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -26,7 +26,8 @@ QPushButton* Link(const QString& aText, QWidget* aParent) {
 }
 }  // namespace
 
-TfrmLogin::TfrmLogin(TUserContext& aContext, QWidget* aParent) : QWidget(aParent), FContext(aContext) {
+TfrmLogin::TfrmLogin(TUserContext& aContext, QWidget* aParent)
+    : QWidget(aParent), FContext(aContext) {
     setObjectName(QStringLiteral("frmLogin"));
     auto* column = new QVBoxLayout(this);
     auto* users = new QGroupBox(QStringLiteral(" Usuários "), this);
@@ -62,21 +63,27 @@ TfrmLogin::TfrmLogin(TUserContext& aContext, QWidget* aParent) : QWidget(aParent
     lblEditarPerfil->setEnabled(false);
     chkErrar3 = new QCheckBox(QStringLiteral("Errar 3x recuperar a senha"), logon);
     chkErrar3->setChecked(true);
-    for (QWidget* w : {static_cast<QWidget*>(lblEsqueciSenha), static_cast<QWidget*>(lblNaoRegistrado),
-                       static_cast<QWidget*>(lblEditarPerfil), static_cast<QWidget*>(chkErrar3)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(lblEsqueciSenha), static_cast<QWidget*>(lblNaoRegistrado),
+          static_cast<QWidget*>(lblEditarPerfil), static_cast<QWidget*>(chkErrar3)})
         form->addRow(w);
     column->addWidget(logon);
 
     connect(btnLogar, &QPushButton::clicked, this, &TfrmLogin::Logar);
     connect(edtLoginSenha, &QLineEdit::returnPressed, btnLogar, &QPushButton::click);
     connect(cxLstBoxListaUsuario, &QListWidget::currentRowChanged, this, &TfrmLogin::choose);
-    connect(cxLstBoxListaUsuario, &QListWidget::itemDoubleClicked, this, [this] { ReloadLogins(); });
+    connect(cxLstBoxListaUsuario, &QListWidget::itemDoubleClicked, this,
+            [this] { ReloadLogins(); });
     const auto dock = [this](const char* aName, const char* aParam) {
-        if (FContext.basicPasswords() && FContext.dock) FContext.dock(QString::fromUtf8(aName), QString::fromUtf8(aParam));
+        if (FContext.basicPasswords() && FContext.dock)
+            FContext.dock(QString::fromUtf8(aName), QString::fromUtf8(aParam));
     };
-    connect(lblNaoRegistrado, &QPushButton::clicked, this, [dock] { dock("Registro de usuário", ""); });
-    connect(lblEsqueciSenha, &QPushButton::clicked, this, [dock] { dock("Recuperação de senha", ""); });
-    connect(lblEditarPerfil, &QPushButton::clicked, this, [dock] { dock("Registro de usuário", "Editar"); });
+    connect(lblNaoRegistrado, &QPushButton::clicked, this,
+            [dock] { dock("Registro de usuário", ""); });
+    connect(lblEsqueciSenha, &QPushButton::clicked, this,
+            [dock] { dock("Recuperação de senha", ""); });
+    connect(lblEditarPerfil, &QPushButton::clicked, this,
+            [dock] { dock("Registro de usuário", "Editar"); });
 
     FCountTentativas = 0;
     SignedIn = false;
@@ -96,7 +103,8 @@ void TfrmLogin::FillLogins() {
     TUserInfo& store = *FContext.store;
     for (const auto& u : store.users().items()) {
         if (u->FDeleted || store.FindUserAppByID(AppID, u->FID) < 0) continue;
-        const QString text = u->FUserLogin + QStringLiteral(" - ") + RegTypeText(store.UserAppAtu()->FUserRegType);
+        const QString text =
+            u->FUserLogin + QStringLiteral(" - ") + RegTypeText(store.UserAppAtu()->FUserRegType);
         auto* item = new QListWidgetItem(text, cxLstBoxListaUsuario);
         item->setData(Qt::UserRole, u->FID);
         FHeaders << text;
@@ -110,7 +118,8 @@ void TfrmLogin::choose(int aRow) {
     edtLoginName->setText(u->FUserLogin);
     edtLoginEmpresa->setText(u->FUserEmpresa);
     edtLoginEMail->setText(u->FUserEmail);
-    if (FContext.store->findAppByTitle(AppTitle) >= 0) FContext.store->FindUserAppByID(AppID, u->FID);
+    if (FContext.store->findAppByTitle(AppTitle) >= 0)
+        FContext.store->FindUserAppByID(AppID, u->FID);
     edtLoginSenha->clear();
     edtLoginSenha->setFocus();
     if (!SignedIn) lblResultado->clear();
@@ -155,7 +164,8 @@ void TfrmLogin::Logar() {
         edtLoginSenha->clear();
         btnLogar->setText(QStringLiteral("Sair"));
         lblResultado->setText(QStringLiteral("Conectado como ") + SignedInLogin);
-        UserFolder = FixTrailingChar(Folders().DataFolder, u'/', false) + u'/' + SafeFileName(SignedInLogin);
+        UserFolder =
+            FixTrailingChar(Folders().DataFolder, u'/', false) + u'/' + SafeFileName(SignedInLogin);
         ForceFolders(UserFolder);
         TUserInfo& store = *FContext.store;
         const qint32 appID = FContext.currentApp.FAppID ? FContext.currentApp.FAppID : AppID;

@@ -12,7 +12,7 @@ struct TUserContext;
 // The sign-in panel of the left bar ("Login").
 class TfrmLogin : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TfrmLogin(TUserContext& aContext, QWidget* aParent = nullptr);
 
     virtual bool LoginOK(const QString& aLogin);
@@ -31,7 +31,7 @@ public:
     // What the last sign-in came to: a wrong password, or who is signed in.
     QLabel* lblResultado;
 
-private:
+  private:
     void choose(int aRow);
 
     TUserContext& FContext;

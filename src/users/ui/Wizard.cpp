@@ -13,8 +13,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-TPagina::TPagina(TfrmWizard* aWizard, unsigned aNivel, const QString& aAlias, const TPageReturnSet& aRetornavel,
-                 QWidget* aForm, const QString& aDescription)
+TPagina::TPagina(TfrmWizard* aWizard, unsigned aNivel, const QString& aAlias,
+                 const TPageReturnSet& aRetornavel, QWidget* aForm, const QString& aDescription)
     : FWizard(aWizard), FForm(aForm), FNivel(aNivel), FAlias(aAlias), FDescription(aDescription) {
     FPagina = new QWidget(aWizard->pgcWizard);
     FPagina->setObjectName(aAlias);
@@ -83,8 +83,8 @@ void TPagina::Descartar() {
     FState.erase(psUse);
 }
 
-void TPaginasX::Add(unsigned aNivel, const QString& aAlias, const TPageReturnSet& aRetornavel, QWidget* aForm,
-                    const QString& aDescription) {
+void TPaginasX::Add(unsigned aNivel, const QString& aAlias, const TPageReturnSet& aRetornavel,
+                    QWidget* aForm, const QString& aDescription) {
     int found = -1;
     for (int i = 0; i < int(FPaginas.size()); ++i)
         if (FPaginas[i]->p_Alias() == aAlias) {
@@ -92,7 +92,8 @@ void TPaginasX::Add(unsigned aNivel, const QString& aAlias, const TPageReturnSet
             break;
         }
     // The screen may already sit in the sheet being replaced: take it out first.
-    auto page = std::make_unique<TPagina>(FWizard, aNivel, aAlias, aRetornavel, aForm, aDescription);
+    auto page =
+        std::make_unique<TPagina>(FWizard, aNivel, aAlias, aRetornavel, aForm, aDescription);
     if (found > 0) {
         delete FPaginas[found]->FPagina.data();
         FPaginas[found] = std::move(page);
@@ -104,7 +105,8 @@ void TPaginasX::Add(unsigned aNivel, const QString& aAlias, const TPageReturnSet
     FNivel = aNivel;
     FAlias = aAlias;
     for (int i = 0; i < int(FPaginas.size()); ++i)
-        if (i != FIndex && FPaginas[i]->p_Nivel() == aNivel && FPaginas[i]->inUse()) FPaginas[i]->Descartar();
+        if (i != FIndex && FPaginas[i]->p_Nivel() == aNivel && FPaginas[i]->inUse())
+            FPaginas[i]->Descartar();
     FPaginas[FIndex]->SetRetornable(aRetornavel);
     FPaginas[FIndex]->Usar();
 }
@@ -191,21 +193,34 @@ TfrmWizard::TfrmWizard(const QString& aSite, QWidget* aParent) : QWidget(aParent
     connect(escape, &QShortcut::activated, this, [this] {
         if (btnCancelar->isVisible()) btnCancelar->click();
     });
-    connect(btnCancelar, &QPushButton::clicked, this, [this] { if (FCancelar) FCancelar(); });
-    connect(btnRetroceder, &QPushButton::clicked, this, [this] { if (FVoltar) FVoltar(); });
-    connect(btnAvancar, &QPushButton::clicked, this, [this] { if (FAvancar) FAvancar(); });
-    connect(btnFinaizar, &QPushButton::clicked, this, [this] { if (FFinalizar) FFinalizar(); });
+    connect(btnCancelar, &QPushButton::clicked, this, [this] {
+        if (FCancelar) FCancelar();
+    });
+    connect(btnRetroceder, &QPushButton::clicked, this, [this] {
+        if (FVoltar) FVoltar();
+    });
+    connect(btnAvancar, &QPushButton::clicked, this, [this] {
+        if (FAvancar) FAvancar();
+    });
+    connect(btnFinaizar, &QPushButton::clicked, this, [this] {
+        if (FFinalizar) FFinalizar();
+    });
 }
 
 TfrmWizard::~TfrmWizard() = default;
 
-void TfrmWizard::set_iInfo(const QString& a) { lblInfo->setText(a); }
-QString TfrmWizard::iInfo() const { return lblInfo->text(); }
+void TfrmWizard::set_iInfo(const QString& a) {
+    lblInfo->setText(a);
+}
+QString TfrmWizard::iInfo() const {
+    return lblInfo->text();
+}
 
 void TfrmWizard::iMostrar(unsigned aNivel, const QString& aAlias, const TPageReturnSet& aRetornavel,
                           QWidget* aWinControl, TPageAction aAcao, const QString& aDescription) {
     if (!aWinControl) {
-        Questions::Inform(this, windowTitle(), QStringLiteral("Form") + aAlias + QStringLiteral(" é Nulo"));
+        Questions::Inform(this, windowTitle(),
+                          QStringLiteral("Form") + aAlias + QStringLiteral(" é Nulo"));
         return;
     }
     try {

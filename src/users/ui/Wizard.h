@@ -25,9 +25,9 @@ class TfrmWizard;
 
 // One page of the wizard: a sheet holding its screen, with its level and button rules.
 class TPagina {
-public:
-    TPagina(TfrmWizard* aWizard, unsigned aNivel, const QString& aAlias, const TPageReturnSet& aRetornavel,
-            QWidget* aForm, const QString& aDescription);
+  public:
+    TPagina(TfrmWizard* aWizard, unsigned aNivel, const QString& aAlias,
+            const TPageReturnSet& aRetornavel, QWidget* aForm, const QString& aDescription);
     void Usar();
     void Descartar();
     void SetRetornable(const TPageReturnSet& aRetornable);
@@ -39,7 +39,7 @@ public:
     QWidget* p_Form() const { return FForm; }
     bool inUse() const { return FState.count(psUse) > 0; }
 
-private:
+  private:
     friend class TPaginasX;
     void button(TBotao aBotao, bool aShow);
 
@@ -55,20 +55,22 @@ private:
 
 // The wizard's pages.
 class TPaginasX {
-public:
+  public:
     explicit TPaginasX(TfrmWizard* aWizard) : FWizard(aWizard) {}
-    void Add(unsigned aNivel, const QString& aAlias, const TPageReturnSet& aRetornavel, QWidget* aForm,
-             const QString& aDescription);
+    void Add(unsigned aNivel, const QString& aAlias, const TPageReturnSet& aRetornavel,
+             QWidget* aForm, const QString& aDescription);
     bool Mostrar(unsigned aNivel, const QString& aAlias, TPageAction aAcao);
     void MostrarNivel(unsigned aNivel);
     QString GetAliasNivel(unsigned aNivel) const;
     void SetRetornable(const TPageReturnSet& aRetornable);
     unsigned p_Nivel() const { return FNivel; }
     const QString& p_Alias() const { return FAlias; }
-    TPagina* current() const { return FIndex >= 0 && FIndex < int(FPaginas.size()) ? FPaginas[FIndex].get() : nullptr; }
+    TPagina* current() const {
+        return FIndex >= 0 && FIndex < int(FPaginas.size()) ? FPaginas[FIndex].get() : nullptr;
+    }
     int count() const { return int(FPaginas.size()); }
 
-private:
+  private:
     TfrmWizard* FWizard;
     std::vector<std::unique_ptr<TPagina>> FPaginas;
     unsigned FNivel = 0;
@@ -79,12 +81,12 @@ private:
 // The wizard window: description, pages, and the buttons Cancelar, Voltar, Avançar, Finalizar.
 class TfrmWizard : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TfrmWizard(const QString& aSite, QWidget* aParent = nullptr);
     ~TfrmWizard() override;
 
-    void iMostrar(unsigned aNivel, const QString& aAlias, const TPageReturnSet& aRetornavel, QWidget* aWinControl,
-                  TPageAction aAcao, const QString& aDescription);
+    void iMostrar(unsigned aNivel, const QString& aAlias, const TPageReturnSet& aRetornavel,
+                  QWidget* aWinControl, TPageAction aAcao, const QString& aDescription);
     void iMostrarNivel(unsigned aNivel) { FPaginas->MostrarNivel(aNivel); }
     TPaginasX& iPaginas() { return *FPaginas; }
     void set_iInfo(const QString& a);
@@ -102,10 +104,10 @@ public:
     QProgressBar* pbWizard;
     QPushButton *btnCancelar, *btnRetroceder, *btnAvancar, *btnFinaizar;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* aEvent) override;
 
-private:
+  private:
     std::unique_ptr<TPaginasX> FPaginas;
     std::function<void()> FCancelar, FVoltar, FAvancar, FFinalizar;
     std::function<bool()> FFechar;

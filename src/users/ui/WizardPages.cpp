@@ -1,27 +1,27 @@
 #include "WizardPages.h"
 
+#include "Globals.h"
 #include "MailSettings.h"
 #include "Questions.h"
 #include "ScreenFit.h"
-#include "SmtpSettings.h"
 #include "Secrets.h"
-#include "Globals.h"
+#include "SmtpSettings.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
-#include <QUrl>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTextBrowser>
+#include <QUrl>
 #include <QVBoxLayout>
 
 QString WizardPassword;
@@ -30,9 +30,10 @@ TfrmWelcomePage::TfrmWelcomePage(QWidget* aParent) : QWidget(aParent) {
     auto* column = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("<h1>Bem Vindo</h1>"), this);
     title->setObjectName(QStringLiteral("welcomeTitle"));
-    auto* text = new QLabel(QStringLiteral("Em poucos passos o programa fica pronto: os termos de uso, os seus dados, "
-                                           "a conta de e-mail que envia os lembretes e, se quiser, uma senha."),
-                            this);
+    auto* text = new QLabel(
+        QStringLiteral("Em poucos passos o programa fica pronto: os termos de uso, os seus dados, "
+                       "a conta de e-mail que envia os lembretes e, se quiser, uma senha."),
+        this);
     text->setWordWrap(true);
     column->addWidget(title);
     column->addWidget(text);
@@ -42,13 +43,16 @@ TfrmWelcomePage::TfrmWelcomePage(QWidget* aParent) : QWidget(aParent) {
 TfrmTermsPage::TfrmTermsPage(QWidget* aParent) : QWidget(aParent) {
     auto* column = new QVBoxLayout(this);
     auto* terms = new QTextBrowser(this);
-    terms->setHtml(QStringLiteral(
-        "<h3>Termos de uso e privacidade</h3>"
-        "<p>Os seus dados (coisas, pessoas, empréstimos, anotações) ficam somente neste computador, em arquivos de "
-        "texto na sua pasta de documentos.</p>"
-        "<p>O programa envia e-mails de cobrança e lembretes apenas pela conta que você escolher, e só às pessoas "
-        "que você cadastrar. Relatórios de falha e sugestões são enviados somente quando você pedir.</p>"
-        "<p>As informações de SMTP não são coletadas pela Tervia.</p>"));
+    terms->setHtml(
+        QStringLiteral("<h3>Termos de uso e privacidade</h3>"
+                       "<p>Os seus dados (coisas, pessoas, empréstimos, anotações) ficam somente "
+                       "neste computador, em arquivos de "
+                       "texto na sua pasta de documentos.</p>"
+                       "<p>O programa envia e-mails de cobrança e lembretes apenas pela conta que "
+                       "você escolher, e só às pessoas "
+                       "que você cadastrar. Relatórios de falha e sugestões são enviados somente "
+                       "quando você pedir.</p>"
+                       "<p>As informações de SMTP não são coletadas pela Tervia.</p>"));
     chkAceito = new QCheckBox(QStringLiteral("Aceito"), this);
     column->addWidget(terms, 1);
     column->addWidget(chkAceito);
@@ -71,12 +75,14 @@ TfrmUserPage::TfrmUserPage(TSMTPConfig& aSmtp, QWidget* aParent) : QWidget(aPare
     form->addRow(QStringLiteral("UserName"), edtUserName);
     column->addLayout(form);
 
-    auto* mail = new QGroupBox(QStringLiteral("Usar este e-Mail para enviar minhas mensagens"), this);
+    auto* mail =
+        new QGroupBox(QStringLiteral("Usar este e-Mail para enviar minhas mensagens"), this);
     auto* mailForm = new QFormLayout(mail);
     cbbPreset = new QComboBox(mail);
-    cbbPreset->addItems({QStringLiteral("Tervia NoReply"), QStringLiteral("Pop"), QStringLiteral("Hotmail"),
-                         QStringLiteral("GMail"), QStringLiteral("Yahoo"),
-                         QStringLiteral("Por favor escolha seu email de envio antes de validar o email")});
+    cbbPreset->addItems(
+        {QStringLiteral("Tervia NoReply"), QStringLiteral("Pop"), QStringLiteral("Hotmail"),
+         QStringLiteral("GMail"), QStringLiteral("Yahoo"),
+         QStringLiteral("Por favor escolha seu email de envio antes de validar o email")});
     cbbPreset->setCurrentIndex(5);
     edtHost = new QLineEdit(mail);
     edtHost->setToolTip(QStringLiteral("Host (ex.: ") + Mail().relayHost + u')');
@@ -105,7 +111,8 @@ TfrmUserPage::TfrmUserPage(TSMTPConfig& aSmtp, QWidget* aParent) : QWidget(aPare
     mailForm->addRow(btnTestar);
     mailForm->addRow(lblTeste);
     column->addWidget(mail);
-    column->addWidget(new QLabel(QStringLiteral("As informações de SMTP não são coletadas pela Tervia"), this));
+    column->addWidget(
+        new QLabel(QStringLiteral("As informações de SMTP não são coletadas pela Tervia"), this));
     chkProteger = new QCheckBox(QStringLiteral("Proteger este app com senha"), this);
     column->addWidget(chkProteger);
     column->addStretch(1);
@@ -119,11 +126,12 @@ TfrmUserPage::TfrmUserPage(TSMTPConfig& aSmtp, QWidget* aParent) : QWidget(aPare
         if (FTesting) testDone(aOk);  // only the test this page started
     });
     connect(lnkNota, &QPushButton::clicked, this, [this] {
-        const QString help = lnkNota->text() == QLatin1String("Condições GMail") ? QStringLiteral("condicoesGMail")
-                                                                                  : QStringLiteral("condicoesYahoo");
+        const QString help = lnkNota->text() == QLatin1String("Condições GMail")
+                                 ? QStringLiteral("condicoesGMail")
+                                 : QStringLiteral("condicoesYahoo");
         // The help pages ship beside the program.
-        QDesktopServices::openUrl(
-            QUrl::fromLocalFile(Folders().ProgramFolder + QStringLiteral("help/") + help + QStringLiteral(".html")));
+        QDesktopServices::openUrl(QUrl::fromLocalFile(
+            Folders().ProgramFolder + QStringLiteral("help/") + help + QStringLiteral(".html")));
     });
 }
 
@@ -143,7 +151,9 @@ void TfrmUserPage::EmailLeft() {
     }
 }
 
-void TfrmUserPage::HostLeft() { chkPersonalizado->setChecked(!edtHost->text().isEmpty()); }
+void TfrmUserPage::HostLeft() {
+    chkPersonalizado->setChecked(!edtHost->text().isEmpty());
+}
 
 void TfrmUserPage::ApplyToSmtp() {
     TSMTPConfig::Fields& f = FSmtp.fields();
@@ -172,7 +182,8 @@ void TfrmUserPage::ChoosePreset(int aIndex) {
         edtSenha->setText(f.Senha);
         ApplyToSmtp();
     }
-    static const char* const kNotes[] = {nullptr, nullptr, nullptr, "Condições GMail", "Condições Yahoo"};
+    static const char* const kNotes[] = {nullptr, nullptr, nullptr, "Condições GMail",
+                                         "Condições Yahoo"};
     lnkNota->setVisible(kNotes[aIndex] != nullptr);
     if (kNotes[aIndex]) lnkNota->setText(QString::fromUtf8(kNotes[aIndex]));
     HostLeft();
@@ -185,7 +196,8 @@ bool TfrmUserPage::TestarSMTP() {
         complete = complete && !edtHost->text().isEmpty() && !edtSMTPUserName->text().isEmpty() &&
                    !edtSenha->text().isEmpty() && !edtPorta->text().isEmpty();
     if (!complete) {
-        Questions::Inform(this, QStringLiteral("Testar SMTP"), QStringLiteral("Informações incompletas..."));
+        Questions::Inform(this, QStringLiteral("Testar SMTP"),
+                          QStringLiteral("Informações incompletas..."));
         return false;
     }
     TSMTPConfig::Fields& f = FSmtp.fields();
@@ -216,11 +228,13 @@ void TfrmUserPage::testDone(bool aOk) {
         Q_EMIT smtpTested(true);
         return;
     }
-    const QString why = FSmtp.mmoInfo().isEmpty() ? QStringLiteral("dados incompletos") : FSmtp.mmoInfo().last();
+    const QString why =
+        FSmtp.mmoInfo().isEmpty() ? QStringLiteral("dados incompletos") : FSmtp.mmoInfo().last();
     lblTeste->setText(QStringLiteral("O teste falhou: ") + why);
     chkPersonalizado->setChecked(false);
-    if (!Questions::AskYesNo(this, QStringLiteral("Testar SMTP"),
-                             QStringLiteral("O teste falhou... retornar configurações padrão???"))) {
+    if (!Questions::AskYesNo(
+            this, QStringLiteral("Testar SMTP"),
+            QStringLiteral("O teste falhou... retornar configurações padrão???"))) {
         FTestPassed = false;
         Q_EMIT smtpTested(false);
         return;
@@ -235,7 +249,8 @@ void TfrmUserPage::testDone(bool aOk) {
 
 TfrmPassPage::TfrmPassPage(QWidget* aParent) : QWidget(aParent) {
     auto* column = new QVBoxLayout(this);
-    column->addWidget(new QLabel(QStringLiteral("Quero proteger este aplicativo com uma senha"), this));
+    column->addWidget(
+        new QLabel(QStringLiteral("Quero proteger este aplicativo com uma senha"), this));
     auto* form = new QFormLayout;
     edtSenha = new QLineEdit(this);
     edtSenha->setEchoMode(QLineEdit::Password);
@@ -248,8 +263,10 @@ TfrmPassPage::TfrmPassPage(QWidget* aParent) : QWidget(aParent) {
     form->addRow(QStringLiteral("Confirmação de senha"), edtConfirmacao);
     form->addRow(lblMatch);
     column->addLayout(form);
-    column->addWidget(new QLabel(QStringLiteral("Recomendo que você anote esta senha em algum lugar reservado"), this));
-    column->addWidget(new QLabel(QStringLiteral("Sem ela não será possível acessar o aplicativo."), this));
+    column->addWidget(new QLabel(
+        QStringLiteral("Recomendo que você anote esta senha em algum lugar reservado"), this));
+    column->addWidget(
+        new QLabel(QStringLiteral("Sem ela não será possível acessar o aplicativo."), this));
     column->addStretch(1);
     connect(edtConfirmacao, &QLineEdit::textChanged, this, &TfrmPassPage::Compare);
     connect(edtSenha, &QLineEdit::textChanged, this, &TfrmPassPage::Compare);
@@ -264,18 +281,22 @@ void TfrmPassPage::Compare() {
 TfrmFinalPage::TfrmFinalPage(QWidget* aParent) : QWidget(aParent) {
     auto* column = new QVBoxLayout(this);
     pgcFinal = new QStackedWidget(this);
-    auto* thanks = new QLabel(QStringLiteral("<h2>Agradecemos a confiança em nossos produtos.</h2><p></p><h2>Enjoy!</h2>"),
-                              pgcFinal);
+    auto* thanks = new QLabel(
+        QStringLiteral(
+            "<h2>Agradecemos a confiança em nossos produtos.</h2><p></p><h2>Enjoy!</h2>"),
+        pgcFinal);
     thanks->setObjectName(QStringLiteral("Obrigado!"));
     auto* sorry = new QWidget(pgcFinal);
     sorry->setObjectName(QStringLiteral("Que pena!"));
     auto* sorryLayout = new QVBoxLayout(sorry);
-    auto* why = new QLabel(QStringLiteral("Que pena! Conte-nos por que decidiu não instalar: a sua opinião nos ajuda "
-                                          "a melhorar."),
-                           sorry);
+    auto* why = new QLabel(
+        QStringLiteral("Que pena! Conte-nos por que decidiu não instalar: a sua opinião nos ajuda "
+                       "a melhorar."),
+        sorry);
     why->setWordWrap(true);
     mmoRetorno = new QPlainTextEdit(sorry);
-    mmoRetorno->setPlainText(QStringLiteral("[Retorno de não instalação}]\nPor favor!\nescreva abaixo desta linha... obrigado\n"));
+    mmoRetorno->setPlainText(QStringLiteral(
+        "[Retorno de não instalação}]\nPor favor!\nescreva abaixo desta linha... obrigado\n"));
     btnEnviar = new QPushButton(QStringLiteral("Enviar"), sorry);
     btnEnviar->setEnabled(false);
     btnEnviar->setToolTip(QStringLiteral("O envio deste retorno chega com as sugestões"));
@@ -292,9 +313,12 @@ void TfrmFinalPage::ShowSheet(const QString& aSheet) {
         if (pgcFinal->widget(i)->objectName() == aSheet) pgcFinal->setCurrentIndex(i);
 }
 
-QString TfrmFinalPage::sheet() const { return pgcFinal->currentWidget()->objectName(); }
+QString TfrmFinalPage::sheet() const {
+    return pgcFinal->currentWidget()->objectName();
+}
 
-TfrmStartPassword::TfrmStartPassword(const QString& aStored, QWidget* aParent) : QDialog(aParent), FStored(aStored) {
+TfrmStartPassword::TfrmStartPassword(const QString& aStored, QWidget* aParent)
+    : QDialog(aParent), FStored(aStored) {
     setWindowTitle(QStringLiteral("Este app usa senha para acesso"));
     auto* column = new QVBoxLayout(this);
     column->addWidget(new QLabel(QStringLiteral("Por favor digite a senha de acesso"), this));

@@ -17,13 +17,13 @@ extern QString WizardPassword;
 
 class TfrmWelcomePage : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TfrmWelcomePage(QWidget* aParent = nullptr);
 };
 
 class TfrmTermsPage : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TfrmTermsPage(QWidget* aParent = nullptr);
     QCheckBox* chkAceito;
 };
@@ -31,7 +31,7 @@ public:
 // The user's data and the mail account that sends the program's messages.
 class TfrmUserPage : public QWidget {
     Q_OBJECT
-public:
+  public:
     TfrmUserPage(TSMTPConfig& aSmtp, QWidget* aParent = nullptr);
 
     void ChoosePreset(int aIndex);
@@ -54,13 +54,13 @@ public:
     QCheckBox* chkProteger;
     QLabel* lblTeste;
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void smtpTested(bool aPassed);
 
-protected:
+  protected:
     bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
 
-private:
+  private:
     void testDone(bool aOk);
 
     TSMTPConfig& FSmtp;
@@ -71,7 +71,7 @@ private:
 
 class TfrmPassPage : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TfrmPassPage(QWidget* aParent = nullptr);
     QLineEdit *edtSenha, *edtConfirmacao;
     QLabel* lblMatch;
@@ -80,7 +80,7 @@ public:
 
 class TfrmFinalPage : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TfrmFinalPage(QWidget* aParent = nullptr);
     // "Obrigado!" or "Que pena!"
     void ShowSheet(const QString& aSheet);
@@ -93,7 +93,7 @@ public:
 // "Este app usa senha para acesso": four tries at the program password.
 class TfrmStartPassword : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TfrmStartPassword(const QString& aStored, QWidget* aParent = nullptr);
     void Entrar();
     bool granted() const { return FGranted; }
@@ -102,7 +102,7 @@ public:
     QLabel* lblTentativas;
     QPushButton* btnEntrar;
 
-private:
+  private:
     QString FStored;
     int FTries = 0;
     bool FGranted = false;
