@@ -10,6 +10,7 @@
 #include "Questions.h"
 #include "RegistrationPanel.h"
 #include "Secrets.h"
+#include "ShellMachine.h"
 #include "SignInPanel.h"
 #include "SignInState.h"
 #include "SmtpSettings.h"
@@ -37,30 +38,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-struct Machine {
-    QTemporaryDir dir;
-    TShellOptions options() const {
-        TShellOptions o;
-        o.Documents = dir.filePath("docs");
-        o.Public = dir.filePath("pub");
-        o.Common = dir.filePath("common");
-        o.ShowSplash = false;
-        return o;
-    }
-    QString app(const QString& aFile = {}) const {
-        return dir.filePath("docs/Tervia/Apps/Quillo Algo/") + aFile;
-    }
-    Machine() {
-        Questions::setHeadless(true);
-        LocalEndpoint::setScope(
-            QStringLiteral("teste-%1-").arg(QCoreApplication::applicationPid()));
-        // The connectivity watch probes at start: keep it on this machine.
-        QDir().mkpath(app());
-        QSettings(app("CheckLan.ini"), QSettings::IniFormat)
-            .setValue("CheckCom/URL", "http://127.0.0.1:9/");
-    }
-};
-
 TWinSession* Session(TfrmPrincipal& w, const QString& aName) {
     return w.sessionManager()->FindSessionByName(aName) >= 0 ? w.sessionManager()->p_Session()
                                                              : nullptr;

@@ -9,6 +9,7 @@
 #include "ProfileStore.h"
 #include "Questions.h"
 #include "ScreenFit.h"
+#include "ShellMachine.h"
 #include "SignInPanel.h"
 #include "SignInState.h"
 
@@ -31,29 +32,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-struct Machine {
-    QTemporaryDir dir;
-    TShellOptions options() const {
-        TShellOptions o;
-        o.Documents = dir.filePath("docs");
-        o.Public = dir.filePath("pub");
-        o.Common = dir.filePath("common");
-        o.ShowSplash = false;
-        return o;
-    }
-    QString app(const QString& aFile = {}) const {
-        return dir.filePath("docs/Tervia/Apps/Quillo Algo/") + aFile;
-    }
-    Machine() {
-        Questions::setHeadless(true);
-        LocalEndpoint::setScope(
-            QStringLiteral("teste-%1-").arg(QCoreApplication::applicationPid()));
-        QDir().mkpath(app());
-        QSettings(app("CheckLan.ini"), QSettings::IniFormat)
-            .setValue("CheckCom/URL", "http://127.0.0.1:9/");
-    }
-};
-
 QRect Global(const QWidget* aWidget) {
     return QRect(aWidget->mapToGlobal(QPoint()), aWidget->size());
 }
