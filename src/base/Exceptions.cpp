@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QHash>
+#include <QSet>
 
 #include <cxxabi.h>
 
@@ -72,6 +73,13 @@ const QHash<QString, QString>& classTexts() {
     return table;
 }
 
+// Classes that are only passed on to the listener, never logged: an access violation or a
+// thread error leaves nothing useful to write, and writing might fail again.
+const QSet<QString>& silentClasses() {
+    static const QSet<QString> names = {"EAccessViolation", "EThread"};
+    return names;
+}
+
 QString demangled(const std::type_info& type) {
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> name(
@@ -104,8 +112,6 @@ QString ExceptionClassText(const QString& className) {
 }
 
 QString ExceptionClassName(const std::exception& e) {
-    if (const auto* own = dynamic_cast<const Exception*>(&e))
-        return QString::fromLatin1(own->className());
     if (const char* mapped = standardClass(typeid(e))) return QString::fromLatin1(mapped);
     return demangled(typeid(e));
 }
@@ -149,8 +155,7 @@ void TMyException::AppException(const QString& aClassName, const QString& aMessa
         }
         return;
     }
-    if (aClassName == QLatin1StringView("EAccessViolation") ||
-        aClassName == QLatin1StringView("EThread") ||
+    if (silentClasses().contains(aClassName) ||
         aMessage.contains(QStringLiteral("Thread Error: Identificador inválido"))) {
         notify();
         return;

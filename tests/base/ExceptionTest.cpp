@@ -40,40 +40,62 @@ std::exception_ptr make(const char* message = "msg") {
     return std::make_exception_ptr(E(QString::fromUtf8(message)));
 }
 
+using Raise = std::function<void(TMyException&)>;
+
+Raise thrown(std::exception_ptr e) {
+    return [e](TMyException& handler) { handler.AppException(e); };
+}
+
+// Classes the program does not throw itself reach the handler by name only.
+Raise named(const char* className, const char* message = "msg") {
+    return [=](TMyException& handler) {
+        handler.AppException(QString::fromLatin1(className), QString::fromUtf8(message));
+    };
+}
+
 }  // namespace
+
+// Subclasses the handler has no text for. They live outside any namespace, as the program's
+// own exception classes do, so their type names are their class names.
+class EFOpenError : public Exception {
+  public:
+    using Exception::Exception;
+};
+class EHexDigitError : public EConvertError {
+  public:
+    using EConvertError::EConvertError;
+};
 
 TEST_F(ExceptionHandlerTest, TableClassesAreLoggedTwiceWithTheirText) {
     const struct {
         const char* name;
-        std::function<std::exception_ptr()> raise;
+        Raise raise;
         const char* text;
-        int entriesAtNotify;  // the first two rows log twice before notifying
+        int entriesAtNotify;  // the two "invalid" rows log twice before notifying
     } cases[] = {
-        {"convert", [] { return make<EConvertError>(); }, "Erro de Conversão de tipos.", 1},
-        {"in/out", [] { return make<EInOutError>(); }, "Erro de entrada e saída.", 1},
-        {"list", [] { return make<EListError>(); }, "Erro de listagem.", 1},
-        {"argument", [] { return make<EArgumentException>(); }, "Erro de argumento.", 1},
-        {"range", [] { return make<EArgumentOutOfRangeException>(); },
+        {"convert", thrown(make<EConvertError>()), "Erro de Conversão de tipos.", 1},
+        {"in/out", named("EInOutError"), "Erro de entrada e saída.", 1},
+        {"list", named("EListError"), "Erro de listagem.", 1},
+        {"argument", named("EArgumentException"), "Erro de argumento.", 1},
+        {"range", named("EArgumentOutOfRangeException"),
          "Erro de argumento Limite fora do permitido.", 1},
-        {"os", [] { return make<EOSError>(); }, "Erro do Sistem Operacional.", 1},
-        {"invalid operation", [] { return make<EInvalidOperation>(); }, "Operação inválida.", 2},
-        {"invalid pointer", [] { return make<EInvalidPointer>(); }, "Erro de Ponteiro.", 2},
-        {"bad_alloc", [] { return std::make_exception_ptr(std::bad_alloc()); },
-         "Memória insuficiente.", 1},
-        {"out_of_range", [] { return std::make_exception_ptr(std::out_of_range("x")); },
+        {"os", named("EOSError"), "Erro do Sistem Operacional.", 1},
+        {"invalid operation", named("EInvalidOperation"), "Operação inválida.", 2},
+        {"invalid pointer", named("EInvalidPointer"), "Erro de Ponteiro.", 2},
+        {"bad_alloc", thrown(std::make_exception_ptr(std::bad_alloc())), "Memória insuficiente.",
+         1},
+        {"out_of_range", thrown(std::make_exception_ptr(std::out_of_range("x"))),
          "Erro de argumento Limite fora do permitido.", 1},
         {"system_error",
-         [] {
-             return std::make_exception_ptr(
-                 std::system_error(std::make_error_code(std::errc::io_error)));
-         },
+         thrown(
+             std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::io_error)))),
          "Erro do Sistem Operacional.", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ClearFile(log.path());
         notified = {};
-        handler.AppException(c.raise());
+        c.raise(handler);
         const QString expected = "U:O:S:" + QString::fromUtf8(c.text);
         EXPECT_EQ(log.count(expected), 2);
         EXPECT_EQ(log.count("-Exception=Ocorreu uma exceção"), 2);
@@ -86,20 +108,22 @@ TEST_F(ExceptionHandlerTest, TableClassesAreLoggedTwiceWithTheirText) {
 TEST_F(ExceptionHandlerTest, SubclassesAndUnknownTypesFallThroughWithTheirClassName) {
     const struct {
         const char* name;
-        std::function<std::exception_ptr()> raise;
+        Raise raise;
         const char* text;
     } cases[] = {
-        {"file open", [] { return make<EFOpenError>("Não abre"); },
+        {"own class without text", thrown(make<EFOpenError>("Não abre")),
          "U:O:S:Exceção desconhecida. ClassType:EFOpenError Mess: Não abre"},
-        {"string list", [] { return make<EStringListError>("índice"); },
+        {"subclass of a class with text", thrown(make<EHexDigitError>("'zz'")),
+         "U:O:S:Exceção desconhecida. ClassType:EHexDigitError Mess: 'zz'"},
+        {"named without text", named("EStringListError", "índice"),
          "U:O:S:Exceção desconhecida. ClassType:EStringListError Mess: índice"},
-        {"std subclass", [] { return std::make_exception_ptr(std::bad_variant_access()); },
+        {"std subclass", thrown(std::make_exception_ptr(std::bad_variant_access())),
          "U:O:S:Exceção desconhecida. ClassType:std::bad_variant_access Mess: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ClearFile(log.path());
-        handler.AppException(c.raise());
+        c.raise(handler);
         EXPECT_EQ(log.count(QString::fromUtf8(c.text)), 2);
     }
 }
@@ -107,11 +131,12 @@ TEST_F(ExceptionHandlerTest, SubclassesAndUnknownTypesFallThroughWithTheirClassN
 TEST_F(ExceptionHandlerTest, AccessViolationIsNotLoggedButNotified) {
     handler.set_iLogString("anterior");
     ClearFile(log.path());
-    handler.AppException(make<EAccessViolation>());
-    handler.AppException(make<EThread>());
-    handler.AppException(make<EStreamError>("Thread Error: Identificador inválido (6)"));
+    named("EAccessViolation")(handler);
+    named("EThread")(handler);
+    named("EStreamError", "Thread Error: Identificador inválido (6)")(handler);
+    thrown(make<EFOpenError>("Thread Error: Identificador inválido (6)"))(handler);
     EXPECT_EQ(QFileInfo(log.path()).size(), 0);
-    EXPECT_EQ(notified.texts, (QStringList{"anterior", "anterior", "anterior"}));
+    EXPECT_EQ(notified.texts, (QStringList{"anterior", "anterior", "anterior", "anterior"}));
 }
 
 TEST_F(ExceptionHandlerTest, InvalidPointerMessageWinsOverTheClass) {
