@@ -98,3 +98,41 @@ void TestHttpServer::stop() {
     FProcess.terminate();
     if (!FProcess.waitForFinished(10000)) FProcess.kill();
 }
+
+TestCepServer::TestCepServer(bool aTls) : FTls(aTls) {
+    QStringList args = {QStringLiteral(QUILLO_SOURCE_DIR "/tests/servers/cep_server.py"),
+                        FFolder.path()};
+    if (aTls) {
+        const QString cert = TestSmtpServer::certificate();
+        QString key = cert;
+        key.replace("cert.pem", "key.pem");
+        args << "--cert" << cert << "--key" << key;
+    }
+    FProcess.start("/usr/bin/python3", args);
+    if (!FProcess.waitForStarted(10000)) {
+        FError = FProcess.errorString();
+        return;
+    }
+    while (FProcess.waitForReadyRead(15000)) {
+        const QByteArray line = FProcess.readLine().trimmed();
+        if (line.startsWith("READY ")) {
+            FPort = line.mid(6).toInt();
+            return;
+        }
+    }
+    FError = QString::fromUtf8(FProcess.readAllStandardError());
+}
+
+TestCepServer::~TestCepServer() {
+    FProcess.terminate();
+    if (!FProcess.waitForFinished(5000)) FProcess.kill();
+}
+
+QString TestCepServer::base() const {
+    return QStringLiteral("%1://127.0.0.1:%2").arg(FTls ? "https" : "http").arg(FPort);
+}
+
+void TestCepServer::put(const QString& aDigits, const QByteArray& aBody) {
+    QFile f(FFolder.filePath(aDigits + QStringLiteral(".json")));
+    if (f.open(QIODevice::WriteOnly)) f.write(aBody);
+}

@@ -52,3 +52,28 @@ class TestHttpServer {
     QString FUrl;
     bool FReady = false;
 };
+
+// The postal-code web service of tests/servers/cep_server.py on a free port of 127.0.0.1:
+// /ws/<code>/json/ serves the file <code>.json written into folder() (or the service's
+// "not found" answer), /mudo/ never answers, /falha/ answers 500. With aTls it speaks
+// https with the certificate of TestSmtpServer::certificate().
+class TestCepServer {
+  public:
+    explicit TestCepServer(bool aTls = false);
+    ~TestCepServer();
+    bool ok() const { return FPort > 0; }
+    const QString& error() const { return FError; }
+    // "http://127.0.0.1:<port>" (or https), without a trailing slash.
+    QString base() const;
+    // The service's URL template for the tests' lookups.
+    QString urlTemplate() const { return base() + QStringLiteral("/ws/{cep}/json/"); }
+    // Serves aBody for the code aDigits from now on.
+    void put(const QString& aDigits, const QByteArray& aBody);
+
+  private:
+    QTemporaryDir FFolder;
+    QProcess FProcess;
+    int FPort = 0;
+    bool FTls = false;
+    QString FError;
+};
