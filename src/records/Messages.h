@@ -1,96 +1,16 @@
+// The messages register: notes the user records for somebody, from somebody, with a
+// priority, kept in "Recado Manager.Recado".
 #pragma once
 
 #include "Document.h"
 #include "RecordList.h"
 
-#include <QHash>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
-
-// The note of one phone call made to collect a loan.
-class TFonema {
-  public:
-    const QString& p_Fone() const { return FFone; }
-    void set_p_Fone(const QString& a) { FFone = a; }
-    QStringList& p_Obs() { return FOBS; }
-    const QStringList& p_Obs() const { return FOBS; }
-    bool p_Deleted() const { return FDelete; }
-    void Delete(bool aDel) { FDelete = aDel; }
-
-  private:
-    QString FFone;
-    QStringList FOBS;
-    QString FData;  // never filled nor stored, as in the documents
-    QString FHora;
-    bool FDelete = false;
-};
-
-// One collection date of a loan: whether the reminder went out, whether a call was logged.
-class TCobranca {
-  public:
-    const QString& p_Data() const { return FData; }
-    void set_p_Data(const QString& a) {
-        const QString old = std::exchange(FData, a);
-        if (FOnKeyChange) FOnKeyChange(old);
-    }
-    const QString& p_Hora() const { return FHora; }
-    void set_p_Hora(const QString& a) { FHora = a; }
-    bool p_EmailEnviado() const { return FEmailEnviado; }
-    void set_p_EmailEnviado(bool a) { FEmailEnviado = a; }
-    bool p_FonemaRegistrado() const { return FFonemaRegistrado; }
-    void set_p_FonemaRegistrado(bool a) { FFonemaRegistrado = a; }
-    TFonema& p_Fonema() { return FFonema; }
-    const TFonema& p_Fonema() const { return FFonema; }
-    // The log's hook for a changed date (the old date).
-    void watchKey(KeyChange a) { FOnKeyChange = std::move(a); }
-
-  private:
-    KeyChange FOnKeyChange;
-    QString FData;
-    QString FHora;
-    bool FEmailEnviado = false;
-    bool FFonemaRegistrado = false;
-    TFonema FFonema;
-};
-
-// The collection log of one loan: the document "<identifier>.Cobra" in the data folder
-// (the identifier made safe as a file name; inside the document it stays as it is).
-class TCobrancaManager {
-  public:
-    // aPath defaults to the data folder of the run.
-    explicit TCobrancaManager(const QString& aFileName, const QString& aPath = {});
-    // The document of the log of loan aFileName in folder aPath (the data folder when empty).
-    static QString DocumentFileNameOf(const QString& aFileName, const QString& aPath = {});
-    TCobrancaManager(const TCobrancaManager&) = delete;
-    TCobrancaManager& operator=(const TCobrancaManager&) = delete;
-
-    int p_Count() const { return FCobrancas.size(); }
-    TCobranca* p_CobrancaAtu() const { return FCobrancas.current(); }
-    const std::vector<std::unique_ptr<TCobranca>>& cobrancas() const { return FCobrancas.items(); }
-    QString documentFileName() const { return FManager->FileName(); }
-
-    void CobrancaIns(const QString& aData);
-    int CobrancaFind(const QString& aData);
-    int CobrancaFind(int aIndex);
-    void CobrancaUPD() {}
-    void CobrancaDel(bool) {}  // entries are never removed
-    bool Save();
-
-  private:
-    void load();
-
-    QString FFileName;
-    RecordList<TCobranca> FCobrancas;
-    std::unique_ptr<TIniManager> FManager;
-    KeyIndex FByDate;
-    // Per entry, the header it has in the document (empty when not there): an entry whose
-    // date or time changed leaves its old header, or it would come back twice.
-    std::vector<QString> FStoredHeaders;
-};
 
 enum TRecadoTipoIns { riCadastro, riSimples, riMisto, riNone };
 

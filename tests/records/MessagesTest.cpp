@@ -1,4 +1,4 @@
-#include "CollectionLog.h"
+#include "Messages.h"
 #include "TestSupport.h"
 
 #include <QTemporaryDir>

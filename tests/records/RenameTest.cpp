@@ -2,6 +2,7 @@
 // name, the way the screens rename people, things, messages and collection dates.
 #include "CollectionLog.h"
 #include "Loans.h"
+#include "Messages.h"
 #include "People.h"
 #include "TestSupport.h"
 #include "Things.h"
