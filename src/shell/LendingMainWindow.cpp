@@ -15,23 +15,18 @@
 #include "Globals.h"
 #include "Identity.h"
 #include "LeftBar.h"
-#include "Loans.h"
 #include "LocaleText.h"
 #include "LogFile.h"
-#include "MailQuotaCalendar.h"
 #include "MailSettings.h"
-#include "Messages.h"
-#include "People.h"
-#include "PostalCodes.h"
 #include "ProfileStore.h"
 #include "Questions.h"
+#include "Registers.h"
 #include "RegistrationPanel.h"
 #include "Routines.h"
 #include "SignInPanel.h"
 #include "SmtpSettings.h"
 #include "SmtpSettingsWindow.h"
 #include "Splash.h"
-#include "Things.h"
 #include "WindowSessions.h"
 #include "WindowUtil.h"
 
@@ -180,7 +175,7 @@ void TfrmPrincipalA::FormCreate() {
     leftBar->pgcUtilities->setCurrentIndex(0);
 
     SeedCep();
-    OpenRegisters();
+    if (!FRegisters) FRegisters = std::make_unique<Registers>(Folders());
 
     if (!FSMTPScreen) {
         auto* smtp = new TfrmSMTPConfig(*FSmtp);
@@ -190,9 +185,8 @@ void TfrmPrincipalA::FormCreate() {
     }
     ApplyMailLimits();
 
-    FCalendar->set_p_MaxEmailDia(FAppConfig->maxMailDia());
-    FCalendar->set_p_MaxEmailHora(FAppConfig->maxMailHora());
-    FCalendar->LoadFiles(quillo::ShortDateText(quillo::Today()));
+    FRegisters->startCalendar(FAppConfig->maxMailDia(), FAppConfig->maxMailHora(),
+                              quillo::ShortDateText(quillo::Today()));
 
     auto* dashboard = new TformStandIn(
         QStringLiteral("Apresentação"),
@@ -245,23 +239,6 @@ void TfrmPrincipalA::SeedCep() {
         }
     } catch (...) {
         ExceptionHandler().set_iLogString(QStringLiteral("Exceção ao mover arquivos de cep"));
-    }
-}
-
-void TfrmPrincipalA::OpenRegisters() {
-    const FolderSet& f = Folders();
-    if (!FPessoas) FPessoas = std::make_unique<TPessFile>(f.DataFolder, QStringLiteral("Pessoas"));
-    if (!FCep) FCep = std::make_unique<TCepManager>(f.CepFolder);
-    if (!FCoisas) FCoisas = std::make_unique<TCoisaManager>(f.DataFolder);
-    if (!FRecados)
-        FRecados = std::make_unique<TRecadoManager>(QStringLiteral("Recado Manager"), f.DataFolder);
-    // The loans book their reminders in the quota calendar; its limits are set once the
-    // mail settings are known.
-    if (!FCalendar) FCalendar = std::make_unique<TCtrlDataMan>(f.ControlFolder);
-    if (!FEmprestimos) {
-        FEmprestimos = std::make_unique<TEmprestimoManager>(QStringLiteral("Emprestimos"),
-                                                            f.DataFolder, FCalendar.get());
-        FEmprestimos->initialize();
     }
 }
 
@@ -673,8 +650,6 @@ void TfrmPrincipalA::ShutDown() {
     try {
         delete FDashboard.data();
         CloseLine(splash, QStringLiteral("Fechou ApresentaA"));
-        FPessoas.reset();
-        FCep.reset();
         CloseLine(splash, QStringLiteral("Fechou Pessoas"));
         delete FLeftBar.data();
         CloseLine(splash, QStringLiteral("Fechou LeftBarA"));
@@ -698,11 +673,9 @@ void TfrmPrincipalA::ShutDown() {
         delete FConnectivity.data();
         CloseLine(splash, QStringLiteral("Fechou INetConnection"));
         try {
-            FCoisas.reset();
             CloseLine(splash, QStringLiteral("Fechou frmCoisas"));
-            FRecados.reset();
-            FEmprestimos.reset();
-            FCalendar.reset();
+            // Last, once no screen is left to use them.
+            FRegisters.reset();
             CloseLine(splash, QStringLiteral("Fechou frmBonus"));
         } catch (const std::exception& e) {
             Questions::Inform(this, AppTitle, QString::fromLocal8Bit(e.what()),

@@ -9,12 +9,7 @@
 #include "WizardPages.h"
 
 class QSystemTrayIcon;
-class TCepManager;
-class TCoisaManager;
-class TCtrlDataMan;
-class TEmprestimoManager;
-class TPessFile;
-class TRecadoManager;
+class Registers;
 class TformBasic;
 class TfrmAppConfig;
 class TfrmLeftBarA;
@@ -79,8 +74,8 @@ class TfrmPrincipalA : public TfrmPrincipal {
     TfrmAppConfig* appConfig() const { return FAppConfig; }
     QWidget* dashboard() const { return FDashboard; }
     QWidget* wizard() const { return FWizard; }
-    TCtrlDataMan* calendar() const { return FCalendar.get(); }
-    TEmprestimoManager* loans() const { return FEmprestimos.get(); }
+    // The registers, from the start-up step that opens them to the end of the shutdown.
+    Registers* registers() const { return FRegisters.get(); }
     // The lines the close splash showed at the last shutdown.
     const QStringList& closeLines() const { return FCloseLines; }
 
@@ -99,7 +94,6 @@ class TfrmPrincipalA : public TfrmPrincipal {
     void SendStoreSaved();
     void SendToOthers();
     void SendInterApp(const QString& aTitle, const TInterApp& aMessage);
-    void OpenRegisters();
     void ApplyMailLimits();
     void ShutDown();
     TformSplash* CloseSplash();
@@ -131,11 +125,6 @@ class TfrmPrincipalA : public TfrmPrincipal {
     TUserContext FUsers;
     LocalEndpoint* FInterApp = nullptr;
     std::function<bool(const QString&)> FAskStartPassword;
-    std::unique_ptr<TPessFile> FPessoas;
-    std::unique_ptr<TCepManager> FCep;
-    std::unique_ptr<TCoisaManager> FCoisas;
-    std::unique_ptr<TRecadoManager> FRecados;
-    std::unique_ptr<TEmprestimoManager> FEmprestimos;
-    std::unique_ptr<TCtrlDataMan> FCalendar;
+    std::unique_ptr<Registers> FRegisters;
     QStringList FCloseLines;
 };

@@ -8,6 +8,7 @@
 #include "MailQuotaCalendar.h"
 #include "ProfileStore.h"
 #include "Questions.h"
+#include "Registers.h"
 #include "RegistrationPanel.h"
 #include "Secrets.h"
 #include "ShellMachine.h"
@@ -187,8 +188,8 @@ TEST(MainWindow, MailLimitsFollowTheSmtpPreset) {
         w.FormCreate();
         EXPECT_EQ(w.appConfig()->maxMailHora(), c.perHour) << c.preset;
         EXPECT_EQ(w.appConfig()->maxMailDia(), c.perDay) << c.preset;
-        EXPECT_EQ(w.calendar()->p_MaxEmailHora(), c.perHour);
-        EXPECT_EQ(w.calendar()->p_MaxEmailDia(), c.perDay);
+        EXPECT_EQ(w.registers()->calendar().p_MaxEmailHora(), c.perHour);
+        EXPECT_EQ(w.registers()->calendar().p_MaxEmailDia(), c.perDay);
         w.PrepareClose("Can");
     }
 }

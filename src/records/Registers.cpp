@@ -1,0 +1,29 @@
+#include "Registers.h"
+
+#include "Globals.h"
+#include "Loans.h"
+#include "MailQuotaCalendar.h"
+#include "Messages.h"
+#include "People.h"
+#include "PostalCodes.h"
+#include "Things.h"
+
+Registers::Registers(const FolderSet& aFolders)
+    : FPessoas(std::make_unique<TPessFile>(aFolders.DataFolder, QStringLiteral("Pessoas"))),
+      FCep(std::make_unique<TCepManager>(aFolders.CepFolder)),
+      FCoisas(std::make_unique<TCoisaManager>(aFolders.DataFolder)),
+      FRecados(
+          std::make_unique<TRecadoManager>(QStringLiteral("Recado Manager"), aFolders.DataFolder)),
+      FCalendar(std::make_unique<TCtrlDataMan>(aFolders.ControlFolder)),
+      FEmprestimos(std::make_unique<TEmprestimoManager>(QStringLiteral("Emprestimos"),
+                                                        aFolders.DataFolder, FCalendar.get())) {
+    FEmprestimos->initialize();
+}
+
+Registers::~Registers() = default;
+
+void Registers::startCalendar(int aPerDay, int aPerHour, const QString& aToday) {
+    FCalendar->set_p_MaxEmailDia(aPerDay);
+    FCalendar->set_p_MaxEmailHora(aPerHour);
+    FCalendar->LoadFiles(aToday);
+}

@@ -1,0 +1,46 @@
+// The registers of one run, opened and released together, which the screens receive.
+#pragma once
+
+#include "Globals.h"
+
+#include <QString>
+
+#include <memory>
+
+class TCepManager;
+class TCoisaManager;
+class TCtrlDataMan;
+class TEmprestimoManager;
+class TPessFile;
+class TRecadoManager;
+
+class Registers {
+  public:
+    // Opens every register on the folders of the run: people, things, messages and loans in
+    // DataFolder, the postal codes in CepFolder, the quota calendar in ControlFolder. The
+    // loans are read at once and book their reminders in this calendar.
+    explicit Registers(const FolderSet& aFolders);
+    ~Registers();
+    Registers(const Registers&) = delete;
+    Registers& operator=(const Registers&) = delete;
+
+    TPessFile& pessoas() const { return *FPessoas; }
+    TCepManager& cep() const { return *FCep; }
+    TCoisaManager& coisas() const { return *FCoisas; }
+    TRecadoManager& recados() const { return *FRecados; }
+    TEmprestimoManager& emprestimos() const { return *FEmprestimos; }
+    TCtrlDataMan& calendar() const { return *FCalendar; }
+
+    // The mail quotas are known only once the mail settings are: the calendar takes them
+    // and reads the bookings of aToday (short date text).
+    void startCalendar(int aPerDay, int aPerHour, const QString& aToday);
+
+  private:
+    // Released in reverse: the loans before the calendar they book into.
+    std::unique_ptr<TPessFile> FPessoas;
+    std::unique_ptr<TCepManager> FCep;
+    std::unique_ptr<TCoisaManager> FCoisas;
+    std::unique_ptr<TRecadoManager> FRecados;
+    std::unique_ptr<TCtrlDataMan> FCalendar;
+    std::unique_ptr<TEmprestimoManager> FEmprestimos;
+};
