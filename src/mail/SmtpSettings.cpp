@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 #include "MailSettings.h"
 #include "SecretSetting.h"
+#include "SmtpPresets.h"
 
 #include "Clock.h"
 
@@ -12,8 +13,8 @@
 #include <QThread>
 
 const QStringList& TSMTPConfig::PresetItems() {
-    static const QStringList items = {"Tervia NoReply", "Pop",   "Hotmail",
-                                      "GMail",          "Yahoo", "Por favor escolha um item"};
+    static const QStringList items =
+        quillo::SmtpPresetItems(QStringLiteral("Por favor escolha um item"));
     return items;
 }
 
@@ -34,16 +35,9 @@ TSMTPConfig::~TSMTPConfig() {
 }
 
 void TSMTPConfig::MailLimits(int aPresetIndex, int& aPerHour, int& aPerDay) {
-    if (aPresetIndex == 0) {
-        aPerHour = 1;
-        aPerDay = 6;
-    } else if (aPresetIndex >= 1 && aPresetIndex <= 4) {
-        aPerHour = 500;
-        aPerDay = 12000;
-    } else {
-        aPerHour = 0;
-        aPerDay = 0;
-    }
+    const quillo::SmtpPreset* preset = quillo::SmtpPresetAt(aPresetIndex);
+    aPerHour = preset ? preset->perHour : 0;
+    aPerDay = preset ? preset->perDay : 0;
 }
 
 void TSMTPConfig::Inicializar(const QString& aPath) {
@@ -72,34 +66,18 @@ TSMTPConfig::PresetLook TSMTPConfig::ApplyPreset(int aIndex, Fields& aFields) {
     aFields.Username.clear();
     aFields.Porta.clear();
     aFields.Senha.clear();
-    PresetLook look;
-    switch (aIndex) {
-        case 0:
-            RelayFields(aFields);
-            look = {QStringLiteral("TerviaNoReply"), QStringLiteral("Limitações Tervia"), true};
-            break;
-        case 1:
-            aFields.Porta = QStringLiteral("26");
-            look = {QStringLiteral("Pop"), QString(), false};
-            break;
-        case 2:
-            aFields.Host = Mail().hotmailHost;
-            aFields.Porta = QStringLiteral("587");
-            look = {QStringLiteral("Hotmail"), QString(), false};
-            break;
-        case 3:
-            aFields.Host = Mail().gmailHost;
-            aFields.Porta = QStringLiteral("465");
-            look = {QStringLiteral("GMail"), QStringLiteral("Condições GMail"), true};
-            break;
-        case 4:
-            aFields.Host = Mail().yahooHost;
-            aFields.Porta = QStringLiteral("587");
-            look = {QStringLiteral("Yahoo"), QStringLiteral("Condições Yahoo"), true};
-            break;
-        default:
-            break;
+    const quillo::SmtpPreset* preset = quillo::SmtpPresetAt(aIndex);
+    if (!preset) return {};
+    if (preset->relay) {
+        RelayFields(aFields);
+    } else {
+        if (preset->host) aFields.Host = Mail().*(preset->host);
+        aFields.Porta = QString::fromLatin1(preset->port);
     }
+    PresetLook look;
+    look.type = QString::fromLatin1(preset->type);
+    look.conditionsVisible = preset->conditions != nullptr;
+    if (preset->conditions) look.conditions = QString::fromUtf8(preset->conditions);
     return look;
 }
 
@@ -182,17 +160,13 @@ bool TSMTPConfig::transportFor(const Fields& aFields, const QString& aType,
     t.user = aFields.Username;
     t.password = aFields.Senha;
     t.extraCaFile = Mail().extraCaFile;
-    if (aType == QLatin1StringView("TerviaNoReply")) {
-        t.connectTimeoutMs = t.readTimeoutMs = Mail().defaultTimeoutMs;
-    } else {
-        t.connectTimeoutMs = t.readTimeoutMs = 10000;
-        if (aType == QLatin1StringView("GMail")) {
-            t.security = TSmtpTransport::ImplicitTls;
-            t.login = true;
-        } else if (aType == QLatin1StringView("Yahoo") || aType == QLatin1StringView("Hotmail")) {
-            t.security = TSmtpTransport::StartTls;
-            t.login = true;
-        }
+    // A type no preset has (a hand-made server) connects plainly, without AUTH.
+    const quillo::SmtpPreset* preset = quillo::SmtpPresetOfType(aType);
+    t.connectTimeoutMs = t.readTimeoutMs =
+        preset && preset->relay ? Mail().defaultTimeoutMs : 10000;
+    if (preset) {
+        t.security = preset->security;
+        t.login = preset->login;
     }
     aTransport = t;
     return true;

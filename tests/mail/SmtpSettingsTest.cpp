@@ -240,3 +240,77 @@ TEST_F(SMTPConfig, TheRelayPasswordComesFromTheMailSettings) {
     cfg.selectPreset(0);
     EXPECT_EQ(cfg.fields().Senha, "nova-senha-do-relay");
 }
+
+// Every entry of the preset list, from the fields it fills to the connection and the quota.
+TEST_F(SMTPConfig, EachPresetFillsTheServerAndSetsTheConnectionAndTheQuota) {
+    // The services' hosts are settings: a Mail.ini may have moved each of them.
+    Mail().relayHost = "relay.exemplo";
+    Mail().hotmailHost = "hotmail.exemplo";
+    Mail().gmailHost = "gmail.exemplo";
+    Mail().yahooHost = "yahoo.exemplo";
+    Mail().defaultTimeoutMs = 45000;
+    using S = TSmtpTransport::Security;
+    const struct {
+        const char* item;
+        const char* type;
+        const char* host;
+        const char* port;
+        bool relayAccount;
+        S security;
+        bool login;
+        int timeoutMs;
+        const char* conditions;  // null: the caption is hidden
+        int perHour, perDay;
+    } cases[] = {
+        {"Tervia NoReply", "TerviaNoReply", "relay.exemplo", "587", true, S::Plain, false, 45000,
+         "Limitações Tervia", 1, 6},
+        {"Pop", "Pop", "", "26", false, S::Plain, false, 10000, nullptr, 500, 12000},
+        {"Hotmail", "Hotmail", "hotmail.exemplo", "587", false, S::StartTls, true, 10000, nullptr,
+         500, 12000},
+        {"GMail", "GMail", "gmail.exemplo", "465", false, S::ImplicitTls, true, 10000,
+         "Condições GMail", 500, 12000},
+        {"Yahoo", "Yahoo", "yahoo.exemplo", "587", false, S::StartTls, true, 10000,
+         "Condições Yahoo", 500, 12000},
+    };
+    ASSERT_EQ(TSMTPConfig::PresetItems().size(), std::size(cases) + 1);
+    EXPECT_EQ(TSMTPConfig::PresetItems().last(), "Por favor escolha um item");
+    for (int index = 0; index < int(std::size(cases)); ++index) {
+        const auto& c = cases[index];
+        SCOPED_TRACE(c.item);
+        EXPECT_EQ(TSMTPConfig::PresetItems()[index], QString::fromUtf8(c.item));
+        TSMTPConfig cfg;
+        cfg.fields().Username = "antes";
+        cfg.fields().Senha = "antes";
+        cfg.selectPreset(index);
+        EXPECT_EQ(cfg.fields().SMTPTypeIndex, index);
+        EXPECT_EQ(cfg.p_SMTPType(), c.type);
+        EXPECT_EQ(cfg.fields().Host, c.host);
+        EXPECT_EQ(cfg.fields().Porta, c.port);
+        EXPECT_EQ(cfg.fields().Username, c.relayAccount ? Mail().relayUser : "");
+        EXPECT_EQ(cfg.fields().Senha, c.relayAccount ? Mail().relayPassword : "");
+        EXPECT_EQ(cfg.conditionsVisible(), c.conditions != nullptr);
+        if (c.conditions) {
+            EXPECT_EQ(cfg.conditionsLabel(), QString::fromUtf8(c.conditions));
+        }
+        ASSERT_TRUE(cfg.ApplySettings());
+        EXPECT_EQ(cfg.transport().security, c.security);
+        EXPECT_EQ(cfg.transport().login, c.login);
+        EXPECT_EQ(cfg.transport().connectTimeoutMs, c.timeoutMs);
+        EXPECT_EQ(cfg.transport().readTimeoutMs, c.timeoutMs);
+        int hour = -1, day = -1;
+        TSMTPConfig::MailLimits(index, hour, day);
+        EXPECT_EQ(hour, c.perHour);
+        EXPECT_EQ(day, c.perDay);
+    }
+
+    // The prompt at the end of the list is no preset: nothing is sent until one is chosen.
+    TSMTPConfig cfg;
+    cfg.selectPreset(3);
+    cfg.selectPreset(5);
+    EXPECT_EQ(cfg.p_SMTPType(), "GMail");
+    EXPECT_EQ(cfg.conditionsLabel(), QString::fromUtf8("Condições GMail"));
+    int hour = -1, day = -1;
+    TSMTPConfig::MailLimits(5, hour, day);
+    EXPECT_EQ(hour, 0);
+    EXPECT_EQ(day, 0);
+}

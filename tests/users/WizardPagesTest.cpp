@@ -8,6 +8,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -116,6 +118,29 @@ TEST_F(UserPage, AFailedTestOffersTheMakersRelay) {
     }
 }
 
+namespace {
+// Stands in for the desktop: records the local files the page asks it to open.
+class OpenedFiles : public QObject {
+    Q_OBJECT
+  public:
+    OpenedFiles() { QDesktopServices::setUrlHandler("file", this, "open"); }
+    ~OpenedFiles() override { QDesktopServices::unsetUrlHandler("file"); }
+    QStringList names;
+  public Q_SLOTS:
+    void open(const QUrl& aUrl) { names << QFileInfo(aUrl.toLocalFile()).fileName(); }
+};
+}  // namespace
+
+TEST_F(UserPage, EachServicesConditionsNoteOpensItsOwnHelpPage) {
+    TfrmUserPage page(smtp);
+    OpenedFiles opened;
+    for (int preset : {3, 4}) {  // GMail, Yahoo
+        page.ChoosePreset(preset);
+        page.lnkNota->click();
+    }
+    EXPECT_EQ(opened.names, (QStringList{"condicoesGMail.html", "condicoesYahoo.html"}));
+}
+
 TEST(PassPage, TheMarkAndTheSharedPasswordFollowTheConfirmation) {
     TfrmPassPage page;
     page.show();
@@ -129,3 +154,5 @@ TEST(PassPage, TheMarkAndTheSharedPasswordFollowTheConfirmation) {
     page.edtSenha->setText("abcd");
     EXPECT_TRUE(WizardPassword.isEmpty());
 }
+
+#include "WizardPagesTest.moc"

@@ -1,5 +1,6 @@
 #include "SmtpSettingsWindow.h"
 
+#include "SmtpPresets.h"
 #include "SmtpSettings.h"
 
 #include <QComboBox>
@@ -112,10 +113,7 @@ TfrmSMTPConfig::TfrmSMTPConfig(TSMTPConfig& aConfig, QWidget* aParent)
     connect(lblConditions, &QLabel::linkActivated, this, [this] {
         // The help page of the shown conditions, from the program's help folder.
         const QString caption = FConditions;
-        const QString page =
-            caption.contains(QStringLiteral("Tervia"))  ? QStringLiteral("limitacaotervia.html")
-            : caption.contains(QStringLiteral("Yahoo")) ? QStringLiteral("condicoesYahoo.html")
-                                                        : QStringLiteral("condicoesGMail.html");
+        const QString page = quillo::SmtpConditionsHelpPage(caption);
         const QString file =
             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help/") + page);
         if (QFileInfo::exists(file))

@@ -5,6 +5,7 @@
 #include "Questions.h"
 #include "ScreenFit.h"
 #include "Secrets.h"
+#include "SmtpPresets.h"
 #include "SmtpSettings.h"
 
 #include <QCheckBox>
@@ -79,11 +80,10 @@ TfrmUserPage::TfrmUserPage(TSMTPConfig& aSmtp, QWidget* aParent) : QWidget(aPare
         new QGroupBox(QStringLiteral("Usar este e-Mail para enviar minhas mensagens"), this);
     auto* mailForm = new QFormLayout(mail);
     cbbPreset = new QComboBox(mail);
-    cbbPreset->addItems(
-        {QStringLiteral("Tervia NoReply"), QStringLiteral("Pop"), QStringLiteral("Hotmail"),
-         QStringLiteral("GMail"), QStringLiteral("Yahoo"),
-         QStringLiteral("Por favor escolha seu email de envio antes de validar o email")});
-    cbbPreset->setCurrentIndex(5);
+    const QStringList presetItems = quillo::SmtpPresetItems(
+        QStringLiteral("Por favor escolha seu email de envio antes de validar o email"));
+    cbbPreset->addItems(presetItems);
+    cbbPreset->setCurrentIndex(int(presetItems.size()) - 1);
     edtHost = new QLineEdit(mail);
     edtHost->setToolTip(QStringLiteral("Host (ex.: ") + Mail().relayHost + u')');
     edtSMTPUserName = new QLineEdit(mail);
@@ -126,12 +126,10 @@ TfrmUserPage::TfrmUserPage(TSMTPConfig& aSmtp, QWidget* aParent) : QWidget(aPare
         if (FTesting) testDone(aOk);  // only the test this page started
     });
     connect(lnkNota, &QPushButton::clicked, this, [this] {
-        const QString help = lnkNota->text() == QLatin1String("Condições GMail")
-                                 ? QStringLiteral("condicoesGMail")
-                                 : QStringLiteral("condicoesYahoo");
         // The help pages ship beside the program.
-        QDesktopServices::openUrl(QUrl::fromLocalFile(
-            Folders().ProgramFolder + QStringLiteral("help/") + help + QStringLiteral(".html")));
+        QDesktopServices::openUrl(
+            QUrl::fromLocalFile(Folders().ProgramFolder + QStringLiteral("help/") +
+                                quillo::SmtpConditionsHelpPage(lnkNota->text())));
     });
 }
 
@@ -170,22 +168,22 @@ void TfrmUserPage::ApplyToSmtp() {
 }
 
 void TfrmUserPage::ChoosePreset(int aIndex) {
-    if (aIndex < 0 || aIndex > 4) return;
+    const quillo::SmtpPreset* preset = quillo::SmtpPresetAt(aIndex);
+    if (!preset) return;
     FSmtp.selectPreset(aIndex);
     for (QLineEdit* e : {edtHost, edtSMTPUserName, edtPorta, edtSenha}) e->clear();
     const TSMTPConfig::Fields& f = FSmtp.fields();
     edtHost->setText(f.Host);
     edtPorta->setText(f.Porta);
-    if (aIndex == 0) {  // the maker's relay comes whole
+    if (preset->relay) {  // the maker's relay comes whole
         edtSMTPUserName->setText(f.Username);
-        edtPorta->setText(QStringLiteral("587"));
         edtSenha->setText(f.Senha);
         ApplyToSmtp();
     }
-    static const char* const kNotes[] = {nullptr, nullptr, nullptr, "Condições GMail",
-                                         "Condições Yahoo"};
-    lnkNota->setVisible(kNotes[aIndex] != nullptr);
-    if (kNotes[aIndex]) lnkNota->setText(QString::fromUtf8(kNotes[aIndex]));
+    // The wizard warns about a service's own conditions; the relay's limits are the maker's.
+    const char* note = preset->relay ? nullptr : preset->conditions;
+    lnkNota->setVisible(note != nullptr);
+    if (note) lnkNota->setText(QString::fromUtf8(note));
     HostLeft();
 }
 

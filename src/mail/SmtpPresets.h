@@ -1,0 +1,43 @@
+// The mail services offered in the SMTP settings and the wizard, one row each, with
+// everything the program derives from that choice.
+#pragma once
+
+#include "MailSettings.h"
+#include "SmtpClient.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <span>
+
+namespace quillo {
+
+struct SmtpPreset {
+    const char* item;  // the text in the preset lists
+    const char* type;  // the type word the settings keep while the preset is chosen
+    // The host comes from the mail settings; null: the user types it.
+    QString MailSettings::*host;
+    const char* port;
+    TSmtpTransport::Security security;
+    bool login;
+    // The maker's relay: its account comes whole from the mail settings, with their
+    // (longer) time-out.
+    bool relay;
+    const char* conditions;  // caption of the service's conditions; null: none shown
+    const char* helpPage;    // the help page of those conditions
+    int perHour;             // the mail quota the service allows
+    int perDay;
+};
+
+// The presets in the order of the lists; a list's index is an index here.
+std::span<const SmtpPreset> SmtpPresets();
+// The row at a list index; null outside the table (the "choose an item" prompt).
+const SmtpPreset* SmtpPresetAt(int aIndex);
+// The row of a type word; null for a type no preset has.
+const SmtpPreset* SmtpPresetOfType(const QString& aType);
+// The preset items followed by the prompt of a list that has nothing chosen yet.
+QStringList SmtpPresetItems(const QString& aPrompt);
+// The help page that explains a conditions caption (the GMail one when none matches).
+QString SmtpConditionsHelpPage(const QString& aCaption);
+
+}  // namespace quillo
