@@ -34,6 +34,13 @@ class RecordList {
         FCurrent = FItems[size_t(aIndex)].get();
         return aIndex;
     }
+    // Takes the record at aIndex out of the list; no record is current afterwards.
+    void removeAt(int aIndex) {
+        if (aIndex < 0 || aIndex >= size()) return;
+        FItems.erase(FItems.begin() + aIndex);
+        FCurrent = nullptr;
+        FIndex = -1;
+    }
     void clear() {
         FItems.clear();
         FCurrent = nullptr;

@@ -72,6 +72,17 @@ void TCoisaManager::coisaDelete(const QString& aID, const QString& aTipo, bool a
     if (coisaFind(aID, aTipo) >= 0) FCoisas.current()->Delete(aDel);
 }
 
+bool TCoisaManager::coisaRemove(const QString& aID, const QString& aTipo) {
+    const int at = coisaFind(aID, aTipo);
+    if (at < 0) return false;
+    FCoisas.removeAt(at);
+    // The positions after it moved up by one: index them again.
+    FByIdentity.clear();
+    FByID.clear();
+    for (int i = 0; i < p_Count(); ++i) index(i);
+    return true;
+}
+
 void TCoisaManager::load() {
     FManager->GetSectionList();
     const QStringList types = FManager->p_SectionList();

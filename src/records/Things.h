@@ -72,6 +72,9 @@ class TCoisaManager {
     int coisaFindNext(const QString& aID);
     void coisaUpdate(const QString& aID, const QString& aTipo);
     void coisaDelete(const QString& aID, const QString& aTipo, bool aDel);
+    // Takes the thing out of the register for good: the next save leaves it out. False when
+    // there is no such thing. No thing is current afterwards.
+    bool coisaRemove(const QString& aID, const QString& aTipo);
     bool save();
 
   private:

@@ -141,3 +141,27 @@ TEST_F(Coisas, AThingIdentifiedAsNoneComesBackAsTyped) {
     }
     EXPECT_EQ(log.lines().size(), 0) << log.lines().join('\n').toStdString();
 }
+
+TEST_F(Coisas, ARemovedThingIsGoneAfterTheSaveAndTheOthersStayFindable) {
+    {
+        TCoisaManager reg(dir.path());
+        reg.coisaIns("Martelo", "Ferramenta");
+        reg.coisaIns("Serrote", "Ferramenta");
+        reg.coisaIns("Martelo", "Livro");
+        EXPECT_FALSE(reg.coisaRemove("Nada", "Ferramenta"));
+        ASSERT_TRUE(reg.coisaRemove("serrote", "FERRAMENTA"));
+        EXPECT_EQ(reg.p_Count(), 2);
+        EXPECT_EQ(reg.p_coisaAtu(), nullptr);
+        EXPECT_EQ(reg.p_Index(), -1);
+        // The thing after the removed one moved up and is still found, also after a rename.
+        ASSERT_EQ(reg.coisaFind("martelo", "livro"), 1);
+        reg.p_coisaAtu()->set_p_ID("Martelo de borracha");
+        EXPECT_EQ(reg.coisaFind("Martelo de borracha", "Livro"), 1);
+        EXPECT_EQ(reg.coisaFind("Serrote", "Ferramenta"), -1);
+        ASSERT_TRUE(reg.save());
+    }
+    TCoisaManager back(dir.path());
+    EXPECT_EQ(back.p_Count(), 2);
+    EXPECT_EQ(back.coisaFind("Serrote", "Ferramenta"), -1);
+    EXPECT_GE(back.coisaFind("Martelo de borracha", "Livro"), 0);
+}
