@@ -15,20 +15,14 @@
 #include <gtest/gtest.h>
 
 TEST(Connectivity, TheProbeGoesFromReachableToUnreachableWhenTheServerStops) {
-    QTemporaryDir dir;
-    TestHttpServer http;
-    ASSERT_TRUE(http.ok());
-    const QString url = http.url();
-    {
-        QSettings ini(dir.filePath("CheckLan.ini"), QSettings::IniFormat);
-        ini.setValue("CheckCom/URL", url);
-    }
+    TestProbeFolder folder;
+    ASSERT_TRUE(folder.ok());
     InternetReachable = false;
     quillo::ScopedClock clock(QDateTime(QDate(2015, 3, 10), QTime(9, 30, 0)));
 
     TConnectivityWatch watch;
     QSignalSpy done(&watch, &TConnectivityWatch::probeFinished);
-    watch.inicializar(dir.path());  // automatic checking: a probe starts at once
+    watch.inicializar(folder.path());  // automatic checking: a probe starts at once
     ASSERT_TRUE(done.wait(10000));
     EXPECT_TRUE(done.last().first().toBool());
     EXPECT_TRUE(InternetReachable);
@@ -36,7 +30,7 @@ TEST(Connectivity, TheProbeGoesFromReachableToUnreachableWhenTheServerStops) {
     EXPECT_EQ(watch.internetInterval(), 30000);
     EXPECT_TRUE(watch.internetTimerActive());
 
-    http.stop();
+    folder.stopServer();
     watch.checarAgora();  // "Checar agora"
     ASSERT_TRUE(done.wait(10000));
     EXPECT_FALSE(done.last().first().toBool());
@@ -51,10 +45,10 @@ TEST(Connectivity, TheProbeGoesFromReachableToUnreachableWhenTheServerStops) {
 
     watch.settings().internetMinutes = 3;
     watch.Aceitar();
-    QSettings ini(dir.filePath("CheckLan.ini"), QSettings::IniFormat);
+    QSettings ini(folder.iniPath(), QSettings::IniFormat);
     EXPECT_EQ(ini.value("CheckCom/Internet").toDouble(), 3.0);
     EXPECT_EQ(ini.value("CheckCom/Auto").toBool(), false);
-    EXPECT_EQ(ini.value("CheckCom/URL").toString(), url);
+    EXPECT_EQ(ini.value("CheckCom/URL").toString(), folder.url());
     EXPECT_EQ(watch.internetInterval(), 180000);
     InternetReachable = true;
 }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -97,6 +98,12 @@ void TestHttpServer::stop() {
     if (FProcess.state() == QProcess::NotRunning) return;
     FProcess.terminate();
     if (!FProcess.waitForFinished(10000)) FProcess.kill();
+}
+
+TestProbeFolder::TestProbeFolder(bool aAutomatic) {
+    QSettings ini(iniPath(), QSettings::IniFormat);
+    ini.setValue("CheckCom/URL", FHttp.url());
+    ini.setValue("CheckCom/Auto", aAutomatic);
 }
 
 TestCepServer::TestCepServer(bool aTls) : FTls(aTls) {

@@ -53,6 +53,23 @@ class TestHttpServer {
     bool FReady = false;
 };
 
+// A settings folder whose "CheckLan.ini" points the connectivity probe at a local web server,
+// which a test may stop mid-way to take the Internet away.
+class TestProbeFolder {
+  public:
+    // aAutomatic: the probe's automatic checking as stored in the file.
+    explicit TestProbeFolder(bool aAutomatic = true);
+    bool ok() const { return FHttp.ok(); }
+    QString path() const { return FDir.path(); }
+    QString iniPath() const { return FDir.filePath(QStringLiteral("CheckLan.ini")); }
+    const QString& url() const { return FHttp.url(); }
+    void stopServer() { FHttp.stop(); }
+
+  private:
+    QTemporaryDir FDir;
+    TestHttpServer FHttp;
+};
+
 // The postal-code web service of tests/servers/cep_server.py on a free port of 127.0.0.1:
 // /ws/<code>/json/ serves the file <code>.json written into folder() (or the service's
 // "not found" answer), /mudo/ never answers, /falha/ answers 500. With aTls it speaks

@@ -205,20 +205,13 @@ TEST(SMTPWindow, ClosingDuringATestIsSafe) {
 }
 
 TEST(ConnectionWindow, ShowsTheProbeGoingFromReachableToUnreachable) {
-    QTemporaryDir dir;
-    TestHttpServer http;
-    ASSERT_TRUE(http.ok());
-    const QString url = http.url();
-    {
-        QSettings ini(dir.filePath("CheckLan.ini"), QSettings::IniFormat);
-        ini.setValue("CheckCom/URL", url);
-        ini.setValue("CheckCom/Auto", false);
-    }
+    TestProbeFolder folder(false);
+    ASSERT_TRUE(folder.ok());
     TConnectivityWatch watch;
-    watch.inicializar(dir.path());
+    watch.inicializar(folder.path());
     TfrmiNetConnection w(watch);
     w.show();
-    EXPECT_EQ(w.edtURL->text(), url);
+    EXPECT_EQ(w.edtURL->text(), folder.url());
     EXPECT_FALSE(w.chkAuto->isChecked());
     EXPECT_TRUE(w.btnChecar->isEnabled());
 
@@ -228,7 +221,7 @@ TEST(ConnectionWindow, ShowsTheProbeGoingFromReachableToUnreachable) {
     EXPECT_EQ(w.lblInternet->text(), QString::fromUtf8("Internet: acessível"));
     EXPECT_TRUE(w.mmoLog->toPlainText().contains(QString::fromUtf8("Conexão com internet OK.")));
 
-    http.stop();  // the server goes away mid-test
+    folder.stopServer();  // the server goes away mid-test
     QTest::mouseClick(w.btnChecar, Qt::LeftButton);
     ASSERT_TRUE(done.wait(10000));
     EXPECT_EQ(w.lblInternet->text(), QString::fromUtf8("Internet: inacessível"));
@@ -239,7 +232,5 @@ TEST(ConnectionWindow, ShowsTheProbeGoingFromReachableToUnreachable) {
     EXPECT_FALSE(w.btnChecar->isEnabled());
     QTest::mouseClick(w.btnAceitar, Qt::LeftButton);
     EXPECT_EQ(w.lblStatus->text(), "Gravado com sucesso.");
-    EXPECT_TRUE(QSettings(dir.filePath("CheckLan.ini"), QSettings::IniFormat)
-                    .value("CheckCom/Auto")
-                    .toBool());
+    EXPECT_TRUE(QSettings(folder.iniPath(), QSettings::IniFormat).value("CheckCom/Auto").toBool());
 }
