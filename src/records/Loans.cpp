@@ -122,42 +122,89 @@ bool TEmprestimo::Atrazado() {
     return FAtrazado;
 }
 
-void TEmprestimo::cobrar() {
-    if (FCobraQuando != DataDeVencimento() && FCobraQuando != Dias()) return;
-    if (FDatasCobranca.isEmpty()) return;
+namespace {
+TScheduleResult nothingAdded(TScheduleResult::Outcome aOutcome, const QString& aMessage) {
+    TScheduleResult r;
+    r.outcome = aOutcome;
+    r.message = aMessage;
+    return r;
+}
+}  // namespace
+
+TScheduleResult TEmprestimo::book(const QDate& aFirst) {
+    TScheduleResult r;
+    r.asked = aFirst;
+    const QString first = quillo::ShortDateText(aFirst);
+    QString data = first;
+    if (!FCalendar) {
+        r.outcome = TScheduleResult::Unreserved;
+        r.message = QStringLiteral("sem calendário de envios: nenhum envio foi reservado");
+    } else {
+        const TBooking booking = FCalendar->BookForID(first, FCobraHoraEnvio, FID);
+        data = booking.data;
+        if (booking.booked()) {
+            r.outcome = TScheduleResult::Booked;
+            if (data != first)
+                r.message = QStringLiteral(
+                    "a data pedida não tinha vaga para envio no horário escolhido; "
+                    "ficou para o primeiro dia com vaga");
+        } else {
+            r.outcome = TScheduleResult::Unreserved;
+            r.message = QStringLiteral("nenhum envio foi reservado: ") + booking.reason;
+        }
+    }
+    FDatasCobranca << data;
+    r.date = quillo::TextToDate(data).value_or(aFirst);
+    return r;
+}
+
+TScheduleResult TEmprestimo::cobrar() {
+    if (FCobraQuando != DataDeVencimento() && FCobraQuando != Dias())
+        return nothingAdded(TScheduleResult::NotNeeded,
+                            QStringLiteral("empréstimo sem prazo: não há datas de cobrança"));
+    if (FDatasCobranca.isEmpty())
+        return nothingAdded(TScheduleResult::Refused,
+                            QStringLiteral("não há data de cobrança anterior a seguir"));
     // Users asked for a cap on repeated reminders: 0 means without limit.
-    if (FCobraECVezes > 0 && FDatasCobranca.size() >= FCobraECVezes) return;
+    if (FCobraECVezes > 0 && FDatasCobranca.size() >= FCobraECVezes)
+        return nothingAdded(
+            TScheduleResult::NotNeeded,
+            QStringLiteral("as %1 cobranças previstas já foram agendadas").arg(FCobraECVezes));
     const auto last = quillo::TextToDate(FDatasCobranca.last());
     if (!last) {
         ExceptionHandler().set_iLogString(
             QStringLiteral("Empréstimo %1: data de cobrança inválida \"%2\"")
                 .arg(FID, FDatasCobranca.last()));
-        return;
+        return nothingAdded(TScheduleResult::Refused,
+                            QStringLiteral("a última data de cobrança \"%1\" é inválida")
+                                .arg(FDatasCobranca.last()));
     }
     if (!FCalendar) {
         ExceptionHandler().set_iLogString(
             QStringLiteral("Empréstimo %1: sem calendário de envios").arg(FID));
-        return;
+        return nothingAdded(TScheduleResult::Refused, QStringLiteral("sem calendário de envios"));
     }
     int interval = FCobraECInterval;
+    QString note;
     if (interval < 1) {
         // Never backwards nor on the same day again: the default interval.
         ExceptionHandler().set_iLogString(
             QStringLiteral("Empréstimo %1: intervalo de cobrança inválido (%2); usado 3")
                 .arg(FID)
                 .arg(interval));
+        note = QStringLiteral("intervalo de cobrança inválido (%1); usado 3 dias").arg(interval);
         interval = 3;
     }
-    const QString booked = FCalendar->GetDataForID(quillo::ShortDateText(last->addDays(interval)),
-                                                   FCobraHoraEnvio, FID);
-    FCalendar->dataFind(booked);
+    TScheduleResult r = book(last->addDays(interval));
+    FCalendar->dataFind(FDatasCobranca.last());
     FCalendar->save();
-    FDatasCobranca << booked;
+    if (!note.isEmpty())
+        r.message = r.message.isEmpty() ? note : note + QStringLiteral("; ") + r.message;
+    return r;
 }
 
-void TEmprestimo::ScheduleNewLoan() {
+TScheduleResult TEmprestimo::ScheduleNewLoan() {
     const QDate today = quillo::Today();
-    QString first;
     if (FCobraQuando == Dias()) {
         bool ok = false;
         const int days = FCobraQuandoTempo.trimmed().toInt(&ok);
@@ -165,32 +212,34 @@ void TEmprestimo::ScheduleNewLoan() {
             ExceptionHandler().set_iLogString(
                 QStringLiteral("Empréstimo %1: prazo em dias inválido \"%2\"")
                     .arg(FID, FCobraQuandoTempo));
-            return;
+            return nothingAdded(
+                TScheduleResult::Refused,
+                QStringLiteral("prazo em dias inválido \"%1\"").arg(FCobraQuandoTempo));
         }
         FCobraQuandoTempo = QString::number(days);
-        FDataAtrazo = quillo::ShortDateText(today.addDays(days));
-        first = FDataAtrazo;
-    } else if (FCobraQuando == DataDeVencimento()) {
+        const QDate due = today.addDays(days);
+        FDataAtrazo = quillo::ShortDateText(due);
+        return book(due);
+    }
+    if (FCobraQuando == DataDeVencimento()) {
         const auto due = quillo::TextToDate(FCobraQuandoTempo);
         if (!due) {
             ExceptionHandler().set_iLogString(
                 QStringLiteral("Empréstimo %1: data de vencimento inválida \"%2\"")
                     .arg(FID, FCobraQuandoTempo));
-            return;
+            return nothingAdded(
+                TScheduleResult::Refused,
+                QStringLiteral("data de vencimento inválida \"%1\"").arg(FCobraQuandoTempo));
         }
         FCobraQuandoTempo = quillo::ShortDateText(*due);
         FDataAtrazo = FCobraQuandoTempo;
-        first = FDataAtrazo;
-    } else {
-        FCobraQuando = Indeterminado();
-        FCobraQuandoTempo = Indeterminado();
-        FDataAtrazo = kNone;
-        return;
+        return book(*due);
     }
-    if (FCalendar)
-        FDatasCobranca << FCalendar->GetDataForID(first, FCobraHoraEnvio, FID);
-    else
-        FDatasCobranca << first;
+    FCobraQuando = Indeterminado();
+    FCobraQuandoTempo = Indeterminado();
+    FDataAtrazo = kNone;
+    return nothingAdded(TScheduleResult::NotNeeded,
+                        QStringLiteral("prazo indeterminado: não há datas de cobrança"));
 }
 
 void TEmprestimo::CobraCreate() {

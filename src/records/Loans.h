@@ -20,6 +20,23 @@ using TOnDevolution = std::function<void(const QString& aID)>;
 using TOnFindMines = std::function<void(const QString& aMine)>;
 using TOnFindAtrazado = std::function<void(const QString& aAtrazado)>;
 
+// What scheduling a collection date of a loan did, for a screen to tell the user.
+struct TScheduleResult {
+    enum Outcome {
+        Booked,      // a date was added, with a send slot in the quota calendar
+        Unreserved,  // a date was added, but no send slot was booked (message says why)
+        NotNeeded,   // nothing to schedule for this loan (message says why)
+        Refused,     // nothing added: the loan's data does not allow it (message says why)
+    };
+    Outcome outcome = NotNeeded;
+    QDate date;   // the date added to the collection dates
+    QDate asked;  // the date the booking started from: earlier than date when it was full
+    // What the user should know, in Portuguese: why nothing was added, why no slot was
+    // booked, why the date moved; empty when the date was booked as asked.
+    QString message;
+    bool added() const { return outcome == Booked || outcome == Unreserved; }
+};
+
 // One loan: a thing lent to ("Para") or borrowed from ("De") another person.
 class TEmprestimo {
   public:
@@ -90,9 +107,10 @@ class TEmprestimo {
     void attach(const QString& aDataFolder, TCtrlDataMan* aCalendar, TEmprestimoManager* aOwner);
 
     bool Atrazado();
-    void cobrar();
+    // Schedules the next collection date, an interval after the last one.
+    TScheduleResult cobrar();
     // Scheduling of a newly registered loan: term, due date and first collection date.
-    void ScheduleNewLoan();
+    TScheduleResult ScheduleNewLoan();
     void CobraCreate();
     bool CobraSave();
     QStringList getInfo() const;
@@ -105,6 +123,9 @@ class TEmprestimo {
 
   private:
     void computeID();
+    // Books a slot from aFirst (or only takes aFirst, without a calendar) and appends the
+    // date to the collection dates.
+    TScheduleResult book(const QDate& aFirst);
     void indexChanged();
 
     QString FID, FEu, FQuem, FOQ, FParaDE, FMyMail;

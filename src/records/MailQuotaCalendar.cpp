@@ -196,21 +196,21 @@ int TCtrlDataMan::horaAdd(const QString& aData, const QString& aHora, const QStr
     return -1;
 }
 
-QString TCtrlDataMan::GetDataForID(const QString& aData, const QString& aHora, const QString& aID) {
+TBooking TCtrlDataMan::BookForID(const QString& aData, const QString& aHora, const QString& aID) {
     if (FMaxEmailDia <= 0) {
         // No date can ever take a booking: searching would never end.
         ExceptionHandler().set_iLogString(
             QStringLiteral("Calendário: limite diário de emails é 0; nenhum envio agendado para %1 "
                            "a partir de %2")
                 .arg(aID, aData));
-        return aData;
+        return {aData, QStringLiteral("o limite diário de e-mails é 0")};
     }
     auto d = quillo::TextToDate(aData);
     if (!d || TCtrlData::SlotOf(aHora).isEmpty()) {
         ExceptionHandler().set_iLogString(
             QStringLiteral("Calendário: data \"%1\" ou hora \"%2\" inválida para %3")
                 .arg(aData, aHora, aID));
-        return aData;
+        return {aData, QStringLiteral("data ou hora de envio inválida")};
     }
     QHash<qint64, qint64>& full = FFull[TCtrlData::SlotOf(aHora)];
     auto skipFull = [&](qint64 day) {
@@ -229,7 +229,7 @@ QString TCtrlDataMan::GetDataForID(const QString& aData, const QString& aHora, c
         const QString text = quillo::ShortDateText(QDate::fromJulianDay(day));
         if (VerificarData(text) == Disponivel()) {
             if (dataFind(text) < 0) dataAdd(text, kNone, false);
-            if (horaAdd(text, aHora, aID) >= 0) return text;
+            if (horaAdd(text, aHora, aID) >= 0) return {text, {}};
         }
         full.insert(day, day + 1);
     }

@@ -10,6 +10,14 @@
 #include <memory>
 #include <vector>
 
+// What a booking did: the date booked, or, when no slot could be booked, the date asked for
+// and why not.
+struct TBooking {
+    QString data;
+    QString reason;  // empty when a slot was booked
+    bool booked() const { return reason.isEmpty(); }
+};
+
 using THoraEvent = std::function<void(const QString& aData, const QString& aHora)>;
 using THoraFindEvent = std::function<void(int aCount)>;
 
@@ -128,7 +136,12 @@ class TCtrlDataMan {
     void LoadFiles(const QString& aData) { dataFind(aData); }
     QString VerificarData(const QString& aData);
     int horaAdd(const QString& aData, const QString& aHora, const QString& aID);
-    QString GetDataForID(const QString& aData, const QString& aHora, const QString& aID);
+    // Books a send slot for aID at aHora on aData or the first later date with room.
+    TBooking BookForID(const QString& aData, const QString& aHora, const QString& aID);
+    // The date BookForID booked, or aData when it could not book one.
+    QString GetDataForID(const QString& aData, const QString& aHora, const QString& aID) {
+        return BookForID(aData, aHora, aID).data;
+    }
     bool save();
 
   private:
