@@ -71,7 +71,10 @@ TformBasic* Docked(const QString& aCaption, const QString& aTitle, QWidget* aInn
 }  // namespace
 
 TfrmPrincipalA::TfrmPrincipalA(TShellOptions aOptions, QWidget* aParent)
-    : TfrmPrincipal(std::move(aOptions), aParent) {
+    : TfrmPrincipal(std::move(aOptions), aParent),
+      FSignIn(AppTitle, quint32(AppID), [](const QString& aTitle, const QByteArray& aBlock) {
+          return LocalEndpoint::send(aTitle, aBlock, 500);
+      }) {
     jvTray1 = new QSystemTrayIcon(this);
     jvTray1->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
     jvTray1->setToolTip(AppTitle);
@@ -142,8 +145,11 @@ void TfrmPrincipalA::FormCreate() {
     FUsers.currentApp = TRegUserapp();
     FUsers.currentApp.FAppTitle = AppTitle;
     FUserInfo->set_DoOnUserInfoSave([this] { SendStoreSaved(); });
-    FUserInfo->set_DoOnUserDel([this](const QString&) { SendToOthers(); });
-    FUserInfo->set_DoOnUserUPD([this](const QString&, const QString&) { SendToOthers(); });
+    const auto tellOthers = [this] {
+        FSignIn.TellOthers(*FUserInfo, quint32(FUsers.currentUserID), false);
+    };
+    FUserInfo->set_DoOnUserDel([tellOthers](const QString&) { tellOthers(); });
+    FUserInfo->set_DoOnUserUPD([tellOthers](const QString&, const QString&) { tellOthers(); });
     bool found = false;
     if (QFile::exists(f.UserStoreFolder + QStringLiteral("/UserInfo.iniEx"))) {
         found = FUserInfo->GetUsersAppsA(AppTitle) >= 0;
@@ -728,78 +734,23 @@ void TfrmPrincipalA::WireSignIn(TfrmLeftBarA* aLeftBar) {
         });
 }
 
-void TfrmPrincipalA::SendInterApp(const QString& aTitle, const TInterApp& aMessage) {
-    LocalEndpoint::send(aTitle, aMessage.encode(), 500);
+TfrmLogin* TfrmPrincipalA::signInPanel() const {
+    return FLeftBar ? qobject_cast<TfrmLogin*>(FLeftBar->DockedForm(QStringLiteral("Login")))
+                    : nullptr;
 }
 
 void TfrmPrincipalA::SendStoreSaved() {
     // This program lists what it has just written; the others are told to read the file.
-    if (FLeftBar)
-        if (auto* login = qobject_cast<TfrmLogin*>(FLeftBar->DockedForm(QStringLiteral("Login"))))
-            login->FillLogins();
-    if (!FUserInfo) return;
-    for (const auto& app : FUserInfo->myApps().items()) {
-        if (app->FDeleted || app->FAppTitle.compare(AppTitle, Qt::CaseInsensitive) == 0) continue;
-        TInterApp m;
-        m.AppID = quint32(app->FAppID);
-        m.UserID = quint32(FUsers.currentUserID);
-        m.Pergunta = TInterApp::AskSameUser;
-        m.Action = TInterApp::SignIn;
-        m.Sender = AppTitle;
-        SendInterApp(app->FAppTitle, m);
-        m.Action = TInterApp::ReloadLogins;
-        SendInterApp(app->FAppTitle, m);
-    }
-}
-
-void TfrmPrincipalA::SendToOthers() {
-    if (!FUserInfo) return;
-    for (const auto& app : FUserInfo->myApps().items()) {
-        if (app->FDeleted || app->FAppTitle == AppTitle) continue;
-        TInterApp m;
-        m.AppID = quint32(app->FAppID);
-        m.UserID = quint32(FUsers.currentUserID);
-        m.Action = TInterApp::SignIn;
-        m.Sender = AppTitle;
-        SendInterApp(app->FAppTitle, m);
-        m.Action = TInterApp::ReloadLogins;
-        SendInterApp(app->FAppTitle, m);
-    }
+    if (TfrmLogin* login = signInPanel()) login->FillLogins();
+    if (FUserInfo) FSignIn.TellOthers(*FUserInfo, quint32(FUsers.currentUserID), true);
 }
 
 void TfrmPrincipalA::ReceiveInterApp(const QByteArray& aBlock) {
-    const std::optional<TInterApp> message = TInterApp::decode(aBlock);
-    if (!message) {
-        ExceptionHandler().set_iLogString(
-            QStringLiteral("Mensagem entre programas inválida descartada (%1 bytes)")
-                .arg(aBlock.size()));
-        return;
-    }
-    const TInterApp& m = *message;
-    if (m.Resposta == TInterApp::No || m.Resposta == TInterApp::Refused) return;
-    if (m.AppID != quint32(AppID)) return;
-    auto* login = FLeftBar ? qobject_cast<TfrmLogin*>(FLeftBar->DockedForm(QStringLiteral("Login")))
-                           : nullptr;
-    const quint32 current = quint32(FUsers.currentUserID);
-    TInterApp reply;
-    reply.AppID = quint32(AppID);
-    reply.UserID = current;
-    reply.Sender = AppTitle;
-    // User 0 is nobody: a message about nobody is not about our signed-in user.
-    if (m.UserID != 0 && m.UserID == current) {
-        // Only a signed-out panel follows a sign-in elsewhere: pressing "Sair" would sign out.
-        if (m.Resposta == TInterApp::Yes && m.Action == TInterApp::SignIn && login &&
-            login->btnLogar->text() == QLatin1String("Logar"))
-            login->btnLogar->click();
-        if (m.Pergunta == TInterApp::AskSameUser && m.Sender != AppTitle) {
-            reply.Resposta = TInterApp::Yes;
-            reply.Action = TInterApp::SignIn;
-            SendInterApp(m.Sender, reply);
-        }
-    } else if (m.Sender != AppTitle) {
-        reply.Resposta = TInterApp::No;
-        reply.Action = TInterApp::Refused;
-        SendInterApp(m.Sender, reply);
-    }
-    if (m.Action == TInterApp::ReloadLogins && login) login->ReloadLogins();
+    const SignInMessenger::Request asked = FSignIn.Read(aBlock, quint32(FUsers.currentUserID));
+    TfrmLogin* login = signInPanel();
+    // Only a signed-out panel follows a sign-in elsewhere: pressing "Sair" would sign out.
+    if (asked.signIn && login && login->btnLogar->text() == QLatin1String("Logar"))
+        login->btnLogar->click();
+    FSignIn.Answer(asked);
+    if (asked.reloadLogins && login) login->ReloadLogins();
 }

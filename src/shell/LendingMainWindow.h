@@ -5,6 +5,7 @@
 #include "LocalEndpoint.h"
 #include "MainWindow.h"
 #include "SignInContext.h"
+#include "SignInMessenger.h"
 #include "Wizard.h"
 #include "WizardPages.h"
 
@@ -13,6 +14,7 @@ class Registers;
 class TformBasic;
 class TfrmAppConfig;
 class TfrmLeftBarA;
+class TfrmLogin;
 
 // The lending manager's main window: registers, left bar, dashboard, first-run wizard, tray
 // and the ordered shutdown.
@@ -92,8 +94,7 @@ class TfrmPrincipalA : public TfrmPrincipal {
     void WireSignIn(TfrmLeftBarA* aLeftBar);
     void StoreProgramPassword(const QString& aPassword);
     void SendStoreSaved();
-    void SendToOthers();
-    void SendInterApp(const QString& aTitle, const TInterApp& aMessage);
+    TfrmLogin* signInPanel() const;
     void ApplyMailLimits();
     void ShutDown();
     TformSplash* CloseSplash();
@@ -124,6 +125,7 @@ class TfrmPrincipalA : public TfrmPrincipal {
     QPointer<TfrmFinalPage> FFinalPage;
     TUserContext FUsers;
     LocalEndpoint* FInterApp = nullptr;
+    SignInMessenger FSignIn;
     std::function<bool(const QString&)> FAskStartPassword;
     std::unique_ptr<Registers> FRegisters;
     QStringList FCloseLines;
