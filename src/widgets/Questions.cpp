@@ -69,11 +69,22 @@ QString ChooseFile(QWidget* aParent, const QString& aTitle, const QString& aStar
     return Chosen([&] { return QFileDialog::getOpenFileName(aParent, aTitle, aStart, aFilter); });
 }
 
+QStringList ChooseFiles(QWidget* aParent, const QString& aTitle, const QString& aStart,
+                        const QString& aFilter) {
+    const QString chosen = Chosen([&] {
+        return QFileDialog::getOpenFileNames(aParent, aTitle, aStart, aFilter).join(u'\n');
+    });
+    return chosen.split(u'\n', Qt::SkipEmptyParts);
+}
+
 void setNextAnswer(bool aYes) {
     answers().yes.push_back(aYes);
 }
 void setNextFileName(const QString& aName) {
     answers().files.push_back(aName);
+}
+void setNextFileNames(const QStringList& aNames) {
+    answers().files.push_back(aNames.join(u'\n'));
 }
 void setHeadless(bool aOn) {
     answers().headless = aOn;
