@@ -279,6 +279,7 @@ DocToolResult exportRegister(const QStringList& a) {
                 "CobraTel",  "Atrazado",   "CobraECVezes", "CobraECInterval", "EmailText",
                 "Emails",    "Fones",      "DatasCobra",   "Estado",          "Itens"});
         TEmprestimoManager reg(QFileInfo(file).completeBaseName(), folder);
+        reg.set_p_LogLoading(TLogLoading::Lazy);  // the export has no column from the logs
         reg.initialize();
         for (const auto& e : reg.p_Emprestimos())
             csvRow(out, {e->p_ID(),

@@ -9,18 +9,30 @@
 
 #include <QSet>
 
-TCobrancaManager::TCobrancaManager(const QString& aFileName, const QString& aPath)
-    : FFileName(aFileName) {
-    const QString folder = aPath.isEmpty() ? Folders().DataFolder : aPath;
+TCobrancaManager::TCobrancaManager(const QString& aFileName, const QString& aPath,
+                                   TLogLoading aLoading)
+    : FFileName(aFileName), FFolder(aPath.isEmpty() ? Folders().DataFolder : aPath) {
+    if (aLoading == TLogLoading::Eager) open();
+}
+
+const TCobrancaManager& TCobrancaManager::loaded() const {
+    // Reading the document on first use is no change a caller could see: every way to the
+    // entries passes here, the const ones too.
+    if (!FManager) const_cast<TCobrancaManager*>(this)->open();
+    return *this;
+}
+
+void TCobrancaManager::open() {
     // A log stored under the name earlier versions gave the identifier is taken over.
     QString renamedFrom;
     const QString name =
-        AdoptEarlierSafeName(folder, aFileName, QStringLiteral(".Cobra"), &renamedFrom);
+        AdoptEarlierSafeName(FFolder, FFileName, QStringLiteral(".Cobra"), &renamedFrom);
     if (!renamedFrom.isEmpty())
         ExceptionHandler().set_iLogString(
             QStringLiteral("Cobranças: \"%1\" renomeado para \"%2.Cobra\"").arg(renamedFrom, name));
-    FManager = std::make_unique<TIniManager>(folder, name, QStringLiteral(".Cobra"));
+    FManager = std::make_unique<TIniManager>(FFolder, name, QStringLiteral(".Cobra"));
     load();
+    FSavedContent = savedContent();
 }
 
 QString TCobrancaManager::DocumentFileNameOf(const QString& aFileName, const QString& aPath) {
@@ -29,7 +41,7 @@ QString TCobrancaManager::DocumentFileNameOf(const QString& aFileName, const QSt
 }
 
 void TCobrancaManager::CobrancaIns(const QString& aData) {
-    if (CobrancaFind(aData) >= 0) return;
+    if (CobrancaFind(aData) >= 0) return;  // reads the document first
     TCobranca* entry = FCobrancas.add();
     entry->set_p_Data(aData);
     entry->set_p_Hora(quillo::LongTimeText(quillo::Now().time()));
@@ -41,11 +53,13 @@ void TCobrancaManager::CobrancaIns(const QString& aData) {
 }
 
 int TCobrancaManager::CobrancaFind(const QString& aData) {
+    loaded();
     const int i = FByDate.first(aData);
     return i < 0 ? -1 : FCobrancas.select(i);
 }
 
 int TCobrancaManager::CobrancaFind(int aIndex) {
+    loaded();
     return FCobrancas.select(aIndex);
 }
 
@@ -83,7 +97,29 @@ void TCobrancaManager::load() {
     }
 }
 
+QStringList TCobrancaManager::savedContent() const {
+    QStringList fields;
+    for (int i = 0; i < FCobrancas.size(); ++i) {
+        const TCobranca& c = *FCobrancas.at(i);
+        const bool event = c.p_EmailEnviado() || c.p_FonemaRegistrado();
+        const QString& stored = FStoredHeaders[size_t(i)];
+        if (!event && stored.isEmpty()) continue;  // neither written nor to be dropped
+        fields << stored;
+        if (!event) continue;
+        const QStringList& obs = c.p_Fonema().p_Obs();
+        fields << c.p_Data() << c.p_Hora() << QString::number(int(c.p_EmailEnviado()))
+               << QString::number(int(c.p_FonemaRegistrado())) << c.p_Fonema().p_Fone()
+               << QString::number(obs.size()) << obs;
+    }
+    return fields;
+}
+
+bool TCobrancaManager::p_Modified() const {
+    return FManager && savedContent() != FSavedContent;
+}
+
 bool TCobrancaManager::Save() {
+    loaded();
     auto headerOf = [](const TCobranca& c) { return c.p_Data() + u'\t' + c.p_Hora(); };
     QSet<QString> current;
     for (const auto& c : FCobrancas.items()) current.insert(headerOf(*c));
@@ -109,5 +145,7 @@ bool TCobrancaManager::Save() {
         // A header left by an earlier entry may have been dropped above: it is in use again.
         if (FManager->GetSection(FFileName)) FManager->p_Section()->DelHeader(header, false);
     }
-    return FManager->Save(QStringLiteral("Cobranças"), toNone, toNone);
+    if (!FManager->Save(QStringLiteral("Cobranças"), toNone, toNone)) return false;
+    FSavedContent = savedContent();
+    return true;
 }

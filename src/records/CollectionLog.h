@@ -59,21 +59,34 @@ class TCobranca {
     TFonema FFonema;
 };
 
+// When a collection log reads its document: at once, or on first use (a register of many
+// loans opens quickly and reads only the logs something looks at).
+enum class TLogLoading { Eager, Lazy };
+
 // The collection log of one loan: the document "<identifier>.Cobra" in the data folder
 // (the identifier made safe as a file name; inside the document it stays as it is).
 class TCobrancaManager {
   public:
-    // aPath defaults to the data folder of the run.
-    explicit TCobrancaManager(const QString& aFileName, const QString& aPath = {});
+    // aPath defaults to the data folder of the run. A lazy log reads its document the first
+    // time anything asks it for its entries, its file or to save.
+    explicit TCobrancaManager(const QString& aFileName, const QString& aPath = {},
+                              TLogLoading aLoading = TLogLoading::Eager);
     // The document of the log of loan aFileName in folder aPath (the data folder when empty).
     static QString DocumentFileNameOf(const QString& aFileName, const QString& aPath = {});
     TCobrancaManager(const TCobrancaManager&) = delete;
     TCobrancaManager& operator=(const TCobrancaManager&) = delete;
 
-    int p_Count() const { return FCobrancas.size(); }
-    TCobranca* p_CobrancaAtu() const { return FCobrancas.current(); }
-    const std::vector<std::unique_ptr<TCobranca>>& cobrancas() const { return FCobrancas.items(); }
-    QString documentFileName() const { return FManager->FileName(); }
+    int p_Count() const { return loaded().FCobrancas.size(); }
+    TCobranca* p_CobrancaAtu() const { return loaded().FCobrancas.current(); }
+    const std::vector<std::unique_ptr<TCobranca>>& cobrancas() const {
+        return loaded().FCobrancas.items();
+    }
+    QString documentFileName() const { return loaded().FManager->FileName(); }
+    // Whether the document has been read.
+    bool p_Loaded() const { return FManager != nullptr; }
+    // Whether saving would write something other than what was read or last saved. A log
+    // that was never read has not changed.
+    bool p_Modified() const;
 
     void CobrancaIns(const QString& aData);
     int CobrancaFind(const QString& aData);
@@ -83,13 +96,21 @@ class TCobrancaManager {
     bool Save();
 
   private:
+    // Reads the document when it has not been read yet.
+    const TCobrancaManager& loaded() const;
+    void open();
     void load();
+    // What Save writes into the document, field by field.
+    QStringList savedContent() const;
 
     QString FFileName;
+    QString FFolder;
     RecordList<TCobranca> FCobrancas;
     std::unique_ptr<TIniManager> FManager;
     KeyIndex FByDate;
     // Per entry, the header it has in the document (empty when not there): an entry whose
     // date or time changed leaves its old header, or it would come back twice.
     std::vector<QString> FStoredHeaders;
+    // savedContent() when the document was read or last saved.
+    QStringList FSavedContent;
 };

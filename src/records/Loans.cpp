@@ -243,11 +243,20 @@ TScheduleResult TEmprestimo::ScheduleNewLoan() {
 }
 
 void TEmprestimo::CobraCreate() {
-    if (!FCobrancaManager) FCobrancaManager = std::make_unique<TCobrancaManager>(FID, FDataFolder);
+    if (FCobrancaManager) return;
+    const bool loading = FOwner && FOwner->FLoading;
+    FCobrancaManager = std::make_unique<TCobrancaManager>(
+        FID, FDataFolder, loading ? FOwner->FLogLoading : TLogLoading::Eager);
+    // A log opened for a loan being registered is written even empty: its file keeps the
+    // identifier taken after the loan is returned.
+    FLogIsNew = !loading;
 }
 
 bool TEmprestimo::CobraSave() {
-    return FCobrancaManager ? FCobrancaManager->Save() : true;
+    if (!FCobrancaManager || (!FLogIsNew && !FCobrancaManager->p_Modified())) return true;
+    if (!FCobrancaManager->Save()) return false;
+    FLogIsNew = false;
+    return true;
 }
 
 void TEmprestimo::copyFrom(const TEmprestimo& o) {
@@ -590,6 +599,8 @@ bool TEmprestimoManager::DarBaixa(const QString& aID) {
     bool ok;
     {
         TEmprestimoManager history(QStringLiteral("EmprestimosHist"), FPath, FCalendar);
+        // Only a loan is added: the logs of the returned loans are not read.
+        history.set_p_LogLoading(TLogLoading::Lazy);
         history.initialize();
         history.EmprestimoIns();
         history.p_EmprestimoAtu()->copyFrom(*loan);

@@ -111,7 +111,10 @@ class TEmprestimo {
     TScheduleResult cobrar();
     // Scheduling of a newly registered loan: term, due date and first collection date.
     TScheduleResult ScheduleNewLoan();
+    // Opens the collection log (at once, or on first use for a loan its registry is loading
+    // with lazy logs).
     void CobraCreate();
+    // Saves the collection log when it exists and is new or changed since read or saved.
     bool CobraSave();
     QStringList getInfo() const;
     void putMails(const QStringList& aMails) { FEmails = aMails; }
@@ -140,6 +143,7 @@ class TEmprestimo {
     QStringList FDatasCobranca;
     bool FDelete = false;
     std::unique_ptr<TCobrancaManager> FCobrancaManager;
+    bool FLogIsNew = false;  // opened for this loan, not yet saved
     TOnDevolution FOnDevolution;
     QString FDataFolder;
     TCtrlDataMan* FCalendar = nullptr;
@@ -167,6 +171,10 @@ class TEmprestimoManager {
     // Lets the window process its messages between loans in the listings.
     void set_p_ProcessMessages(std::function<void()> a) { FProcessMessages = std::move(a); }
     QString documentFileName() const;
+    // When the loans' collection logs are read: as the loans load (the default), or each on
+    // first use. Set before initialize.
+    TLogLoading p_LogLoading() const { return FLogLoading; }
+    void set_p_LogLoading(TLogLoading a) { FLogLoading = a; }
 
     void initialize();
     void reload();
@@ -203,6 +211,7 @@ class TEmprestimoManager {
     std::unique_ptr<TIniManager> FManager;
     bool FIndexStale = true;
     bool FLoading = false;
+    TLogLoading FLogLoading = TLogLoading::Eager;
     QHash<QString, int> FByID;     // identifier -> first index
     QHash<QString, int> FByThing;  // upper type, TAB, upper identification -> first index
 };

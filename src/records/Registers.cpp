@@ -17,6 +17,9 @@ Registers::Registers(const FolderSet& aFolders)
       FCalendar(std::make_unique<TCtrlDataMan>(aFolders.ControlFolder)),
       FEmprestimos(std::make_unique<TEmprestimoManager>(QStringLiteral("Emprestimos"),
                                                         aFolders.DataFolder, FCalendar.get())) {
+    // A collection log is read when a screen or the overdue pass first needs it: start-up
+    // does not grow with the history of collections.
+    FEmprestimos->set_p_LogLoading(TLogLoading::Lazy);
     FEmprestimos->initialize();
 }
 

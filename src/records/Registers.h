@@ -18,7 +18,8 @@ class Registers {
   public:
     // Opens every register on the folders of the run: people, things, messages and loans in
     // DataFolder, the postal codes in CepFolder, the quota calendar in ControlFolder. The
-    // loans are read at once and book their reminders in this calendar.
+    // loans are read at once (each collection log on first use) and book their reminders in this
+    // calendar.
     explicit Registers(const FolderSet& aFolders);
     ~Registers();
     Registers(const Registers&) = delete;
