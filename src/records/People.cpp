@@ -152,6 +152,7 @@ void TPessFile::PessFindByCat(const QString& aCat) {
     if (!FOnFindByCat) return;
     const bool all = aCat.compare(QLatin1StringView("TUDO"), Qt::CaseInsensitive) == 0;
     for (const auto& p : FPessoas.items()) {
+        if (p->p_Deleted()) continue;
         if (all || p->p_Cat().compare(aCat, Qt::CaseInsensitive) == 0)
             FOnFindByCat(p->p_Apelido() + u'\t' + p->p_Nome());
     }
@@ -161,6 +162,21 @@ void TPessFile::pessRemove(const QString& aNome, const QString& aApelido, bool a
     if (pessFind(aNome, aApelido) < 0) return;
     p_Pessoa()->Delete(aDel);
     FModified = true;
+}
+
+bool TPessFile::pessDelete(const QString& aNome, const QString& aApelido) {
+    const int i = indexOfIdentity(aNome, aApelido);
+    if (i < 0) return false;
+    TPessData* p = FPessoas.at(i);
+    removeNameFromPessNames(p->p_Nome(), p->p_Apelido());
+    FByIdentity.remove(identityKey(p->p_Nome(), p->p_Apelido()), i);
+    FByAlias.remove(p->p_Apelido().toUpper(), i);
+    p->watchKey({});  // a later rename must not put it back into the lookups
+    p->Delete(true);
+    for (TPessData** named : {&FME, &FPQuem, &FDQuem})
+        if (*named == p) *named = nullptr;
+    FModified = true;
+    return true;
 }
 
 void TPessFile::GetAdress(int aIndex) {

@@ -171,6 +171,10 @@ class TPessFile {
     int pessFindDQuem(const QString& aApelido);
     void PessFindByCat(const QString& aCat);
     void pessRemove(const QString& aNome, const QString& aApelido, bool aDel);
+    // Takes the person out of the register for good: no lookup, listing or save finds it
+    // again (the named cursors that pointed at it are cleared). False when no person has
+    // this identity.
+    bool pessDelete(const QString& aNome, const QString& aApelido);
     void pessUpdate() {}
     void GetAdress(int aIndex);
     void GetContato(int aIndex);

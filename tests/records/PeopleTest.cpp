@@ -212,3 +212,37 @@ TEST_F(Pessoas, ManyContactsTakeLinearTime) {
     EXPECT_LT(addresses, 40 * anchor)
         << "addresses " << addresses << " ns, anchor " << anchor << " ns";
 }
+
+TEST_F(Pessoas, ADeletedPersonIsNeitherFoundNorListedNorSavedAndTheOthersStay) {
+    {
+        TPessFile reg(dir.path(), "Pessoas");
+        for (const char* alias : {"ana", "bia", "caio"}) {
+            reg.pessInsert(QString::fromLatin1(alias).toUpper() + " Lima", alias);
+            reg.p_Pessoa()->set_p_Cat("Amigo");
+        }
+        reg.pessFindPQuem("bia");
+        reg.pessFindME("caio");
+        EXPECT_FALSE(reg.pessDelete("Ninguem", "bia"));
+        reg.save();
+        EXPECT_TRUE(reg.pessDelete("bia lima", "BIA"));  // identity ignores case
+        EXPECT_TRUE(reg.p_Modified());
+        EXPECT_EQ(reg.pessFind("BIA Lima", "bia"), -1);
+        EXPECT_EQ(reg.pessFind("bia"), -1);
+        EXPECT_EQ(reg.p_PQuem(), nullptr);
+        ASSERT_NE(reg.p_ME(), nullptr);
+        EXPECT_EQ(reg.p_Names(), (QStringList{"ANA Lima\tana", "CAIO Lima\tcaio"}));
+        QStringList listed;
+        reg.set_p_onFindByCat([&](const QString& aLine) { listed << aLine; });
+        reg.PessFindByCat("Amigo");
+        EXPECT_EQ(listed, (QStringList{"ana\tANA Lima", "caio\tCAIO Lima"}));
+        EXPECT_FALSE(reg.pessDelete("BIA Lima", "bia"));  // once only
+        reg.pessInsert("BIA Lima", "bia");  // the same identity may come back as a new person
+        EXPECT_TRUE(reg.p_Pessoa()->p_Cat().isEmpty());
+        EXPECT_TRUE(reg.pessDelete("BIA Lima", "bia"));
+        reg.save();
+    }
+    TPessFile reg(dir.path(), "Pessoas");
+    EXPECT_EQ(reg.p_PessCount(), 2);
+    EXPECT_EQ(reg.p_Names(), (QStringList{"ANA Lima\tana", "CAIO Lima\tcaio"}));
+    EXPECT_GE(reg.pessFind("CAIO Lima", "caio"), 0);
+}
