@@ -1,0 +1,56 @@
+#include "PeopleEditing.h"
+
+#include "Ciphers.h"
+#include "Loans.h"
+#include "Routines.h"
+
+#include <QFileInfo>
+
+namespace people {
+
+namespace {
+// Two hexadecimal digits a byte, plus the random byte: 100 characters of a name stay far
+// below the file systems' limit of 255 bytes.
+constexpr qsizetype kMaxEncipheredName = 100;
+
+bool samePerson(const QString& aParty, const QString& aNome, const QString& aApelido) {
+    // Loans name a person as alias, TAB, name.
+    return GetField(aParty, 1, u'\t').compare(aApelido, Qt::CaseInsensitive) == 0 &&
+           GetField(aParty, 2, u'\t').compare(aNome, Qt::CaseInsensitive) == 0;
+}
+}  // namespace
+
+QString NotesCell(const QStringList& aLines) {
+    QString cell;
+    for (const QString& line : aLines) cell += line + u'|';
+    return cell;
+}
+
+QStringList NotesLines(const QString& aCell) {
+    if (aCell.isEmpty()) return {QString()};
+    QString cell = aCell;
+    if (cell.endsWith(u'|')) cell.chop(1);
+    QStringList lines = cell.split(u'|');
+    for (QString& line : lines)
+        if (line == QLatin1StringView("None")) line.clear();
+    return lines;
+}
+
+QString PhotoStorePath(const QString& aPhotoFolder, const QString& aChosenFile) {
+    const QString name = QFileInfo(aChosenFile).fileName().left(kMaxEncipheredName);
+    return FixTrailingChar(aPhotoFolder, u'/', true) +
+           CryptText(QStringLiteral("C"), name, quillo::Ciphers().photoSuffix) +
+           QStringLiteral(".jpg");
+}
+
+bool HasOpenLoans(const TEmprestimoManager& aLoans, const QString& aNome, const QString& aApelido) {
+    for (const auto& loan : aLoans.p_Emprestimos()) {
+        if (loan->p_Deleted() || loan->p_Devolvido()) continue;
+        if (samePerson(loan->p_Quem(), aNome, aApelido) ||
+            samePerson(loan->p_Eu(), aNome, aApelido))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace people

@@ -1,0 +1,27 @@
+#pragma once
+
+// Window-free rules of the people screen: the notes cell of the contact grid, the stored
+// name of a person's photo, and whether a person still has open loans.
+
+#include <QString>
+#include <QStringList>
+
+class TEmprestimoManager;
+
+namespace people {
+
+// The grid cell of a contact's notes: each line followed by "|".
+QString NotesCell(const QStringList& aLines);
+// The notes of a grid cell: split at "|", a part reading "None" is an empty line, an empty
+// cell is one empty line.
+QStringList NotesLines(const QString& aCell);
+
+// Where a chosen photo is stored: the photo folder, the file's name enciphered with the
+// photo key suffix, ".jpg". The cipher starts from a random byte, so the name differs each
+// time. Very long names are cut before enciphering, so the stored name stays a valid one.
+QString PhotoStorePath(const QString& aPhotoFolder, const QString& aChosenFile);
+
+// Whether an open loan (not returned) names the person, as the other party or as the user.
+bool HasOpenLoans(const TEmprestimoManager& aLoans, const QString& aNome, const QString& aApelido);
+
+}  // namespace people
