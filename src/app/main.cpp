@@ -64,7 +64,7 @@ int main(int argc, char* argv[]) {
     QObject::connect(&instance, &SingleInstance::activated, &window,
                      &TfrmPrincipalA::OnSecondInstance);
     window.show();
-    if (QWidget* wizard = window.wizard()) {
+    if (QWidget* wizard = window.wizardWindow()) {
         wizard->raise();
         wizard->activateWindow();
     }

@@ -103,7 +103,7 @@ TfrmPrincipalA::TfrmPrincipalA(TShellOptions aOptions, QWidget* aParent)
 }
 
 TfrmPrincipalA::~TfrmPrincipalA() {
-    delete FWizard.data();
+    FWizardFlow.reset();
     // The store's notifications call back into this window.
     if (FUserInfo) {
         FUserInfo->set_DoOnUserInfoSave({});
@@ -306,163 +306,32 @@ void TfrmPrincipalA::LockApp(bool aLock) {
 }
 
 void TfrmPrincipalA::StartFirstRunWizard() {
-    auto* wizard = new TfrmWizardA(Mail().makerWeb);
-    wizard->setWindowFlag(Qt::WindowStaysOnTopHint);
-    wizard->setWindowTitle(QStringLiteral("Bem vindo à Tervia System BR"));
-    FWizard = wizard;
-    FWelcome = new TfrmWelcomePage;
-    FTerms = new TfrmTermsPage;
-    FUserPage = new TfrmUserPage(*FSmtp);
-    FPassPage = new TfrmPassPage;
-    FFinalPage = new TfrmFinalPage;
-    // The pages live as long as the wizard, whichever sheet holds them.
-    for (QWidget* page :
-         std::initializer_list<QWidget*>{FWelcome, FTerms, FUserPage, FPassPage, FFinalPage}) {
-        page->setParent(wizard);
-        page->hide();  // until its sheet is shown
+    WizardFlow::Hooks hooks;
+    hooks.nameTaken = [this](const QString& aNome) {
+        if (!FAlerts) return;
+        FAlerts->setNome(aNome);
+        FAlerts->writeIni();
+    };
+    hooks.ended = [this](bool aCancelled) { WizardEnded(aCancelled); };
+    hooks.ending = [this] { return FSessionEnding || FClosed; };
+    FWizardFlow = std::make_unique<WizardFlow>(FUsers, *FSmtp, std::move(hooks));
+    FWizardFlow->Start();
+}
+
+void TfrmPrincipalA::WizardFinish() {
+    if (FWizardFlow) FWizardFlow->Finish();
+}
+
+void TfrmPrincipalA::WizardEnded(bool aCancelled) {
+    if (aCancelled) {
+        FCanClose = kCan;
+        PrepareClose(kCan);
+        return;
     }
-    wizard->iMostrar(0, QStringLiteral("Welcome"), {prInicial, prCancelable}, FWelcome, aAvancar,
-                     QStringLiteral("Bem vindo à Tervia System BR"));
-    wizard->set_iAvancar([this] { WizardNext(); });
-    wizard->set_iVoltar([this] { WizardBack(); });
-    wizard->set_iCancelar([this] { WizardCancel(); });
-    wizard->set_iFinalizar([this] { WizardFinish(); });
-    wizard->set_iFechar([this] { return WizardClose(); });
-    connect(FTerms->chkAceito, &QCheckBox::toggled, this, &TfrmPrincipalA::UpdateWizardNext);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        wizard->move(screen->availableGeometry().center() - wizard->rect().center());
-    wizard->show();
-    wizard->raise();
-    wizard->activateWindow();
-}
-
-void TfrmPrincipalA::UpdateWizardNext() {
-    if (!FWizard) return;
-    const bool terms = FWizard->iPaginas().p_Alias() == QLatin1String("Info");
-    FWizard->btnAvancar->setEnabled(!terms || FTerms->chkAceito->isChecked());
-}
-
-bool TfrmPrincipalA::WizardClose() {
-    if (FSessionEnding || FClosed) return true;
-    if (!Questions::AskYesNo(
-            FWizard, FWizard->windowTitle(),
-            QStringLiteral(
-                "A configuração inicial não foi concluída e o programa não pode ser usado "
-                "sem ela.\nDeseja sair do programa?")))
-        return false;
-    WizardCancel();
-    return true;
-}
-
-void TfrmPrincipalA::WizardNext() {
-    if (!FWizard) return;
-    // A press that reaches a page leaves the page's own rules in force.
-    const auto updated = qScopeGuard([this] { UpdateWizardNext(); });
-    TfrmWizard& w = *FWizard;
-    if (!w.btnAvancar->isEnabled()) return;
-    switch (w.iPaginas().p_Nivel()) {
-        case 0:
-            w.iMostrar(1, QStringLiteral("Info"), {prRetornable, prMeio, prCancelable}, FTerms,
-                       aAvancar, QStringLiteral("Política de privacidade"));
-            break;
-        case 1:
-            if (FTerms->chkAceito->isChecked()) {
-                FCancelar = false;
-                w.iMostrar(2, QStringLiteral("userInfo"), {prRetornable, prMeio}, FUserPage,
-                           aAvancar, QStringLiteral("Captando informações"));
-            } else {
-                FCancelar = true;
-                FFinalPage->ShowSheet(QStringLiteral("Que pena!"));
-                w.iMostrar(2, QStringLiteral("Final"), {prRetornable, prFinal}, FFinalPage,
-                           aAvancar, QStringLiteral("Lamentamos sua desistência"));
-            }
-            break;
-        case 2: {
-            if (FAlerts) {
-                FAlerts->setNome(FUserPage->edtNome->text());
-                FAlerts->writeIni();
-            }
-            FUserPage->ApplyToSmtp();
-            FUsers.currentApp.FUserName = FUserPage->edtNome->text();
-            FUsers.currentApp.FUserEmail = FUserPage->edtEmail->text();
-            FUsers.currentApp.FUserEmpresa = FUserPage->edtEmpresa->text();
-            FUsers.currentApp.FUserLogin = FUserPage->edtUserName->text();
-            // The profile, which marks the first run as done, is written only when the wizard
-            // is finished (WizardFinish): one abandoned halfway comes back at the next start.
-            FUserAccepted = FUserPage->loginTyped() && !FUserPage->edtUserName->text().isEmpty() &&
-                            FUserPage->testPassed();
-            if (!FUserAccepted) {
-                Questions::Inform(
-                    &w, w.windowTitle(),
-                    QStringLiteral("Por favor! Preencha corretamente para prosseguir. Obrigado"));
-            } else if (FUserPage->chkProteger->isChecked()) {
-                w.iMostrar(3, QStringLiteral("userPass"), {prRetornable, prMeio}, FPassPage,
-                           aAvancar, QStringLiteral("Senha do aplicativo"));
-            } else {
-                FCancelar = false;
-                FFinalPage->ShowSheet(QStringLiteral("Obrigado!"));
-                w.iMostrar(3, QStringLiteral("Final"), {prRetornable, prFinal}, FFinalPage,
-                           aAvancar, QStringLiteral("Obrigado! Enjoy!"));
-            }
-            break;
-        }
-        case 3:
-            if (w.iPaginas().GetAliasNivel(3) == QLatin1String("userPass")) {
-                // The program password is taken when its page is accepted, and only a confirmed
-                // one.
-                if (WizardPassword.isEmpty()) {
-                    Questions::Inform(&w, w.windowTitle(),
-                                      QStringLiteral("A senha e a confirmação não conferem."));
-                    break;
-                }
-                FWizardAppPass = WizardPassword;
-                FCancelar = false;
-                FFinalPage->ShowSheet(QStringLiteral("Obrigado!"));
-                w.iMostrar(4, QStringLiteral("Final"), {prRetornable, prFinal}, FFinalPage,
-                           aAvancar, QStringLiteral("Obrigado! Enjoy!"));
-            }
-            break;
-        default:
-            break;
-    }
-}
-
-void TfrmPrincipalA::WizardBack() {
-    if (!FWizard) return;
-    const auto updated = qScopeGuard([this] { UpdateWizardNext(); });
-    const unsigned level = FWizard->iPaginas().p_Nivel();
-    if (level >= 1 && level <= 7) FWizard->iMostrarNivel(level - 1);
-}
-
-void TfrmPrincipalA::SaveWizardUser() {
-    TUserInfo& store = *FUserInfo;
-    const QString login = FUserPage->edtUserName->text();
-    if (store.GetUsersApps(login, AppTitle) >= 0) return;
-    store.UsersAppsAdd(login, AppTitle);
-    store.GetUsersApps(login, AppTitle);
-    TRegUserapp* p = store.UsersAppAtu();
-    p->FAppID = AppID;
-    p->FAppTitle = AppTitle;
-    p->FUserEmpresa = FUserPage->edtEmpresa->text();
-    p->FUserName = FUserPage->edtNome->text();
-    p->FUserEmail = FUserPage->edtEmail->text();
-    p->FUserLogin = login;
-    if (FUserPage->chkProteger->isChecked())
-        p->FAppPass = FWizardAppPass.isEmpty() ? QStringLiteral("None") : FWizardAppPass;
-    p->FUserPass = QStringLiteral("None");
-    p->FChangeDate = quillo::Now();
-    store.UsersAppsUPD();
-    store.save();
-    FUsers.currentApp = *p;
-}
-
-void TfrmPrincipalA::StoreProgramPassword(const QString& aPassword) {
-    TUserInfo& store = *FUserInfo;
-    if (store.GetUsersApps(FUsers.currentApp.FUserLogin, AppTitle) < 0) return;
-    store.UsersAppAtu()->FAppPass = aPassword;
-    store.UsersAppsUPD();
-    store.save();
-    FUsers.currentApp = *store.UsersAppAtu();
+    LockApp(false);
+    show();
+    raise();
+    activateWindow();
 }
 
 bool TfrmPrincipalA::AskStartPassword() {
@@ -472,35 +341,6 @@ bool TfrmPrincipalA::AskStartPassword() {
         dialog.move(screen->availableGeometry().center() - dialog.rect().center());
     dialog.exec();
     return dialog.granted();
-}
-
-void TfrmPrincipalA::WizardFinish() {
-    if (FCancelar) {
-        if (FWizard) FWizard->hide();
-        FCanClose = kCan;
-        PrepareClose(kCan);
-        return;
-    }
-    if (FUserAccepted) {
-        // A profile that existed for this login keeps its data but takes the new password.
-        const bool existed = FUserInfo->GetUsersApps(FUserPage->edtUserName->text(), AppTitle) >= 0;
-        SaveWizardUser();
-        if (existed && !FWizardAppPass.isEmpty()) StoreProgramPassword(FWizardAppPass);
-    }
-    LockApp(false);
-    show();
-    raise();
-    activateWindow();
-    // Called from the wizard's own "Finalizar": it goes once that handler has returned.
-    if (FWizard) {
-        FWizard->hide();
-        FWizard->deleteLater();
-    }
-}
-
-void TfrmPrincipalA::WizardCancel() {
-    FCancelar = true;
-    WizardFinish();
 }
 
 void TfrmPrincipalA::RequestExit() {
@@ -608,10 +448,7 @@ void TfrmPrincipalA::PrepareClose(const QString& aMode) {
         if (splash) splash->IncProgress(30);
         if (splash) splash->IncProgress(60);
         // This may run inside one of the wizard's own button handlers.
-        if (FWizard) {
-            FWizard->hide();
-            FWizard->deleteLater();
-        }
+        if (FWizardFlow) FWizardFlow->Discard();
         if (splash) splash->IncProgress(80);
         CloseLine(splash, QStringLiteral("Finalizando..."));
     } catch (...) {

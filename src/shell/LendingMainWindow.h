@@ -6,8 +6,7 @@
 #include "MainWindow.h"
 #include "SignInContext.h"
 #include "SignInMessenger.h"
-#include "Wizard.h"
-#include "WizardPages.h"
+#include "WizardFlow.h"
 
 class QSystemTrayIcon;
 class Registers;
@@ -30,14 +29,8 @@ class TfrmPrincipalA : public TfrmPrincipal {
     void LockApp(bool aLock) override;
 
     void StartFirstRunWizard();
-    void WizardNext();
-    void WizardBack();
+    // Finishes the first-run wizard as its "Finalizar" would.
     void WizardFinish();
-    void WizardCancel();
-    // The wizard's close box: a question whether to quit, since the locked window is of no
-    // use without the wizard. True when the wizard may go.
-    bool WizardClose();
-    void SaveWizardUser();
     bool AskStartPassword();
     // Tests answer the start password instead of the dialog.
     void set_p_StartPasswordAsker(std::function<bool(const QString&)> a) {
@@ -46,11 +39,9 @@ class TfrmPrincipalA : public TfrmPrincipal {
     // An inter-program message arrived.
     void ReceiveInterApp(const QByteArray& aBlock);
     TUserContext& users() { return FUsers; }
-    TfrmWizard* wizardWindow() const { return FWizard; }
-    TfrmTermsPage* termsPage() const { return FTerms; }
-    TfrmUserPage* userPage() const { return FUserPage; }
-    TfrmPassPage* passPage() const { return FPassPage; }
-    TfrmFinalPage* finalPage() const { return FFinalPage; }
+    // The first-run wizard's flow, once started; its window while it is up.
+    WizardFlow* wizardFlow() const { return FWizardFlow.get(); }
+    TfrmWizard* wizardWindow() const { return FWizardFlow ? FWizardFlow->window() : nullptr; }
     void RestoreFromTray();
     void PrepareClose(const QString& aMode);
     // "Fechar e Sair": asks for the real exit.
@@ -68,14 +59,13 @@ class TfrmPrincipalA : public TfrmPrincipal {
     // The ordered shutdown ran: the process should end.
     bool p_ShutDown() const { return FShutDown; }
 
-    bool p_Cancelar() const { return FCancelar; }
+    bool p_Cancelar() const { return FWizardFlow && FWizardFlow->p_Cancelar(); }
     bool p_Closed() const { return FClosed; }
     bool p_Locked() const { return FLocked; }
     QSystemTrayIcon* tray() const { return jvTray1; }
     bool trayAvailable() const;
     TfrmAppConfig* appConfig() const { return FAppConfig; }
     QWidget* dashboard() const { return FDashboard; }
-    QWidget* wizard() const { return FWizard; }
     // The registers, from the start-up step that opens them to the end of the shutdown.
     Registers* registers() const { return FRegisters.get(); }
     // The lines the close splash showed at the last shutdown.
@@ -92,21 +82,15 @@ class TfrmPrincipalA : public TfrmPrincipal {
   private:
     void SeedCep();
     void WireSignIn(TfrmLeftBarA* aLeftBar);
-    void StoreProgramPassword(const QString& aPassword);
+    void WizardEnded(bool aCancelled);
     void SendStoreSaved();
     TfrmLogin* signInPanel() const;
     void ApplyMailLimits();
     void ShutDown();
     TformSplash* CloseSplash();
     void CloseLine(TformSplash* aSplash, const QString& aLine);
-    // "Avançar" on the terms page only once "Aceito" is ticked.
-    void UpdateWizardNext();
-    // The program password accepted on the wizard's password page (kept until the end).
-    QString FWizardAppPass;
-    bool FUserAccepted = false;  // the wizard's user page passed its checks
 
     QSystemTrayIcon* jvTray1 = nullptr;
-    bool FCancelar = false;
     QString FUserPass;
     bool FClosed = false;
     bool FLocked = false;
@@ -117,12 +101,7 @@ class TfrmPrincipalA : public TfrmPrincipal {
     QPointer<TfrmAppConfig> FAppConfig;
     QPointer<QWidget> FSMTPScreen, FAlertScreen, FConexaoScreen, FSobre, FNotes, FSugestoes;
     QPointer<QWidget> FDashboard;
-    QPointer<TfrmWizard> FWizard;
-    QPointer<TfrmWelcomePage> FWelcome;
-    QPointer<TfrmTermsPage> FTerms;
-    QPointer<TfrmUserPage> FUserPage;
-    QPointer<TfrmPassPage> FPassPage;
-    QPointer<TfrmFinalPage> FFinalPage;
+    std::unique_ptr<WizardFlow> FWizardFlow;
     TUserContext FUsers;
     LocalEndpoint* FInterApp = nullptr;
     SignInMessenger FSignIn;

@@ -67,7 +67,7 @@ TEST(MainWindow, FirstStartOnACleanMachineCreatesEverythingAndLocksForTheWizard)
 
         // No user store yet: locked, with the wizard's stand-in up.
         EXPECT_TRUE(w.p_Locked());
-        ASSERT_NE(w.wizard(), nullptr);
+        ASSERT_NE(w.wizardWindow(), nullptr);
         EXPECT_FALSE(w.centralWidget()->isEnabled());
         // The postal-code seed came from beside the program.
         EXPECT_TRUE(QFile::exists(m.dir.filePath("pub/Tervia/Data Manager/cep/ac.cep")));
@@ -226,7 +226,7 @@ namespace {
 void ToUserPage(TfrmPrincipalA& w) {
     TfrmWizard& wizard = *w.wizardWindow();
     wizard.btnAvancar->click();
-    w.termsPage()->chkAceito->setChecked(true);
+    w.wizardFlow()->termsPage()->chkAceito->setChecked(true);
     wizard.btnAvancar->click();
 }
 
@@ -285,16 +285,16 @@ TEST(FirstRunWizard, TheTermsPageGoesOnOnlyOnceAccepted) {
     EXPECT_EQ(wizard.iPaginas().p_Alias(), "Info");
     EXPECT_FALSE(wizard.btnAvancar->isEnabled());
     EXPECT_FALSE(w.p_Cancelar());
-    w.termsPage()->chkAceito->setChecked(true);
+    w.wizardFlow()->termsPage()->chkAceito->setChecked(true);
     EXPECT_TRUE(wizard.btnAvancar->isEnabled());
-    w.termsPage()->chkAceito->setChecked(false);
+    w.wizardFlow()->termsPage()->chkAceito->setChecked(false);
     EXPECT_FALSE(wizard.btnAvancar->isEnabled());
     // Back on the welcome page "Avançar" works again; accepted, the terms lead to the user page.
     wizard.btnRetroceder->click();
     EXPECT_EQ(wizard.iPaginas().p_Alias(), "Welcome");
     EXPECT_TRUE(wizard.btnAvancar->isEnabled());
     wizard.btnAvancar->click();
-    w.termsPage()->chkAceito->setChecked(true);
+    w.wizardFlow()->termsPage()->chkAceito->setChecked(true);
     wizard.btnAvancar->click();
     EXPECT_EQ(wizard.iPaginas().p_Alias(), "userInfo");
     EXPECT_TRUE(wizard.btnAvancar->isEnabled());
@@ -323,7 +323,7 @@ TEST(FirstRunWizard, AnAbandonedWizardComesBackAtTheNextStart) {
         ASSERT_NE(w.wizardWindow(), nullptr) << "the first run counted as done";
         TfrmWizard& wizard = *w.wizardWindow();
         ToUserPage(w);
-        FillUser(*w.userPage(), "Jo", "jo@teste.local");
+        FillUser(*w.wizardFlow()->userPage(), "Jo", "jo@teste.local");
         wizard.btnAvancar->click();
         ASSERT_EQ(wizard.iPaginas().p_Alias(), "Final");
         wizard.btnRetroceder->click();
@@ -375,20 +375,20 @@ TEST(FirstRunWizard, AProtectedProgramAsksForItsPasswordAtTheNextStart) {
                   QStringList{"Por favor! Preencha corretamente para prosseguir. Obrigado"});
         EXPECT_EQ(wizard.iPaginas().p_Alias(), "userInfo");
 
-        TfrmUserPage& page = *w.userPage();
+        TfrmUserPage& page = *w.wizardFlow()->userPage();
         FillUser(page, "Ana Souza", "ana@teste.local");
         EXPECT_EQ(page.edtUserName->text(), "ana");
         page.chkProteger->setChecked(true);
         wizard.btnAvancar->click();
         EXPECT_EQ(wizard.iPaginas().p_Alias(), "userPass");
         EXPECT_EQ(wizard.iPaginas().p_Nivel(), 3u);
-        w.passPage()->edtSenha->setText("chave do app");
-        w.passPage()->edtConfirmacao->setText("chave do app");
-        EXPECT_TRUE(w.passPage()->lblMatch->isVisible());
+        w.wizardFlow()->passPage()->edtSenha->setText("chave do app");
+        w.wizardFlow()->passPage()->edtConfirmacao->setText("chave do app");
+        EXPECT_TRUE(w.wizardFlow()->passPage()->lblMatch->isVisible());
         wizard.btnAvancar->click();
         EXPECT_EQ(wizard.iPaginas().p_Alias(), "Final");
         EXPECT_EQ(wizard.iPaginas().p_Nivel(), 4u);
-        EXPECT_EQ(w.finalPage()->sheet(), "Obrigado!");
+        EXPECT_EQ(w.wizardFlow()->finalPage()->sheet(), "Obrigado!");
         Visible(wizard, false, true, false, true);
         wizard.btnFinaizar->click();
         EXPECT_FALSE(w.p_Locked());
@@ -425,7 +425,7 @@ TEST(FirstRunWizard, AnUnprotectedProgramStartsWithoutAsking) {
         w.FormCreate();
         TfrmWizard& wizard = *w.wizardWindow();
         ToUserPage(w);
-        FillUser(*w.userPage(), "Jo", "jo@teste.local");
+        FillUser(*w.wizardFlow()->userPage(), "Jo", "jo@teste.local");
         wizard.btnAvancar->click();
         EXPECT_EQ(wizard.iPaginas().p_Nivel(), 3u);
         EXPECT_EQ(wizard.iPaginas().p_Alias(), "Final");

@@ -63,12 +63,12 @@ TEST(ScreenFit, MainWindowAndWizardFitWithTheirButtonsInView) {
     ExpectButtonsInView(*wizard, area, "Welcome");
     // The terms start in "Aceito"; the user page, the tallest, scrolls inside the wizard.
     wizard->btnAvancar->click();
-    EXPECT_EQ(wizard->focusWidget(), w.termsPage()->chkAceito);
-    w.termsPage()->chkAceito->setChecked(true);
+    EXPECT_EQ(wizard->focusWidget(), w.wizardFlow()->termsPage()->chkAceito);
+    w.wizardFlow()->termsPage()->chkAceito->setChecked(true);
     ExpectButtonsInView(*wizard, area, "Info");
     wizard->btnAvancar->click();
     ASSERT_EQ(wizard->iPaginas().p_Alias(), "userInfo");
-    EXPECT_EQ(wizard->focusWidget(), w.userPage()->edtNome);
+    EXPECT_EQ(wizard->focusWidget(), w.wizardFlow()->userPage()->edtNome);
     ExpectButtonsInView(*wizard, area, "userInfo");
     EXPECT_TRUE(area.contains(wizard->frameGeometry()));
     w.PrepareClose("Can");

@@ -57,6 +57,11 @@ TfrmTermsPage::TfrmTermsPage(QWidget* aParent) : QWidget(aParent) {
     chkAceito = new QCheckBox(QStringLiteral("Aceito"), this);
     column->addWidget(terms, 1);
     column->addWidget(chkAceito);
+    connect(chkAceito, &QCheckBox::toggled, this, &TfrmTermsPage::termsChanged);
+}
+
+bool TfrmTermsPage::termsAccepted() const {
+    return chkAceito->isChecked();
 }
 
 TfrmUserPage::TfrmUserPage(TSMTPConfig& aSmtp, QWidget* aParent) : QWidget(aParent), FSmtp(aSmtp) {
@@ -151,6 +156,22 @@ void TfrmUserPage::EmailLeft() {
 
 void TfrmUserPage::HostLeft() {
     chkPersonalizado->setChecked(!edtHost->text().isEmpty());
+}
+
+QString TfrmUserPage::nome() const {
+    return edtNome->text();
+}
+QString TfrmUserPage::email() const {
+    return edtEmail->text();
+}
+QString TfrmUserPage::empresa() const {
+    return edtEmpresa->text();
+}
+QString TfrmUserPage::login() const {
+    return edtUserName->text();
+}
+bool TfrmUserPage::protectWithPassword() const {
+    return chkProteger->isChecked();
 }
 
 void TfrmUserPage::ApplyToSmtp() {
@@ -270,8 +291,16 @@ TfrmPassPage::TfrmPassPage(QWidget* aParent) : QWidget(aParent) {
     connect(edtSenha, &QLineEdit::textChanged, this, &TfrmPassPage::Compare);
 }
 
+bool TfrmPassPage::passwordsMatch() const {
+    return !edtSenha->text().isEmpty() && edtSenha->text() == edtConfirmacao->text();
+}
+
+QString TfrmPassPage::password() const {
+    return edtSenha->text();
+}
+
 void TfrmPassPage::Compare() {
-    const bool same = !edtSenha->text().isEmpty() && edtSenha->text() == edtConfirmacao->text();
+    const bool same = passwordsMatch();
     lblMatch->setVisible(same);
     WizardPassword = same ? edtSenha->text() : QString();
 }

@@ -25,7 +25,12 @@ class TfrmTermsPage : public QWidget {
     Q_OBJECT
   public:
     explicit TfrmTermsPage(QWidget* aParent = nullptr);
+    // "Aceito" is ticked.
+    bool termsAccepted() const;
     QCheckBox* chkAceito;
+
+  Q_SIGNALS:
+    void termsChanged(bool aAccepted);
 };
 
 // The user's data and the mail account that sends the program's messages.
@@ -44,6 +49,12 @@ class TfrmUserPage : public QWidget {
     // The SMTP settings take the page's identity, and its server when "Personalizado".
     void ApplyToSmtp();
     bool loginTyped() const { return FLoginTyped; }
+    QString nome() const;
+    QString email() const;
+    QString empresa() const;
+    QString login() const;
+    // "Proteger este app com senha" is ticked.
+    bool protectWithPassword() const;
     bool testPassed() const { return FTestPassed; }
 
     QLineEdit *edtNome, *edtEmail, *edtEmpresa, *edtUserName;
@@ -73,6 +84,9 @@ class TfrmPassPage : public QWidget {
     Q_OBJECT
   public:
     explicit TfrmPassPage(QWidget* aParent = nullptr);
+    // Both entries hold the same password, not an empty one.
+    bool passwordsMatch() const;
+    QString password() const;
     QLineEdit *edtSenha, *edtConfirmacao;
     QLabel* lblMatch;
     void Compare();

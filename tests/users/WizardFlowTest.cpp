@@ -1,0 +1,178 @@
+// The first-run wizard's sequence: where each button leads from each page, and how it ends.
+#include "ProfileStore.h"
+#include "Questions.h"
+#include "Secrets.h"
+#include "SignInContext.h"
+#include "SmtpSettings.h"
+#include "WizardFlow.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+struct Flow {
+    Flow() {
+        Questions::setHeadless(true);
+        Questions::clearShownTexts();
+        smtp.Inicializar(dir.path());
+        users.store = &store;
+        WizardFlow::Hooks hooks;
+        hooks.nameTaken = [this](const QString& aNome) { nameTaken = aNome; };
+        hooks.ended = [this](bool aCancelled) { ended = aCancelled; };
+        flow = std::make_unique<WizardFlow>(users, smtp, hooks);
+        flow->Start();
+    }
+    TfrmWizard& w() { return *flow->window(); }
+    void next() { w().btnAvancar->click(); }
+    void back() { w().btnRetroceder->click(); }
+    void toUserPage() {
+        next();
+        flow->termsPage()->chkAceito->setChecked(true);
+        next();
+    }
+    void fillUser(bool aProtect) {
+        TfrmUserPage& page = *flow->userPage();
+        page.edtNome->setText("Ana Souza");
+        page.edtEmpresa->setText("CASA");
+        page.edtEmail->setText("ana@teste.local");
+        page.EmailLeft();
+        page.chkProteger->setChecked(aProtect);
+    }
+    void passwords(const QString& aSenha, const QString& aConfirmacao) {
+        flow->passPage()->edtSenha->setText(aSenha);
+        flow->passPage()->edtConfirmacao->setText(aConfirmacao);
+    }
+
+    QTemporaryDir dir;
+    TSMTPConfig smtp;
+    TUserInfo store{dir.path()};
+    TUserContext users;
+    std::unique_ptr<WizardFlow> flow;
+    QString nameTaken;
+    std::optional<bool> ended;
+};
+}  // namespace
+
+TEST(WizardFlow, EachButtonLeadsToItsPage) {
+    const QString none;
+    struct Case {
+        const char* what;
+        std::function<void(Flow&)> steps;
+        QString alias;
+        unsigned nivel;
+        bool nextEnabled;
+        QString shown;  // the message the last press showed
+    };
+    const Case cases[] = {
+        {"the welcome page goes to the terms", [](Flow& f) { f.next(); }, "Info", 1, false, none},
+        {"terms not accepted: Avançar stays off",
+         [](Flow& f) {
+             f.next();
+             f.next();
+         },
+         "Info", 1, false, none},
+        {"accepted terms go to the user page", [](Flow& f) { f.toUserPage(); }, "userInfo", 2, true,
+         none},
+        {"back from the terms is the welcome page",
+         [](Flow& f) {
+             f.next();
+             f.back();
+         },
+         "Welcome", 0, true, none},
+        {"an incomplete user page stays",
+         [](Flow& f) {
+             f.toUserPage();
+             f.next();
+         },
+         "userInfo", 2, true, "Por favor! Preencha corretamente para prosseguir. Obrigado"},
+        {"an unprotected program ends on the thanks at level 3",
+         [](Flow& f) {
+             f.toUserPage();
+             f.fillUser(false);
+             f.next();
+         },
+         "Final", 3, true, none},
+        {"a protected program asks its password at level 3",
+         [](Flow& f) {
+             f.toUserPage();
+             f.fillUser(true);
+             f.next();
+         },
+         "userPass", 3, true, none},
+        {"passwords that differ stay",
+         [](Flow& f) {
+             f.toUserPage();
+             f.fillUser(true);
+             f.next();
+             f.passwords("abc", "abd");
+             f.next();
+         },
+         "userPass", 3, true, "A senha e a confirmação não conferem."},
+        {"confirmed passwords end on the thanks at level 4",
+         [](Flow& f) {
+             f.toUserPage();
+             f.fillUser(true);
+             f.next();
+             f.passwords("abc", "abc");
+             f.next();
+         },
+         "Final", 4, true, none},
+        {"back from the closing page is the user page",
+         [](Flow& f) {
+             f.toUserPage();
+             f.fillUser(false);
+             f.next();
+             f.back();
+         },
+         "userInfo", 2, true, none},
+    };
+    for (const Case& c : cases) {
+        Flow f;
+        c.steps(f);
+        EXPECT_EQ(f.w().iPaginas().p_Alias(), c.alias) << c.what;
+        EXPECT_EQ(f.w().iPaginas().p_Nivel(), c.nivel) << c.what;
+        EXPECT_EQ(f.w().btnAvancar->isEnabled(), c.nextEnabled) << c.what;
+        EXPECT_EQ(Questions::shownTexts().value(0), c.shown) << c.what;
+        EXPECT_FALSE(f.flow->p_Cancelar()) << c.what;
+        EXPECT_FALSE(f.ended.has_value()) << c.what;
+    }
+}
+
+TEST(WizardFlow, CancellingEndsCancelledAndSavesNoProfile) {
+    Flow f;
+    f.toUserPage();
+    f.fillUser(false);
+    f.next();
+    f.back();
+    f.back();
+    f.w().btnCancelar->click();
+    EXPECT_TRUE(f.flow->p_Cancelar());
+    ASSERT_TRUE(f.ended.has_value());
+    EXPECT_TRUE(*f.ended);
+    EXPECT_LT(f.store.GetUsersApps("ana", "Quillo Algo"), 0);
+}
+
+TEST(WizardFlow, FinishingSavesTheProfileWithTheConfirmedProgramPassword) {
+    Flow f;
+    f.toUserPage();
+    f.fillUser(true);
+    f.next();
+    EXPECT_EQ(f.nameTaken, "Ana Souza");
+    f.passwords("chave", "chave");
+    f.next();
+    f.w().btnFinaizar->click();
+    ASSERT_TRUE(f.ended.has_value());
+    EXPECT_FALSE(*f.ended);
+    ASSERT_GE(f.store.GetUsersApps("ana", "Quillo Algo"), 0);
+    const TRegUserapp& p = *f.store.UsersAppAtu();
+    EXPECT_EQ(p.FUserEmail, "ana@teste.local");
+    EXPECT_EQ(p.FUserEmpresa, "CASA");
+    EXPECT_TRUE(quillo::SecretMatches(p.FAppPass, "chave"));
+    EXPECT_EQ(f.users.currentApp.FUserLogin, "ana");
+}
