@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Exceptions.h"
 #include "Globals.h"
+#include "LoanExtras.h"
 #include "LocaleText.h"
 #include "MissingKeys.h"
 #include "Routines.h"
@@ -285,6 +286,7 @@ void TEmprestimo::copyFrom(const TEmprestimo& o) {
     FDataAtrazo = o.FDataAtrazo;
     FAtrazado = o.FAtrazado;
     FDatasCobranca = o.FDatasCobranca;
+    FExtras = o.FExtras;
     indexChanged();
 }
 
@@ -308,7 +310,7 @@ QStringList TEmprestimo::getInfo() const {
         info << QString();
     info << QString() << QString();
     info << QStringLiteral("Histórico de contatos");
-    if (!FCobrancaManager) return info;
+    if (!FCobrancaManager) return info << quillo::LoanExtraInfo(*this);
     const auto& entries = FCobrancaManager->cobrancas();
     auto mailLines = [&](const TCobranca& c) {
         if (c.p_EmailEnviado()) info << QStringLiteral("Email enviado: ") + c.p_Data() << QString();
@@ -334,7 +336,7 @@ QStringList TEmprestimo::getInfo() const {
             callLines(*c);
         }
     }
-    return info;
+    return info << quillo::LoanExtraInfo(*this);
 }
 
 TEmprestimoManager::TEmprestimoManager(const QString& aFileName, const QString& aPath,
@@ -517,6 +519,10 @@ void TEmprestimoManager::initialize() {
         e.p_fones() = FManager->ReadMult(section, QStringLiteral("Fones"), kNone);
         e.p_Emails() = FManager->ReadMult(section, QStringLiteral("Emails"), kNone);
         e.p_DatasCobranca() = FManager->ReadMult(section, QStringLiteral("DatasCobra"), kNone);
+        for (const QString& key : quillo::LoanExtraKeys())
+            if (const QStringList& lines = FManager->ReadMult(section, key, kNone);
+                !lines.isEmpty())
+                e.p_Extra(key) = lines;
         QStringList badDates;
         for (const QString& d : e.p_DatasCobranca())
             if (!quillo::TextToDate(d)) badDates << d;
@@ -584,6 +590,9 @@ bool TEmprestimoManager::save() {
         mult("Estado", e.p_Estado());
         mult("Itens", e.p_Items());
         flag("Devolvido", e.p_Devolvido());
+        for (const QString& key : quillo::LoanExtraKeys())
+            if (const QStringList lines = std::as_const(e).p_Extra(key); !lines.isEmpty())
+                FManager->WriteMult(s, key, lines, kNone);
         logs = e.CobraSave() && logs;
     }
     return FManager->Save(QStringLiteral("Emprestimos"), toNone, toNone) && logs;

@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QMap>
 #include <QStringList>
 
 #include <functional>
@@ -123,6 +124,10 @@ class TEmprestimo {
     void Delete(bool aDel) { FDelete = aDel; }
     // Everything but the collection log and the event.
     void copyFrom(const TEmprestimo& aOther);
+    // Keys of our own beyond the classic layout (LoanExtras.h names them): stored after the
+    // classic keys, which the Windows program's parser leaves alone.
+    QStringList& p_Extra(const QString& aKey) { return FExtras[aKey]; }
+    QStringList p_Extra(const QString& aKey) const { return FExtras.value(aKey); }
 
   private:
     void computeID();
@@ -145,6 +150,7 @@ class TEmprestimo {
     std::unique_ptr<TCobrancaManager> FCobrancaManager;
     bool FLogIsNew = false;  // opened for this loan, not yet saved
     TOnDevolution FOnDevolution;
+    QMap<QString, QStringList> FExtras;
     QString FDataFolder;
     TCtrlDataMan* FCalendar = nullptr;
     TEmprestimoManager* FOwner = nullptr;
