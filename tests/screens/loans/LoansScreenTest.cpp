@@ -1,0 +1,492 @@
+// The loans screen driven through its controls, offscreen, with the clock pinned.
+#include "Clock.h"
+#include "CollectionLog.h"
+#include "Globals.h"
+#include "LoanExtras.h"
+#include "Loans.h"
+#include "LoansScreen.h"
+#include "LocaleText.h"
+#include "MailQuotaCalendar.h"
+#include "MailServers.h"
+#include "MailSettings.h"
+#include "People.h"
+#include "Questions.h"
+#include "SignInState.h"
+#include "SmtpSettings.h"
+#include "TestSupport.h"
+#include "Things.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using quillo::ScopedClock;
+
+namespace {
+QDateTime at(const QString& aText) {
+    return QDateTime::fromString(aText, QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}
+
+class LoansScreen : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Questions::setHeadless(true);
+        Questions::clearShownTexts();
+        SignedInLogin = QStringLiteral("jo");
+        SignedIn = true;
+        people = std::make_unique<TPessFile>(dir.path(), QStringLiteral("Pessoas"));
+        addPerson("Joana Silva", "jo", {{"Email", "jo@teste.local"}});
+        addPerson("Ana Maria", "ana",
+                  {{"Email", "ana@teste.local"}, {"Fone", "1111-1111"}, {"Celular", "9999-9999"}});
+        addPerson("Beto Souza", "beto", {{"Email", "beto@teste.local"}});
+        things = std::make_unique<TCoisaManager>(dir.path());
+        things->coisaIns(QStringLiteral("Dom Casmurro"), QStringLiteral("Livro"));
+        things->coisaIns(QStringLiteral("Furadeira"), QStringLiteral("Ferramenta"));
+        calendar = std::make_unique<TCtrlDataMan>(dir.filePath(QStringLiteral("ctrl")));
+        QDir().mkpath(dir.filePath(QStringLiteral("ctrl")));
+        loans = std::make_unique<TEmprestimoManager>(QStringLiteral("Emprestimos"), dir.path(),
+                                                     calendar.get());
+        loans->initialize();
+    }
+    void TearDown() override {
+        screen.reset();
+        Questions::setHeadless(false);
+    }
+    void addPerson(const char* aName, const char* aAlias,
+                   std::initializer_list<std::pair<const char*, const char*>> aContacts) {
+        people->pessInsert(QString::fromUtf8(aName), QString::fromUtf8(aAlias));
+        TPessData* p = people->p_Pessoa();
+        p->set_p_Email(QString::fromUtf8(aAlias) + QStringLiteral("@teste.local"));
+        for (const auto& [type, id] : aContacts) {
+            p->ContatoInsert(QString::fromUtf8(type));
+            p->p_ContatoAtu()->set_p_ID(QString::fromUtf8(id));
+        }
+    }
+    TfrmEmprestimos& open(TSMTPConfig* aSmtp = nullptr) {
+        screen = std::make_unique<TfrmEmprestimos>(*loans, *things, *people, *calendar, aSmtp);
+        return *screen;
+    }
+    static int rowOf(QComboBox* aCombo, const QString& aColumn0) {
+        for (int r = 0; r < aCombo->count(); ++r)
+            if (aCombo->model()->index(r, 0).data().toString() == aColumn0) return r;
+        return -1;
+    }
+    void choosePerson(const QString& aAlias) {
+        const int r = rowOf(screen->cbbPessoas, aAlias);
+        ASSERT_GE(r, 0);
+        screen->cbbPessoas->setCurrentIndex(r);
+        screen->SelectPerson(r);
+    }
+    void chooseThing(const QString& aTipo) {
+        const int r = rowOf(screen->cbbCoisas, aTipo);
+        ASSERT_GE(r, 0);
+        screen->cbbCoisas->setCurrentIndex(r);
+        screen->SelectThing(r);
+    }
+    QString thingState(const QString& aTipo) const {
+        const int r = rowOf(screen->cbbCoisas, aTipo);
+        return screen->cbbCoisas->model()->index(r, 2).data().toString();
+    }
+    // A loan of the book to ana: "Dias" with aDays, or a due date.
+    void lendBook(int aDays, const QDate& aDue = {}) {
+        choosePerson(QStringLiteral("ana"));
+        chooseThing(QStringLiteral("Livro"));
+        if (aDue.isValid()) {
+            screen->cbbTermo->setCurrentText(TEmprestimo::DataDeVencimento());
+            screen->dtpVencimento->setDate(aDue);
+        } else {
+            screen->spnDias->setValue(aDays);
+        }
+        screen->Salvar();
+    }
+    TEmprestimo* loanOf(const QString& aThingType) {
+        for (const auto& e : loans->p_Emprestimos())
+            if (e->p_OQ().startsWith(aThingType + u'\t')) return e.get();
+        return nullptr;
+    }
+    int searchRowOf(const QString& aID) const {
+        for (int r = 0; r < screen->grdPesquisa->rowCount(); ++r)
+            if (screen->grdPesquisa->item(r, 5)->text() == aID) return r;
+        return -1;
+    }
+    int collectionRowOf(const QString& aID) const {
+        for (int r = 0; r < screen->grdCobrancas->rowCount(); ++r)
+            if (screen->grdCobrancas->item(r, 3)->text() == aID) return r;
+        return -1;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TPessFile> people;
+    std::unique_ptr<TCoisaManager> things;
+    std::unique_ptr<TCtrlDataMan> calendar;
+    std::unique_ptr<TEmprestimoManager> loans;
+    std::unique_ptr<TfrmEmprestimos> screen;
+};
+}  // namespace
+
+TEST_F(LoansScreen, SaveChecksRunInOrderAndTheLastFailingOneSpeaks) {
+    ScopedClock clock(at("10/03/2015 10:00:00"));
+    struct Case {
+        const char* name;
+        bool person, thing;
+        int days;
+        bool auto_;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"nothing chosen", false, false, 3, false, "Para quem indeterminado"},
+        {"no thing", true, false, 3, false, "Coisa indeterminada"},
+        {"zero days", true, true, 0, false, "Número de dias indeterminado"},
+        {"automatic without a way", true, true, 3, true,
+         "Especificar email ou telefone para cobrança automática"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        Questions::clearShownTexts();
+        if (c.person) choosePerson(QStringLiteral("ana"));
+        if (c.thing) chooseThing(QStringLiteral("Livro"));
+        screen->spnDias->setValue(c.days);
+        screen->chkCobrarAuto->setChecked(c.auto_);
+        screen->Salvar();
+        EXPECT_EQ(Questions::shownTexts(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(loans->p_Count(), 0);
+        EXPECT_TRUE(screen->btnSalvar->isEnabled());
+    }
+}
+
+TEST_F(LoansScreen, ChoosingAThingBeforeAPersonIsRefusedAndTheTextFollowsTheDirection) {
+    open();
+    chooseThing(QStringLiteral("Livro"));
+    EXPECT_EQ(Questions::shownTexts(),
+              QStringList{"Por favor! Escolha uma pessoa antes de escolher uma coisa. Obrigado!"});
+    EXPECT_EQ(screen->cbbCoisas->currentIndex(), -1);
+    choosePerson(QStringLiteral("ana"));
+    chooseThing(QStringLiteral("Livro"));
+    EXPECT_TRUE(
+        screen->mmoTexto->toPlainText().startsWith("De: Joana Silva\nPara: Ana Maria\n\n\n"
+                                                   "Olá amigo!"));
+    EXPECT_TRUE(screen->mmoTexto->toPlainText().contains("Lembra que eu te quillo Dom Casmurro"));
+    screen->cbbParaDe->setCurrentIndex(1);
+    screen->ChangeDirection();
+    chooseThing(QStringLiteral("Livro"));
+    EXPECT_TRUE(screen->mmoTexto->toPlainText().contains("Lembra que você emprestou Dom Casmurro"));
+}
+
+TEST_F(LoansScreen, ThreeDaysFromTheThirtiethOfJanuaryFallDueOnTheSecondOfFebruary) {
+    ScopedClock clock(at("30/01/2015 10:00:00"));
+    open();
+    lendBook(3);
+    TEmprestimo* e = loanOf(QStringLiteral("Livro"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->p_DataAtrazo(), "02/02/2015");
+    EXPECT_EQ(e->p_CobraQuandoTempo(), "3");
+    EXPECT_EQ(e->p_DatasCobranca(), QStringList{"02/02/2015"});
+    EXPECT_EQ(e->p_Eu(), "jo\tJoana Silva");
+    EXPECT_EQ(e->p_Quem(), "ana\tAna Maria");
+    EXPECT_EQ(e->p_MyMail(), "jo@teste.local");
+    EXPECT_FALSE(screen->p_TemATRAZADO());
+    // Listed as on time, the thing shown as lent, the save logged on the activity memo.
+    ASSERT_EQ(screen->grdPesquisa->rowCount(), 1);
+    EXPECT_EQ(screen->grdPesquisa->item(0, 6)->text(), "Em dia");
+    EXPECT_EQ(screen->grdPesquisa->item(0, 7)->text(), "Quillo Para");
+    EXPECT_EQ(thingState(QStringLiteral("Livro")), "Emprestado");
+    EXPECT_TRUE(screen->mmoInfoDias->toPlainText().contains(
+        "30/01/2015 - 10:00:00: Cobrança agendada para 02/02/2015"));
+}
+
+TEST_F(LoansScreen, DueDatesTodayOrEarlierAreLoggedAtOnceComparedAsDates) {
+    ScopedClock clock(at("05/03/2015 09:00:00"));
+    struct Case {
+        QDate due;
+        bool logged;
+    };
+    // 28/02 sorts after 05/03 as text, 02/04 before it: only dates decide.
+    const Case cases[] = {{QDate(2015, 3, 4), true},
+                          {QDate(2015, 2, 28), true},
+                          {QDate(2015, 3, 5), true},
+                          {QDate(2015, 4, 2), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.due.toString().toStdString());
+        for (const auto& e : loans->p_Emprestimos()) e->Delete(true);
+        loans->save();
+        loans->Clear();
+        loans->reload();
+        open();
+        lendBook(0, c.due);
+        TEmprestimo* e = loanOf(QStringLiteral("Livro"));
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(screen->p_TemATRAZADO(), c.logged);
+        if (c.logged) {
+            ASSERT_NE(e->p_CobrancaManager(), nullptr);
+            EXPECT_GE(e->p_CobrancaManager()->CobrancaFind(quillo::ShortDateText(c.due)), 0);
+        } else {
+            EXPECT_TRUE(!e->p_CobrancaManager() || e->p_CobrancaManager()->p_Count() == 0);
+        }
+    }
+}
+
+TEST_F(LoansScreen, ByPhoneUnticksItselfForBorrowedThingsAndListsPhonesForLentOnes) {
+    open();
+    choosePerson(QStringLiteral("ana"));
+    screen->cbbParaDe->setCurrentIndex(1);
+    screen->ChangeDirection();
+    screen->chkPorTelefone->setChecked(true);
+    EXPECT_FALSE(screen->chkPorTelefone->isChecked());
+    EXPECT_EQ(screen->lstFones->count(), 0);
+    screen->cbbParaDe->setCurrentIndex(0);
+    screen->ChangeDirection();
+    screen->chkPorTelefone->setChecked(true);
+    EXPECT_TRUE(screen->chkPorTelefone->isChecked());
+    EXPECT_EQ(screen->lstFones->count(), 2);
+    screen->chkPorEmail->setChecked(true);
+    ASSERT_EQ(screen->lstEmails->count(), 1);
+    EXPECT_EQ(screen->lstEmails->item(0)->text(), "ana@teste.local");
+}
+
+TEST_F(LoansScreen, ALentThingIsRefusedUntilItsReturnWhichFreesItAndKeepsTheNote) {
+    ScopedClock clock(at("10/03/2015 10:00:00"));
+    open();
+    lendBook(3);
+    ASSERT_EQ(loans->p_Count(), 1);
+    EXPECT_TRUE(TCoisaManager(dir.path()).p_coisas()[0]->p_Emprestado());  // saved so
+    Questions::clearShownTexts();
+    lendBook(5);
+    EXPECT_EQ(Questions::shownTexts(), QStringList{"Este objeto já está emprestado."});
+    EXPECT_EQ(loans->p_Count(), 1);
+
+    const QString id = loanOf(QStringLiteral("Livro"))->p_ID();
+    screen->set_p_ReturnAsker([](const QString&) {
+        return TReturnNote{{"Capa riscada", "faltou o marcador"}, {"/fotos/capa.jpg"}};
+    });
+    screen->DarBaixa(searchRowOf(id));
+    EXPECT_EQ(loans->p_Count(), 0);
+    EXPECT_EQ(thingState(QStringLiteral("Livro")), "Livre");
+    EXPECT_FALSE(TCoisaManager(dir.path()).p_coisas()[0]->p_Emprestado());  // saved so
+    TEmprestimoManager history(QStringLiteral("EmprestimosHist"), dir.path());
+    history.initialize();
+    ASSERT_GE(history.findByID(id), 0);
+    const QStringList info = history.p_EmprestimoAtu()->getInfo();
+    EXPECT_TRUE(info.contains("Devolvido em: 10/03/2015 10:00:00"));
+    EXPECT_TRUE(info.contains("Capa riscada"));
+    EXPECT_TRUE(info.contains("/fotos/capa.jpg"));
+
+    Questions::clearShownTexts();
+    lendBook(5);
+    EXPECT_TRUE(Questions::shownTexts().isEmpty());
+    EXPECT_EQ(loans->p_Count(), 1);
+}
+
+TEST_F(LoansScreen, EditingTheTextKeepsTheDatesAndChangingTheTermBooksOneMore) {
+    ScopedClock clock(at("10/03/2015 10:00:00"));
+    open();
+    lendBook(3);
+    const QString id = loanOf(QStringLiteral("Livro"))->p_ID();
+    screen->Editar(searchRowOf(id));
+    EXPECT_EQ(screen->p_EditMode(), modeEdit);
+    EXPECT_EQ(screen->spnDias->value(), 3);
+    screen->mmoTexto->setPlainText(QStringLiteral("Oi {nome}, devolve o livro?"));
+    screen->Salvar();
+    TEmprestimo* e = loanOf(QStringLiteral("Livro"));
+    EXPECT_EQ(e->p_DatasCobranca(), QStringList{"13/03/2015"});
+    EXPECT_EQ(e->p_CobraEmailText(), QStringList{"Oi {nome}, devolve o livro?"});
+    EXPECT_EQ(loans->p_Count(), 1);
+
+    screen->Editar(searchRowOf(id));
+    screen->spnDias->setValue(5);
+    screen->Salvar();
+    EXPECT_EQ(loanOf(QStringLiteral("Livro"))->p_DatasCobranca(),
+              (QStringList{"13/03/2015", "15/03/2015"}));
+}
+
+TEST_F(LoansScreen, ExcluirSaysHowALoanEnds) {
+    open();
+    screen->Excluir();
+    EXPECT_EQ(Questions::shownTexts(),
+              QStringList{"Para encerrar um empréstimo use Dar Baixa (Devolvido)."});
+}
+
+TEST_F(LoansScreen, ASecondCollectionIsRefusedBeforeTerminei) {
+    ScopedClock clock(at("10/03/2015 10:00:00"));
+    open();
+    lendBook(0, QDate(2015, 3, 10));
+    choosePerson(QStringLiteral("beto"));
+    chooseThing(QStringLiteral("Ferramenta"));
+    screen->cbbTermo->setCurrentText(TEmprestimo::Indeterminado());
+    screen->Salvar();
+    ASSERT_EQ(loans->p_Count(), 2);
+    screen->ShowPage(QStringLiteral("Cobranças"));
+    ASSERT_EQ(screen->grdCobrancas->rowCount(), 2);
+    screen->AbrirCobranca(0);
+    EXPECT_FALSE(screen->p_Terminei());
+    Questions::clearShownTexts();
+    screen->AbrirCobranca(1);
+    EXPECT_EQ(Questions::shownTexts(),
+              QStringList{"Por favor! Clique no botão terminei antes de abrir uma nova cobrança."});
+    screen->Terminei();
+    Questions::clearShownTexts();
+    screen->AbrirCobranca(1);
+    EXPECT_TRUE(Questions::shownTexts().isEmpty());
+    EXPECT_FALSE(screen->openCollection().isEmpty());
+}
+
+TEST_F(LoansScreen, AnExtensionRebooksFromTheNewDateAndLogsIt) {
+    ScopedClock clock(at("10/03/2015 10:00:00"));
+    open();
+    lendBook(3);
+    const QString id = loanOf(QStringLiteral("Livro"))->p_ID();
+    screen->set_p_ExtensionAsker([](const QDate& aDue) {
+        EXPECT_EQ(aDue, QDate(2015, 3, 13));
+        return TExtension{aDue.addDays(7), false};
+    });
+    screen->Prorrogar(id);
+    TEmprestimo* e = loanOf(QStringLiteral("Livro"));
+    EXPECT_EQ(e->p_CobraQuando(), TEmprestimo::DataDeVencimento());
+    EXPECT_EQ(e->p_CobraQuandoTempo(), "20/03/2015");
+    EXPECT_EQ(e->p_DatasCobranca(), QStringList{"20/03/2015"});
+    EXPECT_TRUE(
+        e->getInfo().contains("10/03/2015: Prazo prorrogado de 13/03/2015 para 20/03/2015"));
+    // Stored, and the booking moved in the calendar too.
+    TEmprestimoManager again(QStringLiteral("Emprestimos"), dir.path());
+    again.initialize();
+    ASSERT_GE(again.findByID(id), 0);
+    EXPECT_EQ(again.p_EmprestimoAtu()->p_DatasCobranca(), QStringList{"20/03/2015"});
+    TCtrlDataMan cal(dir.filePath(QStringLiteral("ctrl")));
+    ASSERT_GE(cal.dataFind(QStringLiteral("20/03/2015")), 0);
+    EXPECT_EQ(cal.p_DataAtu()->ctrlMaxMailFind(), 1);
+}
+
+TEST_F(LoansScreen, APromiseHoldsRemindersUntilItsDateAndThenTheyResume) {
+    QString id;
+    {
+        ScopedClock clock(at("10/03/2015 10:00:00"));
+        open();
+        choosePerson(QStringLiteral("ana"));
+        chooseThing(QStringLiteral("Livro"));
+        screen->cbbTermo->setCurrentText(TEmprestimo::DataDeVencimento());
+        screen->dtpVencimento->setDate(QDate(2015, 3, 10));
+        screen->chkPorTelefone->setChecked(true);
+        screen->Salvar();
+        id = loanOf(QStringLiteral("Livro"))->p_ID();
+        screen->ShowPage(QStringLiteral("Cobranças"));
+        screen->AbrirCobranca(collectionRowOf(id));
+        EXPECT_TRUE(screen->pgcCobranca->isTabVisible(1));
+        screen->lstFonesCob->item(0)->setCheckState(Qt::Checked);
+        screen->mmoLigacao->setPlainText(QStringLiteral("Disse que devolve sábado"));
+        screen->chkPrometeu->setChecked(true);
+        screen->dtpPrometeu->setDate(QDate(2015, 3, 14));
+        screen->RegistrarLigacao();
+        screen->Terminei();
+        TEmprestimo* e = loanOf(QStringLiteral("Livro"));
+        EXPECT_EQ(e->p_DatasCobranca(), (QStringList{"10/03/2015", "14/03/2015"}));
+        const TCobranca& call = *e->p_CobrancaManager()->cobrancas()[0];
+        EXPECT_TRUE(call.p_FonemaRegistrado());
+        EXPECT_EQ(call.p_Fonema().p_Obs(),
+                  (QStringList{"Disse que devolve sábado", "Prometeu devolver em 14/03/2015"}));
+    }
+    {
+        ScopedClock clock(at("12/03/2015 10:00:00"));  // held: nothing to collect
+        screen->FillCobrancas();
+        EXPECT_EQ(collectionRowOf(id), -1);
+    }
+    ScopedClock clock(at("14/03/2015 10:00:00"));  // the promised day: collected again
+    screen->FillCobrancas();
+    ASSERT_GE(collectionRowOf(id), 0);
+    screen->AbrirCobranca(collectionRowOf(id));
+    screen->lstFonesCob->item(0)->setCheckState(Qt::Checked);
+    screen->RegistrarLigacao();
+    screen->Terminei();
+    EXPECT_EQ(loanOf(QStringLiteral("Livro"))->p_DatasCobranca(),
+              (QStringList{"10/03/2015", "14/03/2015", "17/03/2015"}));
+}
+
+TEST_F(LoansScreen, VerificarDisponibilidadeOffersTheFreeHours) {
+    ScopedClock clock(at("10/03/2015 10:00:00"));
+    open();
+    calendar->horaAdd(QStringLiteral("13/03/2015"), QStringLiteral("14:30:00"),
+                      QStringLiteral("x"));
+    screen->spnDias->setValue(3);
+    screen->VerificarDisponibilidade();
+    EXPECT_EQ(screen->cbbHorasDisp->count(), 23);
+    EXPECT_EQ(screen->cbbHorasDisp->findText(QStringLiteral("14:00:00")), -1);
+    EXPECT_TRUE(screen->mmoInfoDias->toPlainText().endsWith("Data Disponível"));
+    screen->ChooseHour(QStringLiteral("9:00:00"));
+    EXPECT_EQ(screen->tedHoraEnvio->time(), QTime(9, 0));
+    calendar->set_p_MaxEmailDia(0);
+    screen->VerificarDisponibilidade();
+    EXPECT_TRUE(screen->mmoInfoDias->toPlainText().endsWith("Email de envio não configurado."));
+}
+
+TEST_F(LoansScreen, EnviarAgoraMailsTheFilledReminderAndMarksTodayWithinTheDailyLimit) {
+    const MailSettings saved = Mail();
+    Mail().extraCaFile = TestSmtpServer::certificate();
+    TestSmtpServer server(QStringLiteral("smtps"));
+    ASSERT_TRUE(server.ok()) << server.error().toStdString();
+    TSMTPConfig cfg;
+    cfg.setProgramFolder(dir.path());
+    cfg.selectPreset(3);  // implicit TLS with AUTH
+    cfg.fields().Host = QStringLiteral("127.0.0.1");
+    cfg.fields().Porta = QString::number(server.port());
+    cfg.fields().Username = TestSmtpServer::user();
+    cfg.fields().Senha = TestSmtpServer::password();
+    ASSERT_TRUE(cfg.ApplySettings());
+
+    ScopedClock clock(at("10/03/2015 10:00:00"));
+    open(&cfg);
+    choosePerson(QStringLiteral("ana"));
+    chooseThing(QStringLiteral("Livro"));
+    screen->cbbTermo->setCurrentText(TEmprestimo::DataDeVencimento());
+    screen->dtpVencimento->setDate(QDate(2015, 3, 8));
+    screen->chkPorEmail->setChecked(true);
+    screen->mmoTexto->setPlainText(
+        QStringLiteral("Oi {nome} ({apelido}), devolva {coisa} ({tipo}) de {emprestado_em};\n"
+                       "venceu {vencimento}, {dias_atraso} dias; lembrete {lembrete} {outro}"));
+    screen->Salvar();
+    const QString id = loanOf(QStringLiteral("Livro"))->p_ID();
+    screen->ShowPage(QStringLiteral("Cobranças"));
+    screen->AbrirCobranca(collectionRowOf(id));
+    ASSERT_TRUE(screen->pgcCobranca->isTabVisible(0));
+
+    // The day is full: nothing goes out.
+    calendar->set_p_MaxEmailDia(1);
+    calendar->horaAdd(QStringLiteral("10/03/2015"), QStringLiteral("08:00:00"),
+                      QStringLiteral("x"));
+    Questions::clearShownTexts();
+    screen->EnviarAgora();
+    EXPECT_EQ(Questions::shownTexts(),
+              QStringList{"Atingido limite de emails por dia. Sinto muito!"});
+    EXPECT_FALSE(screen->p_Sending());
+
+    calendar->set_p_MaxEmailDia(6);
+    screen->EnviarAgora();
+    EXPECT_TRUE(screen->p_Sending());  // the window stays free while the worker sends
+    EXPECT_FALSE(screen->btnEnviarAgora->isEnabled());
+    for (int i = 0; i < 400 && screen->p_Sending(); ++i) QTest::qWait(50);
+    ASSERT_FALSE(screen->p_Sending());
+    ASSERT_EQ(server.count(), 1);
+    const QJsonObject mail = server.parsed(0);
+    EXPECT_TRUE(mail["subject"].toString().contains(QStringLiteral("Cobrança automatica")));
+    const QString body = mail["body"].toString();
+    EXPECT_TRUE(
+        body.contains(QStringLiteral("Oi Ana Maria (ana), devolva Dom Casmurro (Livro) de "
+                                     "10/03/2015;")))
+        << body.toStdString();
+    EXPECT_TRUE(body.contains(QStringLiteral("venceu 08/03/2015, 2 dias; lembrete 1 {outro}")));
+    EXPECT_TRUE(body.contains(CollectionMailFooter().first()));
+    EXPECT_EQ(server.envelope(0).value(1), "ana@teste.local");
+    EXPECT_FALSE(screen->pgcCobranca->isTabVisible(0));
+    TCobrancaManager stored(id, dir.path());
+    ASSERT_GE(stored.CobrancaFind(QStringLiteral("10/03/2015")), 0);
+    EXPECT_TRUE(stored.p_CobrancaAtu()->p_EmailEnviado());
+    Mail() = saved;
+}
