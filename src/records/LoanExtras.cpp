@@ -1,5 +1,6 @@
 #include "LoanExtras.h"
 
+#include "Exceptions.h"
 #include "Loans.h"
 #include "LocaleText.h"
 #include "MailQuotaCalendar.h"
@@ -28,9 +29,13 @@ void BookFrom(TEmprestimo& aLoan, const QDate& aFirst, TCtrlDataMan* aCalendar) 
         aLoan.p_DatasCobranca() << first;
         return;
     }
-    const QString booked = aCalendar->GetDataForID(first, aLoan.p_CobraHoraEnvio(), aLoan.p_ID());
+    const TBooking booked = aCalendar->BookForID(first, aLoan.p_CobraHoraEnvio(), aLoan.p_ID());
+    if (!booked.booked())
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("Empréstimo %1: nenhum envio reservado para %2: %3")
+                .arg(aLoan.p_ID(), booked.data, booked.reason));
     aCalendar->save();
-    aLoan.p_DatasCobranca() << booked;
+    aLoan.p_DatasCobranca() << booked.data;
 }
 }  // namespace
 

@@ -262,7 +262,13 @@ void TfrmEmprestimos::Terminei() {
             (log->p_CobrancaAtu()->p_EmailEnviado() ||
              log->p_CobrancaAtu()->p_FonemaRegistrado())) {
             // A date already booked after today (an extension, a promise) is the next one.
-            if (!quillo::HasLaterCollection(e, quillo::Today())) e.cobrar();
+            if (!quillo::HasLaterCollection(e, quillo::Today())) {
+                const TScheduleResult next = e.cobrar();
+                if (next.added())
+                    LogActivity(QStringLiteral("Próxima cobrança em ") +
+                                quillo::ShortDateText(next.date));
+                if (!next.message.isEmpty()) LogActivity(next.message);
+            }
             FLoans.save();
         }
     }

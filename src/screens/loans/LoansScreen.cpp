@@ -488,7 +488,8 @@ void TfrmEmprestimos::Salvar() {
         FEditMode != modeEdit ||
         booking != QStringList{e.p_CobraQuando(), e.p_CobraQuandoTempo(), e.p_CobraHoraEnvio()};
     if (rebook) {
-        e.ScheduleNewLoan();
+        const TScheduleResult scheduled = e.ScheduleNewLoan();
+        if (!scheduled.message.isEmpty()) LogActivity(scheduled.message);
         std::optional<QDate> check;
         if (term == TEmprestimo::Dias() && !e.p_DatasCobranca().isEmpty())
             check = quillo::TextToDate(e.p_DatasCobranca().last());
