@@ -23,7 +23,7 @@
 #include "Registers.h"
 #include "RegistrationPanel.h"
 #include "Routines.h"
-#include "SignInPanel.h"
+#include "SignInHub.h"
 #include "SmtpSettings.h"
 #include "SmtpSettingsWindow.h"
 #include "Splash.h"
@@ -71,10 +71,7 @@ TformBasic* Docked(const QString& aCaption, const QString& aTitle, QWidget* aInn
 }  // namespace
 
 TfrmPrincipalA::TfrmPrincipalA(TShellOptions aOptions, QWidget* aParent)
-    : TfrmPrincipal(std::move(aOptions), aParent),
-      FSignIn(AppTitle, quint32(AppID), [](const QString& aTitle, const QByteArray& aBlock) {
-          return LocalEndpoint::send(aTitle, aBlock, 500);
-      }) {
+    : TfrmPrincipal(std::move(aOptions), aParent), FSignIn(new SignInHub(this)) {
     jvTray1 = new QSystemTrayIcon(this);
     jvTray1->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
     jvTray1->setToolTip(AppTitle);
@@ -91,8 +88,6 @@ TfrmPrincipalA::TfrmPrincipalA(TShellOptions aOptions, QWidget* aParent)
                 if (aReason == QSystemTrayIcon::DoubleClick || aReason == QSystemTrayIcon::Trigger)
                     RestoreFromTray();
             });
-    FInterApp = new LocalEndpoint(AppTitle, this);
-    connect(FInterApp, &LocalEndpoint::received, this, &TfrmPrincipalA::ReceiveInterApp);
     connect(actSobre, &QAction::triggered, this, [this] {
         dockControlPanel();
         FSessionManager->ButtonShow(FCPanel, QStringLiteral("Sobre"), true);
@@ -104,12 +99,7 @@ TfrmPrincipalA::TfrmPrincipalA(TShellOptions aOptions, QWidget* aParent)
 
 TfrmPrincipalA::~TfrmPrincipalA() {
     FWizardFlow.reset();
-    // The store's notifications call back into this window.
-    if (FUserInfo) {
-        FUserInfo->set_DoOnUserInfoSave({});
-        FUserInfo->set_DoOnUserDel({});
-        FUserInfo->set_DoOnUserUPD({});
-    }
+    delete FSignIn;  // before the store it listens to
 }
 
 bool TfrmPrincipalA::trayAvailable() const {
@@ -123,11 +113,7 @@ void TfrmPrincipalA::FormCreate() {
     Creating = true;
     setWindowTitle(CompanyCaption + QStringLiteral(" - ") + AppTitle);
     FClosed = false;
-    // Without its mailbox the program hears nothing from the family's other programs.
-    if (!FInterApp->listen())
-        ExceptionHandler().set_iLogString(
-            QStringLiteral("Caixa de mensagens entre programas indisponível: %1")
-                .arg(LocalEndpoint::nameFor(AppTitle)));
+    FSignIn->listen();
     const FolderSet& f = Folders();
 
     if (!FAppConfig) {
@@ -141,28 +127,7 @@ void TfrmPrincipalA::FormCreate() {
 
     // The user store, its notifications, and this program's entry in it.
     OpenUserStore();
-    FUsers.store = FUserInfo.get();
-    FUsers.currentApp = TRegUserapp();
-    FUsers.currentApp.FAppTitle = AppTitle;
-    FUserInfo->set_DoOnUserInfoSave([this] { SendStoreSaved(); });
-    const auto tellOthers = [this] {
-        FSignIn.TellOthers(*FUserInfo, quint32(FUsers.currentUserID), false);
-    };
-    FUserInfo->set_DoOnUserDel([tellOthers](const QString&) { tellOthers(); });
-    FUserInfo->set_DoOnUserUPD([tellOthers](const QString&, const QString&) { tellOthers(); });
-    bool found = false;
-    if (QFile::exists(f.UserStoreFolder + QStringLiteral("/UserInfo.iniEx"))) {
-        found = FUserInfo->GetUsersAppsA(AppTitle) >= 0;
-        if (found) FUsers.currentApp = *FUserInfo->UsersAppAtu();
-        if (!found && FUserInfo->findAppByTitle(AppTitle) < 0) {
-            FUserInfo->RegisterProgram();
-            for (const auto& user : FUserInfo->users().items())
-                if (!user->FDeleted) FUserInfo->UserAppAdd(AppID, user->FID, regNone);
-            FUserInfo->save();
-            FUserInfo->Clear();
-            FUserInfo->load();
-        }
-    }
+    FSignIn->OpenStore(*FUserInfo);
 
     FCanClose = QStringLiteral("No");
     CollectionMailFooter();
@@ -173,7 +138,14 @@ void TfrmPrincipalA::FormCreate() {
     FLeftBar = leftBar;
     leftBar->setScreen(QStringLiteral("Configuração básica"),
                        [](QWidget* aOwner) -> QWidget* { return new TfrmBasicConfigA(aOwner); });
-    WireSignIn(leftBar);
+    FSignIn->WireLeftBar(
+        leftBar, [this](bool aLogado) { setLogado(aLogado); },
+        [this] {
+            if (!FSessionManager) return;
+            for (const char* screen : {"Coisas", "Pessoas", "Emprestimos"})
+                FSessionManager->ButtonShow(kPrincipalSession, QString::fromLatin1(screen), false);
+            FSessionManager->ButtonShow(kPrincipalSession, QStringLiteral("Apresentação"), true);
+        });
     leftBar->MostraForm(DockPanelUtils->widget());
     leftBar->Docar(QStringLiteral("Configuração básica"), QString());
     leftBar->Docar(QStringLiteral("Login"), QString());
@@ -218,7 +190,7 @@ void TfrmPrincipalA::FormCreate() {
         StartFirstRunWizard();
     }
     // The program password stored by the wizard is asked for at every start.
-    FUserPass = known ? FUsers.currentApp.FAppPass : QString();
+    FUserPass = known ? FSignIn->users().currentApp.FAppPass : QString();
     const bool refused =
         !FUserPass.isEmpty() && FUserPass != QLatin1String("None") && !AskStartPassword();
     Creating = false;
@@ -314,7 +286,7 @@ void TfrmPrincipalA::StartFirstRunWizard() {
     };
     hooks.ended = [this](bool aCancelled) { WizardEnded(aCancelled); };
     hooks.ending = [this] { return FSessionEnding || FClosed; };
-    FWizardFlow = std::make_unique<WizardFlow>(FUsers, *FSmtp, std::move(hooks));
+    FWizardFlow = std::make_unique<WizardFlow>(FSignIn->users(), *FSmtp, std::move(hooks));
     FWizardFlow->Start();
 }
 
@@ -529,65 +501,4 @@ void TfrmPrincipalA::ShutDown() {
     }
     delete splash;
     if (jvTray1) jvTray1->hide();
-}
-
-void TfrmPrincipalA::WireSignIn(TfrmLeftBarA* aLeftBar) {
-    FUsers.basicPasswords = [this] {
-        auto* basic = FLeftBar ? qobject_cast<TfrmBasicConfig*>(
-                                     FLeftBar->DockedForm(QStringLiteral("Configuração básica")))
-                               : nullptr;
-        return !basic || basic->iSSenha() == ssBasic;
-    };
-    FUsers.dock = [aLeftBar](const QString& aName, const QString& aParam) {
-        aLeftBar->Docar(aName, aParam);
-        aLeftBar->ShowTab(aName, true);
-    };
-    FUsers.setLogado = [this](bool aLogado) { setLogado(aLogado); };
-    FUsers.onLogout = [this] {
-        if (!FSessionManager) return;
-        for (const char* screen : {"Coisas", "Pessoas", "Emprestimos"})
-            FSessionManager->ButtonShow(kPrincipalSession, QString::fromLatin1(screen), false);
-        FSessionManager->ButtonShow(kPrincipalSession, QStringLiteral("Apresentação"), true);
-    };
-    aLeftBar->setScreen(QStringLiteral("Login"), [this](QWidget* aOwner) -> QWidget* {
-        return new TfrmLoginA(FUsers, aOwner);
-    });
-    aLeftBar->setScreen(
-        QStringLiteral("Registro de usuário"),
-        [this, aLeftBar](QWidget* aOwner) -> QWidget* {
-            return new TfrmRegLoginA(
-                FUsers, qobject_cast<TfrmLogin*>(aLeftBar->DockedForm(QStringLiteral("Login"))),
-                aOwner);
-        },
-        [](QWidget* aForm, const QString& aParam) {
-            if (auto* reg = qobject_cast<TfrmRegLogin*>(aForm)) reg->set_iTipo(aParam);
-        });
-    // The recovery screen follows the user who failed to sign in, each time it is docked.
-    aLeftBar->setScreen(
-        QStringLiteral("Recuperação de senha"),
-        [this](QWidget* aOwner) -> QWidget* { return new TfrmRSenhaA(FUsers, aOwner); },
-        [](QWidget* aForm, const QString&) {
-            if (auto* recovery = qobject_cast<TfrmRSenha*>(aForm)) recovery->FollowSelectedUser();
-        });
-}
-
-TfrmLogin* TfrmPrincipalA::signInPanel() const {
-    return FLeftBar ? qobject_cast<TfrmLogin*>(FLeftBar->DockedForm(QStringLiteral("Login")))
-                    : nullptr;
-}
-
-void TfrmPrincipalA::SendStoreSaved() {
-    // This program lists what it has just written; the others are told to read the file.
-    if (TfrmLogin* login = signInPanel()) login->FillLogins();
-    if (FUserInfo) FSignIn.TellOthers(*FUserInfo, quint32(FUsers.currentUserID), true);
-}
-
-void TfrmPrincipalA::ReceiveInterApp(const QByteArray& aBlock) {
-    const SignInMessenger::Request asked = FSignIn.Read(aBlock, quint32(FUsers.currentUserID));
-    TfrmLogin* login = signInPanel();
-    // Only a signed-out panel follows a sign-in elsewhere: pressing "Sair" would sign out.
-    if (asked.signIn && login && login->btnLogar->text() == QLatin1String("Logar"))
-        login->btnLogar->click();
-    FSignIn.Answer(asked);
-    if (asked.reloadLogins && login) login->ReloadLogins();
 }

@@ -1,11 +1,7 @@
 #pragma once
 
 #include "AppSettingsScreen.h"
-#include "InterAppMessage.h"
-#include "LocalEndpoint.h"
 #include "MainWindow.h"
-#include "SignInContext.h"
-#include "SignInMessenger.h"
 #include "WizardFlow.h"
 
 class QSystemTrayIcon;
@@ -13,7 +9,7 @@ class Registers;
 class TformBasic;
 class TfrmAppConfig;
 class TfrmLeftBarA;
-class TfrmLogin;
+class SignInHub;
 
 // The lending manager's main window: registers, left bar, dashboard, first-run wizard, tray
 // and the ordered shutdown.
@@ -36,9 +32,8 @@ class TfrmPrincipalA : public TfrmPrincipal {
     void set_p_StartPasswordAsker(std::function<bool(const QString&)> a) {
         FAskStartPassword = std::move(a);
     }
-    // An inter-program message arrived.
-    void ReceiveInterApp(const QByteArray& aBlock);
-    TUserContext& users() { return FUsers; }
+    // The sign-in side: the store's users, the sign-in screens, the other programs' messages.
+    SignInHub* signIn() const { return FSignIn; }
     // The first-run wizard's flow, once started; its window while it is up.
     WizardFlow* wizardFlow() const { return FWizardFlow.get(); }
     TfrmWizard* wizardWindow() const { return FWizardFlow ? FWizardFlow->window() : nullptr; }
@@ -81,10 +76,7 @@ class TfrmPrincipalA : public TfrmPrincipal {
 
   private:
     void SeedCep();
-    void WireSignIn(TfrmLeftBarA* aLeftBar);
     void WizardEnded(bool aCancelled);
-    void SendStoreSaved();
-    TfrmLogin* signInPanel() const;
     void ApplyMailLimits();
     void ShutDown();
     TformSplash* CloseSplash();
@@ -102,9 +94,7 @@ class TfrmPrincipalA : public TfrmPrincipal {
     QPointer<QWidget> FSMTPScreen, FAlertScreen, FConexaoScreen, FSobre, FNotes, FSugestoes;
     QPointer<QWidget> FDashboard;
     std::unique_ptr<WizardFlow> FWizardFlow;
-    TUserContext FUsers;
-    LocalEndpoint* FInterApp = nullptr;
-    SignInMessenger FSignIn;
+    SignInHub* FSignIn;
     std::function<bool(const QString&)> FAskStartPassword;
     std::unique_ptr<Registers> FRegisters;
     QStringList FCloseLines;

@@ -12,6 +12,7 @@
 #include "RegistrationPanel.h"
 #include "Secrets.h"
 #include "ShellMachine.h"
+#include "SignInHub.h"
 #include "SignInPanel.h"
 #include "SignInState.h"
 #include "SmtpSettings.h"
@@ -492,15 +493,16 @@ TEST(MainWindowUsers, StoredUsersOfOtherProgramsAreLinkedAndListedAndMessagesRel
     quillo::test::LogCapture log;
     TInterApp ignored = reload;
     ignored.Resposta = TInterApp::No;
-    w.users().store->UserRegAdd("zeca");
-    w.users().store->UserAppAdd(AppID, w.users().store->UserAtu()->FID, regNone);
-    w.ReceiveInterApp(ignored.encode());
+    w.signIn()->users().store->UserRegAdd("zeca");
+    w.signIn()->users().store->UserAppAdd(AppID, w.signIn()->users().store->UserAtu()->FID,
+                                          regNone);
+    w.signIn()->Receive(ignored.encode());
     EXPECT_EQ(login->cxLstBoxListaUsuario->count(), 2);
-    w.ReceiveInterApp(QByteArray("lixo"));
+    w.signIn()->Receive(QByteArray("lixo"));
     EXPECT_EQ(log.count("Mensagem entre programas inválida descartada"), 1);
 
     // A save of this program now keeps the user the other program registered.
-    w.users().store->save();
+    w.signIn()->users().store->save();
     TUserInfo onDisk(storeFolder);
     EXPECT_GE(onDisk.GetUserIDByLogin("eva"), 0);
     EXPECT_GE(onDisk.GetUserIDByLogin("rui"), 0);
@@ -544,7 +546,7 @@ TEST(MainWindowUsers, SignInFollowsTheUserChosenInTheListAndMessagesAboutNobodyP
     nobody.Action = TInterApp::SignIn;
     nobody.Sender = "Outro Programa";
     const int tries = login->p_Tentativas();
-    w.ReceiveInterApp(nobody.encode());
+    w.signIn()->Receive(nobody.encode());
     EXPECT_EQ(login->p_Tentativas(), tries);
     EXPECT_EQ(login->btnLogar->text(), "Logar");
 
