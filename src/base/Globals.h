@@ -37,6 +37,23 @@ FolderSet ComputeFolders(const QString& aDocuments = {}, const QString& aPublic 
 bool SetUpFolders(const QString& aDocuments = {}, const QString& aPublic = {},
                   const QString& aCommon = {}, QString* aFailed = nullptr);
 
+namespace quillo {
+
+// Keeps the folders of the run and puts them back when the scope ends, so that a test that
+// points them at its temporary folders leaves no dangling path to the next.
+class ScopedFolders {
+  public:
+    ScopedFolders() : FSaved(Folders()) {}
+    ~ScopedFolders() { Folders() = FSaved; }
+    ScopedFolders(const ScopedFolders&) = delete;
+    ScopedFolders& operator=(const ScopedFolders&) = delete;
+
+  private:
+    FolderSet FSaved;
+};
+
+}  // namespace quillo
+
 // The running program's "FileVersion"; "None" when it has none.
 QString FileVersionText();
 

@@ -439,3 +439,20 @@ void LogFailure(const QString& message) {
     ExceptionHandler().set_iLogString(LogContextString(u" - ") + QLatin1StringView(" : ") +
                                       message);
 }
+
+namespace quillo {
+
+ScopedLogContext::ScopedLogContext()
+    : FUnit(LogContextUnit.toString()),
+      FMethod(LogContextMethod.toString()),
+      FStep(LogContextStep.toString()),
+      FSteps(StepLog),
+      FFileName(LogFileName) {}
+
+ScopedLogContext::~ScopedLogContext() {
+    SetLogContext(FUnit, FMethod, FStep);
+    StepLog = FSteps;
+    LogFileName = FFileName;
+}
+
+}  // namespace quillo

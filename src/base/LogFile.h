@@ -56,6 +56,25 @@ extern QStringList StepLog;
 // The log file; empty means "no log file yet", and entries then go to standard error.
 extern QString LogFileName;
 
+namespace quillo {
+
+// Keeps the logging context, the step lines waiting for an entry and the log file name, and
+// puts them back when the scope ends, so that a test leaves the log as it found it.
+class ScopedLogContext {
+  public:
+    ScopedLogContext();
+    ~ScopedLogContext();
+    ScopedLogContext(const ScopedLogContext&) = delete;
+    ScopedLogContext& operator=(const ScopedLogContext&) = delete;
+
+  private:
+    QString FUnit, FMethod, FStep;
+    QStringList FSteps;
+    QString FFileName;
+};
+
+}  // namespace quillo
+
 void AddLogStep(const QString& aLine);
 
 // Collects one entry (with the time it was logged) followed by aSteps, then empties

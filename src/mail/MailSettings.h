@@ -10,6 +10,26 @@
 // sending always tries the configured server.
 extern std::atomic<bool> InternetReachable;
 
+namespace quillo {
+
+// Keeps the connectivity flag (or sets it) for the life of the object and then puts back
+// what it was (tests; the program has one writer, the connectivity watch).
+class ScopedInternetReachable {
+  public:
+    ScopedInternetReachable() : FPrevious(InternetReachable.load()) {}
+    explicit ScopedInternetReachable(bool aReachable) : ScopedInternetReachable() {
+        InternetReachable = aReachable;
+    }
+    ~ScopedInternetReachable() { InternetReachable = FPrevious; }
+    ScopedInternetReachable(const ScopedInternetReachable&) = delete;
+    ScopedInternetReachable& operator=(const ScopedInternetReachable&) = delete;
+
+  private:
+    bool FPrevious;
+};
+
+}  // namespace quillo
+
 // Hosts, accounts and addresses the mail code starts from. They are settings: the values
 // here are the defaults, and "Mail.ini" (section [Mail]) in the settings folder may
 // replace each of them.

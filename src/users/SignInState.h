@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Globals.h"
+
 #include <QString>
 
 // Who is signed in, for the screens that read it (main thread only).
@@ -7,3 +9,30 @@ extern QString SignedInLogin;
 extern QString SignedInEmail;
 // {DataFolder}/{login}, created at sign-in.
 extern QString UserFolder;
+
+namespace quillo {
+
+// Keeps who is signed in (the flag, login, e-mail and user folder) and puts it back when the
+// scope ends, so that a test that signs in leaves no one signed in for the next.
+class ScopedSignIn {
+  public:
+    ScopedSignIn()
+        : FSignedIn(SignedIn.load()),
+          FLogin(SignedInLogin),
+          FEmail(SignedInEmail),
+          FFolder(UserFolder) {}
+    ~ScopedSignIn() {
+        SignedIn = FSignedIn;
+        SignedInLogin = FLogin;
+        SignedInEmail = FEmail;
+        UserFolder = FFolder;
+    }
+    ScopedSignIn(const ScopedSignIn&) = delete;
+    ScopedSignIn& operator=(const ScopedSignIn&) = delete;
+
+  private:
+    bool FSignedIn;
+    QString FLogin, FEmail, FFolder;
+};
+
+}  // namespace quillo

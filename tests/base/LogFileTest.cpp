@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -276,5 +277,30 @@ TEST(LogFileDeathTest, ACrashStillWritesTheCollectedEntries) {
             },
             [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; }, "");
         EXPECT_TRUE(ReadBytes(log).contains("-OK=antes da queda\r\no passo\r\n"));
+    }
+}
+
+// A test that captures the log, or sets the context, hands the next one the log as it was.
+TEST(LogFile, CapturesAndContextGuardsPutTheLogStateBack) {
+    ScopedLogContext outer;
+    SetLogContext(u"Antes", u"Metodo", QString("passo %1").arg(1));
+    StepLog = QStringList{"pendente"};
+    LogFileName = "antes.log";
+    for (int kind = 0; kind < 2; ++kind) {
+        SCOPED_TRACE(kind == 0 ? "capture" : "context guard");
+        {
+            std::unique_ptr<test::LogCapture> capture;
+            std::unique_ptr<ScopedLogContext> guard;
+            if (kind == 0)
+                capture = std::make_unique<test::LogCapture>();
+            else
+                guard = std::make_unique<ScopedLogContext>();
+            SetLogContext("Outro", "Lugar", "Passo");
+            AddLogStep("no meio");
+            LogFileName = "outro.log";
+        }
+        EXPECT_EQ(LogContextString(u":"), "Antes:Metodo:passo 1");
+        EXPECT_EQ(StepLog, QStringList{"pendente"});
+        EXPECT_EQ(LogFileName, "antes.log");
     }
 }

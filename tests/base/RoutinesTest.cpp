@@ -235,6 +235,7 @@ TEST(Util, AFileNamedTheEarlierWayIsTakenOver) {
 }
 
 TEST(Folders, SetUpCreatesTheFolderSetAndLeavesExistingOnesAlone) {
+    quillo::ScopedFolders keep;
     QTemporaryDir dir;
     const QString docs = dir.filePath("docs"), pub = dir.filePath("pub"),
                   common = dir.filePath("common");

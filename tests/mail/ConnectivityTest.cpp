@@ -17,7 +17,7 @@
 TEST(Connectivity, TheProbeGoesFromReachableToUnreachableWhenTheServerStops) {
     TestProbeFolder folder;
     ASSERT_TRUE(folder.ok());
-    InternetReachable = false;
+    quillo::ScopedInternetReachable reachable(false);
     quillo::ScopedClock clock(QDateTime(QDate(2015, 3, 10), QTime(9, 30, 0)));
 
     TConnectivityWatch watch;
@@ -50,7 +50,6 @@ TEST(Connectivity, TheProbeGoesFromReachableToUnreachableWhenTheServerStops) {
     EXPECT_EQ(ini.value("CheckCom/Auto").toBool(), false);
     EXPECT_EQ(ini.value("CheckCom/URL").toString(), folder.url());
     EXPECT_EQ(watch.internetInterval(), 180000);
-    InternetReachable = true;
 }
 
 // Without a target of its own the probe goes to the mail server in use, by a plain TCP
@@ -60,7 +59,7 @@ TEST(Connectivity, WithoutATargetTheProbeGoesToTheConfiguredMailServer) {
     auto server = std::make_unique<TestSmtpServer>("plain");
     ASSERT_TRUE(server->ok());
     const QString address = QStringLiteral("127.0.0.1:%1").arg(server->port());
-    InternetReachable = false;
+    quillo::ScopedInternetReachable reachable(false);
     TConnectivityWatch watch;
     watch.setDefaultTarget([&] { return address; });
     QSignalSpy done(&watch, &TConnectivityWatch::probeFinished);
@@ -84,5 +83,4 @@ TEST(Connectivity, WithoutATargetTheProbeGoesToTheConfiguredMailServer) {
     EXPECT_TRUE(done.last().first().toBool());
     EXPECT_TRUE(ProbeAddress(QStringLiteral("127.0.0.1:%1").arg(other.port()), 2000));
     EXPECT_FALSE(ProbeAddress(QStringLiteral("127.0.0.1"), 2000));  // no port: nothing to try
-    InternetReachable = true;
 }

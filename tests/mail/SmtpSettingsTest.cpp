@@ -25,12 +25,8 @@ class SMTPConfig : public ::testing::Test {
     void SetUp() override {
         saved = Mail();
         Mail().extraCaFile = TestSmtpServer::certificate();
-        InternetReachable = true;
     }
-    void TearDown() override {
-        Mail() = saved;
-        InternetReachable = true;
-    }
+    void TearDown() override { Mail() = saved; }
     // Points a preset at a local server.
     void useServer(TSMTPConfig& cfg, int preset, const TestSmtpServer& server) {
         cfg.selectPreset(preset);
@@ -42,6 +38,7 @@ class SMTPConfig : public ::testing::Test {
         ASSERT_TRUE(cfg.ApplySettings());
     }
     MailSettings saved;
+    quillo::ScopedInternetReachable reachable{true};
     QTemporaryDir dir;
     LogCapture log;
 };

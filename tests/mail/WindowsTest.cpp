@@ -24,7 +24,7 @@
 #include <gtest/gtest.h>
 
 TEST(SMTPWindow, PresetsDefaultsAndATestSending) {
-    InternetReachable = true;
+    quillo::ScopedInternetReachable reachable(true);
     QTemporaryDir dir;
     TSMTPConfig cfg;
     cfg.Inicializar(dir.path());

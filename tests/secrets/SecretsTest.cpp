@@ -50,6 +50,7 @@ QLabel* NoKeyringLabel(QWidget& aWindow) {
 }
 
 struct Roots {
+    quillo::ScopedFolders folders;
     QTemporaryDir dir;
     Roots() {
         SetUpFolders(dir.filePath("docs"), dir.filePath("pub"), dir.filePath("common"));

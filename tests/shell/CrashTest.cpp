@@ -47,7 +47,7 @@ TEST(CrashReport, MailsTheLogWithTheCommentOnlyWhenAsked) {
     quillo::test::WriteBytes(dir.filePath("Tervia Logo Bilboard.jpg"), "JPEG");
     TestSmtpServer server("plain");
     ASSERT_TRUE(server.ok());
-    InternetReachable = true;
+    quillo::ScopedInternetReachable reachable(true);
     TSMTPConfig smtp;
     smtp.setProgramFolder(dir.path());
     smtp.selectPreset(1);

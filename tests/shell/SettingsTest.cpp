@@ -30,6 +30,7 @@
 
 namespace {
 struct Roots {
+    quillo::ScopedFolders folders;
     QTemporaryDir dir;
     QString docs() const { return dir.filePath("docs"); }
     Roots() {

@@ -4,8 +4,11 @@
 // questions on screen, mailboxes of this test process only.
 
 #include "LocalEndpoint.h"
+#include "MailSettings.h"
 #include "MainWindow.h"
 #include "Questions.h"
+#include "SignInState.h"
+#include "WizardPages.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +17,11 @@
 
 struct Machine {
     QTemporaryDir dir;
+    // What the program's run leaves in its globals goes with the machine.
+    quillo::ScopedFolders folders;
+    quillo::ScopedSignIn signIn;
+    quillo::ScopedWizardPassword wizardPassword;
+    quillo::ScopedInternetReachable reachable;
     TShellOptions options() const {
         TShellOptions o;
         o.Documents = dir.filePath("docs");

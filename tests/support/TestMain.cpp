@@ -1,6 +1,7 @@
 // Test entry shared by the core test programs: a Qt core application (not while gtest only
 // lists the tests) and the Brazilian Portuguese locale the stored texts are written in.
 #include "GuardedApplication.h"
+#include "TestSupport.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -20,5 +21,6 @@ int main(int argc, char** argv) {
     std::unique_ptr<QCoreApplication> app;
     if (!listing) app = std::make_unique<GuardedApplication<QCoreApplication>>(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    quillo::test::RestoreLogStateAfterEachTest();
     return RUN_ALL_TESTS();
 }

@@ -4,16 +4,31 @@
 
 #include <QFile>
 
+#include <memory>
+
 namespace quillo::test {
 
-LogCapture::LogCapture() : FPrevious(LogFileName) {
+LogCapture::LogCapture() {
     LogFileName = path();
     StepLog.clear();
 }
 
 LogCapture::~LogCapture() {
-    FlushLog();  // while the folder still exists
-    LogFileName = FPrevious;
+    FlushLog();  // while the folder still exists; the members then restore the log state
+}
+
+namespace {
+class LogStateGuard : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        FSaved = std::make_unique<ScopedLogContext>();
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override { FSaved.reset(); }
+    std::unique_ptr<ScopedLogContext> FSaved;
+};
+}  // namespace
+
+void RestoreLogStateAfterEachTest() {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new LogStateGuard);
 }
 
 QStringList LogCapture::lines() const {

@@ -27,7 +27,8 @@ inline void PrintTo(const QStringList& l, std::ostream* os) {
 
 namespace quillo::test {
 
-// Collects what is logged during a test: the log goes to a file of a temporary folder.
+// Collects what is logged during a test: the log goes to a file of a temporary folder. The
+// log file, context and pending steps are as before once the capture ends.
 class LogCapture {
   public:
     LogCapture();
@@ -39,8 +40,12 @@ class LogCapture {
 
   private:
     QTemporaryDir FDir;
-    QString FPrevious;
+    ScopedLogContext FSaved;
 };
+
+// Every test of the program starts from the log state the previous one found: the test
+// mains call this once, before running the tests.
+void RestoreLogStateAfterEachTest();
 
 // Switches the default locale for the life of the object.
 class ScopedLocale {

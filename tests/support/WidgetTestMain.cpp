@@ -1,4 +1,6 @@
 // Test entry for widget tests: a QApplication (not while gtest only lists the tests).
+#include "TestSupport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -54,5 +56,6 @@ int main(int argc, char** argv) {
         }
     }
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    quillo::test::RestoreLogStateAfterEachTest();
     return RUN_ALL_TESTS();
 }

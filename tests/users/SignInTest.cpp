@@ -60,6 +60,8 @@ class SignIn : public ::testing::Test {
     void pick(TfrmLogin& aLogin, const QString& aUser) {
         aLogin.cxLstBoxListaUsuario->setCurrentRow(row(aLogin, aUser));
     }
+    quillo::ScopedSignIn signIn;  // the sign-ins of a test end with it
+    quillo::ScopedFolders folders;
     QTemporaryDir dir;
     std::unique_ptr<TUserInfo> store;
     TUserContext context;
@@ -103,6 +105,23 @@ TEST_F(SignIn, TheSelectedEntryDecidesAndAFirstSignInImportsTheLink) {
     EXPECT_FALSE(logado);
     EXPECT_EQ(login.btnLogar->text(), "Logar");
     EXPECT_TRUE(login.lblResultado->text().isEmpty());
+}
+
+// The next test (or screen) must not find this one's user signed in.
+TEST_F(SignIn, ASignInLastsOnlyAsLongAsItsGuard) {
+    {
+        quillo::ScopedSignIn guard;
+        TfrmLogin login(context);
+        pick(login, "jo");
+        login.edtLoginSenha->setText("senha-jo");
+        login.btnLogar->click();
+        ASSERT_TRUE(SignedIn);
+        EXPECT_EQ(SignedInLogin, "jo");
+    }
+    EXPECT_FALSE(SignedIn);
+    EXPECT_EQ(SignedInLogin, "");
+    EXPECT_EQ(SignedInEmail, "");
+    EXPECT_EQ(UserFolder, "");
 }
 
 TEST_F(SignIn, WrongPasswordsLeadToRecoveryOnlyWhenAsked) {

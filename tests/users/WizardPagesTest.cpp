@@ -25,7 +25,6 @@ class UserPage : public ::testing::Test {
     void SetUp() override {
         saved = Mail();
         Mail().extraCaFile = TestSmtpServer::certificate();
-        InternetReachable = true;
         Questions::setHeadless(true);
         Questions::clearShownTexts();
         smtp.Inicializar(dir.path());
@@ -38,6 +37,7 @@ class UserPage : public ::testing::Test {
         page.EmailLeft();
     }
     MailSettings saved;
+    quillo::ScopedInternetReachable reachable{true};
     QTemporaryDir dir;
     TSMTPConfig smtp;
 };
@@ -142,6 +142,7 @@ TEST_F(UserPage, EachServicesConditionsNoteOpensItsOwnHelpPage) {
 }
 
 TEST(PassPage, TheMarkAndTheSharedPasswordFollowTheConfirmation) {
+    quillo::ScopedWizardPassword keep;
     TfrmPassPage page;
     page.show();
     page.edtSenha->setText("abc");

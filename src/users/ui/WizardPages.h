@@ -15,6 +15,22 @@ class TSMTPConfig;
 // The password typed on the wizard's password page while both entries match; empty otherwise.
 extern QString WizardPassword;
 
+namespace quillo {
+
+// Keeps the wizard's password and puts it back when the scope ends (tests).
+class ScopedWizardPassword {
+  public:
+    ScopedWizardPassword() : FPrevious(WizardPassword) {}
+    ~ScopedWizardPassword() { WizardPassword = FPrevious; }
+    ScopedWizardPassword(const ScopedWizardPassword&) = delete;
+    ScopedWizardPassword& operator=(const ScopedWizardPassword&) = delete;
+
+  private:
+    QString FPrevious;
+};
+
+}  // namespace quillo
+
 class TfrmWelcomePage : public QWidget {
     Q_OBJECT
   public:
