@@ -22,6 +22,7 @@
 #include "SleepWatch.h"
 #include "SmtpSettings.h"
 #include "Splash.h"
+#include "WindowPlace.h"
 #include "WindowSessions.h"
 
 #include <QAction>
@@ -46,13 +47,9 @@
 #include <unistd.h>
 
 namespace {
-constexpr int kMinWidth = 950;
-constexpr int kMinHeight = 729;
 // The left panel's width at start: the sign-in and settings forms need room for their
 // labels and fields side by side.
 constexpr int kDockUtilWidth = 300;
-const QString kPrincipal = QStringLiteral("Principal");
-const QString kNone = QStringLiteral("None");
 
 // A failed start-up step: the rest of the guarded block is skipped.
 struct StepFailed : std::runtime_error {
@@ -193,6 +190,7 @@ TfrmPrincipal::TfrmPrincipal(TShellOptions aOptions, QWidget* aParent)
     DockWinControl->setWidget(strip);
     addDockWidget(Qt::BottomDockWidgetArea, DockWinControl);
 
+    FPlace = std::make_unique<WindowPlace>(*this, *DockPanelUtils);
     // F10 puts the window back where it was remembered.
     auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
     connect(f10, &QShortcut::activated, this, &TfrmPrincipal::RestoreLastPosition);
@@ -206,12 +204,10 @@ TfrmPrincipal::~TfrmPrincipal() {
 
 void TfrmPrincipal::FormCreate() {
     Closing = false;
-    FMaximized = false;
     Suspended = false;
     try {
         SetLogContext("uPrincipal", "FormCreate");
-        FDockUtilWidthMin = DockPanelUtils->isVisible() ? DockPanelUtils->width() : kDockUtilWidth;
-        FDockUtilWidthCustom = FNavSplitWidthCustom = FNavSplitWidthMin = 0;
+        FPlace->Reset(DockPanelUtils->isVisible() ? DockPanelUtils->width() : kDockUtilWidth);
         ExceptionHandler().set_p_OnException([this](const QString& aText) { OnException(aText); });
         FCanClose = QStringLiteral("No");
 
@@ -338,89 +334,15 @@ void TfrmPrincipal::WindowOpenedMessage(int aParam) {
 }
 
 void TfrmPrincipal::IniRead() {
-    if (!FIniPrinc) return;
-    TIniManager& ini = *FIniPrinc;
-    const auto value = [&](const char* aKey, bool* aFound) {
-        const TIniKeyRef key =
-            ini.ReadKey(kPrincipal, QLatin1String(aKey), kNone, QStringLiteral("0"), ktString);
-        *aFound = !key.isDetached();
-        return key->p_Value().toString().toInt();
-    };
-    bool found = false;
-    QRect g = geometry();
-    int v = value("Width", &found);
-    if (found) g.setWidth(v);
-    v = value("Height", &found);
-    if (found) g.setHeight(v);
-    v = value("Top", &found);
-    if (found) g.moveTop(v);
-    v = value("Left", &found);
-    if (found) g.moveLeft(v);
-    v = value("DockUtilWidthMin", &found);
-    if (found) FDockUtilWidthMin = v;
-    v = value("DockUtilWidthCustom", &found);
-    if (found) FDockUtilWidthCustom = v;
-    v = value("NavSplitWidthMin", &found);
-    if (found) FNavSplitWidthMin = v;
-    v = value("NavSplitWidthCustom", &found);
-    if (found) FNavSplitWidthCustom = v;
-    g = Clamped(g);
-    FRemembered = g;
-    resize(g.size());
-    move(g.topLeft());
-    if (FDockUtilWidthCustom != 0)
-        resizeDocks({DockPanelUtils}, {FDockUtilWidthCustom}, Qt::Horizontal);
+    if (FIniPrinc) FPlace->Read(*FIniPrinc);
 }
 
 void TfrmPrincipal::IniWrite() {
-    if (!FIniPrinc) return;
-    TIniManager& ini = *FIniPrinc;
-    if (DockPanelUtils->isVisible()) {
-        const int w = DockPanelUtils->width();
-        FDockUtilWidthCustom = (w == FDockUtilWidthMin) ? 0 : w;
-    }
-    if (!FMaximized) {
-        const QRect g = (isMaximized() || isMinimized() || !isVisible()) && FRemembered.isValid()
-                            ? FRemembered
-                            : QRect(pos(), size());
-        ini.WriteKey(kPrincipal, QStringLiteral("Width"), g.width(), ktInt, kNone);
-        ini.WriteKey(kPrincipal, QStringLiteral("Height"), g.height(), ktInt, kNone);
-        ini.WriteKey(kPrincipal, QStringLiteral("Top"), g.top(), ktInt, kNone);
-        ini.WriteKey(kPrincipal, QStringLiteral("Left"), g.left(), ktInt, kNone);
-    }
-    ini.WriteKey(kPrincipal, QStringLiteral("DockUtilWidthMin"), FDockUtilWidthMin, ktInt, kNone);
-    ini.WriteKey(kPrincipal, QStringLiteral("DockUtilWidthCustom"), FDockUtilWidthCustom, ktInt,
-                 kNone);
-    ini.WriteKey(kPrincipal, QStringLiteral("NavSplitWidthMin"), FNavSplitWidthMin, ktInt, kNone);
-    ini.WriteKey(kPrincipal, QStringLiteral("NavSplitWidthCustom"), FNavSplitWidthCustom, ktInt,
-                 kNone);
-    if (!ini.Save(QStringLiteral("Form principal INI"))) throw StepFailed("IniWrite");
-}
-
-QRect TfrmPrincipal::Clamped(QRect g) const {
-    g.setWidth(std::max(g.width(), kMinWidth));
-    g.setHeight(std::max(g.height(), kMinHeight));
-    if (g.top() < 0) g.moveTop(0);
-    if (g.left() < 0) g.moveLeft(0);
-    // The minimums above are for a roomy screen; on a smaller or scaled one the window
-    // still fits whole, title bar and buttons included.
-    return KeptOnScreen(this, g);
+    if (FIniPrinc && !FPlace->Write(*FIniPrinc)) throw StepFailed("IniWrite");
 }
 
 void TfrmPrincipal::RestoreLastPosition() {
-    if (!FRemembered.isValid()) return;
-    if (isMaximized() || isMinimized()) showNormal();
-    resize(FRemembered.size());
-    move(FRemembered.topLeft());
-    FRemembered = QRect(pos(), size());
-}
-
-void TfrmPrincipal::AjustePosAndDim() {
-    RestoreLastPosition();
-    const QRect g = Clamped(QRect(pos(), size()));
-    resize(g.size());
-    move(g.topLeft());
-    FRemembered = g;
+    FPlace->RestoreLastPosition();
 }
 
 void TfrmPrincipal::SetCrash(bool aCrashed) {
@@ -501,7 +423,7 @@ void TfrmPrincipal::closeEvent(QCloseEvent* aEvent) {
 
 void TfrmPrincipal::changeEvent(QEvent* aEvent) {
     if (aEvent->type() == QEvent::WindowStateChange) {
-        if (windowState() & Qt::WindowMaximized) FMaximized = true;
+        if (windowState() & Qt::WindowMaximized) FPlace->setMaximized();
         const auto* change = static_cast<QWindowStateChangeEvent*>(aEvent);
         if ((windowState() & Qt::WindowMinimized) && !(change->oldState() & Qt::WindowMinimized))
             OnMinimize();
@@ -516,7 +438,7 @@ void TfrmPrincipal::showEvent(QShowEvent* aEvent) {
     QMainWindow::showEvent(aEvent);
     if (!FAdjusted) {
         FAdjusted = true;
-        AjustePosAndDim();
+        FPlace->AjustePosAndDim();
     }
 }
 

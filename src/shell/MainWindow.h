@@ -4,6 +4,7 @@
 #include "Connectivity.h"
 #include "CrashFlag.h"
 #include "LeftBar.h"
+#include "WindowPlace.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -64,9 +65,6 @@ class TfrmPrincipal : public QMainWindow {
     virtual void setLogado(bool aLogado);
     virtual void LockApp(bool aLock);
     void RestoreLastPosition();
-    void AjustePosAndDim();
-    // The minimums of the stored geometry, kept on the screen.
-    QRect Clamped(QRect aGeometry) const;
     void SetCrash(bool aCrashed);
     // The window-opened message of the session buttons.
     void WindowOpenedMessage(int aParam);
@@ -76,12 +74,10 @@ class TfrmPrincipal : public QMainWindow {
     const QString& p_CanClose() const { return FCanClose; }
     void set_p_CanClose(const QString& a) { FCanClose = a; }
     TIniManager* p_IniManager() const { return FIniPrinc.get(); }
-    int p_DockUtilWidthMin() const { return FDockUtilWidthMin; }
-    int p_DockUtilWidthCustom() const { return FDockUtilWidthCustom; }
-    int p_NavSplitWidthMin() const { return FNavSplitWidthMin; }
-    int p_NavSplitWidthCustom() const { return FNavSplitWidthCustom; }
-    bool p_Maximized() const { return FMaximized; }
-    QRect rememberedGeometry() const { return FRemembered; }
+    // The window's place and panel widths, as stored and remembered.
+    const WindowPlace& place() const { return *FPlace; }
+    bool p_Maximized() const { return FPlace->p_Maximized(); }
+    QRect rememberedGeometry() const { return FPlace->remembered(); }
     TWinSessionManager* sessionManager() const { return FSessionManager.get(); }
     TfrmLeftBar* leftBar() const { return FLeftBar; }
     TfrmAlert* alerts() const { return FAlerts; }
@@ -117,15 +113,12 @@ class TfrmPrincipal : public QMainWindow {
 
     TShellOptions FOptions;
     std::unique_ptr<TCrashFlag> FIniCrash;
-    bool FMaximized = false;
+    std::unique_ptr<WindowPlace> FPlace;
     std::unique_ptr<TWinSessionManager> FSessionManager;
     QPointer<TfrmLeftBar> FLeftBar;
     QString FCanClose = QStringLiteral("No");
     QString FCPanel, FCPanelDesc;
     std::unique_ptr<TIniManager> FIniPrinc;
-    int FNavSplitWidthCustom = 0, FNavSplitWidthMin = 0, FDockUtilWidthCustom = 0,
-        FDockUtilWidthMin = 0;
-    QRect FRemembered;
     bool FAdjusted = false;
     QPointer<TformSplash> FSplash;
     QPointer<TfrmAlert> FAlerts;
