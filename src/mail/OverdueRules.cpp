@@ -1,0 +1,148 @@
+#include "OverdueRules.h"
+
+#include "Clock.h"
+#include "Document.h"
+#include "Exceptions.h"
+#include "Loans.h"
+#include "LocaleText.h"
+#include "StoreTypes.h"
+
+namespace quillo {
+
+namespace {
+// 30 and then 199 further steps of 15.
+constexpr int kFirstReminder = 30;
+constexpr int kReminderStep = 15;
+constexpr int kLastReminder = kFirstReminder + 199 * kReminderStep;
+
+bool IsReminderCount(qint64 aDays) {
+    return aDays >= kFirstReminder && aDays <= kLastReminder &&
+           (aDays - kFirstReminder) % kReminderStep == 0;
+}
+
+const QString kSection = QStringLiteral("SessionIni");
+
+QDateTime Epoch() {
+    return QDateTime(QDate(1970, 1, 1), QTime(0, 0));
+}
+
+QString DateTimeText(const QDateTime& aWhen) {
+    return ShortDateText(aWhen.date()) + u' ' + LongTimeText(aWhen.time());
+}
+
+QDateTime DateTimeFromText(const QString& aText) {
+    const qsizetype blank = aText.indexOf(u' ');
+    if (blank < 0) return Epoch();
+    const auto d = TextToDate(QStringView(aText).left(blank));
+    const auto t = TextToTime(QStringView(aText).mid(blank + 1).trimmed());
+    return d && t ? QDateTime(*d, *t) : Epoch();
+}
+}  // namespace
+
+bool IsReminderDay(const QString& aDataCad, const QDate& aToday) {
+    const auto cad = TextToDate(aDataCad);
+    return cad && IsReminderCount(cad->daysTo(aToday));
+}
+
+std::optional<QDate> LatestReminderDay(const QString& aDataCad, const QDate& aToday) {
+    const auto cad = TextToDate(aDataCad);
+    if (!cad) return std::nullopt;
+    qint64 days = std::min<qint64>(cad->daysTo(aToday), kLastReminder);
+    if (days < kFirstReminder) return std::nullopt;
+    days -= (days - kFirstReminder) % kReminderStep;
+    return cad->addDays(days);
+}
+
+bool TThreadSchedule::ThreadTimeAdd(const QString& aTime) {
+    const auto t = TextToTime(aTime);
+    if (!t) return false;
+    const QString text = LongTimeText(t->addSecs(60));
+    if (!FThreadTime.contains(text)) FThreadTime << text;
+    return true;
+}
+
+bool TThreadSchedule::isOpen(const QTime& aNow) const {
+    if (FThreadTime.isEmpty()) return true;
+    for (const QString& text : FThreadTime) {
+        const auto t = TextToTime(text);
+        if (!t) continue;
+        const int since = t->secsTo(aNow);
+        if (since > 0 && since < kSendWindowSeconds) return true;
+    }
+    return false;
+}
+
+TSessionControl::TSessionControl(const QString& aFolder)
+    : FSessionControl(std::make_unique<TIniManager>(aFolder, QStringLiteral("SessControl"),
+                                                    QStringLiteral(".iniEx"))) {
+    FSessIni = FSessFim = FSessLastHour = Epoch();
+}
+
+TSessionControl::~TSessionControl() = default;
+
+void TSessionControl::SessionRead() {
+    const QString epoch = DateTimeText(Epoch());
+    const auto text = [&](const char* aKey) {
+        return FSessionControl
+            ->ReadKey(kSection, QLatin1StringView(aKey), NoHeader, epoch, ktString)
+            ->AsString();
+    };
+    FSessIni = DateTimeFromText(text("Inicio"));
+    FSessFim = DateTimeFromText(text("Fim"));
+    FSessLastHour = DateTimeFromText(text("LastHour"));
+    FSessIniTerminate =
+        FSessionControl
+            ->ReadKey(kSection, QStringLiteral("Terminated"), NoHeader, QStringLiteral("0"), ktBool)
+            ->AsBool();
+}
+
+bool TSessionControl::SessionWrite(bool aTerminate) {
+    FSessIniTerminate = aTerminate;
+    FSessionControl->WriteKey(kSection, QStringLiteral("Inicio"), DateTimeText(FSessIni), ktString,
+                              NoHeader);
+    FSessionControl->WriteKey(kSection, QStringLiteral("Fim"), DateTimeText(FSessFim), ktString,
+                              NoHeader);
+    FSessionControl->WriteKey(kSection, QStringLiteral("LastHour"), DateTimeText(FSessLastHour),
+                              ktString, NoHeader);
+    FSessionControl->WriteKey(kSection, QStringLiteral("Terminated"), FSessIniTerminate, ktBool,
+                              NoHeader);
+    return FSessionControl->Save(QStringLiteral("SessControl"));
+}
+
+bool TSessionControl::NeedsRecalculation(bool aCrashReported, const QDateTime& aNow) const {
+    return aCrashReported || FSessIni == Epoch() || !FSessIniTerminate ||
+           FSessFim <= QDateTime(aNow.date(), QTime(0, 0));
+}
+
+int RecalculateCollections(TEmprestimoManager& aLoans, const QDateTime& aNow) {
+    const QDate today = aNow.date();
+    int changed = 0;
+    try {
+        for (const auto& loan : aLoans.p_Emprestimos()) {
+            if (loan->p_Deleted() || loan->p_DataAtrazo() == QLatin1String("None")) continue;
+            const auto due = TextToDate(loan->p_DataAtrazo());
+            if (!due)
+                throw Exception(QStringLiteral("data de vencimento inválida \"%1\" em %2")
+                                    .arg(loan->p_DataAtrazo(), loan->p_ID()));
+            const auto hour = TextToTime(loan->p_CobraHoraEnvio());
+            const bool isDue = today > *due || (today == *due && hour && aNow.time() > *hour);
+            if (!isDue) continue;
+            const auto last = loan->p_DatasCobranca().isEmpty()
+                                  ? std::optional<QDate>()
+                                  : TextToDate(loan->p_DatasCobranca().last());
+            if (last && today <= *last) continue;
+            loan->p_DatasCobranca() << ShortDateText(today);
+            loan->cobrar();
+            ++changed;
+        }
+        aLoans.save();
+    } catch (const Exception& e) {
+        ExceptionHandler().set_iLogString(QStringLiteral("Erro ao recalcular: ") + e.message());
+    } catch (const std::exception& e) {
+        ExceptionHandler().set_iLogString(QStringLiteral("Erro ao recalcular: ") +
+                                          QString::fromLocal8Bit(e.what()));
+    }
+    return changed;
+}
+
+}  // namespace quillo

@@ -1,0 +1,129 @@
+// The overdue service: the pass over the loans that decides, on the window thread, which
+// reminders go out, hands each one to a sending worker and applies the server's answer when
+// it comes back, so the window never waits for a mail server.
+#pragma once
+
+#include "OverdueRules.h"
+#include "SmtpClient.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QThread;
+class TCtrlDataMan;
+class TEmprestimo;
+class TEmprestimoManager;
+
+// A reminder the server did not take: for the "Falhas de envio" list.
+struct TSendFailure {
+    QString loanID;
+    QString address;
+    QDateTime when;
+    QString reason;  // curl's, in the sending's words
+};
+
+class TOverdueService : public QObject {
+    Q_OBJECT
+  public:
+    TOverdueService(TEmprestimoManager& aLoans, TCtrlDataMan& aCalendar,
+                    QObject* aParent = nullptr);
+    ~TOverdueService() override;
+
+    // The account in force at the moment of each sending (none: not configured).
+    using TransportSource = std::function<std::optional<TSmtpTransport>()>;
+    // The mail for a loan's reminder: subject, body, sender and recipients as the SMTP
+    // window writes them (a plain message when not set).
+    using Composer = std::function<TMailMessage(const QString& aSubject, const QStringList& aBody,
+                                                const QString& aFrom, const QString& aTo)>;
+    void set_p_Transport(TransportSource a) { FTransport = std::move(a); }
+    void set_p_Composer(Composer a) { FComposer = std::move(a); }
+    // Runs after a reminder the server accepted was recorded and saved (tests end the
+    // process here to prove that nothing accepted is ever sent twice).
+    void set_p_AfterAccepted(std::function<void(const QString& aID)> a) {
+        FAfterAccepted = std::move(a);
+    }
+
+    quillo::TThreadSchedule& schedule() { return FSchedule; }
+    void ThreadTimeAdd(const QString& aTime);
+
+    // One overdue pass: every open-ended or overdue loan through ProcessAtrazado.
+    void RunPass(const QString& aApelido = QStringLiteral("None"));
+    void ProcessAtrazado(const QString& aID);
+
+    // A pass is deciding, or reminders of it are still with the server.
+    bool p_ServiceBusy() const { return FDeciding || FSending || !FQueue.isEmpty(); }
+    bool inFlight(const QString& aID) const { return FInFlight.contains(aID); }
+    const QString& p_LastActivity() const { return FLastActivity; }
+    const QList<TSendFailure>& failures() const { return FFailures; }
+    void clearFailures() { FFailures.clear(); }
+
+    // Three authentication failures in a row stop automatic sending until the settings
+    // change or the user resumes it.
+    bool p_Paused() const { return FPaused; }
+    void Resume();
+    void SettingsChanged() { Resume(); }
+    static const QString& PausedText();
+
+    // Waits (running the event loop) until no reminder is queued or with the server; false
+    // when aTimeoutMs passed first. For the shutdown and tests.
+    bool waitIdle(int aTimeoutMs);
+
+  Q_SIGNALS:
+    void activity(const QString& aText);  // LastActivity changed
+    void scheduleChanged(const QStringList& aTimes);
+    void overdueSeen(const QString& aID);    // a loan with a due rule is due today
+    void openEndedSeen(const QString& aID);  // first time this run
+    void reminderSent(const QString& aID);
+    void sendFailed(const TSendFailure& aFailure);
+    void pausedChanged(bool aPaused);
+    // The last reminder of a pass came back: how many went out, which failed.
+    void passFinished(int aSent, const QList<TSendFailure>& aFailed);
+
+  private:
+    struct Job {
+        QString id;
+        QString date;  // the collection date the reminder is for
+        TMailMessage mail;
+    };
+    void setActivity(const QString& aText);
+    void processDue(TEmprestimo& aLoan);
+    void processOpenEnded(TEmprestimo& aLoan);
+    // The send time today the loan holds in the quota calendar: its booking at its send
+    // hour, or else the first free slot today from the later of its send hour and now.
+    std::optional<QTime> slotToday(TEmprestimo& aLoan, const QTime& aSendTime);
+    void queueReminder(TEmprestimo& aLoan);
+    void sendNext();
+    void onSent(const Job& aJob, bool aOk, const QString& aError);
+    void finishPassIfDone();
+
+    TEmprestimoManager& FLoans;
+    TCtrlDataMan& FCalendar;
+    TransportSource FTransport;
+    Composer FComposer;
+    std::function<void(const QString&)> FAfterAccepted;
+    quillo::TThreadSchedule FSchedule;
+    QString FLastActivity = QStringLiteral("Sem mensagens...");
+    bool FDeciding = false;
+    bool FSending = false;
+    QList<Job> FQueue;
+    QSet<QString> FInFlight;
+    QHash<QString, QTime> FCatchUpSlots;  // loan -> slot booked today by this run
+    QSet<QString> FOpenEndedSeen;
+    QList<TSendFailure> FFailures;
+    QList<TSendFailure> FPassFailures;
+    int FPassSent = 0;
+    int FAuthFailures = 0;
+    bool FPaused = false;
+    QThread* FWorker = nullptr;
+    std::shared_ptr<std::atomic<bool>> FCancel = std::make_shared<std::atomic<bool>>(false);
+    QObject* FWorkerContext = nullptr;
+};

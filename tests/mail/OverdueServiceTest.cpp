@@ -1,0 +1,315 @@
+// The overdue service against a real SMTP server, with the clock pinned: which reminders go
+// out, once, within the quota, and what a failed sending leaves behind.
+#include "MailServers.h"
+#include "OverdueFixture.h"
+#include "OverdueRules.h"
+#include "OverdueService.h"
+#include "TestSupport.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using overdue_test::AddDue;
+using overdue_test::AddOpenEnded;
+using overdue_test::Books;
+using quillo::ScopedClock;
+using quillo::ShortDateText;
+
+namespace {
+const QDate kToday(2026, 3, 10);
+
+QDateTime at(const char* aTime, int aDayOffset = 0) {
+    return QDateTime(kToday.addDays(aDayOffset), QTime::fromString(aTime, "HH:mm:ss"));
+}
+
+TestSmtpServer& Server() {
+    static TestSmtpServer server("smtps");
+    return server;
+}
+
+class Overdue : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(Server().ok()) << Server().error().toStdString();
+        before = Server().count();
+    }
+    // Sent to the server since the test began.
+    int sent() const { return Server().count() - before; }
+    // One pass at aNow, waiting for its reminders.
+    void pass(TOverdueService& aService, const QDateTime& aNow) {
+        ScopedClock clock(aNow);
+        aService.RunPass();
+        ASSERT_TRUE(aService.waitIdle(60000));
+    }
+    std::unique_ptr<TOverdueService> service(Books& aBooks, const QString& aPassword = "segredo",
+                                             int aPort = 0) {
+        auto s = std::make_unique<TOverdueService>(aBooks.loans, aBooks.calendar);
+        const TSmtpTransport t =
+            overdue_test::TransportFor(aPort ? aPort : Server().port(), TestSmtpServer::user(),
+                                       aPassword, TestSmtpServer::certificate());
+        s->set_p_Transport([t] { return t; });
+        return s;
+    }
+    static bool mailedOn(TEmprestimo& e, const QDate& aDay) {
+        e.CobraCreate();
+        TCobrancaManager& log = *e.p_CobrancaManager();
+        return log.CobrancaFind(ShortDateText(aDay)) >= 0 && log.p_CobrancaAtu()->p_EmailEnviado();
+    }
+    QTemporaryDir dir;
+    quillo::test::LogCapture log;
+    int before = 0;
+};
+}  // namespace
+
+TEST(OverdueRules, ReminderDaysOfAnOpenEndedLoan) {
+    const QDate cad(2026, 1, 1);
+    const struct {
+        int days;
+        bool reminder;
+        int latest;  // days of the latest reminder day, -1 none
+    } cases[] = {{29, false, -1}, {30, true, 30}, {44, false, 30},    {45, true, 45},
+                 {46, false, 45}, {60, true, 60}, {3015, true, 3015}, {3030, false, 3015}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.days);
+        EXPECT_EQ(quillo::IsReminderDay(ShortDateText(cad), cad.addDays(c.days)), c.reminder);
+        const auto latest = quillo::LatestReminderDay(ShortDateText(cad), cad.addDays(c.days));
+        EXPECT_EQ(latest ? cad.daysTo(*latest) : -1, c.latest);
+    }
+}
+
+TEST(OverdueRules, TheScheduleHoldsEachSendTimePlusOneMinuteOnceAndOpensItsWindow) {
+    quillo::TThreadSchedule schedule;
+    EXPECT_TRUE(schedule.isOpen(QTime(3, 0)));  // nothing known yet
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(schedule.ThreadTimeAdd("10:00:00"));
+        EXPECT_TRUE(schedule.ThreadTimeAdd("10:01:00"));
+    }
+    EXPECT_FALSE(schedule.ThreadTimeAdd("dez horas"));
+    EXPECT_EQ(schedule.p_ThreadTime(), QStringList({"10:01:00", "10:02:00"}));
+    quillo::TThreadSchedule ten;
+    ten.ThreadTimeAdd("10:00:00");
+    for (const auto& [time, open] : {std::pair{"10:00:30", false},
+                                     {"10:01:00", false},
+                                     {"10:01:30", true},
+                                     {"10:08:30", true},
+                                     {"10:09:30", false}})
+        EXPECT_EQ(ten.isOpen(QTime::fromString(time, "HH:mm:ss")), open) << time;
+}
+
+TEST(OverdueRules, SessionControlRecalculatesAtTheFirstStartOfADayAndAfterAnUncleanEnd) {
+    QTemporaryDir dir;
+    {
+        quillo::TSessionControl s(dir.path());
+        s.SessionRead();
+        EXPECT_TRUE(s.NeedsRecalculation(false, at("08:00:00")));  // never recorded
+        s.FSessIni = at("08:00:00");
+        s.FSessFim = at("09:00:00");
+        ASSERT_TRUE(s.SessionWrite(true));
+    }
+    quillo::TSessionControl s(dir.path());
+    s.SessionRead();
+    EXPECT_EQ(s.FSessFim, at("09:00:00"));
+    EXPECT_TRUE(s.FSessIniTerminate);
+    EXPECT_FALSE(s.NeedsRecalculation(false, at("10:00:00")));    // second start, same day
+    EXPECT_TRUE(s.NeedsRecalculation(true, at("10:00:00")));      // after a crash report
+    EXPECT_TRUE(s.NeedsRecalculation(false, at("08:00:00", 1)));  // the next day
+    s.SessionWrite(false);                                        // an idle second, then a kill
+    quillo::TSessionControl killed(dir.path());
+    killed.SessionRead();
+    EXPECT_TRUE(killed.NeedsRecalculation(false, at("10:00:00")));
+}
+
+TEST(OverdueRules, RecalculationAddsTodayToLoansThatFellDue) {
+    QTemporaryDir dir;
+    Books books(dir.path());
+    TEmprestimo& yesterday = AddDue(books, "A", kToday.addDays(-1), "10:00:00");
+    TEmprestimo& passed = AddDue(books, "B", kToday, "07:00:00");
+    TEmprestimo& later = AddDue(books, "C", kToday, "10:00:00");
+    passed.p_DatasCobranca().clear();
+    later.p_DatasCobranca().clear();
+    ScopedClock clock(at("08:00:00"));
+    EXPECT_EQ(quillo::RecalculateCollections(books.loans, quillo::Now()), 2);
+    const QString t = ShortDateText(kToday), next = ShortDateText(kToday.addDays(3));
+    EXPECT_EQ(yesterday.p_DatasCobranca(),
+              QStringList({ShortDateText(kToday.addDays(-1)), t, next}));
+    EXPECT_EQ(passed.p_DatasCobranca(), QStringList({t, next}));
+    EXPECT_TRUE(later.p_DatasCobranca().isEmpty());
+    // Run again the same day: nothing more.
+    EXPECT_EQ(quillo::RecalculateCollections(books.loans, quillo::Now()), 0);
+}
+
+TEST_F(Overdue, AReminderDueTodayGoesOutOnceItsTimeCameAndOnlyOnce) {
+    Books books(dir.path());
+    TEmprestimo& e = AddDue(books, "A", kToday, "10:00:00");
+    books.loans.save();
+    auto s = service(books);
+    pass(*s, at("09:59:30"));
+    EXPECT_EQ(sent(), 0);
+    pass(*s, at("10:01:30"));
+    EXPECT_EQ(sent(), 1);
+    EXPECT_TRUE(mailedOn(e, kToday));
+    EXPECT_TRUE(s->p_LastActivity().startsWith("Email enviado..."));
+    EXPECT_EQ(e.p_DatasCobranca().size(), 2);  // the next collection was booked
+    const QJsonObject mail = Server().parsed(before);
+    EXPECT_EQ(mail["subject"].toString(), QString::fromUtf8("Cobrança de emprestimo"));
+    EXPECT_TRUE(mail["body"].toString().contains(QString::fromUtf8("Olá Ana, devolva")));
+    pass(*s, at("10:02:00"));
+    EXPECT_EQ(sent(), 1);
+    EXPECT_TRUE(s->p_LastActivity().startsWith(QString::fromUtf8("Lista de cobranças verificada")));
+    // The program starts again: the log on disk says it went out.
+    Books again(dir.path());
+    auto s2 = service(again);
+    pass(*s2, at("10:05:00"));
+    EXPECT_EQ(sent(), 1);
+}
+
+TEST_F(Overdue, AReminderDueWhileTheProgramWasClosedIsSentOnceAtTheNextPass) {
+    Books books(dir.path());
+    AddDue(books, "A", kToday, "10:00:00");
+    auto s = service(books);
+    pass(*s, at("11:00:00"));  // long after 10:00 + 480 s
+    EXPECT_EQ(sent(), 1);
+    pass(*s, at("11:00:30"));
+    pass(*s, at("15:00:00"));
+    EXPECT_EQ(sent(), 1);
+}
+
+TEST_F(Overdue, CatchUpKeepsTheQuota) {
+    {  // Daily quota 1: of two loans that hold no booking today, one goes out today.
+        Books books(dir.path() + "/dia", 1, 1);
+        AddDue(books, "A", kToday, "10:00:00", false);
+        AddDue(books, "B", kToday, "10:00:00", false);
+        auto s = service(books);
+        pass(*s, at("11:00:00"));
+        pass(*s, at("16:00:00"));
+        EXPECT_EQ(sent(), 1);
+    }
+    before = Server().count();
+    {  // Hourly quota 1: the second waits for the next free hour today.
+        Books books(dir.path() + "/hora", 6, 1);
+        TEmprestimo& a = AddDue(books, "A", kToday, "10:00:00", false);
+        TEmprestimo& b = AddDue(books, "B", kToday, "10:00:00", false);
+        auto s = service(books);
+        pass(*s, at("10:30:00"));
+        EXPECT_EQ(sent(), 1);
+        EXPECT_TRUE(mailedOn(a, kToday));
+        EXPECT_FALSE(mailedOn(b, kToday));
+        pass(*s, at("11:00:30"));
+        EXPECT_EQ(sent(), 2);
+        EXPECT_TRUE(mailedOn(b, kToday));
+    }
+}
+
+TEST_F(Overdue, AnOpenEndedLoanIsRemindedOnceForTheLatestReminderDay) {
+    Books books(dir.path(), 6, 6);
+    TEmprestimo& e = AddOpenEnded(books, "A", kToday.addDays(-45));
+    TEmprestimo& missed = AddOpenEnded(books, "B", kToday.addDays(-62));  // 60 passed unsent
+    TEmprestimo& young = AddOpenEnded(books, "C", kToday.addDays(-20));
+    auto s = service(books);
+    pass(*s, at("09:00:00"));
+    EXPECT_EQ(sent(), 2);
+    EXPECT_TRUE(mailedOn(e, kToday));
+    EXPECT_TRUE(mailedOn(missed, kToday));
+    EXPECT_FALSE(mailedOn(young, kToday));
+    pass(*s, at("09:00:00", 1));  // 46 and 63 days: nothing
+    EXPECT_EQ(sent(), 2);
+}
+
+TEST_F(Overdue, AnEntryAlreadyMailedOrCalledIsOnlyChecked) {
+    Books books(dir.path());
+    for (const char* thing : {"A", "B"}) {
+        TEmprestimo& e = AddDue(books, thing, kToday, "10:00:00");
+        e.CobraCreate();
+        e.p_CobrancaManager()->CobrancaIns(ShortDateText(kToday));
+        if (QString(thing) == "A")
+            e.p_CobrancaManager()->p_CobrancaAtu()->set_p_EmailEnviado(true);
+        else
+            e.p_CobrancaManager()->p_CobrancaAtu()->set_p_FonemaRegistrado(true);
+    }
+    auto s = service(books);
+    pass(*s, at("10:02:00"));
+    EXPECT_EQ(sent(), 0);
+    EXPECT_TRUE(s->p_LastActivity().startsWith(QString::fromUtf8("Lista de cobranças verificada")));
+}
+
+TEST_F(Overdue, AServerOutOfReachLeavesTheEntryUnmarkedAndListsTheFailure) {
+    Books books(dir.path());
+    TEmprestimo& e = AddDue(books, "A", kToday, "10:00:00");
+    auto s = service(books, "segredo", 1);  // nothing listens on port 1
+    pass(*s, at("10:02:00"));
+    EXPECT_FALSE(mailedOn(e, kToday));
+    ASSERT_EQ(s->failures().size(), 1);
+    EXPECT_EQ(s->failures()[0].loanID, e.p_ID());
+    EXPECT_EQ(s->failures()[0].address, "ana@teste.local");
+    EXPECT_FALSE(s->failures()[0].reason.isEmpty());
+    EXPECT_FALSE(s->p_LastActivity().startsWith("Email enviado"));
+    EXPECT_EQ(e.p_DatasCobranca().size(), 1);  // nothing scheduled past a failure
+}
+
+TEST_F(Overdue, ThreeAuthenticationFailuresPauseSendingUntilResumed) {
+    Books books(dir.path(), 6, 6);
+    for (const char* thing : {"A", "B", "C", "D"}) AddDue(books, thing, kToday, "10:00:00");
+    auto s = service(books, "errada");
+    QList<bool> paused;
+    QObject::connect(s.get(), &TOverdueService::pausedChanged, [&](bool p) { paused << p; });
+    int passes = 0;
+    QList<int> failedPerPass;
+    QObject::connect(s.get(), &TOverdueService::passFinished,
+                     [&](int, const QList<TSendFailure>& f) {
+                         ++passes;
+                         failedPerPass << int(f.size());
+                     });
+    pass(*s, at("10:02:00"));
+    EXPECT_EQ(s->failures().size(), 3);  // the fourth was never tried
+    EXPECT_TRUE(s->p_Paused());
+    EXPECT_EQ(paused, QList<bool>{true});
+    EXPECT_EQ(s->p_LastActivity(), TOverdueService::PausedText());
+    EXPECT_EQ(failedPerPass, QList<int>{3});  // one report for the pass
+    pass(*s, at("10:03:00"));
+    EXPECT_EQ(s->failures().size(), 3);
+    const TSmtpTransport right = overdue_test::TransportFor(
+        Server().port(), TestSmtpServer::user(), "segredo", TestSmtpServer::certificate());
+    s->set_p_Transport([right] { return right; });
+    s->SettingsChanged();
+    EXPECT_FALSE(s->p_Paused());
+    pass(*s, at("10:04:00"));
+    EXPECT_EQ(sent(), 4);
+}
+
+TEST_F(Overdue, AReminderOfOneLoanIsInFlightAtMostOnce) {
+    Books books(dir.path());
+    TEmprestimo& e = AddDue(books, "A", kToday, "10:00:00");
+    auto s = service(books);
+    ScopedClock clock(at("10:02:00"));
+    s->ProcessAtrazado(e.p_ID());
+    EXPECT_TRUE(s->inFlight(e.p_ID()));
+    s->ProcessAtrazado(e.p_ID());
+    s->RunPass();
+    ASSERT_TRUE(s->waitIdle(60000));
+    EXPECT_EQ(sent(), 1);
+}
+
+TEST_F(Overdue, AKillBetweenTwoSendsRepeatsNothingAlreadyAccepted) {
+    {
+        Books books(dir.path());
+        AddDue(books, "A", kToday, "10:00:00");
+        AddDue(books, "B", kToday, "10:00:00");
+        ASSERT_TRUE(books.loans.save());
+    }
+    const auto run = [&](const char* aKill) {
+        QProcess helper;
+        helper.start(QStringLiteral(OVERDUE_KILL_HELPER),
+                     {dir.path(), QString::number(Server().port()), TestSmtpServer::certificate(),
+                      at("11:00:00").toString("dd/MM/yyyy HH:mm:ss"), aKill});
+        EXPECT_TRUE(helper.waitForFinished(90000));
+        return helper.exitStatus() == QProcess::CrashExit ? -1 : helper.exitCode();
+    };
+    EXPECT_EQ(run("1"), -1);  // killed right after the first accepted reminder
+    EXPECT_EQ(sent(), 1);
+    EXPECT_EQ(run("0"), 0);
+    EXPECT_EQ(sent(), 2);
+    EXPECT_EQ(run("0"), 0);
+    EXPECT_EQ(sent(), 2);
+}
