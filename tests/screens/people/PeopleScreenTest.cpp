@@ -546,6 +546,13 @@ TEST_F(PeopleScreen, KeysSaveStartAnewAndEditAndEveryInputHasAName) {
     QTest::keyClick(s.grdPesquisa, Qt::Key_Return);
     EXPECT_EQ(s.p_EditMode(), modeEdit);
     EXPECT_EQ(s.edtNome->text(), "Ana Lima");
+    s.pgcPrincipal->setCurrentWidget(s.tabPesquisa);
+    s.grdPesquisa->setFocus();
+    Questions::clearShownTexts();
+    QTest::keyClick(s.grdPesquisa, Qt::Key_Delete);  // asks; unanswered means No
+    EXPECT_EQ(Questions::shownTexts(),
+              QStringList{QString::fromUtf8("Excluir Ana Lima (ana) do cadastro de pessoas?")});
+    EXPECT_EQ(reloaded()->p_PessCount(), 1);
 
     // Every control a user types into or chooses with has a name assistive tools read.
     for (QWidget* w : s.findChildren<QWidget*>()) {
