@@ -18,12 +18,14 @@
 #include "LocaleText.h"
 #include "LogFile.h"
 #include "MailSettings.h"
+#include "PeopleScreen.h"
 #include "ProfileStore.h"
 #include "Questions.h"
 #include "Registers.h"
 #include "RegistrationPanel.h"
 #include "Routines.h"
 #include "SignInHub.h"
+#include "SignInState.h"
 #include "SmtpSettings.h"
 #include "SmtpSettingsWindow.h"
 #include "Splash.h"
@@ -173,6 +175,17 @@ void TfrmPrincipalA::FormCreate() {
                        "As configurações estão no Painel de Controle, no menu acima."),
         DockPanelWorks);
     dashboard->setObjectName(QStringLiteral("frmApresenta"));
+    // The lending screens open from the dashboard's buttons.
+    auto* screens = new QHBoxLayout;
+    screens->setObjectName(QStringLiteral("lytTelas"));
+    screens->addStretch(1);
+    auto* btnPessoas = new QPushButton(QStringLiteral("Pessoas"), dashboard->body());
+    btnPessoas->setObjectName(QStringLiteral("btnPessoas"));
+    btnPessoas->setToolTip(QStringLiteral("Controle de pessoas"));
+    connect(btnPessoas, &QPushButton::clicked, this, &TfrmPrincipalA::OpenPessoas);
+    screens->addWidget(btnPessoas);
+    screens->addStretch(1);
+    dashboard->bodyLayout()->insertLayout(dashboard->bodyLayout()->count() - 1, screens);
     FDashboard = dashboard;
     DockInto(dashboard, DockPanelWorks);
     dashboard->show();
@@ -270,6 +283,32 @@ void TfrmPrincipalA::dockControlPanel() {
     add(QStringLiteral("Sugestões"), QStringLiteral("Sugestões e criticas"), FSugestoes, false);
     add(QStringLiteral("App config"), QStringLiteral("Configurações específicas do app"),
         FAppConfig, false);
+}
+
+void TfrmPrincipalA::OpenPessoas() {
+    if (!SignedIn) {
+        Questions::Inform(this, AppTitle,
+                          QStringLiteral("Entre com o seu usuário no painel \"Login\", à "
+                                         "esquerda, para registrar e procurar as pessoas."));
+        if (FSignIn->users().dock) FSignIn->users().dock(QStringLiteral("Login"), QString());
+        return;
+    }
+    if (!FPessoasScreen) {
+        TPeopleScreenContext ctx = TPeopleScreenContext::of(*FRegisters);
+        ctx.signedIn = [this] {
+            const TRegUser* u = FSignIn->users().userByLogin(SignedInLogin);
+            return TSignedInPerson{SignedInLogin, u ? u->FUserName : QString(),
+                                   u && !u->FUserEmail.isEmpty() ? u->FUserEmail : SignedInEmail};
+        };
+        FPessoasScreen = new TfrmPessoas(std::move(ctx), DockPanelWorks);
+        DockInto(FPessoasScreen.data(), DockPanelWorks);
+    }
+    WindowOpenedMessage(99);
+    FPessoasScreen->show();
+    AddSessionButton(kPrincipalSession, QStringLiteral("Pessoas"),
+                     QStringLiteral("Controle de pessoas"), FPessoasScreen.data(),
+                     popupOpenedWindows, false, false);
+    FPessoasScreen->raise();
 }
 
 void TfrmPrincipalA::LockApp(bool aLock) {
@@ -465,6 +504,7 @@ void TfrmPrincipalA::ShutDown() {
     try {
         delete FDashboard.data();
         CloseLine(splash, QStringLiteral("Fechou ApresentaA"));
+        delete FPessoasScreen.data();
         CloseLine(splash, QStringLiteral("Fechou Pessoas"));
         delete FLeftBar.data();
         CloseLine(splash, QStringLiteral("Fechou LeftBarA"));

@@ -10,6 +10,7 @@ class TformBasic;
 class TfrmAppConfig;
 class TfrmLeftBarA;
 class SignInHub;
+class TfrmPessoas;
 
 // The lending manager's main window: registers, left bar, dashboard, first-run wizard, tray
 // and the ordered shutdown.
@@ -22,6 +23,10 @@ class TfrmPrincipalA : public TfrmPrincipal {
     // The main start-up sequence (runs the base one first).
     void FormCreate() override;
     void dockControlPanel() override;
+    // The dashboard's "Pessoas" button: the people screen, created and docked the first
+    // time, with its button in the session "Principal". Nobody signed in: a word on signing
+    // in.
+    void OpenPessoas();
     void LockApp(bool aLock) override;
 
     void StartFirstRunWizard();
@@ -93,6 +98,7 @@ class TfrmPrincipalA : public TfrmPrincipal {
     QPointer<TfrmAppConfig> FAppConfig;
     QPointer<QWidget> FSMTPScreen, FAlertScreen, FConexaoScreen, FSobre, FNotes, FSugestoes;
     QPointer<QWidget> FDashboard;
+    QPointer<TfrmPessoas> FPessoasScreen;
     std::unique_ptr<WizardFlow> FWizardFlow;
     SignInHub* FSignIn;
     std::function<bool(const QString&)> FAskStartPassword;
