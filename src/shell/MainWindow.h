@@ -4,6 +4,7 @@
 #include "Connectivity.h"
 #include "CrashFlag.h"
 #include "LeftBar.h"
+#include "MainWindowFrame.h"
 #include "WindowPlace.h"
 
 #include <QMainWindow>
@@ -44,7 +45,7 @@ struct TShellOptions {
 };
 
 // The base main window: folders, log, crash flag, window sessions and geometry.
-class TfrmPrincipal : public QMainWindow {
+class TfrmPrincipal : public QMainWindow, public TMainWindowFrame {
     Q_OBJECT
   public:
     explicit TfrmPrincipal(TShellOptions aOptions, QWidget* aParent = nullptr);
@@ -86,19 +87,6 @@ class TfrmPrincipal : public QMainWindow {
     TUserInfo* userInfo() const { return FUserInfo.get(); }
     const TShellOptions& options() const { return FOptions; }
 
-    TDockArea* DockPanelWorks;
-    QDockWidget* DockPanelUtils;
-    QToolBar* DockPanelMenu;
-    QDockWidget* DockWinControl;
-    QTabBar* SessionBar;
-    QToolBar* ButtonBar;
-    QScrollArea* ButtonScroller;
-    QToolButton *btnJanelasAbertas, *btnSessoesEscondidas;
-    QMenu *popupOpenedWindows, *popupHidenSessions;
-    QAction *actPainel, *actComeceAqui, *actSobre, *actFecharSair;
-    // Who is signed in, shown in the menu bar while someone is.
-    QLabel* lblUsuario;
-
   protected:
     void closeEvent(QCloseEvent* aEvent) override;
     void changeEvent(QEvent* aEvent) override;
@@ -127,5 +115,4 @@ class TfrmPrincipal : public QMainWindow {
     std::unique_ptr<TSMTPConfig> FSmtp;
     std::unique_ptr<TUserInfo> FUserInfo;
     GlobalHotKey* FHotKey = nullptr;
-    QAction* FUsuarioAction = nullptr;
 };
