@@ -15,6 +15,7 @@
 #include "Globals.h"
 #include "Identity.h"
 #include "LeftBar.h"
+#include "LoansScreen.h"
 #include "LocaleText.h"
 #include "LogFile.h"
 #include "MailSettings.h"
@@ -100,6 +101,8 @@ TfrmPrincipalA::TfrmPrincipalA(TShellOptions aOptions, QWidget* aParent)
 }
 
 TfrmPrincipalA::~TfrmPrincipalA() {
+    // The loans screen works on the registers, which go before the window's children.
+    delete FEmprestimosScreen.data();
     FWizardFlow.reset();
     delete FSignIn;  // before the store it listens to
 }
@@ -184,6 +187,11 @@ void TfrmPrincipalA::FormCreate() {
     btnPessoas->setToolTip(QStringLiteral("Controle de pessoas"));
     connect(btnPessoas, &QPushButton::clicked, this, &TfrmPrincipalA::OpenPessoas);
     screens->addWidget(btnPessoas);
+    auto* btnEmprestimos = new QPushButton(QStringLiteral("Emprestimos"), dashboard->body());
+    btnEmprestimos->setObjectName(QStringLiteral("btnEmprestimos"));
+    btnEmprestimos->setToolTip(QStringLiteral("Controle de empréstimos"));
+    connect(btnEmprestimos, &QPushButton::clicked, this, &TfrmPrincipalA::OpenEmprestimos);
+    screens->addWidget(btnEmprestimos);
     screens->addStretch(1);
     dashboard->bodyLayout()->insertLayout(dashboard->bodyLayout()->count() - 1, screens);
     FDashboard = dashboard;
@@ -309,6 +317,32 @@ void TfrmPrincipalA::OpenPessoas() {
                      QStringLiteral("Controle de pessoas"), FPessoasScreen.data(),
                      popupOpenedWindows, false, false);
     FPessoasScreen->raise();
+}
+
+void TfrmPrincipalA::OpenEmprestimos() {
+    if (!SignedIn) {
+        Questions::Inform(this, AppTitle,
+                          QStringLiteral("Entre com o seu usuário no painel \"Login\", à "
+                                         "esquerda, para registrar e acompanhar empréstimos."));
+        if (FSignIn->users().dock) FSignIn->users().dock(QStringLiteral("Login"), QString());
+        return;
+    }
+    if (!FEmprestimosScreen) {
+        FEmprestimosScreen = new TfrmEmprestimos(FRegisters->emprestimos(), FRegisters->coisas(),
+                                                 FRegisters->pessoas(), FRegisters->calendar(),
+                                                 FSmtp.get(), DockPanelWorks);
+        DockInto(FEmprestimosScreen.data(), DockPanelWorks);
+        FEmprestimosScreen->hooks().openPeople = [this] { OpenPessoas(); };
+    } else {
+        // Another user may have signed in, and the other screens may have changed the lists.
+        FEmprestimosScreen->FormShow();
+    }
+    WindowOpenedMessage(99);
+    FEmprestimosScreen->show();
+    AddSessionButton(kPrincipalSession, QStringLiteral("Emprestimos"),
+                     QStringLiteral("Controle de empréstimos"), FEmprestimosScreen.data(),
+                     popupOpenedWindows, false, false);
+    FEmprestimosScreen->raise();
 }
 
 void TfrmPrincipalA::LockApp(bool aLock) {
@@ -528,6 +562,7 @@ void TfrmPrincipalA::ShutDown() {
         delete FConnectivity.data();
         CloseLine(splash, QStringLiteral("Fechou INetConnection"));
         try {
+            delete FEmprestimosScreen.data();
             CloseLine(splash, QStringLiteral("Fechou frmCoisas"));
             // Last, once no screen is left to use them.
             FRegisters.reset();

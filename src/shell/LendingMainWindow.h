@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppSettingsScreen.h"
+#include "LoansScreen.h"
 #include "MainWindow.h"
 #include "WizardFlow.h"
 
@@ -27,6 +28,10 @@ class TfrmPrincipalA : public TfrmPrincipal {
     // time, with its button in the session "Principal". Nobody signed in: a word on signing
     // in.
     void OpenPessoas();
+    // The dashboard's "Emprestimos" button: the loans screen, created and docked the first
+    // time, with its button in the session "Principal". Nobody signed in: a word on signing in.
+    void OpenEmprestimos();
+    TfrmEmprestimos* loansScreen() const { return FEmprestimosScreen; }
     void LockApp(bool aLock) override;
 
     void StartFirstRunWizard();
@@ -99,6 +104,7 @@ class TfrmPrincipalA : public TfrmPrincipal {
     QPointer<QWidget> FSMTPScreen, FAlertScreen, FConexaoScreen, FSobre, FNotes, FSugestoes;
     QPointer<QWidget> FDashboard;
     QPointer<TfrmPessoas> FPessoasScreen;
+    QPointer<TfrmEmprestimos> FEmprestimosScreen;
     std::unique_ptr<WizardFlow> FWizardFlow;
     SignInHub* FSignIn;
     std::function<bool(const QString&)> FAskStartPassword;
