@@ -3,6 +3,7 @@
 #include "Globals.h"
 #include "LendingMainWindow.h"
 #include "LoansScreen.h"
+#include "PeopleScreen.h"
 #include "Questions.h"
 #include "ShellMachine.h"
 #include "WindowSessions.h"
@@ -46,5 +47,10 @@ TEST(LoansWiring, TheDashboardsEmprestimosButtonDocksTheLoansScreenOnceForASigne
     EXPECT_TRUE(screens[0]->isVisibleTo(&w));
     EXPECT_EQ(screens[0]->parentWidget(), static_cast<QWidget*>(w.DockPanelWorks));
     EXPECT_EQ(screens[0]->frameTopBasic->FrameTopTitle->text(), "Tervia System BR - Empréstimos");
+    // Its link opens the people screen the same way the dashboard does.
+    EXPECT_FALSE(w.findChild<TfrmPessoas*>());
+    screens[0]->lnkPessoas->click();
+    ASSERT_TRUE(w.findChild<TfrmPessoas*>());
+    EXPECT_TRUE(w.findChild<TfrmPessoas*>()->isVisibleTo(&w));
     SignedIn = was;
 }
