@@ -57,24 +57,10 @@ namespace {
 const QString kCan = QStringLiteral("Can");
 const QString kPrincipalSession = QStringLiteral("Principal");
 
-// A settings window of another part, given the docked screen's title strip.
-TformBasic* Docked(const QString& aCaption, const QString& aTitle, QWidget* aInner,
-                   QWidget* aParent) {
-    auto* screen = new TformBasic(aParent);
-    screen->setObjectName(aInner->objectName() + QStringLiteral("Screen"));
-    screen->setWindowTitle(aCaption);
-    screen->setTitleText(aTitle);
-    screen->set_p_BasicFrmStatus(aOK);
-    aInner->setParent(screen->body());
-    screen->bodyLayout()->addWidget(aInner);
-    aInner->show();
-    return screen;
-}
-
 }  // namespace
 
 TfrmPrincipalA::TfrmPrincipalA(TShellOptions aOptions, QWidget* aParent)
-    : TfrmPrincipal(std::move(aOptions), aParent), FSignIn(new SignInHub(this)) {
+    : TfrmPrincipal(std::move(aOptions), aParent), FPanel(*this), FSignIn(new SignInHub(this)) {
     jvTray1 = new QSystemTrayIcon(this);
     jvTray1->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
     jvTray1->setToolTip(AppTitle);
@@ -160,12 +146,7 @@ void TfrmPrincipalA::FormCreate() {
     SeedCep();
     if (!FRegisters) FRegisters = std::make_unique<Registers>(Folders());
 
-    if (!FSMTPScreen) {
-        auto* smtp = new TfrmSMTPConfig(*FSmtp);
-        FSMTPScreen = Docked(QStringLiteral("SMTP Config"),
-                             QStringLiteral("Configuração de emails"), smtp, DockPanelWorks);
-        FSMTPScreen->hide();
-    }
+    FPanel.MakeSmtpScreen(*FSmtp);
     ApplyMailLimits();
 
     FRegisters->startCalendar(FAppConfig->maxMailDia(), FAppConfig->maxMailHora(),
@@ -253,44 +234,7 @@ void TfrmPrincipalA::dockControlPanel() {
     FCPanel = QStringLiteral("Painel de Controle");
     FCPanelDesc = QStringLiteral("Sessão de configuração");
     AddSession(FCPanel, FCPanelDesc, -1);
-    const auto add = [this](const QString& aCaption, const QString& aHint, QWidget* aScreen,
-                            bool aMinimized) {
-        DockInto(aScreen, DockPanelWorks);
-        aScreen->setWindowState(Qt::WindowNoState);
-        aScreen->show();
-        AddSessionButton(FCPanel, aCaption, aHint, aScreen, popupOpenedWindows, false, aMinimized);
-    };
-    if (!FAlertScreen)
-        FAlertScreen = Docked(QStringLiteral("Alertas"), QStringLiteral("Configuração de alertas"),
-                              new TfrmAlertConfig(*FAlerts), DockPanelWorks);
-    add(QStringLiteral("Alertas"), QStringLiteral("Configuração de alertas"), FAlertScreen, true);
-    if (!FConexaoScreen)
-        FConexaoScreen = Docked(QStringLiteral("Conexão"), QStringLiteral("Configuração Conexão"),
-                                FConexao, DockPanelWorks);
-    add(QStringLiteral("Conexão"), QStringLiteral("Configuração Conexão"), FConexaoScreen, true);
-    if (!FSMTPScreen) {
-        FSmtp->Inicializar(Folders().AppFolder);
-        FSMTPScreen =
-            Docked(QStringLiteral("SMTP Config"), QStringLiteral("Configuração de emails"),
-                   new TfrmSMTPConfig(*FSmtp), DockPanelWorks);
-    }
-    add(QStringLiteral("SMTP Config"), QStringLiteral("Configuração de emails"), FSMTPScreen, true);
-    if (!FSobre) FSobre = new TfrmSobreA(DockPanelWorks);
-    add(QStringLiteral("Sobre"), QStringLiteral("Sobre o aplicativo"), FSobre, true);
-    if (!FNotes)
-        FNotes = new TformStandIn(
-            QStringLiteral("Anotações"),
-            QStringLiteral("As anotações e a lista de afazeres chegam em uma próxima versão."),
-            DockPanelWorks);
-    add(QStringLiteral("Anotações"), QStringLiteral("Anotações e lista de afazeres"), FNotes, true);
-    if (!FSugestoes)
-        FSugestoes = new TformStandIn(
-            QStringLiteral("Sugestões"),
-            QStringLiteral("O envio de sugestões e críticas chega em uma próxima versão."),
-            DockPanelWorks);
-    add(QStringLiteral("Sugestões"), QStringLiteral("Sugestões e criticas"), FSugestoes, false);
-    add(QStringLiteral("App config"), QStringLiteral("Configurações específicas do app"),
-        FAppConfig, false);
+    FPanel.Open(FCPanel, *FAlerts, FConexao, *FSmtp, FAppConfig);
 }
 
 void TfrmPrincipalA::OpenPessoas() {
@@ -542,22 +486,22 @@ void TfrmPrincipalA::ShutDown() {
         CloseLine(splash, QStringLiteral("Fechou Pessoas"));
         delete FLeftBar.data();
         CloseLine(splash, QStringLiteral("Fechou LeftBarA"));
-        delete FAlertScreen.data();
+        delete FPanel.FAlertScreen.data();
         delete FAlerts.data();
         CloseLine(splash, QStringLiteral("Fechou Alert"));
         CloseLine(splash, QStringLiteral("Fechou Crash"));
-        delete FSMTPScreen.data();
+        delete FPanel.FSMTPScreen.data();
         CloseLine(splash, QStringLiteral("Fechou smtpConfig"));
-        delete FSobre.data();
+        delete FPanel.FSobre.data();
         CloseLine(splash, QStringLiteral("Fechou SobreA"));
-        delete FNotes.data();
+        delete FPanel.FNotes.data();
         CloseLine(splash, QStringLiteral("Fechou NotesA"));
-        delete FSugestoes.data();
+        delete FPanel.FSugestoes.data();
         CloseLine(splash, QStringLiteral("Fechou SugestoesA"));
         delete FAppConfig.data();
         CloseLine(splash, QStringLiteral("Fechou AppConfig"));
         if (FConnectivity) FConnectivity->stop();
-        delete FConexaoScreen.data();
+        delete FPanel.FConexaoScreen.data();
         delete FConexao.data();
         delete FConnectivity.data();
         CloseLine(splash, QStringLiteral("Fechou INetConnection"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppSettingsScreen.h"
+#include "ControlPanel.h"
 #include "LoansScreen.h"
 #include "MainWindow.h"
 #include "WizardFlow.h"
@@ -101,7 +102,7 @@ class TfrmPrincipalA : public TfrmPrincipal {
     bool FSessionEnding = false;  // the session or a signal is ending the program
     bool FShutDown = false;       // the ordered shutdown ran
     QPointer<TfrmAppConfig> FAppConfig;
-    QPointer<QWidget> FSMTPScreen, FAlertScreen, FConexaoScreen, FSobre, FNotes, FSugestoes;
+    ControlPanel FPanel;
     QPointer<QWidget> FDashboard;
     QPointer<TfrmPessoas> FPessoasScreen;
     QPointer<TfrmEmprestimos> FEmprestimosScreen;
