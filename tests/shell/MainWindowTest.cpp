@@ -46,63 +46,95 @@ TWinSession* Session(TfrmPrincipal& w, const QString& aName) {
 }
 }  // namespace
 
-TEST(MainWindow, FirstStartOnACleanMachineCreatesEverythingAndLocksForTheWizard) {
+namespace {
+// The program started on a clean machine, its wizard up.
+struct FirstStart {
+    FirstStart() { w.FormCreate(); }
+    int crashed() const {
+        return QSettings(m.app("Crash.ini"), QSettings::IniFormat).value("Crash/Crashed").toInt();
+    }
+    Machine m;
+    TfrmPrincipalA w{m.options()};
+};
+}  // namespace
+
+TEST(MainWindow, FirstStartCreatesTheFoldersAndRaisesTheCrashFlag) {
+    FirstStart s;
+    const QString docs = s.m.dir.filePath("docs");
+    for (const QString& folder :
+         {docs + "/Tervia/Apps/Quillo Algo", docs + "/Tervia/Quillo Algo",
+          docs + "/Tervia/Quillo Algo/Mess", docs + "/Tervia/Quillo Algo/Email",
+          docs + "/Tervia/Quillo Algo/FControle", docs + "/Tervia/Quillo Algo/Fotos",
+          docs + "/Tervia/Data Manager/cep", s.m.dir.filePath("pub/Tervia"),
+          s.m.dir.filePath("pub/Tervia/Data Manager/cep"),
+          s.m.dir.filePath("common/Tervia/locales")})
+        EXPECT_TRUE(QDir(folder).exists()) << folder.toStdString();
+    QSettings crash(s.m.app("Crash.ini"), QSettings::IniFormat);
+    EXPECT_EQ(crash.value("Crash/First").toInt(), 1);
+    EXPECT_EQ(crash.value("Crash/Crashed").toInt(), 1);
+    EXPECT_FALSE(CrashReportShown);
+    EXPECT_EQ(s.w.windowTitle(), "Tervia System BR - Quillo Algo");
+    // The postal-code seed came from beside the program.
+    EXPECT_TRUE(QFile::exists(s.m.dir.filePath("pub/Tervia/Data Manager/cep/ac.cep")));
+    s.w.PrepareClose("Can");
+}
+
+TEST(MainWindow, FirstStartLocksTheWindowUntilTheWizardIsFinished) {
+    FirstStart s;
+    // No user store yet: locked, with the wizard up.
+    EXPECT_TRUE(s.w.p_Locked());
+    ASSERT_NE(s.w.wizardWindow(), nullptr);
+    EXPECT_FALSE(s.w.centralWidget()->isEnabled());
+    s.w.WizardFinish();
+    EXPECT_FALSE(s.w.p_Locked());
+    EXPECT_TRUE(s.w.centralWidget()->isEnabled());
+    s.w.PrepareClose("Can");
+}
+
+TEST(MainWindow, TheSessionPrincipalStartsWithTheDashboardThatCannotClose) {
+    FirstStart s;
+    TWinSession* principal = Session(s.w, "Principal");
+    ASSERT_NE(principal, nullptr);
+    ASSERT_EQ(principal->buttons().size(), 1u);
+    EXPECT_EQ(principal->buttons()[0]->p_Name(), "Apresentação");
+    EXPECT_FALSE(principal->buttons()[0]->iCanClose());
+    s.w.PrepareClose("Can");
+}
+
+TEST(MainWindow, TheControlPanelOpenedTwiceHasOneSessionWithOneButtonPerScreen) {
+    FirstStart s;
+    s.w.WizardFinish();
+    s.w.dockControlPanel();
+    s.w.dockControlPanel();
+    TWinSession* panel = Session(s.w, "Painel de Controle");
+    ASSERT_NE(panel, nullptr);
+    QStringList captions;
+    for (const auto& b : panel->buttons()) captions << b->p_Name();
+    EXPECT_EQ(captions, (QStringList{"Alertas", "Conexão", "SMTP Config", "Sobre", "Anotações",
+                                     "Sugestões", "App config"}));
+    EXPECT_EQ(s.w.sessionManager()->sessions().size(), 2u);
+    s.w.PrepareClose("Can");
+}
+
+TEST(MainWindow, TheCloseBoxHidesTheWindowAndTheProgramGoesOn) {
+    FirstStart s;
+    s.w.WizardFinish();
+    s.w.show();
+    s.w.close();
+    EXPECT_EQ(s.w.p_CanClose(), "No");
+    EXPECT_FALSE(s.w.p_Closed());
+    EXPECT_EQ(s.crashed(), 1);
+    s.w.PrepareClose("Can");
+}
+
+TEST(MainWindow, FecharESairEndsInOrderAndLowersTheCrashFlag) {
     Machine m;
     {
         TfrmPrincipalA w(m.options());
         w.FormCreate();
-        const QString docs = m.dir.filePath("docs");
-        for (const QString& folder :
-             {docs + "/Tervia/Apps/Quillo Algo", docs + "/Tervia/Quillo Algo",
-              docs + "/Tervia/Quillo Algo/Mess", docs + "/Tervia/Quillo Algo/Email",
-              docs + "/Tervia/Quillo Algo/FControle", docs + "/Tervia/Quillo Algo/Fotos",
-              docs + "/Tervia/Data Manager/cep", m.dir.filePath("pub/Tervia"),
-              m.dir.filePath("pub/Tervia/Data Manager/cep"),
-              m.dir.filePath("common/Tervia/locales")})
-            EXPECT_TRUE(QDir(folder).exists()) << folder.toStdString();
-        QSettings crash(m.app("Crash.ini"), QSettings::IniFormat);
-        EXPECT_EQ(crash.value("Crash/First").toInt(), 1);
-        EXPECT_EQ(crash.value("Crash/Crashed").toInt(), 1);
-        EXPECT_FALSE(CrashReportShown);
-        EXPECT_EQ(w.windowTitle(), "Tervia System BR - Quillo Algo");
-
-        // No user store yet: locked, with the wizard's stand-in up.
-        EXPECT_TRUE(w.p_Locked());
-        ASSERT_NE(w.wizardWindow(), nullptr);
-        EXPECT_FALSE(w.centralWidget()->isEnabled());
-        // The postal-code seed came from beside the program.
-        EXPECT_TRUE(QFile::exists(m.dir.filePath("pub/Tervia/Data Manager/cep/ac.cep")));
-
-        TWinSession* principal = Session(w, "Principal");
-        ASSERT_NE(principal, nullptr);
-        ASSERT_EQ(principal->buttons().size(), 1u);
-        EXPECT_EQ(principal->buttons()[0]->p_Name(), "Apresentação");
-        EXPECT_FALSE(principal->buttons()[0]->iCanClose());
-
         w.WizardFinish();
-        EXPECT_FALSE(w.p_Locked());
-        EXPECT_TRUE(w.centralWidget()->isEnabled());
-
-        // The control panel, twice: one session, one button per screen.
         w.dockControlPanel();
-        w.dockControlPanel();
-        TWinSession* panel = Session(w, "Painel de Controle");
-        ASSERT_NE(panel, nullptr);
-        QStringList captions;
-        for (const auto& b : panel->buttons()) captions << b->p_Name();
-        EXPECT_EQ(captions, (QStringList{"Alertas", "Conexão", "SMTP Config", "Sobre", "Anotações",
-                                         "Sugestões", "App config"}));
-        EXPECT_EQ(w.sessionManager()->sessions().size(), 2u);
-
-        // The close box hides the window; the program goes on.
         w.show();
-        w.close();
-        EXPECT_EQ(w.p_CanClose(), "No");
-        EXPECT_FALSE(w.p_Closed());
-        EXPECT_EQ(
-            QSettings(m.app("Crash.ini"), QSettings::IniFormat).value("Crash/Crashed").toInt(), 1);
-
-        // "Fechar e Sair" ends in order.
         w.actTrayFecharSair->trigger();
         EXPECT_TRUE(w.p_Closed());
         EXPECT_EQ(w.closeLines().first(), "Finalizando..");
@@ -116,15 +148,23 @@ TEST(MainWindow, FirstStartOnACleanMachineCreatesEverythingAndLocksForTheWizard)
     EXPECT_TRUE(QFile::exists(m.app("BasicConfig.ini")));
 }
 
-TEST(MainWindow, GeometryIsClampedAndAMaximisedSessionKeepsTheStoredOne) {
+namespace {
+void StorePlace(const Machine& m, int aWidth, int aHeight, int aTop, int aLeft) {
+    TIniManager princ(m.app(), "AppPrinc", ".iniEx");
+    for (auto [key, value] :
+         {std::pair{"Width", aWidth}, {"Height", aHeight}, {"Top", aTop}, {"Left", aLeft}})
+        princ.WriteKey("Principal", key, value, ktInt, "None");
+    ASSERT_TRUE(princ.Save("Form principal INI"));
+}
+QString StoredKey(const Machine& m, const char* aKey) {
+    TIniManager stored(m.app(), "AppPrinc", ".iniEx");
+    return stored.ReadKey("Principal", aKey, "None", "0", ktString)->p_Value().toString();
+}
+}  // namespace
+
+TEST(MainWindow, AStoredPlaceIsRaisedToTheMinimumsAndTheLastPlaceIsStoredAtExit) {
     Machine m;
-    {
-        TIniManager princ(m.app(), "AppPrinc", ".iniEx");
-        for (auto [key, value] :
-             {std::pair{"Width", 800}, {"Height", 600}, {"Top", -20}, {"Left", 30}})
-            princ.WriteKey("Principal", key, value, ktInt, "None");
-        ASSERT_TRUE(princ.Save("Form principal INI"));
-    }
+    StorePlace(m, 800, 600, -20, 30);
     {
         TfrmPrincipalA w(m.options());
         w.FormCreate();
@@ -134,10 +174,13 @@ TEST(MainWindow, GeometryIsClampedAndAMaximisedSessionKeepsTheStoredOne) {
         w.resize(1000, 760);
         w.actFecharSair->trigger();
     }
-    TIniManager stored(m.app(), "AppPrinc", ".iniEx");
-    EXPECT_EQ(stored.ReadKey("Principal", "Width", "None", "0", ktString)->p_Value().toString(),
-              "1000");
-    EXPECT_EQ(stored.ReadKey("Principal", "Top", "None", "0", ktString)->p_Value().toString(), "0");
+    EXPECT_EQ(StoredKey(m, "Width"), "1000");
+    EXPECT_EQ(StoredKey(m, "Top"), "0");
+}
+
+TEST(MainWindow, AMaximisedSessionKeepsTheStoredPlace) {
+    Machine m;
+    StorePlace(m, 1000, 760, 0, 30);
     {
         TfrmPrincipalA w(m.options());
         w.FormCreate();
@@ -147,9 +190,7 @@ TEST(MainWindow, GeometryIsClampedAndAMaximisedSessionKeepsTheStoredOne) {
         EXPECT_TRUE(w.p_Maximized());
         w.actFecharSair->trigger();
     }
-    TIniManager after(m.app(), "AppPrinc", ".iniEx");
-    EXPECT_EQ(after.ReadKey("Principal", "Width", "None", "0", ktString)->p_Value().toString(),
-              "1000");
+    EXPECT_EQ(StoredKey(m, "Width"), "1000");
 }
 
 TEST(MainWindow, HiddenSessionsMenuIsOfferedOnlyWhileASessionIsHidden) {
