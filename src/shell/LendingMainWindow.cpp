@@ -30,6 +30,7 @@
 #include "SmtpSettings.h"
 #include "SmtpSettingsWindow.h"
 #include "Splash.h"
+#include "ThingsScreen.h"
 #include "WindowSessions.h"
 #include "WindowUtil.h"
 
@@ -163,6 +164,11 @@ void TfrmPrincipalA::FormCreate() {
     auto* screens = new QHBoxLayout;
     screens->setObjectName(QStringLiteral("lytTelas"));
     screens->addStretch(1);
+    auto* btnCoisas = new QPushButton(QStringLiteral("Coisas"), dashboard->body());
+    btnCoisas->setObjectName(QStringLiteral("btnCoisas"));
+    btnCoisas->setToolTip(QStringLiteral("Controle de coisas"));
+    connect(btnCoisas, &QPushButton::clicked, this, &TfrmPrincipalA::OpenCoisas);
+    screens->addWidget(btnCoisas);
     auto* btnPessoas = new QPushButton(QStringLiteral("Pessoas"), dashboard->body());
     btnPessoas->setObjectName(QStringLiteral("btnPessoas"));
     btnPessoas->setToolTip(QStringLiteral("Controle de pessoas"));
@@ -277,6 +283,13 @@ void TfrmPrincipalA::OpenEmprestimos() {
                                                  FSmtp.get(), DockPanelWorks);
         DockInto(FEmprestimosScreen.data(), DockPanelWorks);
         FEmprestimosScreen->hooks().openPeople = [this] { OpenPessoas(); };
+        // The things screen opened from here registers a thing and comes back.
+        FEmprestimosScreen->hooks().openThings = [this] {
+            OpenCoisas();
+            if (!FCoisasScreen) return;
+            FCoisasScreen->set_p_VoltarParaEmprestimo(true, [this] { OpenEmprestimos(); });
+            FCoisasScreen->ShowCadastro();
+        };
     } else {
         // Another user may have signed in, and the other screens may have changed the lists.
         FEmprestimosScreen->FormShow();
@@ -287,6 +300,26 @@ void TfrmPrincipalA::OpenEmprestimos() {
                      QStringLiteral("Controle de empréstimos"), FEmprestimosScreen.data(),
                      popupOpenedWindows, false, false);
     FEmprestimosScreen->raise();
+}
+
+void TfrmPrincipalA::OpenCoisas() {
+    if (!SignedIn) {
+        Questions::Inform(this, AppTitle,
+                          QStringLiteral("Entre com o seu usuário no painel \"Login\", à "
+                                         "esquerda, para registrar e procurar suas coisas."));
+        if (auto& dock = FSignIn->users().dock) dock(QStringLiteral("Login"), QString());
+        return;
+    }
+    if (!FCoisasScreen) {
+        FCoisasScreen = new TfrmCoisas(*FRegisters, DockPanelWorks);
+        DockInto(FCoisasScreen.data(), DockPanelWorks);
+    }
+    WindowOpenedMessage(99);
+    FCoisasScreen->show();
+    AddSessionButton(kPrincipalSession, QStringLiteral("Coisas"),
+                     QStringLiteral("Controle de coisas"), FCoisasScreen.data(), popupOpenedWindows,
+                     false, false);
+    FCoisasScreen->raise();
 }
 
 void TfrmPrincipalA::LockApp(bool aLock) {
@@ -507,6 +540,7 @@ void TfrmPrincipalA::ShutDown() {
         CloseLine(splash, QStringLiteral("Fechou INetConnection"));
         try {
             delete FEmprestimosScreen.data();
+            delete FCoisasScreen.data();
             CloseLine(splash, QStringLiteral("Fechou frmCoisas"));
             // Last, once no screen is left to use them.
             FRegisters.reset();

@@ -10,6 +10,7 @@ class QSystemTrayIcon;
 class Registers;
 class TformBasic;
 class TfrmAppConfig;
+class TfrmCoisas;
 class TfrmLeftBarA;
 class SignInHub;
 class TfrmPessoas;
@@ -25,6 +26,9 @@ class TfrmPrincipalA : public TfrmPrincipal {
     // The main start-up sequence (runs the base one first).
     void FormCreate() override;
     void dockControlPanel() override;
+    // The dashboard's "Coisas" button: the things screen, created and docked the first time,
+    // with its button in the session "Principal". Nobody signed in: a word on signing in.
+    void OpenCoisas();
     // The dashboard's "Pessoas" button: the people screen, created and docked the first
     // time, with its button in the session "Principal". Nobody signed in: a word on signing
     // in.
@@ -108,6 +112,7 @@ class TfrmPrincipalA : public TfrmPrincipal {
     QPointer<TfrmEmprestimos> FEmprestimosScreen;
     std::unique_ptr<WizardFlow> FWizardFlow;
     SignInHub* FSignIn;
+    QPointer<TfrmCoisas> FCoisasScreen;
     std::function<bool(const QString&)> FAskStartPassword;
     std::unique_ptr<Registers> FRegisters;
     QStringList FCloseLines;
