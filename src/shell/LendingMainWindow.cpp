@@ -8,6 +8,7 @@
 #include "BaseScreen.h"
 #include "BasicSettingsScreen.h"
 #include "Clock.h"
+#include "CloseProgress.h"
 #include "ConnectionWindow.h"
 #include "Connectivity.h"
 #include "DockArea.h"
@@ -29,7 +30,6 @@
 #include "SignInState.h"
 #include "SmtpSettings.h"
 #include "SmtpSettingsWindow.h"
-#include "Splash.h"
 #include "ThingsScreen.h"
 #include "WindowSessions.h"
 #include "WindowUtil.h"
@@ -440,42 +440,18 @@ void TfrmPrincipalA::EndBeforeQuit() {
     close();
 }
 
-TformSplash* TfrmPrincipalA::CloseSplash() {
-    FCloseLines.clear();
-    if (!FOptions.ShowSplash) return nullptr;
-    auto* splash = new TfrmSplashClose();
-    splash->ShowProgress(true);
-    splash->ShowInfo(true);
-    splash->ShowIcon(true);
-    splash->ShowWelcome(false);
-    splash->SplashMemo->clear();
-    splash->IncProgress(10);
-    splash->show();
-    splash->Repaint();
-    return splash;
-}
-
-void TfrmPrincipalA::CloseLine(TformSplash* aSplash, const QString& aLine) {
-    FCloseLines << aLine;
-    if (!aSplash) return;
-    aSplash->AddInfo(aLine);
-    aSplash->Repaint();
-}
-
 void TfrmPrincipalA::PrepareClose(const QString& aMode) {
     if (FClosed) return;
-    TformSplash* splash = CloseSplash();
-    try {
-        CloseLine(splash, QStringLiteral("Parando serviços"));
-        if (splash) splash->IncProgress(30);
-        if (splash) splash->IncProgress(60);
+    {
+        TCloseProgress progress(FOptions.ShowSplash, FCloseLines);
+        progress.Line(QStringLiteral("Parando serviços"));
+        progress.Progress(30);
+        progress.Progress(60);
         // This may run inside one of the wizard's own button handlers.
         if (FWizardFlow) FWizardFlow->Discard();
-        if (splash) splash->IncProgress(80);
-        CloseLine(splash, QStringLiteral("Finalizando..."));
-    } catch (...) {
+        progress.Progress(80);
+        progress.Line(QStringLiteral("Finalizando..."));
     }
-    delete splash;
     FClosed = true;
     FCanClose = aMode;
     if (aMode == kCan)
@@ -509,42 +485,42 @@ void TfrmPrincipalA::closeEvent(QCloseEvent* aEvent) {
 }
 
 void TfrmPrincipalA::ShutDown() {
-    TformSplash* splash = CloseSplash();
-    if (splash) splash->ChangeWorkInfo(QStringLiteral("Finalizando.."));
-    CloseLine(splash, QStringLiteral("Finalizando.."));
+    TCloseProgress progress(FOptions.ShowSplash, FCloseLines);
+    progress.Work(QStringLiteral("Finalizando.."));
+    progress.Line(QStringLiteral("Finalizando.."));
     try {
         delete FDashboard.data();
-        CloseLine(splash, QStringLiteral("Fechou ApresentaA"));
+        progress.Line(QStringLiteral("Fechou ApresentaA"));
         delete FPessoasScreen.data();
-        CloseLine(splash, QStringLiteral("Fechou Pessoas"));
+        progress.Line(QStringLiteral("Fechou Pessoas"));
         delete FLeftBar.data();
-        CloseLine(splash, QStringLiteral("Fechou LeftBarA"));
+        progress.Line(QStringLiteral("Fechou LeftBarA"));
         delete FPanel.FAlertScreen.data();
         delete FAlerts.data();
-        CloseLine(splash, QStringLiteral("Fechou Alert"));
-        CloseLine(splash, QStringLiteral("Fechou Crash"));
+        progress.Line(QStringLiteral("Fechou Alert"));
+        progress.Line(QStringLiteral("Fechou Crash"));
         delete FPanel.FSMTPScreen.data();
-        CloseLine(splash, QStringLiteral("Fechou smtpConfig"));
+        progress.Line(QStringLiteral("Fechou smtpConfig"));
         delete FPanel.FSobre.data();
-        CloseLine(splash, QStringLiteral("Fechou SobreA"));
+        progress.Line(QStringLiteral("Fechou SobreA"));
         delete FPanel.FNotes.data();
-        CloseLine(splash, QStringLiteral("Fechou NotesA"));
+        progress.Line(QStringLiteral("Fechou NotesA"));
         delete FPanel.FSugestoes.data();
-        CloseLine(splash, QStringLiteral("Fechou SugestoesA"));
+        progress.Line(QStringLiteral("Fechou SugestoesA"));
         delete FAppConfig.data();
-        CloseLine(splash, QStringLiteral("Fechou AppConfig"));
+        progress.Line(QStringLiteral("Fechou AppConfig"));
         if (FConnectivity) FConnectivity->stop();
         delete FPanel.FConexaoScreen.data();
         delete FConexao.data();
         delete FConnectivity.data();
-        CloseLine(splash, QStringLiteral("Fechou INetConnection"));
+        progress.Line(QStringLiteral("Fechou INetConnection"));
         try {
             delete FEmprestimosScreen.data();
             delete FCoisasScreen.data();
-            CloseLine(splash, QStringLiteral("Fechou frmCoisas"));
+            progress.Line(QStringLiteral("Fechou frmCoisas"));
             // Last, once no screen is left to use them.
             FRegisters.reset();
-            CloseLine(splash, QStringLiteral("Fechou frmBonus"));
+            progress.Line(QStringLiteral("Fechou frmBonus"));
         } catch (const std::exception& e) {
             Questions::Inform(this, AppTitle, QString::fromLocal8Bit(e.what()),
                               QMessageBox::Warning);
@@ -552,6 +528,5 @@ void TfrmPrincipalA::ShutDown() {
     } catch (const std::exception& e) {
         Questions::Inform(this, AppTitle, QString::fromLocal8Bit(e.what()), QMessageBox::Warning);
     }
-    delete splash;
     if (jvTray1) jvTray1->hide();
 }

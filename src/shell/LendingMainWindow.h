@@ -94,8 +94,6 @@ class TfrmPrincipalA : public TfrmPrincipal {
     void WizardEnded(bool aCancelled);
     void ApplyMailLimits();
     void ShutDown();
-    TformSplash* CloseSplash();
-    void CloseLine(TformSplash* aSplash, const QString& aLine);
 
     QSystemTrayIcon* jvTray1 = nullptr;
     QString FUserPass;
