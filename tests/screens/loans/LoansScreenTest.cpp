@@ -16,9 +16,11 @@
 #include "TestSupport.h"
 #include "Things.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -489,4 +491,37 @@ TEST_F(LoansScreen, EnviarAgoraMailsTheFilledReminderAndMarksTodayWithinTheDaily
     ASSERT_GE(stored.CobrancaFind(QStringLiteral("10/03/2015")), 0);
     EXPECT_TRUE(stored.p_CobrancaAtu()->p_EmailEnviado());
     Mail() = saved;
+}
+
+TEST_F(LoansScreen, KeyboardSavesStartsAnewAndEditsAndEveryInputHasAName) {
+    ScopedClock clock(at("10/03/2015 10:00:00"));
+    open();
+    screen->show();
+    QApplication::setActiveWindow(screen.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    screen->ShowPage(QStringLiteral("Cadastro"));
+    choosePerson(QStringLiteral("ana"));
+    chooseThing(QStringLiteral("Livro"));
+    screen->spnDias->setFocus();
+    QTest::keyClick(screen->spnDias, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(loans->p_Count(), 1);
+    choosePerson(QStringLiteral("beto"));
+    QTest::keyClick(screen->mmoTexto, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(screen->cbbPessoas->currentIndex(), -1);
+    screen->ShowPage(QStringLiteral("Pesquisa"));
+    screen->grdPesquisa->setFocus();
+    screen->grdPesquisa->setCurrentCell(0, 1);
+    QTest::keyClick(screen->grdPesquisa, Qt::Key_Return);
+    EXPECT_EQ(screen->p_EditMode(), modeEdit);
+    EXPECT_EQ(screen->edtID->text(), loans->p_Emprestimos()[0]->p_ID());
+    for (QWidget* input : screen->findChildren<QWidget*>()) {
+        if (!qobject_cast<QLineEdit*>(input) && !qobject_cast<QComboBox*>(input) &&
+            !qobject_cast<QAbstractSpinBox*>(input) && !qobject_cast<QPlainTextEdit*>(input) &&
+            !qobject_cast<QListWidget*>(input))
+            continue;
+        if (qobject_cast<QLineEdit*>(input) && qobject_cast<QAbstractSpinBox*>(input->parent()))
+            continue;  // the spin box's own editor
+        if (qobject_cast<QLineEdit*>(input) && qobject_cast<QComboBox*>(input->parent())) continue;
+        EXPECT_FALSE(input->accessibleName().isEmpty()) << input->metaObject()->className();
+    }
 }
