@@ -1,5 +1,4 @@
-// The users' side of the main window: the user store's notifications, the sign-in screens of the
-// left bar and the messages of the family's other programs.
+// The users' side of the main window: sign-in screens, store notifications, other programs.
 #pragma once
 
 #include "SignInContext.h"
