@@ -201,6 +201,9 @@ std::optional<QTime> TOverdueService::slotToday(TEmprestimo& aLoan, const QTime&
         if (FCalendar.horaAdd(today, quillo::LongTimeText(t), id) < 0) continue;
         FCalendar.save();
         FCatchUpSlots.insert(id, t);
+        // The tick runs passes around the times of its schedule: this one too.
+        FSchedule.ThreadTimeAdd(quillo::LongTimeText(t));
+        Q_EMIT scheduleChanged(FSchedule.p_ThreadTime());
         return t;
     }
     ExceptionHandler().set_iLogString(

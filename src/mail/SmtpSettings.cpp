@@ -185,6 +185,7 @@ void TSMTPConfig::Aceitar() {
     if (!ApplySettings()) return;
     IniWrite();
     FStatus = QStringLiteral("Gravado com sucesso.");
+    Q_EMIT settingsAccepted();
 }
 
 void TSMTPConfig::Aceitar(const Fields& aFields) {

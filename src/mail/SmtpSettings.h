@@ -104,12 +104,22 @@ class TSMTPConfig : public QObject {
     bool StartFeedBack(const QString& aAssunto, const QStringList& aMessage, const QString& aFrom,
                        int aPrioridade, bool aConfirm);
 
+    // The mail SendMail would send, for a sender that sends it itself (on a worker).
+    TMailMessage ComposeSendMail(const QString& aAssunto, const QStringList& aMessage,
+                                 const QString& aFrom, const QString& aTo, const QString& aCC,
+                                 const QString& aCCO, int aPrioridade, bool aConfirm,
+                                 const QStringList* aAnexoUsr) const {
+        return sendMailMessage(aAssunto, aMessage, aFrom, aTo, aCC, aCCO, aPrioridade, aConfirm,
+                               aAnexoUsr);
+    }
     // The hourly and daily mail limits of a preset index.
     static void MailLimits(int aPresetIndex, int& aPerHour, int& aPerDay);
 
   Q_SIGNALS:
     void mailSent(bool aOk, const QString& aError);
     void testFinished(bool aOk);
+    // The user accepted new settings (the automatic sending may try the account again).
+    void settingsAccepted();
 
   private:
     QString logoPath() const;

@@ -11,6 +11,7 @@
 #include "CloseProgress.h"
 #include "ConnectionWindow.h"
 #include "Connectivity.h"
+#include "DashboardScreen.h"
 #include "DockArea.h"
 #include "Exceptions.h"
 #include "Globals.h"
@@ -30,6 +31,7 @@
 #include "SignInState.h"
 #include "SmtpSettings.h"
 #include "SmtpSettingsWindow.h"
+#include "Splash.h"
 #include "ThingsScreen.h"
 #include "WindowSessions.h"
 #include "WindowUtil.h"
@@ -45,6 +47,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -153,34 +156,9 @@ void TfrmPrincipalA::FormCreate() {
     FRegisters->startCalendar(FAppConfig->maxMailDia(), FAppConfig->maxMailHora(),
                               quillo::ShortDateText(quillo::Today()));
 
-    auto* dashboard = new TformStandIn(
-        QStringLiteral("Apresentação"),
-        QStringLiteral("O painel de boas vindas, com os empréstimos e as cobranças, chega em uma "
-                       "próxima versão. "
-                       "As configurações estão no Painel de Controle, no menu acima."),
-        DockPanelWorks);
-    dashboard->setObjectName(QStringLiteral("frmApresenta"));
-    // The lending screens open from the dashboard's buttons.
-    auto* screens = new QHBoxLayout;
-    screens->setObjectName(QStringLiteral("lytTelas"));
-    screens->addStretch(1);
-    auto* btnCoisas = new QPushButton(QStringLiteral("Coisas"), dashboard->body());
-    btnCoisas->setObjectName(QStringLiteral("btnCoisas"));
-    btnCoisas->setToolTip(QStringLiteral("Controle de coisas"));
-    connect(btnCoisas, &QPushButton::clicked, this, &TfrmPrincipalA::OpenCoisas);
-    screens->addWidget(btnCoisas);
-    auto* btnPessoas = new QPushButton(QStringLiteral("Pessoas"), dashboard->body());
-    btnPessoas->setObjectName(QStringLiteral("btnPessoas"));
-    btnPessoas->setToolTip(QStringLiteral("Controle de pessoas"));
-    connect(btnPessoas, &QPushButton::clicked, this, &TfrmPrincipalA::OpenPessoas);
-    screens->addWidget(btnPessoas);
-    auto* btnEmprestimos = new QPushButton(QStringLiteral("Emprestimos"), dashboard->body());
-    btnEmprestimos->setObjectName(QStringLiteral("btnEmprestimos"));
-    btnEmprestimos->setToolTip(QStringLiteral("Controle de empréstimos"));
-    connect(btnEmprestimos, &QPushButton::clicked, this, &TfrmPrincipalA::OpenEmprestimos);
-    screens->addWidget(btnEmprestimos);
-    screens->addStretch(1);
-    dashboard->bodyLayout()->insertLayout(dashboard->bodyLayout()->count() - 1, screens);
+    auto* dashboard =
+        new TfrmApresentaA(*FRegisters, FSmtp.get(), f.AppFolder, f.ProgramFolder, DockPanelWorks);
+    WireDashboard(dashboard);
     FDashboard = dashboard;
     DockInto(dashboard, DockPanelWorks);
     dashboard->show();
@@ -188,6 +166,30 @@ void TfrmPrincipalA::FormCreate() {
     AddSessionButton(kPrincipalSession, QStringLiteral("Apresentação"),
                      QStringLiteral("Tela de Boas Vindas"), dashboard, popupOpenedWindows, false,
                      false);
+    {
+        std::unique_ptr<TformSplash> splash;
+        if (FOptions.ShowSplash) {
+            splash = std::make_unique<TformSplash>();
+            splash->ShowProgress(true);
+            splash->ShowInfo(true);
+            splash->ShowIcon(true);
+            splash->ShowWelcome(true);
+            splash->show();
+        }
+        TformSplash* s = splash.get();
+        dashboard->hooks().splashLine = [this, s](const QString& aLine) {
+            FStartLines << aLine;
+            if (!s) return;
+            s->AddInfo(aLine);
+            s->Repaint();
+        };
+        dashboard->hooks().splashProgress = [s](int aValue) {
+            if (s) s->SplashProgress->setValue(aValue);
+        };
+        dashboard->FormCreate(CrashReportShown);
+        dashboard->hooks().splashLine = {};
+        dashboard->hooks().splashProgress = {};
+    }
 
     const bool known = QFile::exists(f.UserStoreFolder + QStringLiteral("/UserInfo.iniEx")) &&
                        FUserInfo->GetUsersAppsA(AppTitle) >= 0;
@@ -283,6 +285,29 @@ void TfrmPrincipalA::OpenEmprestimos() {
                                                  FSmtp.get(), DockPanelWorks);
         DockInto(FEmprestimosScreen.data(), DockPanelWorks);
         FEmprestimosScreen->hooks().openPeople = [this] { OpenPessoas(); };
+        if (TfrmApresentaA* dashboard = FDashboard) {
+            auto& lh = FEmprestimosScreen->hooks();
+            lh.activity = [dashboard](const QString& aLine) {
+                dashboard->mmoAtividade->appendPlainText(aLine);
+            };
+            lh.threadTimeAdd = [dashboard](const QString& aTime) {
+                try {
+                    dashboard->ThreadTimeAdd(aTime);
+                } catch (const std::exception&) {
+                    // a loan without a valid send time has nothing to schedule
+                }
+            };
+            lh.startOverduePass = [dashboard] { dashboard->service().RunPass(SignedInLogin); };
+            lh.overdueTimer = [dashboard](bool aOn) {
+                if (aOn)
+                    dashboard->tmrAtrazados.start();
+                else
+                    dashboard->tmrAtrazados.stop();
+            };
+            lh.summaryClear = [dashboard] {
+                QTimer::singleShot(0, dashboard, &TfrmApresentaA::FillSummary);
+            };
+        }
         // The things screen opened from here registers a thing and comes back.
         FEmprestimosScreen->hooks().openThings = [this] {
             OpenCoisas();
@@ -489,6 +514,7 @@ void TfrmPrincipalA::ShutDown() {
     progress.Work(QStringLiteral("Finalizando.."));
     progress.Line(QStringLiteral("Finalizando.."));
     try {
+        if (FDashboard) FDashboard->Finish();
         delete FDashboard.data();
         progress.Line(QStringLiteral("Fechou ApresentaA"));
         delete FPessoasScreen.data();
@@ -529,4 +555,34 @@ void TfrmPrincipalA::ShutDown() {
         Questions::Inform(this, AppTitle, QString::fromLocal8Bit(e.what()), QMessageBox::Warning);
     }
     if (jvTray1) jvTray1->hide();
+}
+
+void TfrmPrincipalA::WireDashboard(TfrmApresentaA* aDashboard) {
+    auto& h = aDashboard->hooks();
+    h.openScreen = [this](const QString& aName) {
+        if (aName == QLatin1String("Coisas")) {
+            OpenCoisas();
+        } else if (aName == QLatin1String("Pessoas")) {
+            OpenPessoas();
+        } else {
+            OpenEmprestimos();
+            if (aName == QLatin1String("Cobranças") && FEmprestimosScreen)
+                FEmprestimosScreen->ShowPage(aName);
+        }
+    };
+    h.controlPanel = [this] {
+        dockControlPanel();
+        popupOpenedWindows->close();
+    };
+    h.exit = [this] { RequestExit(); };
+    h.notify = [this](const QString& aTitle, const QString& aText) {
+        if (trayAvailable() && jvTray1->isVisible())
+            jvTray1->showMessage(aTitle, aText, QSystemTrayIcon::Warning);
+        else if (FAlerts)
+            FAlerts->showAlert(aText, talInformation);
+    };
+    h.wizardVisible = [this] { return wizardWindow() && wizardWindow()->isVisible(); };
+    h.idleLimitSeconds = [this] {
+        return FAppConfig ? int(QTime(0, 0).secsTo(FAppConfig->tempoParaAtivacao())) : 15 * 60;
+    };
 }

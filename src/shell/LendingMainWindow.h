@@ -2,6 +2,7 @@
 
 #include "AppSettingsScreen.h"
 #include "ControlPanel.h"
+#include "DashboardScreen.h"
 #include "LoansScreen.h"
 #include "MainWindow.h"
 #include "WizardFlow.h"
@@ -75,11 +76,13 @@ class TfrmPrincipalA : public TfrmPrincipal {
     QSystemTrayIcon* tray() const { return jvTray1; }
     bool trayAvailable() const;
     TfrmAppConfig* appConfig() const { return FAppConfig; }
-    QWidget* dashboard() const { return FDashboard; }
+    TfrmApresentaA* dashboard() const { return FDashboard; }
     // The registers, from the start-up step that opens them to the end of the shutdown.
     Registers* registers() const { return FRegisters.get(); }
     // The lines the close splash showed at the last shutdown.
     const QStringList& closeLines() const { return FCloseLines; }
+    // The lines the dashboard's start-up showed on the splash.
+    const QStringList& startLines() const { return FStartLines; }
 
     QMenu* pmTray;
     QAction *actRestaurar, *actTrayFecharSair;
@@ -93,6 +96,7 @@ class TfrmPrincipalA : public TfrmPrincipal {
     void SeedCep();
     void WizardEnded(bool aCancelled);
     void ApplyMailLimits();
+    void WireDashboard(TfrmApresentaA* aDashboard);
     void ShutDown();
 
     QSystemTrayIcon* jvTray1 = nullptr;
@@ -105,7 +109,7 @@ class TfrmPrincipalA : public TfrmPrincipal {
     bool FShutDown = false;       // the ordered shutdown ran
     QPointer<TfrmAppConfig> FAppConfig;
     ControlPanel FPanel;
-    QPointer<QWidget> FDashboard;
+    QPointer<TfrmApresentaA> FDashboard;
     QPointer<TfrmPessoas> FPessoasScreen;
     QPointer<TfrmEmprestimos> FEmprestimosScreen;
     std::unique_ptr<WizardFlow> FWizardFlow;
@@ -114,4 +118,5 @@ class TfrmPrincipalA : public TfrmPrincipal {
     std::function<bool(const QString&)> FAskStartPassword;
     std::unique_ptr<Registers> FRegisters;
     QStringList FCloseLines;
+    QStringList FStartLines;
 };

@@ -1,0 +1,171 @@
+// The dashboard's controls and their commands.
+#include "DashboardScreen.h"
+
+#include "Identity.h"
+#include "Questions.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+QTableWidget* Grid(const QString& aName) {
+    auto* grid = new QTableWidget(0, 8);
+    grid->setObjectName(aName);
+    grid->setAccessibleName(aName);
+    grid->setHorizontalHeaderLabels(
+        {"CMD", "Quem", "Para quem", "O que", "Quando", "ID", "Status", "Para/De"});
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    return grid;
+}
+
+QPushButton* Button(const QString& aText, QLayout* aLayout) {
+    auto* b = new QPushButton(aText);
+    b->setObjectName(QStringLiteral("btn") + QString(aText).remove(u' '));
+    aLayout->addWidget(b);
+    return b;
+}
+}  // namespace
+
+void TfrmApresentaA::BuildForm() {
+    auto* row = new QHBoxLayout();
+    bodyLayout()->addLayout(row, 1);
+
+    pgcMain = new QTabWidget();
+    pgcMain->setObjectName(QStringLiteral("pgcMain"));
+    grdResumo = Grid(QStringLiteral("Resumo"));
+    pgcMain->addTab(grdResumo, QStringLiteral("Resumo"));
+    auto* lembretes = new QWidget();
+    auto* lv = new QVBoxLayout(lembretes);
+    lv->addWidget(new QLabel(
+        QStringLiteral("Os itens abaixo foram emprestados por tempo indeterminado.\n"
+                       "Estão listados aqui para conveniência de seu controle manual destes "
+                       "itens.")));
+    grdLembretes = Grid(QStringLiteral("Lembretes"));
+    lv->addWidget(grdLembretes, 1);
+    pgcMain->addTab(lembretes, QStringLiteral("Lembretes"));
+    mmoAtividade = new QPlainTextEdit();
+    mmoAtividade->setObjectName(QStringLiteral("mmoAtividade"));
+    mmoAtividade->setAccessibleName(QStringLiteral("Atividade"));
+    mmoAtividade->setReadOnly(true);
+    pgcMain->addTab(mmoAtividade, QStringLiteral("Atividade"));
+
+    auto* left = new QVBoxLayout();
+    left->addWidget(pgcMain, 3);
+    auto* falhas = new QGroupBox(QStringLiteral("Falhas de envio"));
+    auto* fv = new QVBoxLayout(falhas);
+    lblPausado = new QLabel(TOverdueService::PausedText());
+    lblPausado->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+    lblPausado->setVisible(false);
+    fv->addWidget(lblPausado);
+    btnRetomar = new QPushButton(QStringLiteral("Retomar envio automático"));
+    btnRetomar->setObjectName(QStringLiteral("btnRetomar"));
+    btnRetomar->setVisible(false);
+    fv->addWidget(btnRetomar);
+    lstFalhas = new QListWidget();
+    lstFalhas->setObjectName(QStringLiteral("lstFalhas"));
+    lstFalhas->setAccessibleName(QStringLiteral("Falhas de envio"));
+    fv->addWidget(lstFalhas);
+    left->addWidget(falhas, 1);
+    lblAtividade = new QLabel(LastActivity);
+    lblAtividade->setObjectName(QStringLiteral("lblAtividade"));
+    lblAtividade->setWordWrap(true);
+    left->addWidget(lblAtividade);
+    row->addLayout(left, 3);
+
+    auto* panel = new QVBoxLayout();
+    btnCoisas = Button(QStringLiteral("Coisas"), panel);
+    btnPessoas = Button(QStringLiteral("Pessoas"), panel);
+    btnEmprestimos = Button(QStringLiteral("Emprestimos"), panel);
+    btnPainel = Button(QStringLiteral("Painel de Controle"), panel);
+    btnBonus = Button(QStringLiteral("Bonus"), panel);
+    btnSair = Button(QStringLiteral("Sair"), panel);
+    auto* hint = new QLabel(QStringLiteral(
+        "Use CTRL + F10 para restaurar a janela à última posição registrada com sucesso"));
+    hint->setWordWrap(true);
+    panel->addWidget(hint);
+    lblVersao = new QLabel();
+    panel->addWidget(lblVersao);
+    lblUpdate = new QLabel(QStringLiteral("Verificação de atualização"));
+    panel->addWidget(lblUpdate);
+    lnkVerificar = new QPushButton(QStringLiteral("Verificar agora..."));
+    lnkVerificar->setFlat(true);
+    lnkVerificar->setEnabled(false);  // the update check is not part of this version
+    panel->addWidget(lnkVerificar);
+    chkUpdInicio =
+        new QCheckBox(QStringLiteral("Verificar informações de update na inicialização"));
+    chkMostrarDialogo = new QCheckBox(QStringLiteral("Mostrar diálogo"));
+    panel->addWidget(chkUpdInicio);
+    panel->addWidget(chkMostrarDialogo);
+    auto* lamps = new QHBoxLayout();
+    lblLampada = new QLabel(QStringLiteral("●"));
+    lblLampada->setAccessibleName(QStringLiteral("Verificação de cobranças"));
+    lblTimer = new QLabel(QStringLiteral("◆"));
+    lblTimer->setAccessibleName(QStringLiteral("Serviço de cobranças ativo"));
+    lblOcioso = new QLabel(QStringLiteral("Ocioso"));
+    lblOcioso->setEnabled(false);
+    lblUsuario = new QLabel(QStringLiteral("Logado"));
+    lblUsuario->setVisible(false);
+    lblSegundos = new QLabel(QStringLiteral("00:00:00"));
+    lblSegundos->setObjectName(QStringLiteral("lblSegundos"));
+    for (QLabel* l : {lblLampada, lblTimer, lblSegundos, lblOcioso, lblUsuario})
+        lamps->addWidget(l);
+    panel->addLayout(lamps);
+    panel->addWidget(new QLabel(QStringLiteral("Agenda de envios")));
+    lstAgenda = new QListWidget();
+    lstAgenda->setObjectName(QStringLiteral("lstAgenda"));
+    lstAgenda->setAccessibleName(QStringLiteral("Agenda de envios"));
+    panel->addWidget(lstAgenda, 1);
+    prgDevolucao = new QProgressBar();
+    prgDevolucao->setVisible(false);
+    panel->addWidget(prgDevolucao);
+    row->addLayout(panel, 1);
+
+    popGrade = new QMenu(this);
+    actDarBaixa = popGrade->addAction(QStringLiteral("Dar baixa (Devolvido)"));
+    popGrade->addSeparator();
+    actExcluir = popGrade->addAction(QStringLiteral("Excluir"));
+    actCobrar = popGrade->addAction(QStringLiteral("Cobrar (Manual)"));
+    for (QTableWidget* g : {grdResumo, grdLembretes})
+        connect(g, &QWidget::customContextMenuRequested, this,
+                [this, g](const QPoint& p) { popGrade->popup(g->viewport()->mapToGlobal(p)); });
+    connect(actDarBaixa, &QAction::triggered, this, &TfrmApresentaA::DarBaixa);
+    connect(actExcluir, &QAction::triggered, this, [this] {
+        Questions::Inform(this, AppTitle, QStringLiteral("Ainda não implementado"));
+    });
+    connect(actCobrar, &QAction::triggered, this,
+            [this] { OpenScreen(QStringLiteral("Cobranças")); });
+    connect(btnCoisas, &QPushButton::clicked, this,
+            [this] { OpenScreen(QStringLiteral("Coisas")); });
+    connect(btnPessoas, &QPushButton::clicked, this,
+            [this] { OpenScreen(QStringLiteral("Pessoas")); });
+    connect(btnEmprestimos, &QPushButton::clicked, this,
+            [this] { OpenScreen(QStringLiteral("Emprestimos")); });
+    connect(btnPainel, &QPushButton::clicked, this, [this] {
+        if (FHooks.controlPanel) FHooks.controlPanel();
+    });
+    connect(btnBonus, &QPushButton::clicked, this, [this] {
+        Questions::Inform(
+            this, AppTitle,
+            QStringLiteral("Este recurso está em desenvolvimento\nAguarde atualizações"));
+    });
+    connect(btnSair, &QPushButton::clicked, this, [this] {
+        if (FHooks.exit) FHooks.exit();
+    });
+    connect(btnRetomar, &QPushButton::clicked, this, [this] { FService->Resume(); });
+}

@@ -1,0 +1,360 @@
+#include "DashboardScreen.h"
+
+#include "Clock.h"
+#include "Exceptions.h"
+#include "Globals.h"
+#include "Identity.h"
+#include "IdleWatch.h"
+#include "Loans.h"
+#include "LocaleText.h"
+#include "MailQuotaCalendar.h"
+#include "Questions.h"
+#include "Registers.h"
+#include "SignInState.h"
+#include "SmtpSettings.h"
+#include "TextFile.h"
+#include "Things.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTableWidget>
+
+QString LastActivity = QStringLiteral("Sem mensagens...");
+
+namespace {
+const QStringList kColumns{"CMD",    "Quem", "Para quem", "O que",
+                           "Quando", "ID",   "Status",    "Para/De"};
+constexpr int kIdColumn = 5;
+
+QString Stamp() {
+    const QDateTime now = quillo::Now();
+    return quillo::ShortDateText(now.date()) + u' ' + quillo::LongTimeText(now.time());
+}
+
+int RowOf(QTableWidget* aGrid, const QString& aID) {
+    for (int r = 0; r < aGrid->rowCount(); ++r)
+        if (auto* item = aGrid->item(r, kIdColumn); item && item->text() == aID) return r;
+    return -1;
+}
+
+void AppendRow(QTableWidget* aGrid, const QStringList& aCells) {
+    const int row = aGrid->rowCount();
+    aGrid->insertRow(row);
+    for (int c = 0; c < aCells.size() && c < kColumns.size(); ++c)
+        aGrid->setItem(row, c, new QTableWidgetItem(aCells[c]));
+}
+}  // namespace
+
+TfrmApresentaA::TfrmApresentaA(Registers& aRegisters, TSMTPConfig* aSmtp, const QString& aAppFolder,
+                               const QString& aProgramFolder, QWidget* aParent)
+    : TformBasic(aParent), FRegisters(aRegisters), FSmtp(aSmtp), FAppFolder(aAppFolder) {
+    setObjectName(QStringLiteral("frmApresentaA"));
+    setWindowTitle(QStringLiteral("Apresentação"));
+    setTitleText(QStringLiteral("Tervia System BR - Apresentação do aplicativo"));
+    BuildForm();
+    FService = std::make_unique<TOverdueService>(aRegisters.emprestimos(), aRegisters.calendar());
+    if (FSmtp) {
+        FService->set_p_Transport([smtp = FSmtp]() -> std::optional<TSmtpTransport> {
+            if (!smtp || smtp->transport().host.trimmed().isEmpty()) return std::nullopt;
+            return smtp->transport();
+        });
+        FService->set_p_Composer([smtp = FSmtp](const QString& aSubject, const QStringList& aBody,
+                                                const QString& aFrom, const QString& aTo) {
+            return smtp->ComposeSendMail(aSubject, aBody, aFrom, aTo, QString(), QString(), 0, true,
+                                         nullptr);
+        });
+    }
+    connect(FService.get(), &TOverdueService::activity, this, &TfrmApresentaA::Activity);
+    connect(FService.get(), &TOverdueService::scheduleChanged, this,
+            [this](const QStringList& aTimes) {
+                lstAgenda->clear();
+                lstAgenda->addItems(aTimes);
+            });
+    connect(FService.get(), &TOverdueService::openEndedSeen, this, &TfrmApresentaA::AddReminderRow);
+    connect(FService.get(), &TOverdueService::sendFailed, this, &TfrmApresentaA::AddFailure);
+    connect(FService.get(), &TOverdueService::pausedChanged, this, [this](bool aPaused) {
+        lblPausado->setVisible(aPaused);
+        btnRetomar->setVisible(aPaused);
+        if (aPaused && FHooks.notify) FHooks.notify(AppTitle, TOverdueService::PausedText());
+    });
+    connect(FService.get(), &TOverdueService::passFinished, this,
+            [this](int, const QList<TSendFailure>& aFailed) {
+                if (aFailed.isEmpty() || !FHooks.notify) return;
+                // One notification for the whole pass, however many failed.
+                FHooks.notify(QStringLiteral("Falhas de envio"),
+                              QStringLiteral("%1 lembrete(s) não enviado(s): %2")
+                                  .arg(aFailed.size())
+                                  .arg(aFailed.first().reason));
+            });
+    connect(FService.get(), &TOverdueService::reminderSent, this, [this] { FillSummary(); });
+    if (FSmtp)
+        connect(FSmtp, &TSMTPConfig::settingsAccepted, FService.get(),
+                &TOverdueService::SettingsChanged);
+
+    // "Frases.txt" ships with the program's data.
+    const QString frases = aProgramFolder + QStringLiteral("/Frases.txt");
+    QStringList lines;
+    if (QFile::exists(frases) && quillo::ReadTextLines(frases, lines))
+        for (const QString& line : std::as_const(lines))
+            if (!line.trimmed().isEmpty()) FFrases << line;
+
+    tmrAtrazados.setInterval(30000);
+    tmrStartOnce.setInterval(5000);
+    tmrStartOnce.setSingleShot(true);
+    tmrIdle.setInterval(1000);
+    tmrDia.setInterval(1000);
+    connect(&tmrAtrazados, &QTimer::timeout, this, &TfrmApresentaA::OverdueTick);
+    connect(&tmrStartOnce, &QTimer::timeout, this, [this] {
+        if (Waiting() || Suspended) return;
+        FLampOn = !FLampOn;
+        lblLampada->setEnabled(FLampOn);
+        FService->RunPass(SignedIn ? SignedInLogin : QStringLiteral("None"));
+    });
+    connect(&tmrIdle, &QTimer::timeout, this, &TfrmApresentaA::IdleTick);
+    connect(&tmrDia, &QTimer::timeout, this, &TfrmApresentaA::DayTick);
+}
+
+TfrmApresentaA::~TfrmApresentaA() {
+    tmrAtrazados.stop();
+    tmrStartOnce.stop();
+    tmrIdle.stop();
+    tmrDia.stop();
+    if (FIniA) {
+        FIniA->setValue(QStringLiteral("Apresenta/CheckUpdOnCreate"), chkUpdInicio->isChecked());
+        FIniA->setValue(QStringLiteral("Apresenta/CheckUpdShowDlg"),
+                        chkMostrarDialogo->isChecked());
+        FIniA->sync();
+    }
+    FRegisters.emprestimos().set_p_onFindMines({});
+}
+
+bool TfrmApresentaA::Waiting() const {
+    return FHooks.wizardVisible && FHooks.wizardVisible();
+}
+
+void TfrmApresentaA::Activity(const QString& aText) {
+    LastActivity = aText;
+    lblAtividade->setText(aText);
+}
+
+QString TfrmApresentaA::Frase() const {
+    if (FFrases.isEmpty()) return QStringLiteral("Sem mensagens...");
+    return FFrases.at(int(QRandomGenerator::global()->bounded(qsizetype(FFrases.size()))));
+}
+
+void TfrmApresentaA::FormCreate(bool aCrashReported) {
+    const auto line = [this](const QString& aText) {
+        if (FHooks.splashLine) FHooks.splashLine(aText);
+    };
+    const auto progress = [this](int aValue) {
+        if (FHooks.splashProgress) FHooks.splashProgress(aValue);
+    };
+    FStarting = true;
+    line(QStringLiteral("Iniciando o aplicativo"));
+    FHoje = FOntem = quillo::Today();
+    lblVersao->setText(QStringLiteral("Versão ") + FileVersionText());
+    progress(10);
+    FSession = std::make_unique<quillo::TSessionControl>(FAppFolder);
+    FSession->FSessFim = quillo::Now();
+    FSession->SessionRead();
+    line(QStringLiteral("Sessão iniciada..."));
+    progress(15);
+    FIniA = std::make_unique<QSettings>(FAppFolder + QStringLiteral("/ApresentaA.ini"),
+                                        QSettings::IniFormat);
+    chkUpdInicio->setChecked(
+        FIniA->value(QStringLiteral("Apresenta/CheckUpdOnCreate"), false).toBool());
+    chkMostrarDialogo->setChecked(
+        FIniA->value(QStringLiteral("Apresenta/CheckUpdShowDlg"), false).toBool());
+    progress(35);
+    line(QStringLiteral("Variáveis iniciadas..."));
+    FillSummary();
+    progress(45);
+    pgcMain->setCurrentIndex(0);
+    grdLembretes->setRowCount(0);
+    progress(55);
+    tmrAtrazados.start();
+    // Before the first pass, so that a reminder due while the program was closed counts
+    // today as one of its collection dates.
+    progress(75);
+    const bool needed = FSession->NeedsRecalculation(aCrashReported, quillo::Now());
+    FRegisters.calendar().LoadFiles(quillo::ShortDateText(FHoje));
+    line(QStringLiteral("Datas disponíveis alocadas..."));
+    if (needed) {
+        line(QStringLiteral("Precisa de atualização nos items... atualizando..."));
+        quillo::RecalculateCollections(FRegisters.emprestimos(), quillo::Now());
+        line(QStringLiteral("Salvando alterações"));
+        FRecalculated = true;
+    }
+    FService->RunPass(SignedIn ? SignedInLogin : QStringLiteral("None"));
+    tmrDia.start();
+    line(QStringLiteral("Serviços iniciados"));
+    lblUpdate->setText(QStringLiteral("Verificação de UPD desativada."));
+    line(lblUpdate->text());
+    progress(100);
+    FStarting = false;
+    tmrIdle.start();
+    tmrStartOnce.start();
+    FSession->FSessIni = FSession->FSessLastHour = quillo::Now();
+    line(QStringLiteral("Boa sessão!"));
+}
+
+void TfrmApresentaA::Finish() {
+    tmrAtrazados.stop();
+    tmrStartOnce.stop();
+    tmrIdle.stop();
+    tmrDia.stop();
+    if (!FSession) return;
+    FSession->FSessFim = FSession->FSessLastHour = quillo::Now();
+    FSession->SessionWrite(true);
+}
+
+void TfrmApresentaA::Header(QTableWidget* aGrid) {
+    aGrid->setColumnCount(int(kColumns.size()));
+    aGrid->setHorizontalHeaderLabels(kColumns);
+}
+
+void TfrmApresentaA::FillSummary() {
+    grdResumo->setRowCount(0);
+    TEmprestimoManager& loans = FRegisters.emprestimos();
+    loans.set_p_onFindMines([this](const QString& aLine) {
+        const QStringList f = aLine.split(u'\t');
+        if (f.size() < 8) return;
+        AppendRow(grdResumo, {QString(), f[0], f[1], f[2] + QStringLiteral(": ") + f[3], f[4], f[5],
+                              f[6], f[7]});
+    });
+    loans.findMines(SignedIn ? SignedInLogin : QStringLiteral("None"));
+    loans.set_p_onFindMines({});
+}
+
+void TfrmApresentaA::AddReminderRow(const QString& aID) {
+    if (RowOf(grdLembretes, aID) >= 0) return;
+    TEmprestimoManager& loans = FRegisters.emprestimos();
+    if (loans.findByID(aID) < 0) return;
+    TEmprestimo& e = *loans.p_EmprestimoAtu();
+    AppendRow(grdLembretes, {QString(), e.p_Eu().section(u'\t', 0, 0),
+                             e.p_Quem().section(u'\t', 0, 0), e.p_OQ(), e.p_DataCad(), e.p_ID(),
+                             e.Atrazado() ? QStringLiteral("Atrazado") : QStringLiteral("Em dia"),
+                             QStringLiteral("Quillo ") + e.p_ParaDe()});
+}
+
+void TfrmApresentaA::AddFailure(const TSendFailure& aFailure) {
+    lstFalhas->insertItem(0, QStringLiteral("%1 %2 — %3 — %4: %5")
+                                 .arg(quillo::ShortDateText(aFailure.when.date()),
+                                      quillo::LongTimeText(aFailure.when.time()), aFailure.loanID,
+                                      aFailure.address, aFailure.reason));
+}
+
+void TfrmApresentaA::OverdueTick() {
+    if (Waiting() || Suspended) return;
+    FLampOn = !FLampOn;
+    lblLampada->setEnabled(FLampOn);
+    const QTime now = quillo::Now().time();
+    if (!FService->schedule().isOpen(now)) {
+        const QString time = quillo::LongTimeText(now);
+        if (++FThreadInc >= 2) {
+            Activity(QStringLiteral("Adiando Thread... ") + time + u'\n' + Frase());
+            FThreadInc = 0;
+        } else {
+            Activity(QStringLiteral("Adiando Thread... ") + time);
+        }
+        return;
+    }
+    // Sending does not need today's calendar file: a pass books what it sends.
+    FService->RunPass(SignedIn ? SignedInLogin : QStringLiteral("None"));
+}
+
+void TfrmApresentaA::DayTick() {
+    if (Waiting()) return;
+    const QDate today = quillo::Today();
+    if (today <= FOntem) return;
+    FOntem = today;
+    FRegisters.calendar().LoadFiles(quillo::ShortDateText(today));
+}
+
+void TfrmApresentaA::IdleTick() {
+    if (FStarting || Suspended || Waiting()) return;
+    lblTimer->setEnabled(tmrAtrazados.isActive());
+    FTempo = (FTempo + 1) % 60;
+    if (isVisible()) lblSegundos->setText(QTime(0, 0).addSecs(FTempo).toString("HH:mm:ss"));
+    const int limit = FHooks.idleLimitSeconds ? FHooks.idleLimitSeconds() : 15 * 60;
+    const qint64 idle = quillo::IdleSeconds();
+    const bool idleNow = idle > limit;
+    lblOcioso->setEnabled(idleNow);
+    if (!idleNow || !FSession) return;
+    FSession->FSessLastHour = quillo::Now();
+    FSession->SessionWrite(false);
+}
+
+void TfrmApresentaA::DarBaixa() {
+    if (pgcMain->currentIndex() == 1) {
+        Questions::Inform(
+            this, AppTitle,
+            QStringLiteral(
+                "selecione a aba resumo depois um item da grade para executar este comando."));
+        return;
+    }
+    const int row = grdResumo->currentRow();
+    auto* cell = row >= 0 ? grdResumo->item(row, kIdColumn) : nullptr;
+    if (!cell) return;
+    const QString id = cell->text();
+    prgDevolucao->setVisible(true);
+    prgDevolucao->setValue(40);
+    if (!Questions::AskYesNo(
+            this, AppTitle,
+            QStringLiteral("O Item: \n") + id + QStringLiteral("\n será removido. Confirma"))) {
+        prgDevolucao->setVisible(false);
+        return;
+    }
+    // Called directly, not from the loan's own returned event: the return frees that loan
+    // object while its event would still be running.
+    RegisterDevolution(id);
+    prgDevolucao->setValue(100);
+    prgDevolucao->setVisible(false);
+}
+
+void TfrmApresentaA::RegisterDevolution(QString aID) {
+    prgDevolucao->setValue(0);
+    TEmprestimoManager& loans = FRegisters.emprestimos();
+    QString tipo, ident;
+    if (loans.findByID(aID) >= 0) {
+        tipo = loans.p_EmprestimoAtu()->p_OQ().section(u'\t', 0, 0);
+        ident = loans.p_EmprestimoAtu()->p_OQ().section(u'\t', 1, 1);
+    }
+    // The register writes the history, leaves the loan out and reads itself again.
+    if (!loans.DarBaixa(aID)) return;
+    prgDevolucao->setValue(60);
+    FillSummary();
+    if (int r = RowOf(grdLembretes, aID); r >= 0) grdLembretes->removeRow(r);
+    // The thing is free again unless another open loan holds it.
+    TCoisaManager& coisas = FRegisters.coisas();
+    for (const auto& c : coisas.p_coisas()) {
+        if (c->p_Deleted() || c->p_Tipo().compare(tipo, Qt::CaseInsensitive) != 0 ||
+            c->p_ID().compare(ident, Qt::CaseInsensitive) != 0)
+            continue;
+        c->set_p_Emprestado(loans.verifyObject(tipo, ident));
+    }
+    if (!coisas.save())
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("Devolução: não foi possível gravar a situação das coisas"));
+    prgDevolucao->setValue(100);
+    Activity(QStringLiteral("Devolução registrada...") + Stamp());
+}
+
+void TfrmApresentaA::OpenScreen(const QString& aName) {
+    if (!SignedIn) {
+        Questions::Inform(this, AppTitle, QStringLiteral("Logue primeiro!"));
+        return;
+    }
+    if (FHooks.openScreen) FHooks.openScreen(aName);
+}

@@ -1,0 +1,117 @@
+// The dashboard: the summary of the user's loans and open-ended loans, the activity, and
+// the machinery behind them: the overdue tick and its passes, the session control, the
+// day-change reload of the quota calendar and the idle watch.
+#pragma once
+
+#include "BaseScreen.h"
+#include "OverdueRules.h"
+#include "OverdueService.h"
+
+#include <QDate>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+class QSettings;
+class Registers;
+class TSMTPConfig;
+
+// What the program shows while the dashboard is the one talking: LastActivity.
+extern QString LastActivity;
+
+class TfrmApresentaA : public TformBasic {
+    Q_OBJECT
+  public:
+    // aAppFolder holds "SessControl.iniEx" and "ApresentaA.ini"; aProgramFolder the
+    // program's installed data ("Frases.txt").
+    TfrmApresentaA(Registers& aRegisters, TSMTPConfig* aSmtp, const QString& aAppFolder,
+                   const QString& aProgramFolder, QWidget* aParent = nullptr);
+    ~TfrmApresentaA() override;
+
+    // Hooks to the main window; each may stay empty.
+    struct Hooks {
+        std::function<void(const QString&)> openScreen;  // "Coisas", "Pessoas", "Emprestimos"
+        std::function<void()> controlPanel;
+        std::function<void()> exit;
+        std::function<void(const QString&, const QString&)> notify;  // tray: title, text
+        std::function<void(const QString&)> splashLine;
+        std::function<void(int)> splashProgress;
+        std::function<bool()> wizardVisible;
+        std::function<int()> idleLimitSeconds;  // the rest screen's activation time
+    };
+    Hooks& hooks() { return FHooks; }
+
+    // The start-up sequence; aCrashReported: the previous run ended with a crash report.
+    void FormCreate(bool aCrashReported);
+    // The shutdown's part: timers stopped, session recorded as ended cleanly.
+    void Finish();
+
+    void ThreadTimeAdd(const QString& aTime) { FService->ThreadTimeAdd(aTime); }
+    void ProcessAtrazado(const QString& aID) { FService->ProcessAtrazado(aID); }
+    // Moves the loan into the history, lists the loans again and frees its thing.
+    void RegisterDevolution(QString aID);
+    void DarBaixa();  // "Dar baixa (Devolvido)" on the selected summary row
+    void OverdueTick();
+    void IdleTick();
+    void DayTick();
+    void FillSummary();
+    void SessionWrite(bool aTerminate) { FSession->SessionWrite(aTerminate); }
+    QString Frase() const;
+
+    TOverdueService& service() const { return *FService; }
+    quillo::TSessionControl& session() const { return *FSession; }
+    bool p_ServiceBusy() const { return FService->p_ServiceBusy(); }
+    bool p_Recalculated() const { return FRecalculated; }
+    const QStringList& frases() const { return FFrases; }
+
+    QTabWidget* pgcMain;
+    QTableWidget *grdResumo, *grdLembretes;
+    QPlainTextEdit* mmoAtividade;
+    QPushButton *btnCoisas, *btnPessoas, *btnEmprestimos, *btnPainel, *btnBonus, *btnSair;
+    QLabel *lblVersao, *lblUpdate, *lblSegundos, *lblLampada, *lblTimer, *lblOcioso, *lblUsuario,
+        *lblAtividade, *lblPausado;
+    QPushButton *lnkVerificar, *btnRetomar;
+    QCheckBox *chkUpdInicio, *chkMostrarDialogo;
+    QListWidget *lstAgenda, *lstFalhas;
+    QProgressBar* prgDevolucao;
+    QMenu* popGrade;
+    QAction *actDarBaixa, *actExcluir, *actCobrar;
+    QTimer tmrAtrazados, tmrStartOnce, tmrIdle, tmrDia;
+
+  private:
+    void BuildForm();
+    void OpenScreen(const QString& aName);
+    void AddFailure(const TSendFailure& aFailure);
+    void AddReminderRow(const QString& aID);
+    void Activity(const QString& aText);
+    bool Waiting() const;
+    static void Header(QTableWidget* aGrid);
+
+    Registers& FRegisters;
+    QPointer<TSMTPConfig> FSmtp;
+    QString FAppFolder;
+    Hooks FHooks;
+    std::unique_ptr<TOverdueService> FService;
+    std::unique_ptr<quillo::TSessionControl> FSession;
+    std::unique_ptr<QSettings> FIniA;
+    QStringList FFrases;
+    QDate FHoje, FOntem;
+    int FTempo = 0;
+    int FThreadInc = 0;
+    bool FStarting = false;
+    bool FRecalculated = false;
+    bool FLampOn = false;
+};
