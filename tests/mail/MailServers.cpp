@@ -22,7 +22,7 @@ QString TestSmtpServer::certificate() {
     return cert;
 }
 
-TestSmtpServer::TestSmtpServer(const QString& aMode) {
+TestSmtpServer::TestSmtpServer(const QString& aMode, double aDelaySeconds) {
     const QString cert = certificate();
     QStringList args = {QStringLiteral(QUILLO_SOURCE_DIR "/tests/servers/smtp_server.py"), aMode,
                         FSpool.path()};
@@ -32,6 +32,7 @@ TestSmtpServer::TestSmtpServer(const QString& aMode) {
         args << "--cert" << cert << "--key" << key;
     }
     args << "--user" << user() << "--password" << password();
+    if (aDelaySeconds > 0) args << "--delay" << QString::number(aDelaySeconds);
     FProcess.start("/usr/bin/python3", args);
     if (!FProcess.waitForStarted(10000)) {
         FError = FProcess.errorString();

@@ -12,7 +12,8 @@
 class TestSmtpServer {
   public:
     // mode: "plain", "starttls" or "smtps"
-    explicit TestSmtpServer(const QString& aMode);
+    // aDelaySeconds: how long the server waits before accepting each message.
+    explicit TestSmtpServer(const QString& aMode, double aDelaySeconds = 0);
     ~TestSmtpServer();
     bool ok() const { return FPort > 0; }
     int port() const { return FPort; }

@@ -20,11 +20,14 @@ from aiosmtpd.smtp import AuthResult, LoginPassword, SMTP
 
 
 class Spool:
-    def __init__(self, folder):
+    def __init__(self, folder, delay=0.0):
         self.folder = folder
         self.count = 0
+        self.delay = delay
 
     async def handle_DATA(self, server, session, envelope):
+        if self.delay:
+            await asyncio.sleep(self.delay)  # a slow provider, for the stall benchmark
         self.count += 1
         base = os.path.join(self.folder, str(self.count))
         with open(base + ".env", "w", encoding="utf-8") as f:
@@ -53,6 +56,7 @@ def main():
     p.add_argument("--key")
     p.add_argument("--user", default="conta@teste.local")
     p.add_argument("--password", default="segredo")
+    p.add_argument("--delay", type=float, default=0.0, help="seconds before accepting a message")
     a = p.parse_args()
 
     context = None
@@ -73,7 +77,7 @@ def main():
         kwargs.update(ssl_context=context, auth_required=True,
                       authenticator=authenticator_for(a.user, a.password), auth_require_tls=False)
 
-    controller = Controller(Spool(a.spool), **kwargs)
+    controller = Controller(Spool(a.spool, a.delay), **kwargs)
     controller.start()
     print(f"READY {port}", flush=True)
     try:
