@@ -1,10 +1,17 @@
 // How the registers scale: 1 000, 10 000 and 100 000 things, people and loans (each loan
 // with its collection log). Prints how the time grows from 10 000 to 100 000 records;
 // linear work grows about 10x.
+//
+// And the loans register of 10 000 loans against anchors of the same run: a save after one
+// loan changed against writing "Emprestimos.empst" alone (goal <= 2x); loading with the
+// collection logs read on first use against parsing "Emprestimos.empst" alone (goal <= 3x)
+// and against one pass over its bytes for line ends plus its Windows-1252 decode.
 #include "Clock.h"
+#include "Document.h"
 #include "Loans.h"
 #include "MailQuotaCalendar.h"
 #include "People.h"
+#include "TextFile.h"
 #include "Things.h"
 
 #include <QCoreApplication>
@@ -15,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -127,6 +135,63 @@ void BM_Loans_Listings(benchmark::State& s) {
     }
     benchmark::DoNotOptimize(hits);
 }
+constexpr int kGoalLoans = 10000;
+
+void BM_Loans_SaveOneChanged(benchmark::State& s) {
+    TEmprestimoManager reg("Emprestimos", folder(kGoalLoans));
+    reg.set_p_LogLoading(TLogLoading::Lazy);
+    reg.initialize();
+    int i = 0;
+    for (auto _ : s) {
+        s.PauseTiming();
+        // A reminder logged on one loan, a different loan each time.
+        TEmprestimo& e = *reg.p_Emprestimos()[size_t(i * 7919 % kGoalLoans)];
+        e.p_CobrancaManager()->CobrancaIns(QDate(2016, 1, 1).addDays(i++).toString("dd/MM/yyyy"));
+        e.p_CobrancaManager()->p_CobrancaAtu()->set_p_EmailEnviado(true);
+        s.ResumeTiming();
+        if (!reg.save()) s.SkipWithError("save failed");
+    }
+}
+void BM_Loans_WriteDocumentAlone(benchmark::State& s) {
+    TIniManager doc(folder(kGoalLoans), "Emprestimos", ".empst");
+    for (auto _ : s)
+        if (!doc.Save("Emprestimos")) s.SkipWithError("save failed");
+}
+void BM_Loans_LoadLogsOnFirstUse(benchmark::State& s) {
+    const QString& dir = folder(kGoalLoans);
+    for (auto _ : s) {
+        TEmprestimoManager reg("Emprestimos", dir);
+        reg.set_p_LogLoading(TLogLoading::Lazy);
+        reg.initialize();
+        benchmark::DoNotOptimize(reg.p_Count());
+    }
+}
+void BM_Loans_ParseDocumentAlone(benchmark::State& s) {
+    const QString& dir = folder(kGoalLoans);
+    for (auto _ : s) {
+        TIniManager doc(dir, "Emprestimos", ".empst");
+        benchmark::DoNotOptimize(doc.p_SecCount());
+    }
+}
+// The floor of any parser of the document: its bytes read, one pass for the line ends, and
+// the Windows-1252 decode into one text.
+void BM_Loans_ScanAndDecodeAlone(benchmark::State& s) {
+    const QString file = folder(kGoalLoans) + "/Emprestimos.empst";
+    for (auto _ : s) {
+        QByteArray bytes;
+        quillo::ReadFileBytes(file, bytes);
+        qsizetype lines = 0;
+        const char* p = bytes.constData();
+        const char* end = p + bytes.size();
+        while (const void* nl = std::memchr(p, '\n', size_t(end - p))) {
+            p = static_cast<const char*>(nl) + 1;
+            ++lines;
+        }
+        const QString text = quillo::DecodeText(bytes);
+        benchmark::DoNotOptimize(lines + text.size());
+    }
+}
+
 void BM_Calendar_Booking(benchmark::State& s) {
     const int n = int(s.range(0));
     for (auto _ : s) {
@@ -153,6 +218,15 @@ BENCHMARK(BM_Loans_Load)->Apply(sizes);
 BENCHMARK(BM_Loans_Save)->Apply(sizes);
 BENCHMARK(BM_Loans_Listings)->Apply(sizes);
 BENCHMARK(BM_Calendar_Booking)->Apply(sizes);
+
+void goal(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+}
+BENCHMARK(BM_Loans_SaveOneChanged)->Apply(goal);
+BENCHMARK(BM_Loans_WriteDocumentAlone)->Apply(goal);
+BENCHMARK(BM_Loans_LoadLogsOnFirstUse)->Apply(goal);
+BENCHMARK(BM_Loans_ParseDocumentAlone)->Apply(goal);
+BENCHMARK(BM_Loans_ScanAndDecodeAlone)->Apply(goal);
 
 class GrowthReporter : public benchmark::ConsoleReporter {
   public:
@@ -182,6 +256,30 @@ int main(int argc, char** argv) {
         std::printf("  %-22s %8.1f ms -> %9.1f ms  %5.2fx\n", name.c_str(), small->second,
                     large->second, large->second / small->second);
     }
+    auto median = [&](const char* name) {
+        const auto f = reporter.medians.find(name);
+        if (f == reporter.medians.end()) return 0.0;
+        const auto r = f->second.find("");
+        return r == f->second.end() ? 0.0 : r->second;
+    };
+    auto ratio = [&](const char* what, const char* name, const char* anchorWhat, const char* anchor,
+                     const char* goalText) {
+        const double t = median(name), a = median(anchor);
+        if (t <= 0 || a <= 0) return;
+        std::printf("  %-44s %8.1f ms\n  %-44s %8.1f ms  ratio %5.2fx%s\n", what, t, anchorWhat, a,
+                    t / a, goalText);
+    };
+    std::printf("\nLoans register of 10 000 loans with their collection logs (medians):\n");
+    ratio("save after one loan changed", "BM_Loans_SaveOneChanged",
+          "writing Emprestimos.empst alone (anchor)", "BM_Loans_WriteDocumentAlone",
+          " (goal <= 2x)");
+    ratio("load, collection logs read on first use", "BM_Loans_LoadLogsOnFirstUse",
+          "parsing Emprestimos.empst alone (anchor)", "BM_Loans_ParseDocumentAlone",
+          " (goal <= 3x)");
+    ratio("load, collection logs read on first use", "BM_Loans_LoadLogsOnFirstUse",
+          "memchr line ends + Windows-1252 decode", "BM_Loans_ScanAndDecodeAlone", "");
+    ratio("parsing Emprestimos.empst alone", "BM_Loans_ParseDocumentAlone",
+          "memchr line ends + Windows-1252 decode", "BM_Loans_ScanAndDecodeAlone", "");
     benchmark::Shutdown();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 #include "Globals.h"
 #include "LoanExtras.h"
+#include "LoanSections.h"
 #include "LocaleText.h"
 #include "MissingKeys.h"
 #include "Routines.h"
@@ -351,6 +352,7 @@ QString TEmprestimoManager::documentFileName() const {
 
 void TEmprestimoManager::Clear() {
     FEmprestimos.clear();
+    FSectionsInStep = false;
     FIndexStale = true;
 }
 
@@ -449,6 +451,8 @@ void TEmprestimoManager::initialize() {
     FManager = std::make_unique<TIniManager>(FPath, FFIleName, QStringLiteral(".empst"));
     FManager->GetSectionList();
     const QStringList sections = FManager->p_SectionList();
+    // Loading appends: loans already held have no section in this document.
+    FSectionsInStep = FEmprestimos.empty();
     FLoading = true;
     // Older files lack keys in every loan, and so do their collection logs: one entry each.
     TMissingKeys missingKeys(QStringLiteral("Empréstimos ") + FManager->FileName(),
@@ -531,6 +535,14 @@ void TEmprestimoManager::initialize() {
                 QStringLiteral("Empréstimos %1: \"%2\" com datas de cobrança inválidas: %3")
                     .arg(FManager->FileName(), section, badDates.join(QStringLiteral(", "))));
         missingKeys.add(section, missing);
+        // A section read exactly as a save writes it need not be written until it changes.
+        if (FSectionsInStep && interval >= 1 && id == section && e.p_ID() == section &&
+            FManager->GetSection(section) && IsLoanSectionAsWritten(*FManager->p_Section(), e)) {
+            e.FStoredSection = section;
+            e.FStoredFields = LoanSectionFields(e);
+        } else {
+            FSectionsInStep = false;
+        }
         e.CobraCreate();
         EmprestimoUpdate();
     }
@@ -542,59 +554,69 @@ void TEmprestimoManager::reload() {
     initialize();
 }
 
+bool TEmprestimoManager::sectionsFollowLoans() {
+    const TIniSections& sections = FManager->p_Sections();
+    size_t at = 0;
+    auto nextLive = [&]() -> const TIniSection* {
+        while (at < sections.size() && sections[at]->p_Deleted()) ++at;
+        return at < sections.size() ? sections[at++].get() : nullptr;
+    };
+    QStringList newIDs;
+    for (const auto& e : FEmprestimos.items()) {
+        if (e->FStoredSection.isEmpty()) {
+            if (!e->p_Deleted()) newIDs << e->p_ID();
+            continue;
+        }
+        const TIniSection* s = nextLive();
+        if (!s || s->p_Nome() != e->FStoredSection) return false;
+        if (e->p_Deleted()) continue;
+        if (!newIDs.isEmpty() || e->p_ID() != e->FStoredSection) return false;
+    }
+    if (nextLive()) return false;
+    // Section names ignore case: a new loan must not fall into a section already there.
+    QStringList seen;
+    for (const QString& id : newIDs) {
+        if (FManager->GetSection(id) || seen.contains(id, Qt::CaseInsensitive)) return false;
+        seen << id;
+    }
+    return true;
+}
+
 bool TEmprestimoManager::save() {
     if (!FManager)
         FManager = std::make_unique<TIniManager>(FPath, FFIleName, QStringLiteral(".empst"));
-    FManager->Clear();
-    bool logs = true;
+    // With thousands of loans, rewriting every section costs more than writing the file:
+    // only new and changed loans are written when the document is known to be in step.
+    bool changedOnly = FSectionsInStep && sectionsFollowLoans();
     const int count = p_Count();
+    std::vector<QStringList> fields(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const TEmprestimo& e = *FEmprestimos.at(i);
+        if (e.p_Deleted()) continue;
+        fields[size_t(i)] = LoanSectionFields(e);
+        // Keys that come or go would stand in another order than a whole save gives.
+        if (!e.FStoredSection.isEmpty() && !e.FStoredFields.isEmpty() &&
+            fields[size_t(i)].first() != e.FStoredFields.first())
+            changedOnly = false;
+    }
+    if (!changedOnly) FManager->Clear();
+    bool logs = true;
     for (int i = 0; i < count; ++i) {
         if (FOnSave) FOnSave(i, count - 1);
         FEmprestimos.select(i);
         TEmprestimo& e = *p_EmprestimoAtu();
-        if (e.p_Deleted()) continue;
-        const QString& s = e.p_ID();
-        auto text = [&](const char* key, const QString& v) {
-            FManager->WriteKey(s, QLatin1StringView(key), v, ktString, kNone);
-        };
-        auto flag = [&](const char* key, bool v) {
-            FManager->WriteKey(s, QLatin1StringView(key), v, ktBool, kNone);
-        };
-        auto mult = [&](const char* key, const QStringList& v) {
-            FManager->WriteMult(s, QLatin1StringView(key), v, kNone);
-        };
-        text("ID", e.p_ID());
-        text("EU", e.p_Eu());
-        text("PQuem", e.p_Quem());
-        text("ParaDe", e.p_ParaDe());
-        text("OQ", e.p_OQ());
-        text("DataCad", e.p_DataCad());
-        text("HoraCad", e.p_HoraCad());
-        text("MyMail", e.p_MyMail());
-        text("CobraQuando", e.p_CobraQuando());
-        text("CobraQuandoTempo", e.p_CobraQuandoTempo());
-        text("HoraEnvio", e.p_CobraHoraEnvio());
-        text("DataAtrazo", e.p_DataAtrazo());
-        flag("Devolvido", e.p_Devolvido());
-        flag("CobraAuto", e.p_CobraAuto());
-        flag("CobraEmail", e.p_CobraEmail());
-        flag("CobraTel", e.p_CobraTel());
-        flag("Atrazado", e.p_AtrazadoFlag());
-        FManager->WriteKey(s, QStringLiteral("CobraECVezes"), e.p_CobraECVezes(), ktInt, kNone);
-        FManager->WriteKey(s, QStringLiteral("CobraECInterval"), e.p_CobraECInterval(), ktInt,
-                           kNone);
-        mult("EmailText", e.p_CobraEmailText());
-        mult("Emails", e.p_Emails());
-        mult("Fones", e.p_fones());
-        mult("DatasCobra", e.p_DatasCobranca());
-        mult("Estado", e.p_Estado());
-        mult("Itens", e.p_Items());
-        flag("Devolvido", e.p_Devolvido());
-        for (const QString& key : quillo::LoanExtraKeys())
-            if (const QStringList lines = std::as_const(e).p_Extra(key); !lines.isEmpty())
-                FManager->WriteMult(s, key, lines, kNone);
+        if (e.p_Deleted()) {
+            if (changedOnly && !e.FStoredSection.isEmpty()) FManager->DelSection(e.FStoredSection);
+            e.FStoredSection.clear();
+            continue;
+        }
+        if (!changedOnly || e.FStoredSection.isEmpty() || fields[size_t(i)] != e.FStoredFields)
+            WriteLoanSection(*FManager, e);
+        e.FStoredSection = e.p_ID();
+        e.FStoredFields = std::move(fields[size_t(i)]);
         logs = e.CobraSave() && logs;
     }
+    FSectionsInStep = true;
     return FManager->Save(QStringLiteral("Emprestimos"), toNone, toNone) && logs;
 }
 

@@ -130,6 +130,7 @@ class TEmprestimo {
     QStringList p_Extra(const QString& aKey) const { return FExtras.value(aKey); }
 
   private:
+    friend class TEmprestimoManager;
     void computeID();
     // Books a slot from aFirst (or only takes aFirst, without a calendar) and appends the
     // date to the collection dates.
@@ -149,6 +150,10 @@ class TEmprestimo {
     bool FDelete = false;
     std::unique_ptr<TCobrancaManager> FCobrancaManager;
     bool FLogIsNew = false;  // opened for this loan, not yet saved
+    // The section this loan has in its register's document (empty when none) and the values
+    // it holds there: a save writes again only the loans whose values changed.
+    QString FStoredSection;
+    QStringList FStoredFields;
     TOnDevolution FOnDevolution;
     QMap<QString, QStringList> FExtras;
     QString FDataFolder;
@@ -200,6 +205,10 @@ class TEmprestimoManager {
   private:
     friend class TEmprestimo;
     void rebuildIndexes();
+    // Whether the document's sections are the loans' stored sections in the loans' order,
+    // with the new loans after them and none of them in a section already there: then a
+    // save need only write the loans that changed.
+    bool sectionsFollowLoans();
     void findMine(int aIndex);
     // The identifier a loan gets from the rule: the rule's own unless another loan of the
     // registry, or a collection log on disk, already has it; then the first free one with
@@ -218,6 +227,8 @@ class TEmprestimoManager {
     bool FIndexStale = true;
     bool FLoading = false;
     TLogLoading FLogLoading = TLogLoading::Eager;
+    // The document in memory holds every stored loan's section exactly as written.
+    bool FSectionsInStep = false;
     QHash<QString, int> FByID;     // identifier -> first index
     QHash<QString, int> FByThing;  // upper type, TAB, upper identification -> first index
 };

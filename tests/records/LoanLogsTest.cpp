@@ -1,6 +1,7 @@
 // The loans register and its collection logs on disk: a save writes only the logs that
 // changed, and logs read on first use behave as logs read with their loans.
 #include "Clock.h"
+#include "LoanExtras.h"
 #include "Loans.h"
 #include "TestSupport.h"
 
@@ -316,4 +317,130 @@ TEST(LazyLogs, OnlyTheLogsOfDueLoansAreReadAndEachReadsAsItWouldHaveLoaded) {
     }
     EXPECT_EQ(dump(lazy), dump(eager));
     EXPECT_EQ(log.lines().size(), 0);
+}
+
+// A save that writes only new and changed loans leaves the document byte for byte as a save
+// that writes every loan.
+TEST(LoansDocument, WritingOnlyChangedLoansGivesTheDocumentOfAFullSave) {
+    using Change = std::function<void(TEmprestimoManager&)>;
+    auto at = [](TEmprestimoManager& r, const QString& t) -> TEmprestimo& {
+        EXPECT_GE(r.findByID(idOf(t)), 0) << t.toStdString();
+        return *r.p_EmprestimoAtu();
+    };
+    auto drop = [](const QString& file, const QString& key) {
+        QByteArray bytes = quillo::test::ReadBytes(file);
+        const qsizetype from = bytes.indexOf(("<Key Nome=\"" + key + "\"").toUtf8());
+        ASSERT_GE(from, 0);
+        bytes.remove(from, bytes.indexOf("</key>\r\n", from) + 8 - from);
+        quillo::test::WriteBytes(file, bytes);
+    };
+    const struct {
+        const char* what;
+        std::function<void(const QString&)> before;  // on the saved document
+        Change change;
+    } cases[] = {
+        {"nothing", {}, [](TEmprestimoManager&) {}},
+        {"a loan's fields",
+         {},
+         [&](TEmprestimoManager& r) {
+             at(r, "B").putFones({"5555", "6666"});
+             at(r, "B").p_DatasCobranca() << "13/03/2015";
+             at(r, "C").set_p_CobraECInterval(7);
+         }},
+        {"a deleted loan", {}, [&](TEmprestimoManager& r) { at(r, "A").Delete(true); }},
+        {"a new loan", {}, [](TEmprestimoManager& r) { addLoan(r, "E").set_p_CobraTel(true); }},
+        {"deleted, changed and new",
+         {},
+         [&](TEmprestimoManager& r) {
+             at(r, "C").Delete(true);
+             at(r, "D").set_p_MyMail("jo@mail.com");
+             addLoan(r, "E");
+             addLoan(r, "F");
+         }},
+        {"a new loan named as another but for case",
+         {},
+         [](TEmprestimoManager& r) { addLoan(r, "A").set_p_ID(idOf("a")); }},
+        {"a deleted loan back",
+         {},
+         [&](TEmprestimoManager& r) {
+             at(r, "B").Delete(true);
+             ASSERT_TRUE(r.save());
+             at(r, "B").Delete(false);
+         }},
+        {"an identifier changed",
+         {},
+         [&](TEmprestimoManager& r) { at(r, "B").set_p_ID(idOf("B") + "-2"); }},
+        {"keys of our own, kept, come and gone",
+         [](const QString& dir) {
+             TEmprestimoManager reg("Emprestimos", dir);
+             reg.initialize();
+             for (const auto& e : reg.p_Emprestimos())
+                 e->p_Extra(quillo::LoanExtraKeys().last()) = QStringList{"20/03/2015"};
+             ASSERT_TRUE(reg.save());
+         },
+         [&](TEmprestimoManager& r) {
+             at(r, "A").p_Extra(quillo::LoanExtraKeys().first()) = QStringList{"x"};
+             at(r, "B").p_Extra(quillo::LoanExtraKeys().last()).clear();
+             at(r, "C").p_Extra(quillo::LoanExtraKeys().last()) << "21/03/2015";
+         }},
+        {"a key of our own changed",
+         [](const QString& dir) {
+             TEmprestimoManager reg("Emprestimos", dir);
+             reg.initialize();
+             for (const auto& e : reg.p_Emprestimos())
+                 e->p_Extra(quillo::LoanExtraKeys().last()) = QStringList{"20/03/2015"};
+             ASSERT_TRUE(reg.save());
+         },
+         [&](TEmprestimoManager& r) {
+             at(r, "C").p_Extra(quillo::LoanExtraKeys().last()) << "21/03/2015";
+         }},
+        {"a document lacking a key",
+         [&](const QString& dir) { drop(dir + "/Emprestimos.empst", "CobraECVezes"); },
+         [](TEmprestimoManager&) {}},
+        {"a loan with an interval the register refused",
+         [](const QString& dir) {
+             const QString file = dir + "/Emprestimos.empst";
+             QByteArray bytes = quillo::test::ReadBytes(file);
+             const QByteArray key = "<Key Nome=\"CobraECInterval\" Tipo=\"Integer\">\r\n";
+             const qsizetype from = bytes.indexOf(key) + key.size();
+             bytes.replace(from, bytes.indexOf("\r\n", from) - from, "      0");
+             quillo::test::WriteBytes(file, bytes);
+         },
+         [](TEmprestimoManager&) {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir changedOnly, full;
+        LogCapture log;
+        {
+            writeRegister(changedOnly.path());
+            if (c.before) c.before(changedOnly.path());
+            QFile::copy(changedOnly.filePath("Emprestimos.empst"),
+                        full.filePath("Emprestimos.empst"));
+            TEmprestimoManager reg("Emprestimos", changedOnly.path());
+            reg.set_p_LogLoading(TLogLoading::Lazy);
+            reg.initialize();
+            c.change(reg);
+            ASSERT_TRUE(reg.save());
+            // The same loans saved by a register that writes every one of them.
+            TEmprestimoManager every("Emprestimos", full.path());
+            for (const auto& e : reg.p_Emprestimos()) {
+                if (e->p_Deleted()) continue;
+                every.EmprestimoIns();
+                every.p_EmprestimoAtu()->copyFrom(*e);
+            }
+            ASSERT_TRUE(every.save());
+        }
+        const QByteArray written =
+            quillo::test::ReadBytes(changedOnly.filePath("Emprestimos.empst"));
+        EXPECT_EQ(written, quillo::test::ReadBytes(full.filePath("Emprestimos.empst")));
+        QStringList dumps[2];
+        for (int i : {0, 1}) {
+            TEmprestimoManager back("Emprestimos", (i ? full : changedOnly).path());
+            back.set_p_LogLoading(TLogLoading::Lazy);
+            back.initialize();
+            for (const auto& e : back.p_Emprestimos()) dumps[i] << e->p_ID() + '|' + e->p_Eu();
+        }
+        EXPECT_EQ(dumps[0], dumps[1]);
+    }
 }

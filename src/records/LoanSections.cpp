@@ -1,0 +1,122 @@
+#include "LoanSections.h"
+
+#include "Document.h"
+#include "DocumentKey.h"
+#include "DocumentSection.h"
+#include "LoanExtras.h"
+#include "Loans.h"
+
+#include <utility>
+#include <vector>
+
+namespace {
+const QString kNone = QStringLiteral("None");
+
+// The keys every written section has, names and types in order, the extra keys left out:
+// read from a section written into a document in memory, so it always follows
+// WriteLoanSection.
+const std::vector<std::pair<QString, TKeyType>>& writtenKeys() {
+    static const std::vector<std::pair<QString, TKeyType>> keys = [] {
+        TIniManager scratch(QString(), QStringList{}, QStringLiteral("Emprestimos"),
+                            QStringLiteral(".empst"));
+        TEmprestimo loan;
+        loan.set_p_ID(QStringLiteral("x"));
+        WriteLoanSection(scratch, loan);
+        std::vector<std::pair<QString, TKeyType>> list;
+        if (scratch.GetSection(QStringLiteral("x")))
+            for (const auto& k : scratch.p_Section()->keys())
+                list.emplace_back(k->p_Nome(), k->p_Type());
+        return list;
+    }();
+    return keys;
+}
+}  // namespace
+
+void WriteLoanSection(TIniManager& d, const TEmprestimo& e) {
+    const QString& s = e.p_ID();
+    auto text = [&](const char* key, const QString& v) {
+        d.WriteKey(s, QLatin1StringView(key), v, ktString, kNone);
+    };
+    auto flag = [&](const char* key, bool v) {
+        d.WriteKey(s, QLatin1StringView(key), v, ktBool, kNone);
+    };
+    auto mult = [&](const char* key, const QStringList& v) {
+        d.WriteMult(s, QLatin1StringView(key), v, kNone);
+    };
+    text("ID", e.p_ID());
+    text("EU", e.p_Eu());
+    text("PQuem", e.p_Quem());
+    text("ParaDe", e.p_ParaDe());
+    text("OQ", e.p_OQ());
+    text("DataCad", e.p_DataCad());
+    text("HoraCad", e.p_HoraCad());
+    text("MyMail", e.p_MyMail());
+    text("CobraQuando", e.p_CobraQuando());
+    text("CobraQuandoTempo", e.p_CobraQuandoTempo());
+    text("HoraEnvio", e.p_CobraHoraEnvio());
+    text("DataAtrazo", e.p_DataAtrazo());
+    flag("Devolvido", e.p_Devolvido());
+    flag("CobraAuto", e.p_CobraAuto());
+    flag("CobraEmail", e.p_CobraEmail());
+    flag("CobraTel", e.p_CobraTel());
+    flag("Atrazado", e.p_AtrazadoFlag());
+    d.WriteKey(s, QStringLiteral("CobraECVezes"), e.p_CobraECVezes(), ktInt, kNone);
+    d.WriteKey(s, QStringLiteral("CobraECInterval"), e.p_CobraECInterval(), ktInt, kNone);
+    mult("EmailText", e.p_CobraEmailText());
+    mult("Emails", e.p_Emails());
+    mult("Fones", e.p_fones());
+    mult("DatasCobra", e.p_DatasCobranca());
+    mult("Estado", e.p_Estado());
+    mult("Itens", e.p_Items());
+    flag("Devolvido", e.p_Devolvido());
+    for (const QString& key : quillo::LoanExtraKeys())
+        if (const QStringList lines = e.p_Extra(key); !lines.isEmpty())
+            d.WriteMult(s, key, lines, kNone);
+}
+
+QStringList LoanSectionFields(const TEmprestimo& e) {
+    QStringList extras;  // the keys the section has beyond the classic ones
+    for (const QString& key : quillo::LoanExtraKeys())
+        if (!e.p_Extra(key).isEmpty()) extras << key;
+    QStringList f{extras.join(u','),
+                  e.p_ID(),
+                  e.p_Eu(),
+                  e.p_Quem(),
+                  e.p_ParaDe(),
+                  e.p_OQ(),
+                  e.p_DataCad(),
+                  e.p_HoraCad(),
+                  e.p_MyMail(),
+                  e.p_CobraQuando(),
+                  e.p_CobraQuandoTempo(),
+                  e.p_CobraHoraEnvio(),
+                  e.p_DataAtrazo(),
+                  QString::number(int(e.p_Devolvido())) + QString::number(int(e.p_CobraAuto())) +
+                      QString::number(int(e.p_CobraEmail())) +
+                      QString::number(int(e.p_CobraTel())) +
+                      QString::number(int(e.p_AtrazadoFlag())),
+                  QString::number(e.p_CobraECVezes()),
+                  QString::number(e.p_CobraECInterval())};
+    for (const QStringList* lines : {&e.p_CobraEmailText(), &e.p_Emails(), &e.p_fones(),
+                                     &e.p_DatasCobranca(), &e.p_Estado(), &e.p_Items()})
+        f << QString::number(lines->size()) << *lines;
+    for (const QString& key : extras) {
+        const QStringList lines = e.p_Extra(key);
+        f << QString::number(lines.size()) << lines;
+    }
+    return f;
+}
+
+bool IsLoanSectionAsWritten(const TIniSection& aSection) {
+    const auto& expected = writtenKeys();
+    const auto& keys = aSection.keys();
+    if (aSection.p_HeaderCount() != 0 || aSection.p_Deleted() || keys.size() != expected.size())
+        return false;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const TIniKey& k = *keys[i];
+        if (k.p_Nome() != expected[i].first || k.p_Type() != expected[i].second || k.p_Deleted() ||
+            k.p_KeepsUnconverted())
+            return false;
+    }
+    return true;
+}

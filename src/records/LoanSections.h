@@ -1,0 +1,22 @@
+// How a loan is written as a section of its register's document, and whether a section read
+// back is exactly what writing its loan would give (so that it need not be written again).
+#pragma once
+
+#include <QStringList>
+
+class TEmprestimo;
+class TIniManager;
+class TIniSection;
+
+// Writes the loan's keys, in the document's order, into the section named by its identifier.
+void WriteLoanSection(TIniManager& aDocument, const TEmprestimo& aLoan);
+
+// Every value WriteLoanSection writes, as text: equal lists write equal sections. The first
+// names the keys the section has beyond the classic ones: when it differs, writing into
+// the section is not enough, the keys would stand in another order.
+QStringList LoanSectionFields(const TEmprestimo& aLoan);
+
+// Whether the section holds exactly the keys WriteLoanSection writes for aLoan (read from
+// it), with their names and types, in its order, no header, and every value as its type
+// reads it: writing the loan into it again changes only values.
+bool IsLoanSectionAsWritten(const TIniSection& aSection, const TEmprestimo& aLoan);
