@@ -232,12 +232,17 @@ class GrowthReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
                 medians[r.run_name.function_name][r.run_name.args] = r.GetAdjustedRealTime();
+                cpuMedians[r.run_name.function_name] = r.GetAdjustedCPUTime();
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, std::map<std::string, double>> medians;
+    // On a busy machine wall time waits for the processor: the ratio of processor times
+    // is printed too.
+    std::map<std::string, double> cpuMedians;
 };
 
 }  // namespace
@@ -266,8 +271,10 @@ int main(int argc, char** argv) {
                      const char* goalText) {
         const double t = median(name), a = median(anchor);
         if (t <= 0 || a <= 0) return;
-        std::printf("  %-44s %8.1f ms\n  %-44s %8.1f ms  ratio %5.2fx%s\n", what, t, anchorWhat, a,
-                    t / a, goalText);
+        const double tc = reporter.cpuMedians[name], ac = reporter.cpuMedians[anchor];
+        std::printf("  %-44s %8.1f ms (cpu %7.1f ms)\n", what, t, tc);
+        std::printf("  %-44s %8.1f ms (cpu %7.1f ms)  ratio %5.2fx, cpu %5.2fx%s\n", anchorWhat, a,
+                    ac, t / a, ac > 0 ? tc / ac : 0.0, goalText);
     };
     std::printf("\nLoans register of 10 000 loans with their collection logs (medians):\n");
     ratio("save after one loan changed", "BM_Loans_SaveOneChanged",
