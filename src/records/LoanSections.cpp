@@ -107,8 +107,10 @@ QStringList LoanSectionFields(const TEmprestimo& e) {
     return f;
 }
 
-bool IsLoanSectionAsWritten(const TIniSection& aSection) {
-    const auto& expected = writtenKeys();
+bool IsLoanSectionAsWritten(const TIniSection& aSection, const TEmprestimo& aLoan) {
+    std::vector<std::pair<QString, TKeyType>> expected = writtenKeys();
+    for (const QString& key : quillo::LoanExtraKeys())
+        if (!aLoan.p_Extra(key).isEmpty()) expected.emplace_back(key, ktMult);
     const auto& keys = aSection.keys();
     if (aSection.p_HeaderCount() != 0 || aSection.p_Deleted() || keys.size() != expected.size())
         return false;

@@ -589,7 +589,7 @@ bool TEmprestimoManager::save() {
     // only new and changed loans are written when the document is known to be in step.
     bool changedOnly = FSectionsInStep && sectionsFollowLoans();
     const int count = p_Count();
-    std::vector<QStringList> fields(size_t(count));
+    std::vector<QStringList> fields(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         const TEmprestimo& e = *FEmprestimos.at(i);
         if (e.p_Deleted()) continue;
