@@ -379,30 +379,29 @@ void TfrmCoisas::PreencherGrade() {
     const QString filtro = cbxFiltro->currentText();
     const bool tudo = filtro.compare(kTudo, Qt::CaseInsensitive) == 0;
     const QString procura = edtProcurar->text().trimmed();
-    const QSignalBlocker quiet(grdCoisas);
-    grdCoisas->setRowCount(0);
-    for (const auto& coisa : FRegisters.coisas().p_coisas()) {
-        if (!tudo && coisa->p_Tipo().compare(filtro, Qt::CaseInsensitive) != 0) continue;
-        if (!procura.isEmpty() && !coisa->p_ID().contains(procura, Qt::CaseInsensitive) &&
-            !coisa->p_Tipo().contains(procura, Qt::CaseInsensitive))
-            continue;
-        const int row = grdCoisas->rowCount();
-        grdCoisas->insertRow(row);
-        grdCoisas->setItem(row, 0, new QTableWidgetItem());
-        grdCoisas->setItem(row, 1, new QTableWidgetItem(coisa->p_Tipo()));
-        grdCoisas->setItem(row, 2, new QTableWidgetItem(coisa->p_ID()));
-    }
-    // The thing shown beside the grid stays when it is still listed.
     int keep = -1;
-    for (int r = 0; r < grdCoisas->rowCount() && keep < 0; ++r)
-        if (grdCoisas->item(r, 1)->text() == FSelTipo && grdCoisas->item(r, 2)->text() == FSelID)
-            keep = r;
-    if (keep >= 0) {
-        grdCoisas->selectRow(keep);
-        grdCoisas->setCurrentCell(keep, 2);
-    } else {
-        clearSelection();
+    {
+        const QSignalBlocker quiet(grdCoisas);
+        grdCoisas->setRowCount(0);
+        for (const auto& coisa : FRegisters.coisas().p_coisas()) {
+            if (!tudo && coisa->p_Tipo().compare(filtro, Qt::CaseInsensitive) != 0) continue;
+            if (!procura.isEmpty() && !coisa->p_ID().contains(procura, Qt::CaseInsensitive) &&
+                !coisa->p_Tipo().contains(procura, Qt::CaseInsensitive))
+                continue;
+            const int row = grdCoisas->rowCount();
+            grdCoisas->insertRow(row);
+            grdCoisas->setItem(row, 0, new QTableWidgetItem());
+            grdCoisas->setItem(row, 1, new QTableWidgetItem(coisa->p_Tipo()));
+            grdCoisas->setItem(row, 2, new QTableWidgetItem(coisa->p_ID()));
+            if (coisa->p_Tipo() == FSelTipo && coisa->p_ID() == FSelID && keep < 0) keep = row;
+        }
+        // The thing shown beside the grid stays when it is still listed.
+        if (keep >= 0) grdCoisas->setCurrentCell(keep, 2);
     }
+    if (keep >= 0)
+        SelecionarLinha(keep);  // shown again: a save may have changed it
+    else
+        clearSelection();
 }
 
 void TfrmCoisas::clearSelection() {

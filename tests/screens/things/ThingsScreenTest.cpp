@@ -232,3 +232,15 @@ TEST_F(ThingsScreen, EveryInputHasAName) {
     }
     EXPECT_GE(checked, 30);
 }
+
+TEST_F(ThingsScreen, TheSelectedThingShowsWhatItsLastSaveWrote) {
+    Register("Barraca", "Outro");
+    Select("Barraca");
+    EXPECT_TRUE(screen->memItensSel->toPlainText().isEmpty());
+    screen->Editar();
+    screen->memItens->setPlainText("estacas");
+    screen->Salvar();
+    screen->ShowPesquisa();
+    EXPECT_EQ(screen->lblIDSel->text(), "Barraca");
+    EXPECT_EQ(screen->memItensSel->toPlainText(), "estacas");
+}
