@@ -133,6 +133,7 @@ QWidget* TfrmPessoas::BuildPessoaPage() {
     auto* photo = new QVBoxLayout;
     imgFoto = named(new TPhotoPreview(page), "imgFoto");
     imgFoto->setFixedSize(180, 200);
+    imgFoto->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     imgFoto->setFrameShape(QFrame::StyledPanel);
     imgFoto->setAlignment(Qt::AlignCenter);
     imgFoto->setAccessibleName(QStringLiteral("Foto"));
@@ -403,12 +404,13 @@ void TfrmPessoas::BuildPesquisaPage() {
     grdPesquisa->addAction(actExcluir);
     row->addWidget(grdPesquisa, 3);
 
-    auto* details = new QGridLayout;
+    auto* details = new QVBoxLayout;
     lblPesqNome = named(new QLabel(tabPesquisa), "lblPesqNome");
     lblPesqApelido = named(new QLabel(tabPesquisa), "lblPesqApelido");
     lblPesqNascimento = named(new QLabel(tabPesquisa), "lblPesqNascimento");
     imgPesqFoto = named(new TPhotoPreview(tabPesquisa), "imgPesqFoto");
-    imgPesqFoto->setFixedSize(150, 170);
+    imgPesqFoto->setFixedSize(120, 140);
+    imgPesqFoto->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     imgPesqFoto->setFrameShape(QFrame::StyledPanel);
     imgPesqFoto->setAlignment(Qt::AlignCenter);
     imgPesqFoto->setAccessibleName(QStringLiteral("Foto da pessoa"));
@@ -428,28 +430,35 @@ void TfrmPessoas::BuildPesquisaPage() {
     btnEnderProx->setAccessibleName(QStringLiteral("Próximo endereço"));
     btnContatoAnt->setAccessibleName(QStringLiteral("Contato anterior"));
     btnContatoProx->setAccessibleName(QStringLiteral("Próximo contato"));
-    auto* nomeLabel = new QLabel(QStringLiteral("Nome:"), tabPesquisa);
-    auto* apelidoLabel = new QLabel(QStringLiteral("Apelido:"), tabPesquisa);
-    auto* nascLabel = new QLabel(QStringLiteral("Nascimento:"), tabPesquisa);
-    details->addWidget(nomeLabel, 0, 0);
-    details->addWidget(lblPesqNome, 0, 1, 1, 2);
-    details->addWidget(apelidoLabel, 1, 0);
-    details->addWidget(lblPesqApelido, 1, 1, 1, 2);
-    details->addWidget(nascLabel, 2, 0);
-    details->addWidget(lblPesqNascimento, 2, 1, 1, 2);
-    details->addWidget(imgPesqFoto, 0, 3, 4, 1);
-    details->addWidget(mmoPesqEndereco, 4, 0, 1, 4);
+    // Long names wrap instead of pushing the list aside.
+    for (QLabel* l : {lblPesqNome, lblPesqApelido, lblPesqNascimento}) {
+        l->setWordWrap(true);
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        l->setMinimumWidth(80);
+    }
+    grdPesquisa->setMinimumWidth(300);
+    // Name, alias and birth date beside the photo; the address and the contact below.
+    auto* top = new QHBoxLayout;
+    auto* info = new QFormLayout;
+    info->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    info->addRow(QStringLiteral("Nome:"), lblPesqNome);
+    info->addRow(QStringLiteral("Apelido:"), lblPesqApelido);
+    info->addRow(QStringLiteral("Nascimento:"), lblPesqNascimento);
+    top->addLayout(info, 1);
+    top->addWidget(imgPesqFoto, 0, Qt::AlignTop);
+    details->addLayout(top);
+    details->addWidget(mmoPesqEndereco);
     auto* enderButtons = new QHBoxLayout;
     enderButtons->addWidget(btnEnderAnt);
     enderButtons->addWidget(btnEnderProx);
     enderButtons->addStretch(1);
-    details->addLayout(enderButtons, 5, 0, 1, 4);
-    details->addWidget(mmoPesqContato, 6, 0, 1, 4);
+    details->addLayout(enderButtons);
+    details->addWidget(mmoPesqContato);
     auto* contatoButtons = new QHBoxLayout;
     contatoButtons->addWidget(btnContatoAnt);
     contatoButtons->addWidget(btnContatoProx);
     contatoButtons->addStretch(1);
-    details->addLayout(contatoButtons, 7, 0, 1, 4);
+    details->addLayout(contatoButtons);
     row->addLayout(details, 2);
     column->addLayout(row, 1);
     pgcPrincipal->addWidget(tabPesquisa);
