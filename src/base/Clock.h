@@ -1,3 +1,5 @@
+// The program's clock: every "now" and "today" comes from here, so that due dates, log days and
+// send windows can be tested for any moment without waiting.
 #pragma once
 
 #include <QDate>
@@ -7,8 +9,6 @@
 
 namespace quillo {
 
-// Every "now" and "today" of the program comes from here, so that due dates, log days and
-// send windows can be tested for any moment without waiting.
 using ClockFunction = std::function<QDateTime()>;
 
 QDateTime Now();

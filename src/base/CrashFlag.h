@@ -1,9 +1,9 @@
+// TCrashFlag, the crash flag "Crash.ini" of the settings folder: set at start-up and cleared by a
+// clean shutdown, so that a start after a kill or a power cut knows the last run did not end well.
 #pragma once
 
 #include <QString>
 
-// The crash flag "Crash.ini" of the settings folder: set at start-up, cleared by a clean
-// shutdown, so that a start after a kill or a power cut knows the last run did not end well.
 class TCrashFlag {
   public:
     explicit TCrashFlag(const QString& aAppFolder);

@@ -1,3 +1,5 @@
+// The exceptions the program throws itself and TMyException, the handler that logs every exception
+// reaching the event loop with the text known for its class.
 #pragma once
 
 #include <QString>

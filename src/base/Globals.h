@@ -1,3 +1,5 @@
+// What the whole run shares: the folders where settings, registers and pictures live, the program's
+// version, and the flags that background work reads.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,5 @@
+// An application class that hands every exception escaping an event handler to the exception
+// handler, instead of letting it unwind through Qt and end the program.
 #pragma once
 
 #include "Exceptions.h"
@@ -5,10 +7,8 @@
 #include <QEvent>
 #include <QObject>
 
-// An application class whose event delivery hands every exception that escapes an event
-// handler to the exception handler, instead of letting it unwind through Qt (which ends
-// the program). Use GuardedApplication<QApplication> in the programs and
-// GuardedApplication<QCoreApplication> in tools and tests.
+// Use GuardedApplication<QApplication> in the programs and GuardedApplication<QCoreApplication>
+// in tools and tests.
 template <class App>
 class GuardedApplication : public App {
   public:

@@ -1,9 +1,9 @@
+// Identity values of the program, read by the store (document start line), the log and the window
+// captions.
 #pragma once
 
 #include <QString>
 
-// Identity values of the program, read by the store (document start line), the log and
-// the window captions.
 inline const QString AppTitle = QStringLiteral("Quillo Algo");
 inline constexpr int AppID = 100;
 inline const QString CompanyCaption = QStringLiteral("Tervia System BR");

@@ -1,3 +1,5 @@
+// How dates and times are written and read: always dd/MM/yyyy and HH:mm:ss in files, the user's
+// locale on screen.
 #pragma once
 
 #include <QDate>

@@ -1,3 +1,5 @@
+// The program's log file: entries with their step lines and the logging context of the failing
+// operation, collected in memory and written newest first at most once a second.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,5 @@
+// Stateless routines shared by the registers and the screens: text fields, safe file names,
+// folders, state names, host addresses, time texts and version information.
 #pragma once
 
 #include <QString>
@@ -7,8 +9,7 @@
 #include <array>
 #include <functional>
 
-// Stateless routines shared by the registers and the screens. None of them logs: misses
-// come back as "None" texts, -1, false or an unchanged argument.
+// None of them logs: misses come back as "None" texts, -1, false or an unchanged argument.
 
 // Text fields. A single separator character is compared exactly.
 int CountFields(const QString& aText, QChar aSep);

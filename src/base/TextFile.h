@@ -1,3 +1,5 @@
+// Reading and writing the program's text files: Windows-1252 with CR LF line ends and no BOM,
+// byte-compatible with the Windows program's, written atomically.
 #pragma once
 
 #include <QByteArray>
@@ -11,9 +13,7 @@
 
 namespace quillo {
 
-// Text files of the program: Windows-1252 with CR LF after every line and no BOM, so that
-// files stay byte-compatible with the Windows program. Reading honours UTF-8 and UTF-16
-// BOMs and splits on CR LF, LF or CR alone.
+// Reading honours UTF-8 and UTF-16 BOMs and splits on CR LF, LF or CR alone.
 
 QStringList DecodeTextLines(const QByteArray& bytes);
 

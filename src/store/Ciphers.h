@@ -1,3 +1,5 @@
+// The two ciphers of stored data and their keys: the line cipher that hides whole documents, and
+// the field cipher for single values such as passwords.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,5 @@
+// TIniManager, one document of the store: a text file of sections, each with keys of its own and
+// headers that hold records, loaded from the file and saved back atomically.
 #pragma once
 
 #include "DocumentSection.h"
@@ -31,8 +33,7 @@ class TIniKeyRef {
     TIniKey* FStored = nullptr;
 };
 
-// One document: sections, their headers and keys, bound to the file
-// p_Path + "/" + p_FileName + extension.
+// Bound to the file p_Path + "/" + p_FileName + extension.
 class TIniManager {
   public:
     // Loads the file when it exists.

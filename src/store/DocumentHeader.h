@@ -1,9 +1,10 @@
+// TIniHeader, one header of a document section, which holds one record of a register: its keys in
+// insertion order.
 #pragma once
 
 #include "IndexedKeys.h"
 
-// One header (one record of a register): its keys in insertion order. Lookups by name
-// take the first match.
+// Lookups by name take the first match.
 class TIniHeader {
   public:
     explicit TIniHeader(const QString& aNome);

@@ -1,3 +1,5 @@
+// TIniKey, one key of a document: a name, a declared type and a value, with the value conversions
+// that rendering and typed reading share.
 #pragma once
 
 #include "StoreTypes.h"
@@ -9,9 +11,8 @@
 #include <optional>
 #include <vector>
 
-// One key: a name, a declared type and a value. The scalar value is held as the caller
-// gave it (integer, text, boolean or float) and converted to the declared type only when
-// it is rendered or read through a typed accessor.
+// The scalar value is held as the caller gave it (integer, text, boolean or float) and
+// converted to the declared type only when it is rendered or read through a typed accessor.
 class TIniKey {
   public:
     explicit TIniKey(TKeyType aType = ktUnknow);

@@ -1,3 +1,4 @@
+// TIniSection, one section of a document: its own keys and its headers, each in insertion order.
 #pragma once
 
 #include "DocumentHeader.h"
@@ -9,8 +10,7 @@
 
 using TIniHeaders = std::vector<std::unique_ptr<TIniHeader>>;
 
-// One section: its own keys and its headers, each in insertion order. Header lookups take
-// the first match; own-key lookups take the LAST match.
+// Header lookups take the first match; own-key lookups take the LAST match.
 class TIniSection {
   public:
     explicit TIniSection(const QString& aNome);

@@ -1,3 +1,5 @@
+// IndexedKeys, the keys of a header or the own keys of a section: owned, in insertion order, and
+// indexed by name.
 #pragma once
 
 #include "DocumentKey.h"
@@ -8,8 +10,7 @@
 
 using TIniKeys = std::vector<std::unique_ptr<TIniKey>>;
 
-// The keys of a header, or a section's own keys: owned, in insertion order, and indexed
-// by name. A key renamed through its p_Nome is found under its new name.
+// A key renamed through its p_Nome is found under its new name.
 class IndexedKeys {
   public:
     IndexedKeys() = default;

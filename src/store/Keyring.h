@@ -1,10 +1,11 @@
+// The desktop keyring (the Secret Service of gnome-keyring or KWallet, through QtKeychain) for the
+// passwords the program must be able to give back.
 #pragma once
 
 #include <QString>
 
-// The desktop keyring (the Secret Service of gnome-keyring or KWallet, through QtKeychain)
-// for the passwords the program must be able to give back. Each call waits for the
-// keyring's answer, a few seconds at most, without running the caller's event loop.
+// Each call waits for the keyring's answer, a few seconds at most, without running the
+// caller's event loop.
 namespace quillo {
 
 enum class KeyringAnswer {

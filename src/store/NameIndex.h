@@ -1,3 +1,5 @@
+// How the store finds names: compared with the ASCII letters case-folded, and indexed so that the
+// first and the last element of a name are found in constant time.
 #pragma once
 
 #include <QString>

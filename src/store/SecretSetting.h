@@ -1,12 +1,13 @@
+// Passwords that a settings file must give back (the SMTP account's, the database's), kept in the
+// desktop keyring or else enciphered in a file only its owner reads.
 #pragma once
 
 #include <QString>
 
 class QSettings;
 
-// Passwords that a settings file must give back (the SMTP account's, the database's). They go
-// to the desktop keyring when one runs, and the file's key stays empty. Where none runs they
-// are enciphered in the file with the field cipher, and the file is readable by its owner
+// They go to the desktop keyring when one runs, and the file's key stays empty. Where none runs
+// they are enciphered in the file with the field cipher, and the file is readable by its owner
 // only. Values enciphered by earlier versions are still read, and moved into the keyring.
 namespace quillo {
 

@@ -1,3 +1,5 @@
+// The small types the whole store shares: key types, sort orders, what a key belongs to, and the
+// "None" header that means a key of the section itself.
 #pragma once
 
 #include <QString>
