@@ -1,3 +1,5 @@
+// TEmprestimo and TEmprestimoManager, the loans: each thing lent to or borrowed from a person with
+// its due date, and the registers of open and of returned loans.
 #pragma once
 
 #include "CollectionLog.h"

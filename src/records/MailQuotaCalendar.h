@@ -1,3 +1,5 @@
+// The mail quota calendar: how many reminders each day and hour may still send, kept per date in a
+// document.
 #pragma once
 
 #include "Document.h"
@@ -100,8 +102,8 @@ class TCtrlData {
     THoraFindEvent FOnMaxMailDiaFind;
 };
 
-// The mail quota calendar: books each reminder a send slot within the hourly and daily
-// limits, moving it to a later date when its date is full.
+// Books each reminder a send slot within the hourly and daily limits, moving it to a later date
+// when its date is full.
 class TCtrlDataMan {
   public:
     explicit TCtrlDataMan(const QString& aPath);

@@ -1,3 +1,5 @@
+// TMissingKeys, which turns the keys that records lack while a register loads into one log entry
+// per missing key instead of one per record.
 #pragma once
 
 #include <QString>
@@ -5,10 +7,8 @@
 
 #include <vector>
 
-// Gathers the keys that records lack while a register loads, so that the log gets one entry
-// per missing key with the count and the first few record names ("42 empréstimos sem a
-// chave Fones: ..."), not one entry per record: an older file can lack a key in every
-// record.
+// Each entry gives the count and the first few record names ("42 empréstimos sem a chave
+// Fones: ..."): an older file can lack a key in every record.
 //
 // A gatherer made while another one of the same kind of record is alive on this thread
 // hands its records to that one: the collection logs read while the loans load give one

@@ -1,3 +1,5 @@
+// TPessFile, the people register: each person the user lends to or borrows from, with photo,
+// addresses and contacts, kept in a ".pess" document and found by name and alias.
 #pragma once
 
 #include "Document.h"

@@ -1,3 +1,5 @@
+// TCepManager, the postal-code (CEP) directory: finds the address of a code, or the codes of a
+// street, in the per-state data files of the CEP folder.
 #pragma once
 
 #include "RecordTypes.h"

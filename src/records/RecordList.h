@@ -1,3 +1,5 @@
+// What every register keeps its records in: an owned list in order with a cursor on the current
+// record, and an index of their positions by key.
 #pragma once
 
 #include <QHash>

@@ -1,8 +1,9 @@
+// Small types the registers and the screens share: edit modes, search results, play states and the
+// progress report of a save.
 #pragma once
 
 #include <functional>
 
-// Shared definitions of the registers and the screens.
 enum TEditMode { modeIns, modeEdit, modeNone };
 enum TEditModified { emModified, emNotModified };
 enum TFindRes { frEncontrado, frNaoEncontrado, frNone };

@@ -1,3 +1,5 @@
+// TCoisaManager, the things register "Coisas.coisa": each thing the user owns and may lend, with
+// its parts, condition, photos and video.
 #pragma once
 
 #include "Document.h"
