@@ -1,3 +1,5 @@
+// TConnectivityWatch, which tells whether the local network and the Internet are reachable, probing
+// on a worker thread (by default the mail server) and logging each change.
 #pragma once
 
 #include <QObject>

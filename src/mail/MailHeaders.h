@@ -1,3 +1,5 @@
+// Mail header values as RFC 5322 and RFC 2047 want them, the Date header, and a failed transfer in
+// words the user reads.
 #pragma once
 
 #include <QByteArray>
@@ -5,9 +7,8 @@
 #include <QString>
 #include <QStringList>
 
-// Mail header values as RFC 5322 and RFC 2047 want them: only display names and free
-// texts are encoded, addresses never; no header value can carry a line break, so no text
-// typed by a user can add a header of its own.
+// Only display names and free texts are encoded, addresses never; no header value can carry a
+// line break, so no text typed by a user can add a header of its own.
 
 // A free text (Subject): plain when it is printable ASCII, otherwise UTF-8 encoded words,
 // folded so that no line grows long. Line breaks in the text become spaces.

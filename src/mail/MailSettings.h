@@ -1,3 +1,5 @@
+// The hosts, accounts and addresses the mail code starts from, the footers of automatic mails, and
+// the program-wide flag saying whether the Internet is reachable.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,5 @@
+// Sending one mail over SMTP with libcurl: plain, STARTTLS or implicit TLS, AUTH LOGIN, a UTF-8
+// body and attachments, and a transfer another thread can cancel.
 #pragma once
 
 #include <QDateTime>

@@ -1,3 +1,5 @@
+// TSMTPConfig, the SMTP account, the sender identity and the two sending operations of the program:
+// the logic behind the SMTP settings window.
 #pragma once
 
 #include "SmtpClient.h"
@@ -12,9 +14,6 @@
 class QSettings;
 class QThread;
 
-// The SMTP account, the sender identity and the two sending operations of the program:
-// the logic of the SMTP settings window, which shows and edits these fields.
-//
 // Sending never runs an event loop of its own. SendMail and FeedBack block the calling
 // thread until the server has answered (for workers and batch callers); windows use
 // StartSendMail / StartFeedBack / TestarEnvio, which return at once and report through

@@ -1,3 +1,5 @@
+// TInterApp, the message by which the programs sharing the user store tell each other to reload
+// their sign-in lists and to sign in.
 #pragma once
 
 #include <QByteArray>
@@ -5,10 +7,8 @@
 
 #include <optional>
 
-// The message by which the programs sharing the user store tell each other to reload their
-// sign-in lists and to sign in. Layout: 21 fixed little-endian bytes (AppID u32, UserID
-// u32, Logado u8, Action u32, Pergunta u32, Resposta u32), then the sender's title as a
-// u32 byte count and that many bytes of UTF-8.
+// Layout: 21 fixed little-endian bytes (AppID u32, UserID u32, Logado u8, Action u32, Pergunta
+// u32, Resposta u32), then the sender's title as a u32 byte count and that many bytes of UTF-8.
 struct TInterApp {
     enum : quint32 {
         ReloadLogins = 1132,

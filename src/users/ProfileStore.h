@@ -1,3 +1,5 @@
+// TUserInfo, the user profile store "UserInfo.iniEx" that the programs of the family share: the
+// local users, their profile and password in each program, and which program knows whom.
 #pragma once
 
 #include "Document.h"

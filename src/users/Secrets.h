@@ -1,9 +1,9 @@
+// Passwords, security answers and program passwords are only ever compared: they are kept as salted
+// Argon2id hashes ("$argon2id$..."), in the same keys of the store.
 #pragma once
 
 #include <QString>
 
-// Passwords, security answers and program passwords are only ever compared: they are kept
-// as salted Argon2id hashes ("$argon2id$..."), in the same keys of the store.
 namespace quillo {
 
 bool IsSecretHash(const QString& aStored);

@@ -1,10 +1,10 @@
+// Who is signed in and where their folder is, for the screens that read it (main thread only).
 #pragma once
 
 #include "Globals.h"
 
 #include <QString>
 
-// Who is signed in, for the screens that read it (main thread only).
 extern QString SignedInLogin;
 extern QString SignedInEmail;
 // {DataFolder}/{login}, created at sign-in.
