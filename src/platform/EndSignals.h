@@ -1,13 +1,14 @@
+// EndSignals, which turns the signals that ask the program to end (SIGTERM, SIGINT, SIGHUP) into a
+// Qt signal delivered through the event loop, instead of ending the process on the spot.
 #pragma once
 
 #include <QObject>
 
 class QSocketNotifier;
 
-// The signals that ask a program to end (SIGTERM from a logout or `kill`, SIGINT from a
-// terminal, SIGHUP when its terminal goes away), delivered through the event loop instead
-// of ending the process on the spot: the handler only writes the signal's number to a
-// socket pair, and the loop reads it and says so. One watch per process.
+// SIGTERM comes from a logout or `kill`, SIGINT from a terminal, SIGHUP when the terminal goes
+// away. The handler only writes the signal's number to a socket pair, and the loop reads it and
+// says so. One watch per process.
 class EndSignals : public QObject {
     Q_OBJECT
   public:

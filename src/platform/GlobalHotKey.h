@@ -1,9 +1,10 @@
+// GlobalHotKey, a key combination caught wherever the focus is (an X11 key grab on the root
+// window).
 #pragma once
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
 
-// A key combination caught wherever the focus is (an X11 key grab on the root window).
 // Other platforms have none: registering fails and the caller keeps its in-window key.
 class GlobalHotKey : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT

@@ -1,3 +1,5 @@
+// LocalEndpoint, a named mailbox between the programs of one user: a program listens under its own
+// title, and another sends it a block of bytes.
 #pragma once
 
 #include <QByteArray>
@@ -5,9 +7,7 @@
 
 class QLocalServer;
 
-// A named mailbox between the programs of one user: a program listens under its own title;
-// another sends it a block of bytes. Abstract-namespace sockets, peers of other users
-// refused.
+// Abstract-namespace sockets; peers of other users are refused.
 class LocalEndpoint : public QObject {
     Q_OBJECT
   public:

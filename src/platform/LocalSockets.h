@@ -1,3 +1,5 @@
+// Blocks of bytes between the programs of one user over local sockets in the Linux abstract
+// namespace (nothing stale survives a crash).
 #pragma once
 
 #include <QByteArray>
@@ -8,9 +10,8 @@
 class QLocalServer;
 class QObject;
 
-// Blocks of bytes between the programs of one user over local sockets in the Linux abstract
-// namespace (nothing stale survives a crash). Abstract names carry no permissions, so both
-// ends check who is at the other end: peers of other users are refused.
+// Abstract names carry no permissions, so both ends check who is at the other end: peers of
+// other users are refused.
 
 // Who answered under a name.
 enum class LocalPeer { None, Ours, Foreign };

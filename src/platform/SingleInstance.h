@@ -1,3 +1,5 @@
+// SingleInstance, which keeps one running copy per user: a second start hands its command line to
+// the first over a local socket and ends.
 #pragma once
 
 #include <QObject>
@@ -5,8 +7,7 @@
 
 class QLocalServer;
 
-// One running copy per user: a second start hands its command line to the first over a
-// local socket (Linux abstract namespace, so nothing stale survives a crash) and ends.
+// The socket is in the Linux abstract namespace, so nothing stale survives a crash.
 // Connections from other users are refused, and a name held by another user is not taken
 // for a running copy.
 class SingleInstance : public QObject {

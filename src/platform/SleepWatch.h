@@ -1,10 +1,11 @@
+// SleepWatch, which follows the machine going to sleep and waking (logind's PrepareForSleep on the
+// system bus).
 #pragma once
 
 #include <QDBusConnection>
 #include <QObject>
 
-// Follows the machine going to sleep and waking (logind's PrepareForSleep on the system
-// bus). Without a bus the machine is never seen asleep.
+// Without a bus the machine is never seen asleep.
 class SleepWatch : public QObject {
     Q_OBJECT
   public:

@@ -1,3 +1,5 @@
+// TformBasic, the base of every screen docked into the work area: a title strip with its close box
+// above a body for the screen's own controls.
 #pragma once
 
 #include <QFrame>
@@ -20,7 +22,6 @@ class TFrameTop : public QFrame {
     QToolButton* btnCloseForm;
 };
 
-// The base of every screen docked into the work area.
 class TformBasic : public QWidget {
     Q_OBJECT
   public:

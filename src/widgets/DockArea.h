@@ -1,10 +1,12 @@
+// TDockArea, the work area of the main window, where the screens are docked over a background
+// picture.
 #pragma once
 
 #include <QWidget>
 
 class QLabel;
 
-// The work area: every screen docked here fills it; the one in front is the last raised.
+// Every screen docked here fills it; the one in front is the last raised.
 // Behind them all lies the background picture.
 class TDockArea : public QWidget {
     Q_OBJECT

@@ -1,3 +1,5 @@
+// Every modal question and file dialog of the shell goes through here, so that tests can answer
+// them in advance instead of blocking on a dialog.
 #pragma once
 
 #include <QMessageBox>
@@ -5,8 +7,6 @@
 
 class QWidget;
 
-// Every modal question and file dialog of the shell goes through here, so that tests can
-// answer them in advance instead of blocking on a dialog.
 namespace Questions {
 
 // Yes/No question; true for Yes.

@@ -1,12 +1,11 @@
+// Windows that fit the screen they open on, and forms that start in their first field: shared by
+// every window library and by Reelbox.
 #pragma once
 
 #include <QRect>
 #include <QSize>
 
 class QWidget;
-
-// Windows that fit the screen they open on, and forms that start in their first field.
-// Shared by every window library and by Reelbox.
 
 // The part of aWindow's screen (or the primary screen) that windows may use: the screen
 // less the desktop's panels.

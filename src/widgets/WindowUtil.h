@@ -1,3 +1,4 @@
+// Small routines for grids, tabbed pages, documents, windows and images.
 #pragma once
 
 #include <QString>
@@ -6,8 +7,6 @@
 class QTabWidget;
 class QTableWidget;
 class QWidget;
-
-// Small routines for grids, tabbed pages, documents, windows and images.
 
 // Grids: row 0 is the header row.
 void ClearGrid(QTableWidget* aGrid);
