@@ -1,3 +1,5 @@
+// TfrmAlert, the program's desktop alerts: frameless pop-ups stacked at the bottom-right corner of
+// the screen that close by themselves, set up in "Alertas.ini".
 #pragma once
 
 #include <QLabel>

@@ -1,3 +1,5 @@
+// TfrmAlertConfig, the settings screen of the desktop alerts: how long one stays and the header it
+// shows.
 #pragma once
 
 #include <QWidget>
@@ -7,7 +9,6 @@ class QPushButton;
 class QSpinBox;
 class TfrmAlert;
 
-// The settings of the desktop alerts: how long one stays and the header it shows.
 class TfrmAlertConfig : public QWidget {
     Q_OBJECT
   public:

@@ -1,3 +1,5 @@
+// TfrmiNetConnection, the connection settings window over the program's connectivity watch: check
+// intervals, probe target, state and log.
 #pragma once
 
 #include <QWidget>
@@ -10,7 +12,6 @@ class QPushButton;
 class QSpinBox;
 class TConnectivityWatch;
 
-// The connection settings window over the program's connectivity watch.
 class TfrmiNetConnection : public QWidget {
     Q_OBJECT
   public:

@@ -1,3 +1,5 @@
+// TfrmSMTPConfig, the SMTP settings window: the mail account, sender identity and server, edited as
+// a copy that can be tested before it is accepted.
 #pragma once
 
 #include "SmtpSettings.h"
@@ -11,10 +13,10 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
-// The SMTP settings window over the program's one TSMTPConfig. It shows the stored settings
-// each time it is shown and edits a copy of them: only "Aceitar" makes the edits the
-// settings in force. "Testar envio" tries the edits on a worker thread; the window stays
-// responsive and may be closed meanwhile.
+// It works on the program's one TSMTPConfig, shows the stored settings each time it is shown
+// and edits a copy of them: only "Aceitar" makes the edits the settings in force. "Testar
+// envio" tries the edits on a worker thread; the window stays responsive and may be closed
+// meanwhile.
 class TfrmSMTPConfig : public QWidget {
     Q_OBJECT
   public:

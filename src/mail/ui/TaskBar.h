@@ -1,3 +1,5 @@
+// TTskBar, where the desktop's panel lies on a screen and how thick it is, and where a window goes
+// to stand centred on a monitor.
 #pragma once
 
 #include <QRect>

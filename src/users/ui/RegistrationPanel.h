@@ -1,3 +1,5 @@
+// TfrmRegLogin and TfrmRSenha, the left-bar panels where a user registers, edits the profile, or
+// recovers a forgotten password through the security question.
 #pragma once
 
 #include <QWidget>

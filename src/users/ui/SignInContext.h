@@ -1,11 +1,11 @@
+// What the sign-in screens share: the store, the current and the selected user, this program's
+// profile, and what they ask of the main window.
 #pragma once
 
 #include "ProfileStore.h"
 
 #include <functional>
 
-// What the sign-in screens share: the store, the current and the selected user, this
-// program's profile, and what they ask of the main window.
 struct TUserContext {
     TUserInfo* store = nullptr;
     qint32 currentUserID = 0;   // the user who signed in last; 0 before

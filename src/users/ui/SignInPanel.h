@@ -1,3 +1,5 @@
+// TfrmLogin, the sign-in panel of the left bar ("Login"), where a user of the shared user store is
+// picked and signs in with a password.
 #pragma once
 
 #include <QWidget>
@@ -9,7 +11,6 @@ class QListWidget;
 class QPushButton;
 struct TUserContext;
 
-// The sign-in panel of the left bar ("Login").
 class TfrmLogin : public QWidget {
     Q_OBJECT
   public:

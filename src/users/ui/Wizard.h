@@ -1,3 +1,5 @@
+// TfrmWizard, the first-run wizard window: its pages, each with a level and rules for the buttons
+// Cancelar, Voltar, Avançar and Finalizar.
 #pragma once
 
 #include <QPointer>
@@ -78,7 +80,7 @@ class TPaginasX {
     QString FAlias;
 };
 
-// The wizard window: description, pages, and the buttons Cancelar, Voltar, Avançar, Finalizar.
+// The window itself: description, pages, and the four buttons.
 class TfrmWizard : public QWidget {
     Q_OBJECT
   public:

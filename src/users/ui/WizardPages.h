@@ -1,3 +1,5 @@
+// The pages of the first-run wizard (welcome, terms, the user's data and mail account, the program
+// password, the end) and the dialog that asks for that password at start.
 #pragma once
 
 #include <QDialog>
