@@ -1,9 +1,9 @@
+// quillo-doc: inspect, repair and convert the program's documents from the command line.
 #pragma once
 
 #include <QByteArray>
 #include <QStringList>
 
-// quillo-doc: inspect, repair and convert the program's documents from the command line.
 // Exit codes: 0 done, 1 not found, 2 usage or file error.
 struct DocToolResult {
     int exitCode = 0;

@@ -1,3 +1,5 @@
+// TfrmSobre, the about screen: the program's name and version, its collaborators and its release
+// notes.
 #pragma once
 
 #include "BaseScreen.h"
@@ -8,7 +10,6 @@ class QTabWidget;
 class QTextBrowser;
 class QTimer;
 
-// The about screen: the program's name and version.
 class TfrmSobre : public TformBasic {
     Q_OBJECT
   public:

@@ -1,3 +1,5 @@
+// TfrmAppConfig, the screen of the program's own settings: rest screen, mail limits, camera and
+// file encryption, kept in "QuilloApp.iniEx".
 #pragma once
 
 #include "BaseScreen.h"
@@ -16,8 +18,6 @@ class QTabWidget;
 class QTimeEdit;
 class TIniManager;
 
-// The program's own settings: rest screen, mail limits, camera, file encryption
-// ("QuilloApp.iniEx").
 class TfrmAppConfig : public TformBasic {
     Q_OBJECT
   public:

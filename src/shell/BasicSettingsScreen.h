@@ -1,3 +1,5 @@
+// TfrmBasicConfig, the basic settings: background picture, document folder, password system and
+// database connection, kept in "BasicConfig.ini" and "bdParam.ini".
 #pragma once
 
 #include <QWidget>
@@ -17,8 +19,6 @@ class QSettings;
 
 enum TSSenha { ssBasic, ssBD, ssNone };
 
-// The basic settings: background picture, document folder, password system and the database
-// connection parameters ("BasicConfig.ini", "bdParam.ini").
 class TfrmBasicConfig : public QWidget {
     Q_OBJECT
   public:

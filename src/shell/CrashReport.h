@@ -1,3 +1,5 @@
+// TformCrash, the crash report shown at the start after an abnormal end: the log, with the offer to
+// mail it to the configured account.
 #pragma once
 
 #include <QDialog>
@@ -10,8 +12,6 @@ class QPlainTextEdit;
 class QPushButton;
 class TSMTPConfig;
 
-// The crash report shown at the start after an abnormal end: the log, with the offer to
-// mail it to the configured account.
 class TformCrash : public QDialog {
     Q_OBJECT
   public:

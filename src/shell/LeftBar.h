@@ -1,3 +1,5 @@
+// TfrmLeftBar, the left bar of the main window: a tab for each of the sign-in, registration,
+// password recovery and basic-settings screens.
 #pragma once
 
 #include <QPointer>
@@ -45,7 +47,6 @@ class TcxTabManager {
     std::vector<std::unique_ptr<TcxTab>> FTabs;
 };
 
-// The left bar: tabs for the sign-in, registration, recovery and basic-settings screens.
 class TfrmLeftBar : public QWidget {
     Q_OBJECT
   public:

@@ -1,3 +1,5 @@
+// TfrmPrincipalA, the lending program's main window: registers, left bar, dashboard, first-run
+// wizard, tray and the ordered shutdown.
 #pragma once
 
 #include "AppSettingsScreen.h"
@@ -16,8 +18,6 @@ class TfrmLeftBarA;
 class SignInHub;
 class TfrmPessoas;
 
-// The lending manager's main window: registers, left bar, dashboard, first-run wizard, tray
-// and the ordered shutdown.
 class TfrmPrincipalA : public TfrmPrincipal {
     Q_OBJECT
   public:

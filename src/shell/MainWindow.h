@@ -1,3 +1,5 @@
+// TfrmPrincipal, the base main window that the lending program's window builds on: folders, log,
+// crash flag, window sessions and geometry.
 #pragma once
 
 #include "Alert.h"
@@ -44,7 +46,6 @@ struct TShellOptions {
     bool ShowSplash = true;
 };
 
-// The base main window: folders, log, crash flag, window sessions and geometry.
 class TfrmPrincipal : public QMainWindow, public TMainWindowFrame {
     Q_OBJECT
   public:

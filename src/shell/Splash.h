@@ -1,3 +1,4 @@
+// TformSplash, the splash shown while the program starts, and (as the close splash) while it ends.
 #pragma once
 
 #include <QWidget>
@@ -9,7 +10,6 @@ class QPushButton;
 
 enum TButtonsControl { btcPlaying, btcStoped, btcPaused };
 
-// The splash shown while the program starts, and (as the close splash) while it ends.
 class TformSplash : public QWidget {
     Q_OBJECT
   public:

@@ -1,3 +1,5 @@
+// The window sessions of the main window's bottom strip: a tab per session, a button per docked
+// screen, and the "Janelas Abertas" menu.
 #pragma once
 
 #include <QObject>
