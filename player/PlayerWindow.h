@@ -1,3 +1,5 @@
+// TfrmPlayer, the Reelbox player window: video surface, transport bar, volume, and a playlist that
+// takes files dropped from the desktop.
 #pragma once
 
 #include <QListWidget>
@@ -28,7 +30,6 @@ class TPlaylist : public QListWidget {
     void dropEvent(QDropEvent* aEvent) override;
 };
 
-// The player window: video surface, transport bar and playlist.
 class TfrmPlayer : public QWidget {
     Q_OBJECT
   public:

@@ -1,3 +1,5 @@
+// VlcPlayer, what Reelbox asks of libVLC: play a file in a window, pause and resume, stop, and the
+// length and position in milliseconds with their changes.
 #pragma once
 
 #include <QObject>
@@ -8,9 +10,8 @@ struct libvlc_instance_t;
 struct libvlc_media_player_t;
 struct libvlc_event_t;
 
-// What the player asks of libVLC: play a file in a window, pause and resume, stop, the
-// length and position in milliseconds, and their changes. libVLC reports on its own
-// threads; every report is handed to this object's thread as a queued signal.
+// libVLC reports on its own threads; every report is handed to this object's thread as a queued
+// signal.
 class VlcPlayer : public QObject {
     Q_OBJECT
   public:

@@ -1,3 +1,5 @@
+// TssVolumeController, the player's volume, balance and mute over the system mixer (ALSA's "Master"
+// control), with the arithmetic of the channel levels.
 #pragma once
 
 #include <QString>

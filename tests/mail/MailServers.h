@@ -1,3 +1,5 @@
+// Real servers for the tests on 127.0.0.1, started and stopped with each test: aiosmtpd for SMTP
+// (plain, STARTTLS or SMTPS, with AUTH) and Python's http.server.
 #pragma once
 
 #include <QJsonObject>

@@ -1,7 +1,8 @@
+// A three-second test video, made once per test program with ffmpeg, in a folder whose name has
+// blanks.
 #pragma once
 
 #include <QString>
 
-// A three-second test video, made once per test program with ffmpeg, in a folder whose
-// name has blanks. Empty when ffmpeg is missing.
+// Empty when ffmpeg is missing.
 QString TestVideo();

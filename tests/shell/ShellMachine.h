@@ -1,7 +1,6 @@
+// A clean machine for the shell's widget tests: its own documents folders, no splash, no questions
+// on screen, mailboxes of this test process only.
 #pragma once
-
-// A clean machine for the shell's widget tests: its own documents folders, no splash, no
-// questions on screen, mailboxes of this test process only.
 
 #include "LocalEndpoint.h"
 #include "MailSettings.h"

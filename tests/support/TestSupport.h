@@ -1,3 +1,5 @@
+// What every test shares: readable Qt values in failure messages, a capture of the log, a scoped
+// locale, the fastest of several timed runs, and file bytes.
 #pragma once
 
 #include "LogFile.h"
