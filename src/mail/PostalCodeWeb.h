@@ -1,6 +1,5 @@
-#pragma once
-
 // The online postal-code lookup: asks a JSON web service for the address of one code.
+#pragma once
 
 #include <QList>
 #include <QObject>

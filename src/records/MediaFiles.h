@@ -1,8 +1,6 @@
+// The photos and videos of things and people in the photo folder: copied in without ever making a
+// record point at another's picture, deleted only when no other record uses them.
 #pragma once
-
-// The photos and videos of things and people in the photo folder: copying a file in
-// without ever making a record point at someone else's picture, and deleting only the
-// files no other record uses.
 
 #include <QSet>
 #include <QString>

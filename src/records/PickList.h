@@ -1,7 +1,6 @@
-#pragma once
-
 // A short pick list the user maintains (thing types, contact types, address kinds, person
 // categories), kept in a text file of the data folder, with entries that cannot go away.
+#pragma once
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,6 @@
+// The dialog that maintains one short pick list of the lending screens (thing types, contact types,
+// address kinds, person categories) and its four instances.
 #pragma once
-
-// The dialog that maintains one short pick list of the lending screens (thing types,
-// contact types, address kinds, person categories) and its four instances.
 
 #include "PickList.h"
 

@@ -1,7 +1,6 @@
+// The photo strip and preview of the things and people screens: pictures are decoded at the size
+// they are shown, and a strip of many photos decodes them off the window thread.
 #pragma once
-
-// The photo strip and preview of the things and people screens: pictures are decoded at
-// the size they are shown, and a strip of many photos decodes them off the window thread.
 
 #include <QLabel>
 #include <QListWidget>
