@@ -1,7 +1,6 @@
+// Window-free rules of the people screen: the notes cell of the contact grid, the stored name of a
+// person's photo, and whether a person still has open loans.
 #pragma once
-
-// Window-free rules of the people screen: the notes cell of the contact grid, the stored
-// name of a person's photo, and whether a person still has open loans.
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,6 @@
+// The people screen: registers, finds, edits and deletes the people the user deals with, with their
+// photo, addresses (from the postal-code directory or the web) and contacts.
 #pragma once
-
-// The people screen: registers, finds, edits and deletes the people the user deals with,
-// with their photo, addresses (from the postal-code directory or the web) and contacts.
 
 #include "BaseScreen.h"
 #include "PostalCodeWeb.h"

@@ -1,7 +1,6 @@
+// The things screen: registering the user's things (type, parts, condition, photos, one video),
+// finding them again, playing their videos and deleting them.
 #pragma once
-
-// The things screen: registering the user's things (type, parts, condition, photos, one
-// video), finding them again, playing their videos and deleting them.
 
 #include "BaseScreen.h"
 #include "RecordTypes.h"

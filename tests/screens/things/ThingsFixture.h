@@ -1,7 +1,6 @@
+// A clean data folder with the real registers and a things screen on it; questions are answered by
+// the tests.
 #pragma once
-
-// A clean data folder with the real registers and a things screen on it; questions are
-// answered by the tests.
 
 #include "Globals.h"
 #include "PhotoStrip.h"
