@@ -66,7 +66,7 @@ TOverdueService::~TOverdueService() {
     FWorker->quit();
     FWorker->wait();
     delete FWorker;
-    FLoans.set_p_onFindAtrazados({});
+    // The registers may already be gone: the pass leaves no handler installed on them.
 }
 
 void TOverdueService::setActivity(const QString& aText) {

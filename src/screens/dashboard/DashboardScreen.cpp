@@ -136,7 +136,6 @@ TfrmApresentaA::~TfrmApresentaA() {
                         chkMostrarDialogo->isChecked());
         FIniA->sync();
     }
-    FRegisters.emprestimos().set_p_onFindMines({});
 }
 
 bool TfrmApresentaA::Waiting() const {
@@ -352,9 +351,9 @@ void TfrmApresentaA::RegisterDevolution(QString aID) {
 }
 
 void TfrmApresentaA::OpenScreen(const QString& aName) {
-    if (!SignedIn) {
+    // The main window tells a user who is not signed in where to sign in.
+    if (FHooks.openScreen)
+        FHooks.openScreen(aName);
+    else if (!SignedIn)
         Questions::Inform(this, AppTitle, QStringLiteral("Logue primeiro!"));
-        return;
-    }
-    if (FHooks.openScreen) FHooks.openScreen(aName);
 }
