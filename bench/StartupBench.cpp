@@ -29,6 +29,9 @@
 #include <string>
 #include <vector>
 
+using quillo::FlushLog;
+using quillo::LogFileName;
+
 namespace {
 
 constexpr int kRecords = 10000;

@@ -13,6 +13,10 @@
 #include <QMediaDevices>
 #include <QSessionManager>
 
+using quillo::AppTitle;
+using quillo::CompanyCaption;
+using quillo::ExceptionHandler;
+
 namespace {
 QStringList VideoInputs() {
     QStringList names;

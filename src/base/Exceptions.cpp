@@ -15,6 +15,17 @@
 #include <stdexcept>
 #include <system_error>
 
+using quillo::AddLogEntry;
+using quillo::Exception;
+using quillo::ExceptionClassName;
+using quillo::ExceptionClassText;
+using quillo::ExceptionHandler;
+using quillo::LogContextString;
+using quillo::LogFileName;
+using quillo::StepLog;
+
+namespace quillo {
+
 Exception::Exception(QString message) : FMessage(std::move(message)), FWhat(FMessage.toUtf8()) {}
 
 namespace {
@@ -113,8 +124,13 @@ QString ExceptionClassText(const QString& className) {
 
 QString ExceptionClassName(const std::exception& e) {
     if (const char* mapped = standardClass(typeid(e))) return QString::fromLatin1(mapped);
-    return demangled(typeid(e));
+    QString name = demangled(typeid(e));
+    // The program's own base reads as plain "Exception", as the handler's texts name it.
+    if (name.startsWith(QLatin1StringView("quillo::"))) name.remove(0, 8);
+    return name;
 }
+
+}  // namespace quillo
 
 void TMyException::set_iLogString(const QString& aText) {
     FLogString = aText;
@@ -155,7 +171,7 @@ void TMyException::AppException(const QString& aClassName, const QString& aMessa
         }
         return;
     }
-    if (silentClasses().contains(aClassName) ||
+    if (quillo::silentClasses().contains(aClassName) ||
         aMessage.contains(QStringLiteral("Thread Error: Identificador inválido"))) {
         notify();
         return;
@@ -185,7 +201,11 @@ void TMyException::RegisterException() {
     set_iLogString(LogContextString(u":") + u':' + FLogString);
 }
 
+namespace quillo {
+
 TMyException& ExceptionHandler() {
     static TMyException handler;
     return handler;
 }
+
+}  // namespace quillo

@@ -8,6 +8,8 @@
 #include <functional>
 #include <typeinfo>
 
+namespace quillo {
+
 // The base of the exceptions the program throws itself. The handler translates by the
 // exception's exact class name (its C++ type name), so a subclass without a text of its
 // own is logged as unknown, with its class name.
@@ -22,15 +24,19 @@ class Exception : public std::exception {
     QByteArray FWhat;
 };
 
+}  // namespace quillo
+
 // A text that should hold a number (hexadecimal digits of a ciphered text, a field of a
 // register line) did not.
-class EConvertError : public Exception {
+class EConvertError : public quillo::Exception {
   public:
-    using Exception::Exception;
+    using quillo::Exception::Exception;
 };
 
 // The handler knows many more class names than these: the names other libraries or a
 // future unit may raise are data in its table (ExceptionClassText), not C++ classes.
+
+namespace quillo {
 
 // The text logged for an exception of exactly this class; empty when the class has none.
 QString ExceptionClassText(const QString& className);
@@ -39,6 +45,8 @@ QString ExceptionClassText(const QString& className);
 // exception of exactly that type maps onto (std::bad_alloc is "EOutOfMemory"), or else its
 // demangled C++ type name ("EConvertError" for the program's own).
 QString ExceptionClassName(const std::exception& e);
+
+}  // namespace quillo
 
 using TOnExceptionDO = std::function<void(const QString& aException)>;
 
@@ -66,5 +74,9 @@ class TMyException {
     TOnExceptionDO FOnException;
 };
 
+namespace quillo {
+
 // The handler of the run.
 TMyException& ExceptionHandler();
+
+}  // namespace quillo

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QStandardPaths>
 
+namespace quillo {
+
 std::atomic<bool> Creating{false};
 std::atomic<bool> Suspended{false};
 std::atomic<bool> Closing{false};
@@ -68,3 +70,5 @@ bool SetUpFolders(const QString& aDocuments, const QString& aPublic, const QStri
     }
     return true;
 }
+
+}  // namespace quillo

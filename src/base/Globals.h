@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+namespace quillo {
+
 // The folder set of the program. Paths are kept with a trailing "/" where the folder is
 // joined with file names (AppFolder, ProgramFolder), as the stored paths always were.
 struct FolderSet {
@@ -39,8 +41,6 @@ FolderSet ComputeFolders(const QString& aDocuments = {}, const QString& aPublic 
 bool SetUpFolders(const QString& aDocuments = {}, const QString& aPublic = {},
                   const QString& aCommon = {}, QString* aFailed = nullptr);
 
-namespace quillo {
-
 // Keeps the folders of the run and puts them back when the scope ends, so that a test that
 // points them at its temporary folders leaves no dangling path to the next.
 class ScopedFolders {
@@ -54,8 +54,6 @@ class ScopedFolders {
     FolderSet FSaved;
 };
 
-}  // namespace quillo
-
 // The running program's "FileVersion"; "None" when it has none.
 QString FileVersionText();
 
@@ -65,3 +63,5 @@ extern std::atomic<bool> Suspended;
 extern std::atomic<bool> Closing;
 extern std::atomic<bool> CrashReportShown;
 extern std::atomic<bool> SignedIn;
+
+}  // namespace quillo

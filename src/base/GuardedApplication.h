@@ -18,7 +18,7 @@ class GuardedApplication : public App {
         try {
             return App::notify(receiver, event);
         } catch (...) {
-            ExceptionHandler().AppException(std::current_exception());
+            quillo::ExceptionHandler().AppException(std::current_exception());
             return false;
         }
     }

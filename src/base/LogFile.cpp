@@ -26,6 +26,8 @@
 #include <mutex>
 #include <vector>
 
+namespace quillo {
+
 LogContextText LogContextUnit;
 LogContextText LogContextMethod;
 LogContextText LogContextStep;
@@ -439,8 +441,6 @@ void LogFailure(const QString& message) {
     ExceptionHandler().set_iLogString(LogContextString(u" - ") + QLatin1StringView(" : ") +
                                       message);
 }
-
-namespace quillo {
 
 ScopedLogContext::ScopedLogContext()
     : FUnit(LogContextUnit.toString()),

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 
+namespace quillo {
+
 // One part of the logging context. The store sets the context on every call, so setting
 // it from a string literal (u"...") only points at the literal; any other text is copied.
 class LogContextText {
@@ -58,8 +60,6 @@ extern QStringList StepLog;
 // The log file; empty means "no log file yet", and entries then go to standard error.
 extern QString LogFileName;
 
-namespace quillo {
-
 // Keeps the logging context, the step lines waiting for an entry and the log file name, and
 // puts them back when the scope ends, so that a test leaves the log as it found it.
 class ScopedLogContext {
@@ -74,8 +74,6 @@ class ScopedLogContext {
     QStringList FSteps;
     QString FFileName;
 };
-
-}  // namespace quillo
 
 void AddLogStep(const QString& aLine);
 
@@ -123,3 +121,5 @@ bool ClearFile(const QString& aFileName);
 // One log line for a guarded operation that failed: "unit - operation - step : message",
 // with the current logging context.
 void LogFailure(const QString& message);
+
+}  // namespace quillo

@@ -14,6 +14,8 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+namespace quillo {
+
 namespace {
 const QString kNone = QStringLiteral("None");
 }
@@ -469,3 +471,5 @@ QString VersionValue(const QString& aKey, const TVersionInfo& aInfo) {
     }
     return kNone;
 }
+
+}  // namespace quillo

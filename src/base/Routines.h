@@ -9,6 +9,8 @@
 #include <array>
 #include <functional>
 
+namespace quillo {
+
 // None of them logs: misses come back as "None" texts, -1, false or an unchanged argument.
 
 // Text fields. A single separator character is compared exactly.
@@ -73,6 +75,8 @@ QString NameBeforeParensCut(const QString& aText);
 QString SecondsToText(qint64 aSeconds);
 qint64 TimeOfDaySeconds(bool aMilliseconds, const QTime& aTime);
 
+}  // namespace quillo
+
 // The program's version record: 20 names and 20 values. Entry 0 is the summary
 // ("Informações sobre o arquivo" or "Versão não encontrada"); entries 1 to 10 hold the
 // version keys that were found, as "key = " and value.
@@ -80,8 +84,13 @@ struct TVersionInfo {
     std::array<QString, 20> names;
     std::array<QString, 20> values;
 };
+
+namespace quillo {
+
 // The version information of one of this build's programs (QuilloPRJ, Reelbox,
 // quillo-doc): such a file carries its version in a tagged text built into it. A missing
 // file, another program, or a file without the tag has none.
 TVersionInfo ReadVersionInfo(const QString& aFileName);
 QString VersionValue(const QString& aKey, const TVersionInfo& aInfo);
+
+}  // namespace quillo

@@ -7,6 +7,9 @@
 #include "LocaleText.h"
 #include "StoreTypes.h"
 
+using quillo::Exception;
+using quillo::ExceptionHandler;
+
 namespace quillo {
 
 namespace {

@@ -16,6 +16,9 @@
 #include <atomic>
 #include <memory>
 
+using quillo::Exception;
+using quillo::ExceptionHandler;
+
 namespace {
 const QString kSubject = QStringLiteral("Cobrança de emprestimo");
 

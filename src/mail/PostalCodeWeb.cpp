@@ -14,6 +14,10 @@
 
 #include <curl/curl.h>
 
+using quillo::ExceptionHandler;
+using quillo::StateCodes;
+using quillo::StateName;
+
 namespace {
 
 // Replies larger than this are no single address: the transfer stops.

@@ -12,6 +12,8 @@
 #include <QSettings>
 #include <QThread>
 
+using quillo::ExceptionHandler;
+
 const QStringList& TSMTPConfig::PresetItems() {
     static const QStringList items =
         quillo::SmtpPresetItems(QStringLiteral("Por favor escolha um item"));

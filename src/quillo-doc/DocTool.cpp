@@ -14,6 +14,8 @@
 
 #include <memory>
 
+using quillo::Exception;
+
 namespace {
 
 constexpr int kDone = 0;

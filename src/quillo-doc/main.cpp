@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+using quillo::ComputeFolders;
+
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     // The same cipher settings as the program; log lines of the store go to standard error.

@@ -9,6 +9,13 @@
 
 #include <QSet>
 
+using quillo::AdoptEarlierSafeName;
+using quillo::ExceptionHandler;
+using quillo::FixTrailingChar;
+using quillo::Folders;
+using quillo::GetField;
+using quillo::SafeFileName;
+
 TCobrancaManager::TCobrancaManager(const QString& aFileName, const QString& aPath,
                                    TLogLoading aLoading)
     : FFileName(aFileName), FFolder(aPath.isEmpty() ? Folders().DataFolder : aPath) {

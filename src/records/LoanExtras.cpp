@@ -5,6 +5,8 @@
 #include "LocaleText.h"
 #include "MailQuotaCalendar.h"
 
+using quillo::ExceptionHandler;
+
 namespace quillo {
 
 namespace {

@@ -11,6 +11,12 @@
 
 #include <QFile>
 
+using quillo::Exception;
+using quillo::ExceptionHandler;
+using quillo::FixTrailingChar;
+using quillo::Folders;
+using quillo::GetField;
+
 namespace {
 const QString kNone = QStringLiteral("None");
 const QChar kTab = u'\t';

@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+using quillo::ExceptionHandler;
+
 namespace {
 const QString kDataInfo = QStringLiteral("DataInfo");
 const QString kNone = QStringLiteral("None");

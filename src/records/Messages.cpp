@@ -3,6 +3,8 @@
 #include "Globals.h"
 #include "MissingKeys.h"
 
+using quillo::Folders;
+
 namespace {
 const QString kNoHeader = QStringLiteral("None");
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+using quillo::ExceptionHandler;
+
 namespace {
 // The innermost gatherer alive on this thread; each links to the one made before it.
 thread_local TMissingKeys* tLatest = nullptr;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+using quillo::GetField;
+
 namespace {
 QString identityKey(const QString& aNome, const QString& aApelido) {
     return aNome.toUpper() + u'\t' + aApelido.toUpper();

@@ -7,6 +7,8 @@
 
 #include <utility>
 
+using quillo::ExceptionHandler;
+
 TPickList::TPickList(QString aFile, QStringList aDefaults)
     : FFile(std::move(aFile)), FDefaults(std::move(aDefaults)) {}
 

@@ -6,6 +6,11 @@
 
 #include <QRegularExpression>
 
+using quillo::ExceptionHandler;
+using quillo::FixTrailingChar;
+using quillo::GetField;
+using quillo::RemoveChar;
+
 QStringList ReadCepFile(const QString& aFileName) {
     QStringList lines;
     QString error;

@@ -8,6 +8,8 @@
 #include "PostalCodes.h"
 #include "Things.h"
 
+using quillo::FolderSet;
+
 Registers::Registers(const FolderSet& aFolders)
     : FPessoas(std::make_unique<TPessFile>(aFolders.DataFolder, QStringLiteral("Pessoas"))),
       FCep(std::make_unique<TCepManager>(aFolders.CepFolder)),

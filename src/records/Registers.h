@@ -20,7 +20,7 @@ class Registers {
     // DataFolder, the postal codes in CepFolder, the quota calendar in ControlFolder. The
     // loans are read at once (each collection log on first use) and book their reminders in this
     // calendar.
-    explicit Registers(const FolderSet& aFolders);
+    explicit Registers(const quillo::FolderSet& aFolders);
     ~Registers();
     Registers(const Registers&) = delete;
     Registers& operator=(const Registers&) = delete;

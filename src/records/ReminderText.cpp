@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+using quillo::GetField;
+
 namespace quillo {
 
 QStringList ReminderTemplate() {

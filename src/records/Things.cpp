@@ -3,6 +3,8 @@
 #include "Exceptions.h"
 #include "MissingKeys.h"
 
+using quillo::ExceptionHandler;
+
 namespace {
 QString identityKey(const QString& aID, const QString& aTipo) {
     return aID.toUpper() + u'\t' + aTipo.toUpper();

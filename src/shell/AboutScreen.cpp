@@ -11,6 +11,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+using quillo::AppTitle;
+using quillo::FileVersionText;
+
 TfrmSobre::TfrmSobre(QWidget* aParent) : TformBasic(aParent) {
     setObjectName(QStringLiteral("frmSobre"));
     setWindowTitle(QStringLiteral("Sobre"));

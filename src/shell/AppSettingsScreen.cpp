@@ -16,6 +16,9 @@
 #include <QTabWidget>
 #include <QTimeEdit>
 
+using quillo::AddLogEntry;
+using quillo::LogFileName;
+
 namespace {
 const QString kDescanso = QStringLiteral("Descanso");
 const QString kNone = QStringLiteral("None");

@@ -27,6 +27,14 @@
 #include <QSettings>
 #include <QVBoxLayout>
 
+using quillo::AddLogEntry;
+using quillo::AppTitle;
+using quillo::FixTrailingChar;
+using quillo::Folders;
+using quillo::FolderSet;
+using quillo::ForceFolders;
+using quillo::LogFileName;
+
 namespace {
 const QString kSection = QStringLiteral("BasicConfig/");
 // The database password shown when none is stored: a setting of this file, written back

@@ -19,6 +19,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using quillo::AppTitle;
+using quillo::FileVersionText;
+using quillo::FlushLog;
+
 TformCrash::TformCrash(const QString& aLogFile, TSMTPConfig& aSmtp, QWidget* aParent)
     : QDialog(aParent), FSmtp(aSmtp) {
     setWindowTitle(QStringLiteral("Crash!"));

@@ -57,6 +57,17 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+using quillo::AppTitle;
+using quillo::Closing;
+using quillo::CompanyCaption;
+using quillo::Creating;
+using quillo::ExceptionHandler;
+using quillo::FlushLog;
+using quillo::Folders;
+using quillo::FolderSet;
+using quillo::ForceFolders;
+using quillo::SignedIn;
+
 namespace {
 const QString kCan = QStringLiteral("Can");
 const QString kPrincipalSession = QStringLiteral("Principal");

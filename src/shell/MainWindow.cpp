@@ -46,6 +46,26 @@
 
 #include <unistd.h>
 
+using quillo::AddLogEntry;
+using quillo::AddLogStep;
+using quillo::AddToSearchPath;
+using quillo::AppTitle;
+using quillo::ClearFile;
+using quillo::Closing;
+using quillo::CrashReportShown;
+using quillo::ExceptionHandler;
+using quillo::FlushLog;
+using quillo::Folders;
+using quillo::InstallFatalSignalLogFlush;
+using quillo::LoadLogSettings;
+using quillo::LogFileName;
+using quillo::LogProcName;
+using quillo::SetLogContext;
+using quillo::SetUpFolders;
+using quillo::SignedIn;
+using quillo::StepLog;
+using quillo::Suspended;
+
 namespace {
 // A failed start-up step: the rest of the guarded block is skipped.
 struct StepFailed : std::runtime_error {

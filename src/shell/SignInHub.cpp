@@ -13,6 +13,11 @@
 #include <QFile>
 #include <QPushButton>
 
+using quillo::AppID;
+using quillo::AppTitle;
+using quillo::ExceptionHandler;
+using quillo::Folders;
+
 SignInHub::SignInHub(QObject* aParent)
     : QObject(aParent),
       FMessenger(AppTitle, quint32(AppID),

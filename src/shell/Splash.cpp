@@ -14,6 +14,9 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+using quillo::AppTitle;
+using quillo::FileVersionText;
+
 TformSplash::TformSplash(QWidget* aParent)
     : QWidget(aParent, Qt::SplashScreen | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("formSplash"));

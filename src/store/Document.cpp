@@ -7,6 +7,10 @@
 #include "LogFile.h"
 #include "TextFile.h"
 
+using quillo::AppTitle;
+using quillo::LogFailure;
+using quillo::SetLogContext;
+
 namespace {
 constexpr char16_t kUnit[] = u"uManager";
 const QLatin1StringView kMarker("Tervia");

@@ -2,6 +2,8 @@
 
 #include "LogFile.h"
 
+using quillo::SetLogContext;
+
 namespace {
 constexpr char16_t kUnit[] = u"uSections";
 }

@@ -10,6 +10,9 @@
 #include <QSet>
 #include <QSettings>
 
+using quillo::Exception;
+using quillo::ExceptionHandler;
+
 namespace quillo {
 namespace {
 

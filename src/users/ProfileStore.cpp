@@ -8,6 +8,12 @@
 
 #include <QFile>
 
+using quillo::AppID;
+using quillo::AppTitle;
+using quillo::Exception;
+using quillo::ExceptionHandler;
+using quillo::GetField;
+
 namespace {
 const QString kNone = QStringLiteral("None");
 const QString kApp = QStringLiteral("App");

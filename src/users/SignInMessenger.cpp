@@ -3,6 +3,8 @@
 #include "Exceptions.h"
 #include "ProfileStore.h"
 
+using quillo::ExceptionHandler;
+
 SignInMessenger::SignInMessenger(QString aTitle, quint32 aAppID, Deliver aDeliver)
     : FTitle(std::move(aTitle)), FAppID(aAppID), FDeliver(std::move(aDeliver)) {}
 

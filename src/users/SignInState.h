@@ -17,12 +17,12 @@ namespace quillo {
 class ScopedSignIn {
   public:
     ScopedSignIn()
-        : FSignedIn(SignedIn.load()),
+        : FSignedIn(quillo::SignedIn.load()),
           FLogin(SignedInLogin),
           FEmail(SignedInEmail),
           FFolder(UserFolder) {}
     ~ScopedSignIn() {
-        SignedIn = FSignedIn;
+        quillo::SignedIn = FSignedIn;
         SignedInLogin = FLogin;
         SignedInEmail = FEmail;
         UserFolder = FFolder;

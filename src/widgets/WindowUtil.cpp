@@ -19,6 +19,8 @@
 
 #include <atomic>
 
+using quillo::copyFilesTo;
+
 void ClearGrid(QTableWidget* aGrid) {
     for (int r = 1; r < aGrid->rowCount(); ++r)
         for (int c = 0; c < aGrid->columnCount(); ++c)

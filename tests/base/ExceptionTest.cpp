@@ -12,6 +12,9 @@
 #include <stdexcept>
 #include <system_error>
 
+using quillo::ClearFile;
+using quillo::Exception;
+using quillo::SetLogContext;
 using quillo::test::LogCapture;
 
 namespace {

@@ -9,6 +9,35 @@
 
 #include <gtest/gtest.h>
 
+using quillo::AdoptEarlierSafeName;
+using quillo::copyFilesTo;
+using quillo::CountFields;
+using quillo::FileVersionText;
+using quillo::FirstWord;
+using quillo::FixTrailingChar;
+using quillo::Folders;
+using quillo::FolderSet;
+using quillo::ForceFolders;
+using quillo::GetField;
+using quillo::GetFieldTrimmed;
+using quillo::HostToIP;
+using quillo::IPInParens;
+using quillo::IsEmailValid;
+using quillo::IsImageFile;
+using quillo::LastField;
+using quillo::NameBeforeParens;
+using quillo::NameBeforeParensCut;
+using quillo::ReadVersionInfo;
+using quillo::RemoveChar;
+using quillo::SafeFileName;
+using quillo::SecondsToText;
+using quillo::SetUpFolders;
+using quillo::SkinNameOf;
+using quillo::StateCodes;
+using quillo::StateName;
+using quillo::TimeOfDaySeconds;
+using quillo::VersionValue;
+using quillo::ZeroPrefix;
 using quillo::test::ReadBytes;
 using quillo::test::WriteBytes;
 

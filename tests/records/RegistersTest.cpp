@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using quillo::FolderSet;
+
 TEST(Registers, OpenWhatTheRunsFoldersHoldAndBookLoansInTheirOwnCalendar) {
     QTemporaryDir dir;
     FolderSet f;

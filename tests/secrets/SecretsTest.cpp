@@ -21,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+using quillo::Folders;
+using quillo::SetUpFolders;
+
 namespace {
 
 constexpr QFile::Permissions kOwnerOnly =

@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+using quillo::ExceptionHandler;
+using quillo::LogFileName;
+
 TEST(CrashFlag, OnlyAnUncleanEndAsksForTheReport) {
     QTemporaryDir dir;
     {

@@ -39,6 +39,10 @@
 
 #include <gtest/gtest.h>
 
+using quillo::AppID;
+using quillo::CrashReportShown;
+using quillo::SignedIn;
+
 namespace {
 TWinSession* Session(TfrmPrincipal& w, const QString& aName) {
     return w.sessionManager()->FindSessionByName(aName) >= 0 ? w.sessionManager()->p_Session()

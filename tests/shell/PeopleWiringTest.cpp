@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+using quillo::SignedIn;
+
 namespace {
 int PessoasButtons(TfrmPrincipalA& aWindow) {
     TWinSessionManager* m = aWindow.sessionManager();

@@ -31,6 +31,9 @@
 
 #include <gtest/gtest.h>
 
+using quillo::AppID;
+using quillo::SignedIn;
+
 namespace {
 QRect Global(const QWidget* aWidget) {
     return QRect(aWidget->mapToGlobal(QPoint()), aWidget->size());

@@ -28,6 +28,9 @@
 
 #include <gtest/gtest.h>
 
+using quillo::Folders;
+using quillo::SetUpFolders;
+
 namespace {
 struct Roots {
     quillo::ScopedFolders folders;

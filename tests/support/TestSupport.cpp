@@ -6,6 +6,11 @@
 
 #include <memory>
 
+using quillo::FlushLog;
+using quillo::LogFileName;
+using quillo::ScopedLogContext;
+using quillo::StepLog;
+
 namespace quillo::test {
 
 LogCapture::LogCapture() {

@@ -42,7 +42,7 @@ class LogCapture {
 
   private:
     QTemporaryDir FDir;
-    ScopedLogContext FSaved;
+    quillo::ScopedLogContext FSaved;
 };
 
 // Every test of the program starts from the log state the previous one found: the test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using quillo::AppID;
+using quillo::AppTitle;
 using quillo::test::LogCapture;
 using quillo::test::ReadBytes;
 using quillo::test::WriteBytes;

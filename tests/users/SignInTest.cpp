@@ -21,6 +21,10 @@
 
 #include <gtest/gtest.h>
 
+using quillo::AppID;
+using quillo::SetUpFolders;
+using quillo::SignedIn;
+
 namespace {
 class SignIn : public ::testing::Test {
   protected:

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using quillo::Folders;
+
 TfrmListEditor::TfrmListEditor(const Kind& aKind, const QString& aFolder, QWidget* aParent)
     : QDialog(aParent), FList(QDir(aFolder).filePath(aKind.file), aKind.defaults) {
     setObjectName(aKind.objectName);

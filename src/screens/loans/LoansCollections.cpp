@@ -24,6 +24,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+using quillo::GetField;
+
 namespace {
 const QString kTitle = QStringLiteral("Empréstimos");
 QString todayText() {

@@ -32,6 +32,10 @@
 #include <QTableWidget>
 #include <QTimeEdit>
 
+using quillo::ExceptionHandler;
+using quillo::GetField;
+using quillo::SignedIn;
+
 namespace {
 const QChar kTab = u'\t';
 const QString kTitle = QStringLiteral("Empréstimos");

@@ -6,6 +6,9 @@
 
 #include <QFileInfo>
 
+using quillo::FixTrailingChar;
+using quillo::GetField;
+
 namespace people {
 
 namespace {

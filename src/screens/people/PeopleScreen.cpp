@@ -36,6 +36,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using quillo::ExceptionHandler;
+using quillo::FixTrailingChar;
+using quillo::Folders;
+using quillo::ForceFolders;
+
 namespace {
 const QString kTitulo = QStringLiteral("Pessoas");
 const QString kEmailPessoal = QStringLiteral("eMail pessoal");

@@ -29,6 +29,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using quillo::StateCodes;
+
 namespace {
 
 template <class W>

@@ -23,6 +23,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+using quillo::GetField;
+
 namespace {
 const QString kTitulo = QStringLiteral("Pessoas");
 

@@ -34,6 +34,11 @@
 
 #include <algorithm>
 
+using quillo::CompanyCaption;
+using quillo::ExceptionHandler;
+using quillo::Folders;
+using quillo::FolderSet;
+
 namespace {
 const QString kTudo = QStringLiteral("TUDO");
 const QString kAbandonar = QStringLiteral("Edição em andamento. deseja abandonar?");

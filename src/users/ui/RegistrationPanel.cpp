@@ -18,6 +18,9 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+using quillo::AppID;
+using quillo::AppTitle;
+
 namespace {
 const QStringList& Questions5() {
     static const QStringList items{QStringLiteral("Filme predileto"),

@@ -16,6 +16,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using quillo::AppID;
+using quillo::AppTitle;
+using quillo::FixTrailingChar;
+using quillo::Folders;
+using quillo::ForceFolders;
+using quillo::SafeFileName;
+using quillo::SignedIn;
+
 namespace {
 QPushButton* Link(const QString& aText, QWidget* aParent) {
     auto* b = new QPushButton(aText, aParent);

@@ -13,6 +13,9 @@
 #include <QScopeGuard>
 #include <QScreen>
 
+using quillo::AppID;
+using quillo::AppTitle;
+
 WizardFlow::WizardFlow(TUserContext& aUsers, TSMTPConfig& aSmtp, Hooks aHooks, QObject* aParent)
     : QObject(aParent), FUsers(aUsers), FSmtp(aSmtp), FHooks(std::move(aHooks)) {}
 

@@ -25,6 +25,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+using quillo::Folders;
+
 QString WizardPassword;
 
 TfrmWelcomePage::TfrmWelcomePage(QWidget* aParent) : QWidget(aParent) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+using quillo::Folders;
 using quillo::test::ReadBytes;
 
 namespace {

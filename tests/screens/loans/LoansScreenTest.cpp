@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 using quillo::ScopedClock;
+using quillo::SignedIn;
 
 namespace {
 QDateTime at(const QString& aText) {

@@ -38,6 +38,11 @@
 
 #include <memory>
 
+using quillo::copyFilesTo;
+using quillo::Folders;
+using quillo::FolderSet;
+using quillo::ForceFolders;
+
 namespace {
 
 QStringList column(const QTableWidget* aGrid, int aColumn) {

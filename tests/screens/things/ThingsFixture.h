@@ -26,15 +26,15 @@
 class ThingsScreen : public ::testing::Test {
   protected:
     void SetUp() override {
-        FPrevious = Folders();
-        ASSERT_TRUE(
-            SetUpFolders(dir.filePath("docs"), dir.filePath("pub"), dir.filePath("common")));
-        Folders().FotosFolder = Folders().DataFolder + QStringLiteral("/Fotos");
-        QDir().mkpath(Folders().FotosFolder);
+        FPrevious = quillo::Folders();
+        ASSERT_TRUE(quillo::SetUpFolders(dir.filePath("docs"), dir.filePath("pub"),
+                                         dir.filePath("common")));
+        quillo::Folders().FotosFolder = quillo::Folders().DataFolder + QStringLiteral("/Fotos");
+        QDir().mkpath(quillo::Folders().FotosFolder);
         QDir().mkpath(outside());
         Questions::setHeadless(true);
         Questions::clearShownTexts();
-        registers = std::make_unique<Registers>(Folders());
+        registers = std::make_unique<Registers>(quillo::Folders());
         screen = std::make_unique<TfrmCoisas>(*registers);
         screen->set_p_OpenUrl([this](const QUrl& aUrl) {
             opened << aUrl;
@@ -44,11 +44,11 @@ class ThingsScreen : public ::testing::Test {
     void TearDown() override {
         screen.reset();
         registers.reset();
-        Folders() = FPrevious;
+        quillo::Folders() = FPrevious;
     }
 
     QString fotos(const QString& aName = {}) const {
-        return Folders().FotosFolder + (aName.isEmpty() ? QString() : u'/' + aName);
+        return quillo::Folders().FotosFolder + (aName.isEmpty() ? QString() : u'/' + aName);
     }
     // A folder outside the photo folder, with blanks in its name.
     QString outside(const QString& aName = {}) const {
@@ -102,5 +102,5 @@ class ThingsScreen : public ::testing::Test {
     QList<QUrl> opened;
 
   private:
-    FolderSet FPrevious;
+    quillo::FolderSet FPrevious;
 };

@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QTableWidget>
 
+using quillo::Folders;
 using quillo::test::ReadBytes;
 using quillo::test::WriteBytes;
 

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QToolButton>
 
+using quillo::Folders;
+
 using Rows = QList<QPair<QString, QString>>;
 
 TEST_F(ThingsScreen, OpensOnTheMenuWithTheBuiltInTypesAndTheTitle) {
