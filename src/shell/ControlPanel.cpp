@@ -12,6 +12,8 @@
 
 #include <QVBoxLayout>
 
+using quillo::Folders;
+
 namespace {
 // A settings window of another part, given the docked screen's title strip.
 TformBasic* Docked(const QString& aCaption, const QString& aTitle, QWidget* aInner,

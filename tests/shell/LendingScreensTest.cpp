@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using quillo::SignedIn;
+
 namespace {
 // The buttons of the session "Principal" with this caption.
 int ButtonsNamed(TfrmPrincipalA& aWindow, const QString& aCaption) {

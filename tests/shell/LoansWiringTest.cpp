@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using quillo::SignedIn;
+
 namespace {
 int LoansButtons(TfrmPrincipalA& aWindow) {
     TWinSessionManager* m = aWindow.sessionManager();
