@@ -60,6 +60,7 @@
 using quillo::AppTitle;
 using quillo::Closing;
 using quillo::CompanyCaption;
+using quillo::CrashReportShown;
 using quillo::Creating;
 using quillo::ExceptionHandler;
 using quillo::FlushLog;

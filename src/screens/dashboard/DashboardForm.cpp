@@ -19,6 +19,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+using quillo::AppTitle;
+
 namespace {
 QTableWidget* Grid(const QString& aName) {
     auto* grid = new QTableWidget(0, 8);

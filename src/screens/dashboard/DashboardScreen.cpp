@@ -30,6 +30,12 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+using quillo::AppTitle;
+using quillo::ExceptionHandler;
+using quillo::FileVersionText;
+using quillo::SignedIn;
+using quillo::Suspended;
+
 QString LastActivity = QStringLiteral("Sem mensagens...");
 
 namespace {

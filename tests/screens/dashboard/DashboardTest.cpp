@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+using quillo::FolderSet;
 using quillo::ScopedClock;
+using quillo::SignedIn;
 
 namespace {
 const QDateTime kNow(QDate(2026, 3, 10), QTime(9, 0));
