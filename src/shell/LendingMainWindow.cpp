@@ -257,14 +257,27 @@ void TfrmPrincipalA::dockControlPanel() {
     FPanel.Open(FCPanel, *FAlerts, FConexao, *FSmtp, FAppConfig);
 }
 
+// The lending screens work on the signed-in user's records: without one, say where to sign in.
+bool TfrmPrincipalA::RequireSignIn(const QString& aPurpose) {
+    if (SignedIn) return true;
+    Questions::Inform(
+        this, AppTitle,
+        QStringLiteral("Entre com o seu usuário no painel \"Login\", à esquerda, para ") +
+            aPurpose + QLatin1Char('.'));
+    if (auto& dock = FSignIn->users().dock) dock(QStringLiteral("Login"), QString());
+    return false;
+}
+
+void TfrmPrincipalA::ShowInPrincipal(QWidget* aScreen, const QString& aCaption,
+                                     const QString& aHint) {
+    WindowOpenedMessage(99);
+    aScreen->show();
+    AddSessionButton(kPrincipalSession, aCaption, aHint, aScreen, popupOpenedWindows, false, false);
+    aScreen->raise();
+}
+
 void TfrmPrincipalA::OpenPessoas() {
-    if (!SignedIn) {
-        Questions::Inform(this, AppTitle,
-                          QStringLiteral("Entre com o seu usuário no painel \"Login\", à "
-                                         "esquerda, para registrar e procurar as pessoas."));
-        if (FSignIn->users().dock) FSignIn->users().dock(QStringLiteral("Login"), QString());
-        return;
-    }
+    if (!RequireSignIn(QStringLiteral("registrar e procurar as pessoas"))) return;
     if (!FPessoasScreen) {
         TPeopleScreenContext ctx = TPeopleScreenContext::of(*FRegisters);
         ctx.signedIn = [this] {
@@ -275,22 +288,12 @@ void TfrmPrincipalA::OpenPessoas() {
         FPessoasScreen = new TfrmPessoas(std::move(ctx), DockPanelWorks);
         DockInto(FPessoasScreen.data(), DockPanelWorks);
     }
-    WindowOpenedMessage(99);
-    FPessoasScreen->show();
-    AddSessionButton(kPrincipalSession, QStringLiteral("Pessoas"),
-                     QStringLiteral("Controle de pessoas"), FPessoasScreen.data(),
-                     popupOpenedWindows, false, false);
-    FPessoasScreen->raise();
+    ShowInPrincipal(FPessoasScreen.data(), QStringLiteral("Pessoas"),
+                    QStringLiteral("Controle de pessoas"));
 }
 
 void TfrmPrincipalA::OpenEmprestimos() {
-    if (!SignedIn) {
-        Questions::Inform(this, AppTitle,
-                          QStringLiteral("Entre com o seu usuário no painel \"Login\", à "
-                                         "esquerda, para registrar e acompanhar empréstimos."));
-        if (FSignIn->users().dock) FSignIn->users().dock(QStringLiteral("Login"), QString());
-        return;
-    }
+    if (!RequireSignIn(QStringLiteral("registrar e acompanhar empréstimos"))) return;
     if (!FEmprestimosScreen) {
         FEmprestimosScreen = new TfrmEmprestimos(FRegisters->emprestimos(), FRegisters->coisas(),
                                                  FRegisters->pessoas(), FRegisters->calendar(),
@@ -331,32 +334,18 @@ void TfrmPrincipalA::OpenEmprestimos() {
         // Another user may have signed in, and the other screens may have changed the lists.
         FEmprestimosScreen->FormShow();
     }
-    WindowOpenedMessage(99);
-    FEmprestimosScreen->show();
-    AddSessionButton(kPrincipalSession, QStringLiteral("Emprestimos"),
-                     QStringLiteral("Controle de empréstimos"), FEmprestimosScreen.data(),
-                     popupOpenedWindows, false, false);
-    FEmprestimosScreen->raise();
+    ShowInPrincipal(FEmprestimosScreen.data(), QStringLiteral("Emprestimos"),
+                    QStringLiteral("Controle de empréstimos"));
 }
 
 void TfrmPrincipalA::OpenCoisas() {
-    if (!SignedIn) {
-        Questions::Inform(this, AppTitle,
-                          QStringLiteral("Entre com o seu usuário no painel \"Login\", à "
-                                         "esquerda, para registrar e procurar suas coisas."));
-        if (auto& dock = FSignIn->users().dock) dock(QStringLiteral("Login"), QString());
-        return;
-    }
+    if (!RequireSignIn(QStringLiteral("registrar e procurar suas coisas"))) return;
     if (!FCoisasScreen) {
         FCoisasScreen = new TfrmCoisas(*FRegisters, DockPanelWorks);
         DockInto(FCoisasScreen.data(), DockPanelWorks);
     }
-    WindowOpenedMessage(99);
-    FCoisasScreen->show();
-    AddSessionButton(kPrincipalSession, QStringLiteral("Coisas"),
-                     QStringLiteral("Controle de coisas"), FCoisasScreen.data(), popupOpenedWindows,
-                     false, false);
-    FCoisasScreen->raise();
+    ShowInPrincipal(FCoisasScreen.data(), QStringLiteral("Coisas"),
+                    QStringLiteral("Controle de coisas"));
 }
 
 void TfrmPrincipalA::LockApp(bool aLock) {

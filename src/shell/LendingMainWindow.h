@@ -93,6 +93,8 @@ class TfrmPrincipalA : public TfrmPrincipal {
     void OnRestore() override;
 
   private:
+    bool RequireSignIn(const QString& aPurpose);
+    void ShowInPrincipal(QWidget* aScreen, const QString& aCaption, const QString& aHint);
     void SeedCep();
     void WizardEnded(bool aCancelled);
     void ApplyMailLimits();
