@@ -22,6 +22,24 @@ QString TestSmtpServer::certificate() {
     return cert;
 }
 
+namespace {
+// Starts a test server script and waits for its "READY <port>" line; 0 and the reason when
+// it never comes.
+int StartPythonServer(QProcess& aProcess, const QStringList& aArgs, QString* aError) {
+    aProcess.start("/usr/bin/python3", aArgs);
+    if (!aProcess.waitForStarted(10000)) {
+        *aError = aProcess.errorString();
+        return 0;
+    }
+    while (aProcess.waitForReadyRead(15000)) {
+        const QByteArray line = aProcess.readLine().trimmed();
+        if (line.startsWith("READY ")) return line.mid(6).toInt();
+    }
+    *aError = QString::fromUtf8(aProcess.readAllStandardError());
+    return 0;
+}
+}  // namespace
+
 TestSmtpServer::TestSmtpServer(const QString& aMode, double aDelaySeconds) {
     const QString cert = certificate();
     QStringList args = {QStringLiteral(QUILLO_SOURCE_DIR "/tests/servers/smtp_server.py"), aMode,
@@ -33,19 +51,7 @@ TestSmtpServer::TestSmtpServer(const QString& aMode, double aDelaySeconds) {
     }
     args << "--user" << user() << "--password" << password();
     if (aDelaySeconds > 0) args << "--delay" << QString::number(aDelaySeconds);
-    FProcess.start("/usr/bin/python3", args);
-    if (!FProcess.waitForStarted(10000)) {
-        FError = FProcess.errorString();
-        return;
-    }
-    while (FProcess.waitForReadyRead(15000)) {
-        const QByteArray line = FProcess.readLine().trimmed();
-        if (line.startsWith("READY ")) {
-            FPort = line.mid(6).toInt();
-            return;
-        }
-    }
-    FError = QString::fromUtf8(FProcess.readAllStandardError());
+    FPort = StartPythonServer(FProcess, args, &FError);
 }
 
 TestSmtpServer::~TestSmtpServer() {
@@ -116,19 +122,7 @@ TestCepServer::TestCepServer(bool aTls) : FTls(aTls) {
         key.replace("cert.pem", "key.pem");
         args << "--cert" << cert << "--key" << key;
     }
-    FProcess.start("/usr/bin/python3", args);
-    if (!FProcess.waitForStarted(10000)) {
-        FError = FProcess.errorString();
-        return;
-    }
-    while (FProcess.waitForReadyRead(15000)) {
-        const QByteArray line = FProcess.readLine().trimmed();
-        if (line.startsWith("READY ")) {
-            FPort = line.mid(6).toInt();
-            return;
-        }
-    }
-    FError = QString::fromUtf8(FProcess.readAllStandardError());
+    FPort = StartPythonServer(FProcess, args, &FError);
 }
 
 TestCepServer::~TestCepServer() {
