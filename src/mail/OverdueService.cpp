@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "CollectionLog.h"
 #include "Exceptions.h"
+#include "LoanExtras.h"
 #include "Loans.h"
 #include "LocaleText.h"
 #include "MailQuotaCalendar.h"
@@ -122,6 +123,8 @@ void TOverdueService::ProcessAtrazado(const QString& aID) {
             setActivity(QStringLiteral("Lista de cobranças verificada...") + Stamp());
             return;
         }
+        // The other person promised to return it by a date: nothing automatic until then.
+        if (quillo::PromiseHolds(loan, quillo::Today())) return;
         if (loan.p_CobraQuando() == TEmprestimo::Indeterminado())
             processOpenEnded(loan);
         else

@@ -313,3 +313,23 @@ TEST_F(Overdue, AKillBetweenTwoSendsRepeatsNothingAlreadyAccepted) {
     EXPECT_EQ(run("0"), 0);
     EXPECT_EQ(sent(), 2);
 }
+
+TEST_F(Overdue, APromiseToReturnHoldsAutomaticRemindersUntilItsDateThenTheyResume) {
+    // An open-ended loan at its 45th day, and a loan whose collection date today was kept
+    // when the promise was made: both wait for the promised date.
+    Books books(dir.path(), 6, 6);
+    TEmprestimo& open = AddOpenEnded(books, "A", kToday.addDays(-45));
+    TEmprestimo& due = AddDue(books, "B", kToday, "08:00:00");
+    for (TEmprestimo* e : {&open, &due})
+        e->p_Extra("PrometeuEm") = QStringList{ShortDateText(kToday.addDays(2))};
+    auto s = service(books);
+    pass(*s, at("09:00:00"));
+    pass(*s, at("09:00:00", 1));
+    EXPECT_EQ(sent(), 0);
+    EXPECT_FALSE(mailedOn(open, kToday));
+    EXPECT_FALSE(mailedOn(due, kToday));
+    // The promised day passes without a return: the open-ended loan is reminded again.
+    pass(*s, at("09:00:00", 2));
+    EXPECT_EQ(sent(), 1);
+    EXPECT_TRUE(mailedOn(open, kToday.addDays(2)));
+}
