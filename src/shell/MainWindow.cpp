@@ -4,7 +4,7 @@
 #include "Ciphers.h"
 #include "ConnectionWindow.h"
 #include "Connectivity.h"
-#include "CrashReport.h"
+#include "CrashAtStart.h"
 #include "DockArea.h"
 #include "Document.h"
 #include "Exceptions.h"
@@ -15,7 +15,7 @@
 #include "LogFile.h"
 #include "MailSettings.h"
 #include "ProfileStore.h"
-#include "Questions.h"
+#include "ProgramEnd.h"
 #include "Routines.h"
 #include "ScreenFit.h"
 #include "SignInState.h"
@@ -26,35 +26,22 @@
 #include "WindowSessions.h"
 
 #include <QAction>
-#include <QActionEvent>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
 #include <QDockWidget>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
-#include <QScrollArea>
 #include <QShortcut>
-#include <QStyle>
-#include <QTabBar>
 #include <QToolBar>
-#include <QToolButton>
-#include <QVBoxLayout>
-
-#include <unistd.h>
 
 using quillo::AddLogEntry;
 using quillo::AddLogStep;
 using quillo::AddToSearchPath;
 using quillo::AppTitle;
-using quillo::ClearFile;
 using quillo::Closing;
-using quillo::CrashReportShown;
 using quillo::ExceptionHandler;
-using quillo::FlushLog;
 using quillo::Folders;
 using quillo::InstallFatalSignalLogFlush;
 using quillo::LoadLogSettings;
@@ -163,21 +150,12 @@ void TfrmPrincipal::FormCreate() {
             ExceptionHandler().set_iLogString(
                 QStringLiteral("Falha ao incluir a pasta comum no caminho"));
 
-        CrashReportShown = false;
         AddLogStep(QStringLiteral("Tratamento de Crash"));
         FSmtp = std::make_unique<TSMTPConfig>();
         FSmtp->setProgramFolder(Folders().ProgramFolder);
         FSmtp->Inicializar(Folders().AppFolder);
         FIniCrash = std::make_unique<TCrashFlag>(Folders().AppFolder);
-        if (FIniCrash->startUp()) {
-            if (FSplash) FSplash->hide();
-            TformCrash report(LogFileName, *FSmtp);
-            report.set_p_Path(Folders().AppFolder);
-            report.exec();
-            ClearFile(LogFileName);
-            CrashReportShown = true;
-            if (FSplash) FSplash->show();
-        }
+        quillo::ReportLastCrash(*FIniCrash, *FSmtp, FSplash);
         SetCrash(true);
 
         if (TAlertPopup* alert = FAlerts->CreateAlerta(talBasic)) {
@@ -266,45 +244,12 @@ void TfrmPrincipal::LockApp(bool aLock) {
 }
 
 void TfrmPrincipal::OnException(const QString& aText) {
-    if (!aText.contains(QLatin1String("Erro do Sistem Operacional"))) return;
-    Questions::Inform(
-        this, AppTitle,
-        QStringLiteral("Ocorreu um erro inesperado no Sistema Operacional\rPor favor! Reinicie o "
-                       "aplicativo para corrigir o problema.\rO sistema será abortado agora.\r"
-                       "Obrigado pela compreensão!"),
-        QMessageBox::Critical);
-    FlushLog();  // _exit skips the exit handlers
-    ::_exit(0);
+    ProgramEnd::OnException(this, aText);
 }
 
 bool TfrmPrincipal::BaseClose() {
     if (FCanClose != QLatin1String("Can")) return false;
-    const auto guarded = [](const char* aFailure, const std::function<void()>& aStep) {
-        try {
-            aStep();
-        } catch (...) {
-            ExceptionHandler().set_iLogString(QString::fromLatin1(aFailure));
-        }
-    };
-    try {
-        guarded("iNetConnection close failure", [this] {
-            if (FConnectivity) {
-                FConnectivity->set_p_CanThread(false);
-                FConnectivity->stop();
-            }
-            if (FConexao) FConexao->close();
-        });
-        guarded("frmAlert failure", [this] {
-            if (FAlerts) FAlerts->closeAll();
-        });
-        guarded("FSessionManager failure", [this] { FSessionManager.reset(); });
-        guarded("SetCrash failure", [this] { SetCrash(false); });
-        guarded("IniWrite failure", [this] { IniWrite(); });
-        AddLogEntry(QStringLiteral("Finalização"), StepLog, LogFileName, QStringLiteral("OK"));
-        FlushLog();
-    } catch (...) {
-        ExceptionHandler().set_iLogString(QStringLiteral("Finalização do on close"));
-    }
+    ProgramEnd::CloseBase(*this);
     return true;
 }
 

@@ -89,6 +89,7 @@ class TfrmPrincipal : public QMainWindow, public TMainWindowFrame {
     const TShellOptions& options() const { return FOptions; }
 
   protected:
+    friend class ProgramEnd;
     void closeEvent(QCloseEvent* aEvent) override;
     void changeEvent(QEvent* aEvent) override;
     void showEvent(QShowEvent* aEvent) override;

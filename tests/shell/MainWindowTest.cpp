@@ -17,6 +17,7 @@
 #include "SignInState.h"
 #include "SmtpSettings.h"
 #include "TestSupport.h"
+#include "TrayIcon.h"
 #include "WindowSessions.h"
 
 #include <QAction>
@@ -139,7 +140,7 @@ TEST(MainWindow, FecharESairEndsInOrderAndLowersTheCrashFlag) {
         w.WizardFinish();
         w.dockControlPanel();
         w.show();
-        w.actTrayFecharSair->trigger();
+        w.tray()->actTrayFecharSair->trigger();
         EXPECT_TRUE(w.p_Closed());
         EXPECT_EQ(w.closeLines().first(), "Finalizando..");
         EXPECT_EQ(w.closeLines().last(), "Fechou frmBonus");

@@ -1,0 +1,129 @@
+#include "LendingScreens.h"
+
+#include "DashboardScreen.h"
+#include "DockArea.h"
+#include "Globals.h"
+#include "Identity.h"
+#include "LendingMainWindow.h"
+#include "LoansScreen.h"
+#include "PeopleScreen.h"
+#include "Questions.h"
+#include "Registers.h"
+#include "SignInHub.h"
+#include "SignInState.h"
+#include "ThingsScreen.h"
+
+#include <QPlainTextEdit>
+#include <QTimer>
+
+using quillo::AppTitle;
+using quillo::SignedIn;
+
+namespace {
+const QString kPrincipalSession = QStringLiteral("Principal");
+}  // namespace
+
+// The lending screens work on the signed-in user's records: without one, say where to sign in.
+bool LendingScreens::RequireSignIn(const QString& aPurpose) {
+    if (SignedIn) return true;
+    Questions::Inform(
+        &FWindow, AppTitle,
+        QStringLiteral("Entre com o seu usuário no painel \"Login\", à esquerda, para ") +
+            aPurpose + QLatin1Char('.'));
+    if (auto& dock = FWindow.signIn()->users().dock) dock(QStringLiteral("Login"), QString());
+    return false;
+}
+
+void LendingScreens::ShowInPrincipal(QWidget* aScreen, const QString& aCaption,
+                                     const QString& aHint) {
+    FWindow.WindowOpenedMessage(99);
+    aScreen->show();
+    FWindow.AddSessionButton(kPrincipalSession, aCaption, aHint, aScreen,
+                             FWindow.popupOpenedWindows, false, false);
+    aScreen->raise();
+}
+
+void LendingScreens::OpenPessoas() {
+    if (!RequireSignIn(QStringLiteral("registrar e procurar as pessoas"))) return;
+    if (!FPessoasScreen) {
+        TPeopleScreenContext ctx = TPeopleScreenContext::of(*FWindow.registers());
+        ctx.signedIn = [this] {
+            const TRegUser* u = FWindow.signIn()->users().userByLogin(SignedInLogin);
+            return TSignedInPerson{SignedInLogin, u ? u->FUserName : QString(),
+                                   u && !u->FUserEmail.isEmpty() ? u->FUserEmail : SignedInEmail};
+        };
+        FPessoasScreen = new TfrmPessoas(std::move(ctx), FWindow.DockPanelWorks);
+        DockInto(FPessoasScreen.data(), FWindow.DockPanelWorks);
+    }
+    ShowInPrincipal(FPessoasScreen.data(), QStringLiteral("Pessoas"),
+                    QStringLiteral("Controle de pessoas"));
+}
+
+void LendingScreens::OpenEmprestimos() {
+    if (!RequireSignIn(QStringLiteral("registrar e acompanhar empréstimos"))) return;
+    if (!FEmprestimosScreen) {
+        Registers& r = *FWindow.registers();
+        FEmprestimosScreen =
+            new TfrmEmprestimos(r.emprestimos(), r.coisas(), r.pessoas(), r.calendar(),
+                                FWindow.smtp(), FWindow.DockPanelWorks);
+        DockInto(FEmprestimosScreen.data(), FWindow.DockPanelWorks);
+        FEmprestimosScreen->hooks().openPeople = [this] { OpenPessoas(); };
+        if (TfrmApresentaA* dashboard = FWindow.dashboard()) {
+            auto& lh = FEmprestimosScreen->hooks();
+            lh.activity = [dashboard](const QString& aLine) {
+                dashboard->mmoAtividade->appendPlainText(aLine);
+            };
+            lh.threadTimeAdd = [dashboard](const QString& aTime) {
+                try {
+                    dashboard->ThreadTimeAdd(aTime);
+                } catch (const std::exception&) {
+                    // a loan without a valid send time has nothing to schedule
+                }
+            };
+            lh.startOverduePass = [dashboard] { dashboard->service().RunPass(SignedInLogin); };
+            lh.overdueTimer = [dashboard](bool aOn) {
+                if (aOn)
+                    dashboard->tmrAtrazados.start();
+                else
+                    dashboard->tmrAtrazados.stop();
+            };
+            lh.summaryClear = [dashboard] {
+                QTimer::singleShot(0, dashboard, &TfrmApresentaA::FillSummary);
+            };
+        }
+        // The things screen opened from here registers a thing and comes back.
+        FEmprestimosScreen->hooks().openThings = [this] {
+            OpenCoisas();
+            if (!FCoisasScreen) return;
+            FCoisasScreen->set_p_VoltarParaEmprestimo(true, [this] { OpenEmprestimos(); });
+            FCoisasScreen->ShowCadastro();
+        };
+    } else {
+        // Another user may have signed in, and the other screens may have changed the lists.
+        FEmprestimosScreen->FormShow();
+    }
+    ShowInPrincipal(FEmprestimosScreen.data(), QStringLiteral("Emprestimos"),
+                    QStringLiteral("Controle de empréstimos"));
+}
+
+void LendingScreens::Open(const QString& aName) {
+    if (aName == QLatin1String("Coisas")) {
+        OpenCoisas();
+    } else if (aName == QLatin1String("Pessoas")) {
+        OpenPessoas();
+    } else {
+        OpenEmprestimos();
+        if (aName == QLatin1String("Cobranças") && FEmprestimosScreen)
+            FEmprestimosScreen->ShowPage(aName);
+    }
+}
+
+void LendingScreens::OpenCoisas() {
+    if (!RequireSignIn(QStringLiteral("registrar e procurar suas coisas"))) return;
+    if (!FCoisasScreen) {
+        FCoisasScreen = new TfrmCoisas(*FWindow.registers(), FWindow.DockPanelWorks);
+        DockInto(FCoisasScreen.data(), FWindow.DockPanelWorks);
+    }
+    ShowInPrincipal(FCoisasScreen.data(), QStringLiteral("Coisas"),
+                    QStringLiteral("Controle de coisas"));
+}

@@ -1,0 +1,41 @@
+// The gate of every start: a program the user store does not know yet runs the first-run wizard
+// with the window locked; a known one asks for the program password the wizard stored.
+#pragma once
+
+#include "WizardFlow.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class TfrmPrincipalA;
+
+class StartGate {
+  public:
+    // aEnding says the program is ending anyway (the wizard's close box then asks nothing).
+    StartGate(TfrmPrincipalA& aWindow, std::function<bool()> aEnding)
+        : FWindow(aWindow), FEnding(std::move(aEnding)) {}
+
+    // Locks an unknown program and starts the wizard, or asks a known one's password; false
+    // when the password was refused.
+    bool Pass();
+    void StartFirstRunWizard();
+    bool AskStartPassword();
+    // Tests answer the start password instead of the dialog.
+    void set_p_StartPasswordAsker(std::function<bool(const QString&)> a) {
+        FAskStartPassword = std::move(a);
+    }
+    // The wizard's flow, once started.
+    WizardFlow* flow() const { return FWizardFlow.get(); }
+    void release() { FWizardFlow.reset(); }
+
+  private:
+    void WizardEnded(bool aCancelled);
+
+    TfrmPrincipalA& FWindow;
+    std::function<bool()> FEnding;
+    std::unique_ptr<WizardFlow> FWizardFlow;
+    QString FUserPass;
+    std::function<bool(const QString&)> FAskStartPassword;
+};
