@@ -2,6 +2,8 @@
 
 #include "Globals.h"
 #include "Identity.h"
+#include "Questions.h"
+#include "UpdateWindows.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,10 +52,13 @@ TfrmSobre::TfrmSobre(QWidget* aParent) : TformBasic(aParent) {
     update->setWordWrap(true);
     sideLayout->addWidget(update);
     btnAtualizar = new QPushButton(QStringLiteral("Atualizar"), side);
-    // The updater comes with the update check; until then there is no button to press.
-    btnAtualizar->hide();
-    update->hide();
+    btnAtualizar->setObjectName(QStringLiteral("btnAtualizar"));
     sideLayout->addWidget(btnAtualizar);
+    lblAtualizacao = new QLabel(side);
+    lblAtualizacao->setObjectName(QStringLiteral("lblAtualizacao"));
+    lblAtualizacao->setWordWrap(true);
+    sideLayout->addWidget(lblAtualizacao);
+    connect(btnAtualizar, &QPushButton::clicked, this, &TfrmSobre::Atualizar);
     sideLayout->addStretch(1);
     row->addWidget(side);
 
@@ -83,6 +88,40 @@ TfrmSobre::TfrmSobre(QWidget* aParent) : TformBasic(aParent) {
     });
 }
 
+TfrmSobre::~TfrmSobre() = default;
+
+void TfrmSobre::Atualizar() {
+    const quillo::TUpdateSettings settings =
+        quillo::ReadUpdateSettings(FUpdateFolder + QStringLiteral("/ApresentaA.ini"));
+    if (!settings.configured()) {
+        lblAtualizacao->setText(
+            QStringLiteral("Servidor de atualização não configurado (Apresentação, \"Configurar "
+                           "atualização...\")."));
+        return;
+    }
+    if (!FUpdateCheck) {
+        FUpdateCheck = std::make_unique<quillo::TUpdateCheck>();
+        connect(FUpdateCheck.get(), &quillo::TUpdateCheck::finished, this,
+                &TfrmSobre::UpdateChecked);
+    }
+    if (!FUpdateCheck->start(settings, FUpdateFolder, quillo::FileVersionText())) return;
+    btnAtualizar->setEnabled(false);
+    lblAtualizacao->setText(QStringLiteral("Verificando atualização..."));
+}
+
+void TfrmSobre::UpdateChecked(const quillo::TUpdateResult& aResult) {
+    btnAtualizar->setEnabled(true);
+    lblAtualizacao->setText(quillo::UpdateLabelText(aResult));
+    if (aResult.status != quillo::TUpdateResult::Available) return;
+    const QString page =
+        quillo::ReadUpdateSettings(FUpdateFolder + QStringLiteral("/ApresentaA.ini"))
+            .paginaDownload;
+    if (!quillo::OpenDownloadPage(page))
+        Questions::Inform(this, QStringLiteral("Atualização"),
+                          quillo::UpdateLabelText(aResult) +
+                              QStringLiteral("\nA página de download não está configurada."));
+}
+
 void TfrmSobre::ShowPanel(bool aShow) {
     pnlBottom->setVisible(aShow);
 }
@@ -108,6 +147,7 @@ void TfrmSobre::set_p_Project(const QString& a) {
 
 TfrmSobreA::TfrmSobreA(QWidget* aParent) : TfrmSobre(aParent) {
     resize(766, 547);
+    set_p_UpdateFolder(quillo::Folders().AppFolder);
     pgcSobre->setCurrentIndex(0);
     set_p_Title(AppTitle);
     set_p_Project(AppTitle);

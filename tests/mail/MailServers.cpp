@@ -138,3 +138,20 @@ void TestCepServer::put(const QString& aDigits, const QByteArray& aBody) {
     QFile f(FFolder.filePath(aDigits + QStringLiteral(".json")));
     if (f.open(QIODevice::WriteOnly)) f.write(aBody);
 }
+
+TestFtpServer::TestFtpServer() {
+    FPort = StartPythonServer(FProcess,
+                              {QStringLiteral(QUILLO_SOURCE_DIR "/tests/servers/ftp_server.py"),
+                               FFolder.path(), "--user", user(), "--password", password()},
+                              &FError);
+}
+
+TestFtpServer::~TestFtpServer() {
+    stop();
+}
+
+void TestFtpServer::stop() {
+    if (FProcess.state() == QProcess::NotRunning) return;
+    FProcess.terminate();
+    if (!FProcess.waitForFinished(5000)) FProcess.kill();
+}

@@ -1,5 +1,5 @@
 // Real servers for the tests on 127.0.0.1, started and stopped with each test: aiosmtpd for SMTP
-// (plain, STARTTLS or SMTPS, with AUTH) and Python's http.server.
+// (plain, STARTTLS or SMTPS, with AUTH), pyftpdlib for FTP and Python's http.server.
 #pragma once
 
 #include <QJsonObject>
@@ -9,6 +9,28 @@
 #include <QTemporaryDir>
 
 #include <memory>
+
+// A real FTP server (pyftpdlib, tests/servers/ftp_server.py) on 127.0.0.1, serving the files a
+// test puts into folder() to one account, in active and passive mode.
+class TestFtpServer {
+  public:
+    TestFtpServer();
+    ~TestFtpServer();
+    bool ok() const { return FPort > 0; }
+    int port() const { return FPort; }
+    const QString& error() const { return FError; }
+    QString folder() const { return FFolder.path(); }
+    static QString user() { return QStringLiteral("versoes"); }
+    static QString password() { return QStringLiteral("s3nh@FTP"); }
+    // Ends the server now (a test of a server that went away).
+    void stop();
+
+  private:
+    QTemporaryDir FFolder;
+    QProcess FProcess;
+    int FPort = 0;
+    QString FError;
+};
 
 // A real SMTP server (aiosmtpd) on 127.0.0.1, started for the test and stopped with it.
 class TestSmtpServer {

@@ -1,16 +1,19 @@
-// The basic settings and the application settings: files read and written.
+// The basic settings, the application settings, the splash and the about screen.
 #include "AboutScreen.h"
 #include "AppSettingsScreen.h"
 #include "BasicSettingsScreen.h"
 #include "Ciphers.h"
 #include "Document.h"
 #include "Globals.h"
+#include "MailServers.h"
 #include "Questions.h"
 #include "Splash.h"
 #include "TestSupport.h"
 #include "TextFile.h"
+#include "UpdateCheck.h"
 
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -185,6 +188,55 @@ TEST(About, TheProjectNameRunsInFromTheRightAndRestsWhole) {
         5000));
 }
 
+namespace {
+// Stands in for the desktop: records the pages it is asked to open.
+class DownloadPages : public QObject {
+    Q_OBJECT
+  public:
+    DownloadPages() { QDesktopServices::setUrlHandler("https", this, "open"); }
+    ~DownloadPages() override { QDesktopServices::unsetUrlHandler("https"); }
+    QStringList urls;
+  public Q_SLOTS:
+    void open(const QUrl& aUrl) { urls << aUrl.toString(); }
+};
+}  // namespace
+
+TEST(About, UpdateShowsTheVersionTheServerOffersAndOpensItsDownloadPage) {
+    Questions::setHeadless(true);
+    TestFtpServer server;
+    ASSERT_TRUE(server.ok()) << server.error().toStdString();
+    QTemporaryDir app;
+    TfrmSobreA about;
+    about.set_p_UpdateFolder(app.path());
+    EXPECT_TRUE(about.btnAtualizar->isVisibleTo(&about));
+    about.btnAtualizar->click();  // no server set: nothing is asked
+    EXPECT_TRUE(about.lblAtualizacao->text().contains(QString::fromUtf8("não configurado")));
+
+    quillo::TUpdateSettings s;
+    s.servidor = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    s.usuario = TestFtpServer::user();
+    s.senha = TestFtpServer::password();
+    s.paginaDownload = QStringLiteral("https://www.exemplo.com.br/baixar");
+    ASSERT_TRUE(quillo::WriteUpdateSettings(app.filePath("ApresentaA.ini"), s));
+    for (const QByteArray& version : {QByteArray("99.1\r\n"), quillo::FileVersionText().toUtf8()}) {
+        QFile f(server.folder() + "/version.upd");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(version);
+        f.close();
+        DownloadPages pages;
+        about.btnAtualizar->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return about.btnAtualizar->isEnabled(); }, 15000));
+        if (version.startsWith("99.1")) {
+            EXPECT_EQ(about.lblAtualizacao->text(), "Versão disponível para UPDATE: 99.1");
+            EXPECT_EQ(pages.urls, QStringList{"https://www.exemplo.com.br/baixar"});
+        } else {
+            EXPECT_EQ(about.lblAtualizacao->text(), QString::fromUtf8("Você está atualizado."));
+            EXPECT_TRUE(pages.urls.isEmpty());
+        }
+    }
+    Questions::setHeadless(false);
+}
+
 TEST(Splash, ProgressAndPlayButtons) {
     TformSplash splash;
     splash.show();
@@ -201,3 +253,5 @@ TEST(Splash, ProgressAndPlayButtons) {
     splash.AddInfo("segunda");
     EXPECT_EQ(splash.SplashMemo->toPlainText(), "segunda\nprimeira");
 }
+
+#include "SettingsTest.moc"

@@ -106,9 +106,13 @@ void TfrmApresentaA::BuildForm() {
     lblUpdate = new QLabel(QStringLiteral("Verificação de atualização"));
     panel->addWidget(lblUpdate);
     lnkVerificar = new QPushButton(QStringLiteral("Verificar agora..."));
+    lnkVerificar->setObjectName(QStringLiteral("lnkVerificar"));
     lnkVerificar->setFlat(true);
-    lnkVerificar->setEnabled(false);  // the update check is not part of this version
     panel->addWidget(lnkVerificar);
+    btnConfigUpdate = new QPushButton(QStringLiteral("Configurar atualização..."));
+    btnConfigUpdate->setObjectName(QStringLiteral("btnConfigUpdate"));
+    btnConfigUpdate->setFlat(true);
+    panel->addWidget(btnConfigUpdate);
     chkUpdInicio =
         new QCheckBox(QStringLiteral("Verificar informações de update na inicialização"));
     chkMostrarDialogo = new QCheckBox(QStringLiteral("Mostrar diálogo"));
@@ -170,4 +174,6 @@ void TfrmApresentaA::BuildForm() {
         if (FHooks.exit) FHooks.exit();
     });
     connect(btnRetomar, &QPushButton::clicked, this, [this] { FService->Resume(); });
+    connect(lnkVerificar, &QPushButton::clicked, this, &TfrmApresentaA::CheckUpdate);
+    connect(btnConfigUpdate, &QPushButton::clicked, this, &TfrmApresentaA::ConfigureUpdate);
 }

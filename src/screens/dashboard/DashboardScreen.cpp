@@ -14,6 +14,7 @@
 #include "SmtpSettings.h"
 #include "TextFile.h"
 #include "Things.h"
+#include "UpdateCheck.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -204,7 +205,12 @@ void TfrmApresentaA::FormCreate(bool aCrashReported) {
     FService->RunPass(SignedIn ? SignedInLogin : QStringLiteral("None"));
     tmrDia.start();
     line(QStringLiteral("Serviços iniciados"));
-    lblUpdate->setText(QStringLiteral("Verificação de UPD desativada."));
+    if (chkUpdInicio->isChecked()) {
+        line(QStringLiteral("Verificado update"));
+        CheckUpdate();  // answers later, on the label: start-up never waits for a server
+    } else {
+        lblUpdate->setText(QStringLiteral("Verificação de UPD desativada."));
+    }
     line(lblUpdate->text());
     progress(100);
     FStarting = false;

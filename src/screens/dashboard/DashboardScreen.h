@@ -25,9 +25,15 @@ class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
+class QProgressDialog;
 class QSettings;
 class Registers;
 class TSMTPConfig;
+class TfrmUpdateInfo;
+namespace quillo {
+class TUpdateCheck;
+struct TUpdateResult;
+}  // namespace quillo
 
 // What the program shows while the dashboard is the one talking: LastActivity.
 extern QString LastActivity;
@@ -70,6 +76,12 @@ class TfrmApresentaA : public TformBasic {
     void FillSummary();
     void SessionWrite(bool aTerminate) { FSession->SessionWrite(aTerminate); }
     QString Frase() const;
+    // "Verificar agora...": fetches the version information off the window thread; the
+    // update label and, for a newer version, its information window show the answer.
+    void CheckUpdate();
+    void ConfigureUpdate();  // the update server's settings
+    quillo::TUpdateCheck& updateCheck();
+    TfrmUpdateInfo* updateInfo() const;  // the information window of a newer version
 
     TOverdueService& service() const { return *FService; }
     quillo::TSessionControl& session() const { return *FSession; }
@@ -83,7 +95,7 @@ class TfrmApresentaA : public TformBasic {
     QPushButton *btnCoisas, *btnPessoas, *btnEmprestimos, *btnPainel, *btnBonus, *btnSair;
     QLabel *lblVersao, *lblUpdate, *lblSegundos, *lblLampada, *lblTimer, *lblOcioso, *lblUsuario,
         *lblAtividade, *lblPausado;
-    QPushButton *lnkVerificar, *btnRetomar;
+    QPushButton *lnkVerificar, *btnConfigUpdate, *btnRetomar;
     QCheckBox *chkUpdInicio, *chkMostrarDialogo;
     QListWidget *lstAgenda, *lstFalhas;
     QProgressBar* prgDevolucao;
@@ -99,6 +111,7 @@ class TfrmApresentaA : public TformBasic {
     void Activity(const QString& aText);
     bool Waiting() const;
     static void Header(QTableWidget* aGrid);
+    void UpdateChecked(const quillo::TUpdateResult& aResult);
 
     Registers& FRegisters;
     QPointer<TSMTPConfig> FSmtp;
@@ -107,6 +120,9 @@ class TfrmApresentaA : public TformBasic {
     std::unique_ptr<TOverdueService> FService;
     std::unique_ptr<quillo::TSessionControl> FSession;
     std::unique_ptr<QSettings> FIniA;
+    std::unique_ptr<quillo::TUpdateCheck> FUpdateCheck;
+    QPointer<QProgressDialog> FUpdateDialog;
+    QPointer<TfrmUpdateInfo> FUpdateInfo;
     QStringList FFrases;
     QDate FHoje, FOntem;
     int FTempo = 0;

@@ -1,20 +1,31 @@
 // The dashboard driven through its controls, offscreen, with the clock pinned: the summary,
-// a return from it, the session record and the reminder pass it starts.
+// a return from it, the session record, the reminder pass it starts, "Bonus" and the update
+// check against a real FTP server.
 #include "Clock.h"
 #include "DashboardScreen.h"
 #include "Globals.h"
 #include "Loans.h"
 #include "LocaleText.h"
 #include "MailQuotaCalendar.h"
+#include "MailServers.h"
 #include "Questions.h"
 #include "Registers.h"
 #include "SignInState.h"
 #include "TestSupport.h"
 #include "Things.h"
+#include "UpdateWindows.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QDesktopServices>
 #include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -126,3 +137,91 @@ TEST_F(Dashboard, TheSessionIsRecordedAndRecalculatedOnlyAtTheFirstStartOfTheDay
     EXPECT_FALSE(screen->frases().isEmpty());
     EXPECT_NE(screen->Frase(), "Sem mensagens...");
 }
+
+TEST_F(Dashboard, BonusOnlyTellsTheFeatureIsComingHoweverOftenItIsPressed) {
+    TfrmApresentaA& d = open();
+    const auto windows = QApplication::topLevelWidgets().size();
+    for (int i = 0; i < 3; ++i) d.btnBonus->click();
+    EXPECT_EQ(Questions::shownTexts().count(
+                  QString::fromUtf8("Este recurso está em desenvolvimento\nAguarde atualizações")),
+              3);
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windows);
+}
+
+namespace {
+// Stands in for the desktop: records the pages it is asked to open.
+class OpenedPages : public QObject {
+    Q_OBJECT
+  public:
+    OpenedPages() { QDesktopServices::setUrlHandler("https", this, "open"); }
+    ~OpenedPages() override { QDesktopServices::unsetUrlHandler("https"); }
+    QStringList urls;
+  public Q_SLOTS:
+    void open(const QUrl& aUrl) { urls << aUrl.toString(); }
+};
+
+void Serve(const TestFtpServer& aServer, const QByteArray& aVersionFile) {
+    QFile f(aServer.folder() + "/version.upd");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(aVersionFile);
+}
+}  // namespace
+
+TEST_F(Dashboard, CheckingNowShowsTheServersVersionAndANewOnesInformationAndPage) {
+    TestFtpServer server;
+    ASSERT_TRUE(server.ok()) << server.error().toStdString();
+    quillo::TUpdateSettings s;
+    s.servidor = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    s.usuario = TestFtpServer::user();
+    s.senha = TestFtpServer::password();
+    s.paginaDownload = QStringLiteral("https://www.exemplo.com.br/baixar");
+    ASSERT_TRUE(quillo::WriteUpdateSettings(folders.AppFolder + "/ApresentaA.ini", s));
+    Serve(server, "99.0.0\r\nLembretes com anexos\r\n");
+    TfrmApresentaA& d = open();
+    EXPECT_EQ(d.lblUpdate->text(), QString::fromUtf8("Verificação de UPD desativada."));
+    const auto waitLabel = [&d] {
+        d.lnkVerificar->click();
+        EXPECT_EQ(d.lblUpdate->text(), QString::fromUtf8("Verificando atualização..."));
+        return QTest::qWaitFor([&d] { return d.lnkVerificar->isEnabled(); }, 15000);
+    };
+
+    ASSERT_TRUE(waitLabel());
+    EXPECT_EQ(d.lblUpdate->text(), "Versão disponível para UPDATE: 99.0.0");
+    ASSERT_NE(d.updateInfo(), nullptr);
+    EXPECT_TRUE(d.updateInfo()->mmoInfo->toPlainText().contains("Lembretes com anexos"));
+    OpenedPages pages;
+    d.updateInfo()->btnPagina->click();
+    EXPECT_EQ(pages.urls, QStringList{"https://www.exemplo.com.br/baixar"});
+    QTest::qWait(0);
+
+    Serve(server, quillo::FileVersionText().toUtf8() + "\r\n");
+    ASSERT_TRUE(waitLabel());
+    EXPECT_EQ(d.lblUpdate->text(), QString::fromUtf8("Você está atualizado."));
+
+    server.stop();
+    ASSERT_TRUE(waitLabel());
+    EXPECT_TRUE(d.lblUpdate->text().startsWith(
+        QString::fromUtf8("Não foi possível verificar a atualização: ")));
+}
+
+TEST_F(Dashboard, TheCheckAtStartUpRunsOnlyWhenItsBoxIsTickedAndNeverHoldsTheStart) {
+    TestFtpServer server;
+    ASSERT_TRUE(server.ok()) << server.error().toStdString();
+    Serve(server, "99.0.0\r\n");
+    {
+        quillo::TUpdateSettings s;
+        s.servidor = QStringLiteral("ftp://127.0.0.1:%1").arg(server.port());
+        s.usuario = TestFtpServer::user();
+        s.senha = TestFtpServer::password();
+        ASSERT_TRUE(quillo::WriteUpdateSettings(folders.AppFolder + "/ApresentaA.ini", s));
+        QSettings ini(folders.AppFolder + "/ApresentaA.ini", QSettings::IniFormat);
+        ini.setValue("Apresenta/CheckUpdOnCreate", true);
+    }
+    TfrmApresentaA& d = open();
+    EXPECT_EQ(d.lblUpdate->text(), QString::fromUtf8("Verificando atualização..."));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&d] { return d.lblUpdate->text() == "Versão disponível para UPDATE: 99.0.0"; }, 15000));
+    EXPECT_TRUE(d.chkUpdInicio->isChecked());
+}
+
+#include "DashboardTest.moc"
