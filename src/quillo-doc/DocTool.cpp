@@ -3,6 +3,7 @@
 #include "Ciphers.h"
 #include "Document.h"
 #include "Exceptions.h"
+#include "InxTool.h"
 #include "Loans.h"
 #include "LocaleText.h"
 #include "People.h"
@@ -31,6 +32,8 @@ const char* const kUsageText =
     "     quillo-doc line-encode TEXTO\n"
     "     quillo-doc line-decode HEX\n"
     "     quillo-doc export things|people|loans|history PASTA_DE_DADOS\n"
+    "     quillo-doc inx tree|render ARQUIVO.inx\n"
+    "     quillo-doc inx get ARQUIVO.inx SEÇÃO CABEÇALHO CHAVE\n"
     "CABEÇALHO \"None\" indica uma chave da própria seção; TIPO: Integer, String, Boolean ou "
     "Float.";
 
@@ -327,5 +330,9 @@ DocToolResult RunDocTool(const QStringList& args) {
     if (command == QLatin1StringView("line-encode")) return lineEncode(args);
     if (command == QLatin1StringView("line-decode")) return lineDecode(args);
     if (command == QLatin1StringView("export")) return exportRegister(args);
+    if (command == QLatin1StringView("inx")) {
+        if (auto r = RunInxTool(args.mid(1))) return *r;
+        return usage();
+    }
     return usage(QStringLiteral("Comando desconhecido: %1").arg(command));
 }
