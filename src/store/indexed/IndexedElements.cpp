@@ -243,7 +243,7 @@ TMultIndex* TCommon::SetComment(const QString& aID, const QStringList& aContent)
 
 THeaderIndex::THeaderIndex(WorkingLines* aLines, const QString& aID, qsizetype aPos,
                            const TProgressEvent* aOnProgress)
-    : THeaderBase(aLines, aID, oHeader), FCommon(*this, aOnProgress), FOnProgress(aOnProgress) {
+    : THeaderBase(aLines, aID, oHeader), FCommon(*this, aOnProgress) {
     FLine = FLines->insertAt(aPos, p_Tag().first(), this, oHeader);
     FKeyPoint =
         std::make_unique<TMyPoint>(aLines, aID, oKeyPoint, aPos + 1, QStringLiteral("<--K "));

@@ -60,6 +60,7 @@ class TKeyIndex {
     TKeyIndex(quillo::inx::WorkingLines* aLines, const QString& aKey, quillo::inx::TKeyType aType,
               const QVariant& aValue, qsizetype aPos);
     QString p_Key() const { return FKey; }
+    quillo::inx::TObjType p_Type() const { return FType; }
     quillo::inx::TKeyType p_KeyType() const { return FKeyType; }
     QVariant p_Value() const { return FValue; }
     quillo::inx::TStatus p_Status() const { return FStatus; }
@@ -215,7 +216,6 @@ class THeaderIndex : public THeaderBase {
 
   private:
     TCommon FCommon;
-    const quillo::inx::TProgressEvent* FOnProgress;
 };
 
 // One section: opening line, "<--K ", "<--H ", end line "<--/" + ID.
