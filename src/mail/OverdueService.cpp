@@ -92,7 +92,7 @@ void TOverdueService::Resume() {
 }
 
 void TOverdueService::RunPass(const QString& aApelido) {
-    if (FDeciding) return;  // a pass runs its listing once at a time
+    if (FDeciding || FStopped) return;  // a pass runs its listing once at a time
     FDeciding = true;
     FPassSent = 0;
     FPassFailures.clear();
@@ -218,7 +218,8 @@ std::optional<QTime> TOverdueService::slotToday(TEmprestimo& aLoan, const QTime&
 }
 
 void TOverdueService::queueReminder(TEmprestimo& aLoan) {
-    if (FInFlight.contains(aLoan.p_ID())) return;  // one reminder of a loan at a time
+    // One reminder of a loan at a time; none once the program is closing.
+    if (FStopped || FInFlight.contains(aLoan.p_ID())) return;
     if (FPaused) {
         setActivity(PausedText());
         return;
@@ -247,7 +248,7 @@ void TOverdueService::queueReminder(TEmprestimo& aLoan) {
 
 void TOverdueService::sendNext() {
     if (FQueue.isEmpty()) return;
-    if (FPaused) {
+    if (FPaused || FStopped) {
         for (const Job& job : std::as_const(FQueue)) FInFlight.remove(job.id);
         FQueue.clear();
         return;
@@ -339,4 +340,15 @@ bool TOverdueService::waitIdle(int aTimeoutMs) {
         QThread::msleep(2);
     }
     return true;
+}
+
+bool TOverdueService::Stop(int aTimeoutMs) {
+    FStopped = true;
+    for (const Job& job : std::as_const(FQueue)) FInFlight.remove(job.id);
+    FQueue.clear();
+    if (waitIdle(aTimeoutMs)) return true;
+    FCancel->store(true);
+    ExceptionHandler().set_iLogString(
+        QStringLiteral("Encerramento: o servidor de e-mail não respondeu ao último lembrete"));
+    return false;
 }

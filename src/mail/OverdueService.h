@@ -76,6 +76,12 @@ class TOverdueService : public QObject {
     // Waits (running the event loop) until no reminder is queued or with the server; false
     // when aTimeoutMs passed first. For the shutdown and tests.
     bool waitIdle(int aTimeoutMs);
+    // The program is closing: no pass runs and nothing more is sent from now on. Reminders
+    // still queued stay unmarked (the next start sends them); the one with the server gets its
+    // answer, up to aTimeoutMs, and is recorded when accepted. False when the wait ran out and
+    // the sending was abandoned.
+    bool Stop(int aTimeoutMs);
+    bool p_Stopped() const { return FStopped; }
 
   Q_SIGNALS:
     void activity(const QString& aText);  // LastActivity changed
@@ -123,6 +129,7 @@ class TOverdueService : public QObject {
     int FPassSent = 0;
     int FAuthFailures = 0;
     bool FPaused = false;
+    bool FStopped = false;
     QThread* FWorker = nullptr;
     std::shared_ptr<std::atomic<bool>> FCancel = std::make_shared<std::atomic<bool>>(false);
     QObject* FWorkerContext = nullptr;

@@ -159,6 +159,8 @@ void ProgramEnd::ShutDown() {
         progress.Work(QStringLiteral("Finalizando.."));
         progress.Line(QStringLiteral("Finalizando.."));
         try {
+            if (w.FDashboard && w.FDashboard->p_ServiceBusy())
+                progress.Line(QStringLiteral("Aguardando o envio dos lembretes..."));
             if (w.FDashboard) w.FDashboard->Finish();
             delete w.FDashboard.data();
             progress.Line(QStringLiteral("Fechou ApresentaA"));

@@ -291,6 +291,36 @@ TEST_F(Overdue, AReminderOfOneLoanIsInFlightAtMostOnce) {
     EXPECT_EQ(sent(), 1);
 }
 
+TEST_F(Overdue, ClosingWhileAReminderIsWithTheServerRecordsItsAnswerAndSendsNoMore) {
+    TestSmtpServer slow("smtps", 1.5);
+    ASSERT_TRUE(slow.ok()) << slow.error().toStdString();
+    Books books(dir.path(), 6, 6);
+    TEmprestimo& a = AddDue(books, "A", kToday, "10:00:00");
+    TEmprestimo& b = AddDue(books, "B", kToday, "10:00:00");
+    books.loans.save();
+    const QString idA = a.p_ID(), idB = b.p_ID();
+    {
+        auto s = service(books, "segredo", slow.port());
+        ScopedClock clock(at("10:02:00"));
+        s->RunPass();
+        ASSERT_TRUE(s->p_ServiceBusy());
+        EXPECT_TRUE(s->Stop(30000));
+        EXPECT_FALSE(s->p_ServiceBusy());
+        s->RunPass();  // closing: no pass runs any more
+        EXPECT_FALSE(s->p_ServiceBusy());
+    }
+    EXPECT_EQ(slow.count(), 1);
+    // The next start finds the accepted one recorded, and sends only the other.
+    Books again(dir.path(), 6, 6);
+    ASSERT_GE(again.loans.findByID(idA), 0);
+    EXPECT_TRUE(mailedOn(*again.loans.p_EmprestimoAtu(), kToday));
+    ASSERT_GE(again.loans.findByID(idB), 0);
+    EXPECT_FALSE(mailedOn(*again.loans.p_EmprestimoAtu(), kToday));
+    auto s2 = service(again, "segredo", slow.port());
+    pass(*s2, at("10:30:00"));
+    EXPECT_EQ(slow.count(), 2);
+}
+
 TEST_F(Overdue, AKillBetweenTwoSendsRepeatsNothingAlreadyAccepted) {
     {
         Books books(dir.path());

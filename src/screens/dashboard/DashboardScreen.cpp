@@ -43,6 +43,8 @@ namespace {
 const QStringList kColumns{"CMD",    "Quem", "Para quem", "O que",
                            "Quando", "ID",   "Status",    "Para/De"};
 constexpr int kIdColumn = 5;
+// How long the shutdown waits for the mail server's answer to the reminder it is sending.
+constexpr int kCloseWaitMs = 30000;
 
 QString Stamp() {
     const QDateTime now = quillo::Now();
@@ -225,6 +227,9 @@ void TfrmApresentaA::Finish() {
     tmrStartOnce.stop();
     tmrIdle.stop();
     tmrDia.stop();
+    // A reminder the server may already have accepted is waited for and recorded, so the
+    // next start does not send it again; those not yet handed over go at the next start.
+    FService->Stop(kCloseWaitMs);
     if (!FSession) return;
     FSession->FSessFim = FSession->FSessLastHour = quillo::Now();
     FSession->SessionWrite(true);
