@@ -408,6 +408,26 @@ int TEmprestimoManager::findByID(const QString& aID) {
     return FEmprestimos.select(FByID.value(aID, -1));
 }
 
+int TEmprestimoManager::renamePerson(const QString& aOldAlias, const QString& aOldName,
+                                     const QString& aNewAlias, const QString& aNewName) {
+    const auto names = [&](const QString& aParty) {
+        return GetField(aParty, 1, kTab).compare(aOldAlias, Qt::CaseInsensitive) == 0 &&
+               GetField(aParty, 2, kTab).compare(aOldName, Qt::CaseInsensitive) == 0;
+    };
+    const QString party = aNewAlias + kTab + aNewName;
+    int changed = 0;
+    for (const auto& e : FEmprestimos.items()) {
+        const bool eu = names(e->p_Eu()), quem = names(e->p_Quem());
+        if (!eu && !quem) continue;
+        const QString id = e->p_ID();
+        if (eu) e->set_p_Eu(party);
+        if (quem) e->set_p_Quem(party);
+        if (e->p_ID() != id) e->set_p_ID(id);
+        ++changed;
+    }
+    return changed;
+}
+
 bool TEmprestimoManager::verifyObject(const QString& aTipo, const QString& aID) {
     rebuildIndexes();
     const int i = FByThing.value(thingKey(aTipo, aID), -1);

@@ -196,6 +196,12 @@ class TEmprestimoManager {
     void EmprestimoUpdate() {}
     void EmprestimoDel(bool aDel);
     int findByID(const QString& aID);
+    // Carries a person's new identity over to the loans that name the old one (alias and name,
+    // ignoring case), as the user or as the other party, in the stored "alias TAB name" form.
+    // Identifiers stay: they name the collection logs. Returns how many loans changed; the
+    // caller saves.
+    int renamePerson(const QString& aOldAlias, const QString& aOldName, const QString& aNewAlias,
+                     const QString& aNewName);
     void findMines(const QString& aApelido);
     void findAtrazados(const QString& aApelido);
     bool verifyObject(const QString& aTipo, const QString& aID);

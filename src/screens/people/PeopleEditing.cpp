@@ -56,4 +56,18 @@ bool HasOpenLoans(const TEmprestimoManager& aLoans, const QString& aNome, const 
     return false;
 }
 
+bool RenameInLoans(TEmprestimoManager& aLoans, const QString& aDataFolder, const QString& aOldNome,
+                   const QString& aOldApelido, const QString& aNome, const QString& aApelido) {
+    bool saved = true;
+    if (aLoans.renamePerson(aOldApelido, aOldNome, aApelido, aNome) > 0) saved = aLoans.save();
+    TEmprestimoManager history(QStringLiteral("EmprestimosHist"), aDataFolder);
+    if (!QFileInfo::exists(history.documentFileName())) return saved;
+    // Only the loans change: the collection logs of the returned loans are not read.
+    history.set_p_LogLoading(TLogLoading::Lazy);
+    history.initialize();
+    if (history.renamePerson(aOldApelido, aOldNome, aApelido, aNome) > 0)
+        saved = history.save() && saved;
+    return saved;
+}
+
 }  // namespace people

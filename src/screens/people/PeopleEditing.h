@@ -23,4 +23,10 @@ QString PhotoStorePath(const QString& aPhotoFolder, const QString& aChosenFile);
 // Whether an open loan (not returned) names the person, as the other party or as the user.
 bool HasOpenLoans(const TEmprestimoManager& aLoans, const QString& aNome, const QString& aApelido);
 
+// Carries a renamed person over to the open loans (aLoans, saved when one changed) and to the
+// returned ones in the history document of aDataFolder, so that no loan keeps naming someone who
+// no longer exists. False when a document could not be saved.
+bool RenameInLoans(TEmprestimoManager& aLoans, const QString& aDataFolder, const QString& aOldNome,
+                   const QString& aOldApelido, const QString& aNome, const QString& aApelido);
+
 }  // namespace people

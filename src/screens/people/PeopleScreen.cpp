@@ -363,6 +363,10 @@ void TfrmPessoas::Novo() {
     edtNome->setFocus();
 }
 
+void TfrmPessoas::ShowCadastro() {
+    pgcPrincipal->setCurrentWidget(tabCadastro);
+}
+
 void TfrmPessoas::Salvar() {
     if (!FCtx.people || !btnSalvar->isEnabled()) return;
     const QString nome = edtNome->text().trimmed();
@@ -467,6 +471,12 @@ void TfrmPessoas::Salvar() {
     if (!saved)
         Questions::Inform(this, kTitulo,
                           QStringLiteral("Não foi possível gravar o arquivo de pessoas."),
+                          QMessageBox::Warning);
+    // The loans name a person by alias and name: a rename follows them there.
+    if (saved && edit && FCtx.loans && (nome != FOldName || apelido != FOldAlias) &&
+        !people::RenameInLoans(*FCtx.loans, FCtx.dataFolder, FOldName, FOldAlias, nome, apelido))
+        Questions::Inform(this, kTitulo,
+                          QStringLiteral("Não foi possível gravar o novo nome nos empréstimos."),
                           QMessageBox::Warning);
     if (FVoltarParaEmprestimo && FCtx.backToLoans) {
         FCtx.backToLoans();

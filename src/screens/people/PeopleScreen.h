@@ -42,11 +42,11 @@ struct TSignedInPerson {
 struct TPeopleScreenContext {
     TPessFile* people = nullptr;
     TCepManager* cep = nullptr;
-    const TEmprestimoManager* loans = nullptr;  // open loans; none: nobody has any
-    const TCoisaManager* things = nullptr;      // their pictures share the photo folder
-    QString dataFolder;                         // the list files
-    QString photoFolder;                        // where photos are stored
-    QString cepWebSettings;                     // "CepWeb.ini"; empty: the defaults
+    TEmprestimoManager* loans = nullptr;    // open loans; none: nobody has any
+    const TCoisaManager* things = nullptr;  // their pictures share the photo folder
+    QString dataFolder;                     // the list files
+    QString photoFolder;                    // where photos are stored
+    QString cepWebSettings;                 // "CepWeb.ini"; empty: the defaults
     std::function<TSignedInPerson()> signedIn;
     // Brings the loans screen back after a save when it opened this screen.
     std::function<void()> backToLoans;
@@ -67,6 +67,8 @@ class TfrmPessoas : public TformBasic {
     void set_p_VoltarParaEmprestimo(bool a) { FVoltarParaEmprestimo = a; }
     TCepWebLookup* webLookup() const { return FWeb; }
 
+    // The page "Cadastro", as the loans screen's link opens it.
+    void ShowCadastro();
     // The actions of the buttons, menus and keys.
     void Salvar();
     void Novo();

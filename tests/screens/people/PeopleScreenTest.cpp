@@ -196,6 +196,60 @@ TEST_F(PeopleScreen, ARenamedPersonIsListedAndStoredUnderTheNewNameOnly) {
     EXPECT_EQ(again->pessFind("Ana Lima", "ana"), -1);
 }
 
+TEST_F(PeopleScreen, ARenameCarriesOverToTheOpenAndReturnedLoansThatNameThePerson) {
+    TfrmPessoas& s = open();
+    person("Ana Lima", "ana");
+    s.Salvar();
+    person("Bia Lima", "bia");
+    s.Salvar();
+    TEmprestimoManager& loans = FRegisters->emprestimos();
+    const auto lend = [&](const char* aEu, const char* aQuem, const char* aThing,
+                          const char* aTime) {
+        loans.EmprestimoIns();
+        TEmprestimo* e = loans.p_EmprestimoAtu();
+        e->set_p_Eu(QString::fromUtf8(aEu));
+        e->set_p_Quem(QString::fromUtf8(aQuem));
+        e->set_p_OQ(QStringLiteral("Livro\t") + QString::fromUtf8(aThing));
+        e->set_p_DataCad("10/03/2015");
+        e->set_p_HoraCad(QString::fromLatin1(aTime));
+        e->set_p_CobraQuando(TEmprestimo::Indeterminado());
+        return e->p_ID();
+    };
+    const QString toAna = lend("marta\tMarta", "ana\tAna Lima", "Dom Casmurro", "09:05:03");
+    const QString fromAna = lend("ana\tAna Lima", "bia\tBia Lima", "Iracema", "09:06:00");
+    const QString toBia = lend("marta\tMarta", "bia\tBia Lima", "Helena", "09:07:00");
+    const QString returned = lend("marta\tMarta", "ANA\tana lima", "Senhora", "09:08:00");
+    ASSERT_TRUE(loans.save());
+    ASSERT_TRUE(loans.DarBaixa(returned));
+
+    edit("ana");
+    type(s.edtNome, "Ana Souza");
+    type(s.edtApelido, "aninha");
+    s.Salvar();
+    ASSERT_EQ(Questions::shownTexts(), QStringList());
+
+    // The documents as the next start reads them: the parties follow the new identity, and the
+    // identifiers, which name the collection logs, stay.
+    const auto parties = [](const QString& aFile) {
+        TEmprestimoManager r(aFile, Folders().DataFolder);
+        r.set_p_LogLoading(TLogLoading::Lazy);
+        r.initialize();
+        QMap<QString, QString> out;
+        for (const auto& e : r.p_Emprestimos())
+            out[e->p_ID()] = e->p_Eu() + QStringLiteral(" | ") + e->p_Quem();
+        return out;
+    };
+    EXPECT_EQ(parties("Emprestimos"),
+              (QMap<QString, QString>{{toAna, "marta\tMarta | aninha\tAna Souza"},
+                                      {fromAna, "aninha\tAna Souza | bia\tBia Lima"},
+                                      {toBia, "marta\tMarta | bia\tBia Lima"}}));
+    EXPECT_EQ(parties("EmprestimosHist"),
+              (QMap<QString, QString>{{returned, "marta\tMarta | aninha\tAna Souza"}}));
+    // The run's own register follows too, so its next save keeps the new names.
+    ASSERT_GE(loans.findByID(toAna), 0);
+    EXPECT_EQ(loans.p_EmprestimoAtu()->p_Quem(), "aninha\tAna Souza");
+}
+
 TEST_F(PeopleScreen, RenamingOntoAnotherPersonsIdentityIsRefused) {
     TfrmPessoas& s = open();
     person("Ana Lima", "ana");
