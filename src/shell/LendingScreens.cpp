@@ -52,6 +52,7 @@ void LendingScreens::OpenPessoas() {
             return TSignedInPerson{SignedInLogin, u ? u->FUserName : QString(),
                                    u && !u->FUserEmail.isEmpty() ? u->FUserEmail : SignedInEmail};
         };
+        ctx.backToLoans = [this] { OpenEmprestimos(); };
         FPessoasScreen = new TfrmPessoas(std::move(ctx), FWindow.DockPanelWorks);
         DockInto(FPessoasScreen.data(), FWindow.DockPanelWorks);
     }
@@ -67,7 +68,13 @@ void LendingScreens::OpenEmprestimos() {
             new TfrmEmprestimos(r.emprestimos(), r.coisas(), r.pessoas(), r.calendar(),
                                 FWindow.smtp(), FWindow.DockPanelWorks);
         DockInto(FEmprestimosScreen.data(), FWindow.DockPanelWorks);
-        FEmprestimosScreen->hooks().openPeople = [this] { OpenPessoas(); };
+        // The people screen opened from here registers a person and comes back.
+        FEmprestimosScreen->hooks().openPeople = [this] {
+            OpenPessoas();
+            if (!FPessoasScreen) return;
+            FPessoasScreen->set_p_VoltarParaEmprestimo(true);
+            FPessoasScreen->ShowCadastro();
+        };
         if (TfrmApresentaA* dashboard = FWindow.dashboard()) {
             auto& lh = FEmprestimosScreen->hooks();
             lh.activity = [dashboard](const QString& aLine) {

@@ -6,9 +6,13 @@
 #include "PeopleScreen.h"
 #include "Questions.h"
 #include "ShellMachine.h"
+#include "ThingsScreen.h"
 #include "WindowSessions.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 
 #include <gtest/gtest.h>
 
@@ -55,4 +59,59 @@ TEST(LoansWiring, TheDashboardsEmprestimosButtonDocksTheLoansScreenOnceForASigne
     ASSERT_TRUE(w.findChild<TfrmPessoas*>());
     EXPECT_TRUE(w.findChild<TfrmPessoas*>()->isVisibleTo(&w));
     SignedIn = was;
+}
+
+namespace {
+// The screen the user sees in the work area: the last one raised there.
+QWidget* ScreenOnTop(TfrmPrincipalA& aWindow) {
+    const QObjectList children = aWindow.DockPanelWorks->children();
+    for (auto it = children.crbegin(); it != children.crend(); ++it)
+        if (auto* screen = qobject_cast<TformBasic*>(*it); screen && screen->isVisibleTo(&aWindow))
+            return screen;
+    return nullptr;
+}
+}  // namespace
+
+// The loans screen's links open the things or the people screen on "Cadastro"; a record saved
+// there brings the loans screen back, with the new record in its drop-down.
+TEST(LoansWiring, ItsLinksOpenTheRegistersOnCadastroAndASaveThereComesBackToTheLoans) {
+    Machine m;
+    TfrmPrincipalA w(m.options());
+    w.FormCreate();
+    w.LockApp(false);
+    SignedIn = true;
+    SignedInLogin = QStringLiteral("marta");
+    SignedInEmail = QStringLiteral("marta@exemplo.com.br");
+    w.OpenEmprestimos();
+    auto* loans = w.findChild<TfrmEmprestimos*>();
+    ASSERT_TRUE(loans);
+
+    loans->lnkCoisas->click();
+    auto* things = w.findChild<TfrmCoisas*>();
+    ASSERT_TRUE(things);
+    EXPECT_EQ(ScreenOnTop(w), things);
+    EXPECT_EQ(things->pgcPaginas->currentWidget(), things->tabCadastro);
+    EXPECT_TRUE(things->p_VoltarParaEmprestimo());
+    things->edtID->setText(QStringLiteral("Furadeira"));
+    things->Salvar();
+    EXPECT_EQ(ScreenOnTop(w), loans);
+    EXPECT_FALSE(things->p_VoltarParaEmprestimo());
+    EXPECT_GE(loans->cbbCoisas->findText(QStringLiteral("Furadeira")), 0);
+
+    loans->lnkPessoas->click();
+    auto* people = w.findChild<TfrmPessoas*>();
+    ASSERT_TRUE(people);
+    EXPECT_EQ(ScreenOnTop(w), people);
+    EXPECT_EQ(people->pgcPrincipal->currentWidget(), people->tabCadastro);
+    EXPECT_TRUE(people->p_VoltarParaEmprestimo());
+    people->MeRegistrar();
+    people->edtNome->setText(QStringLiteral("Marta Reis"));
+    people->AdicionarContato();
+    people->Salvar();
+    EXPECT_EQ(ScreenOnTop(w), loans);
+    EXPECT_FALSE(people->p_VoltarParaEmprestimo());
+    bool listed = false;
+    for (int i = 0; i < loans->cbbPessoas->count(); ++i)
+        listed = listed || loans->cbbPessoas->itemText(i).contains(QStringLiteral("marta"));
+    EXPECT_TRUE(listed);
 }
