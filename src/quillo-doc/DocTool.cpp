@@ -4,6 +4,7 @@
 #include "Document.h"
 #include "Exceptions.h"
 #include "InxTool.h"
+#include "LoanExtras.h"
 #include "Loans.h"
 #include "LocaleText.h"
 #include "People.h"
@@ -278,40 +279,48 @@ DocToolResult exportRegister(const QStringList& a) {
         }
     } else {
         csvRow(out,
-               {"ID",        "EU",         "PQuem",        "ParaDe",          "OQ",
-                "DataCad",   "HoraCad",    "MyMail",       "CobraQuando",     "CobraQuandoTempo",
-                "HoraEnvio", "DataAtrazo", "Devolvido",    "CobraAuto",       "CobraEmail",
-                "CobraTel",  "Atrazado",   "CobraECVezes", "CobraECInterval", "EmailText",
-                "Emails",    "Fones",      "DatasCobra",   "Estado",          "Itens"});
+               QStringList{
+                   "ID",        "EU",         "PQuem",        "ParaDe",          "OQ",
+                   "DataCad",   "HoraCad",    "MyMail",       "CobraQuando",     "CobraQuandoTempo",
+                   "HoraEnvio", "DataAtrazo", "Devolvido",    "CobraAuto",       "CobraEmail",
+                   "CobraTel",  "Atrazado",   "CobraECVezes", "CobraECInterval", "EmailText",
+                   "Emails",    "Fones",      "DatasCobra",   "Estado",          "Itens"} +
+                   quillo::LoanExtraKeys());
         TEmprestimoManager reg(QFileInfo(file).completeBaseName(), folder);
         reg.set_p_LogLoading(TLogLoading::Lazy);  // the export has no column from the logs
         reg.initialize();
-        for (const auto& e : reg.p_Emprestimos())
-            csvRow(out, {e->p_ID(),
-                         e->p_Eu(),
-                         e->p_Quem(),
-                         e->p_ParaDe(),
-                         e->p_OQ(),
-                         e->p_DataCad(),
-                         e->p_HoraCad(),
-                         e->p_MyMail(),
-                         e->p_CobraQuando(),
-                         e->p_CobraQuandoTempo(),
-                         e->p_CobraHoraEnvio(),
-                         e->p_DataAtrazo(),
-                         yes(e->p_Devolvido()),
-                         yes(e->p_CobraAuto()),
-                         yes(e->p_CobraEmail()),
-                         yes(e->p_CobraTel()),
-                         yes(e->p_AtrazadoFlag()),
-                         QString::number(e->p_CobraECVezes()),
-                         QString::number(e->p_CobraECInterval()),
-                         lines(e->p_CobraEmailText()),
-                         lines(e->p_Emails()),
-                         lines(e->p_fones()),
-                         e->p_DatasCobranca().join(u';'),
-                         lines(e->p_Estado()),
-                         lines(e->p_Items())});
+        for (const auto& e : reg.p_Emprestimos()) {
+            // Our own keys follow the classic ones: the return, its note and photos, the
+            // notes and the promise.
+            QStringList extras;
+            for (const QString& key : quillo::LoanExtraKeys()) extras << lines(e->p_Extra(key));
+            csvRow(out, QStringList{e->p_ID(),
+                                    e->p_Eu(),
+                                    e->p_Quem(),
+                                    e->p_ParaDe(),
+                                    e->p_OQ(),
+                                    e->p_DataCad(),
+                                    e->p_HoraCad(),
+                                    e->p_MyMail(),
+                                    e->p_CobraQuando(),
+                                    e->p_CobraQuandoTempo(),
+                                    e->p_CobraHoraEnvio(),
+                                    e->p_DataAtrazo(),
+                                    yes(e->p_Devolvido()),
+                                    yes(e->p_CobraAuto()),
+                                    yes(e->p_CobraEmail()),
+                                    yes(e->p_CobraTel()),
+                                    yes(e->p_AtrazadoFlag()),
+                                    QString::number(e->p_CobraECVezes()),
+                                    QString::number(e->p_CobraECInterval()),
+                                    lines(e->p_CobraEmailText()),
+                                    lines(e->p_Emails()),
+                                    lines(e->p_fones()),
+                                    e->p_DatasCobranca().join(u';'),
+                                    lines(e->p_Estado()),
+                                    lines(e->p_Items())} +
+                            extras);
+        }
     }
     if (!watch.failures().isEmpty()) return readFailure(watch.failures().join(u'\n'));
     return {kDone, out.toUtf8(), {}};

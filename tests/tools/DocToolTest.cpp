@@ -1,5 +1,6 @@
 // quillo-doc, run as the real program the way scripts run it.
 #include "Ciphers.h"
+#include "LoanExtras.h"
 #include "Loans.h"
 #include "People.h"
 #include "TestSupport.h"
@@ -233,6 +234,38 @@ TEST_F(DocTool, ExportWritesCsvThroughTheRegisters) {
     EXPECT_TRUE(history.err.contains("Registro não encontrado"));
     EXPECT_EQ(run({"export", "coisas", data}).code, 2);
     EXPECT_EQ(run({"export", "things", data + "/nada"}).code, 2);
+}
+
+// What the user noted when the thing came back is part of the history they export.
+TEST_F(DocTool, TheHistoryExportCarriesTheReturnWithItsNotePhotosAndPromise) {
+    const QString data = dir.path();
+    {
+        TEmprestimoManager loans("Emprestimos", data);
+        loans.EmprestimoIns();
+        TEmprestimo& e = *loans.p_EmprestimoAtu();
+        e.set_p_Eu("jo\tJo");
+        e.set_p_Quem("ana\tAna Souza");
+        e.set_p_OQ("Livro\tIracema");
+        e.set_p_DataCad("07/03/2015");
+        e.set_p_HoraCad("09:05:03");
+        e.set_p_CobraQuando("Dias");
+        quillo::PromiseReturn(e, QDate(2015, 3, 20), QDate(2015, 3, 10), nullptr);
+        quillo::RecordReturn(e, QDateTime(QDate(2015, 3, 21), QTime(18, 30, 0)),
+                             {"capa dobrada", "faltou o marcador"}, {"/fotos/iracema.jpg"});
+        ASSERT_TRUE(loans.save());
+        ASSERT_TRUE(loans.DarBaixa(e.p_ID()));
+    }
+    ToolRun history = run({"export", "history", data});
+    ASSERT_EQ(history.code, 0) << history.err.toStdString();
+    const QStringList rows = QString::fromUtf8(history.out).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_TRUE(rows[0].endsWith(",DevolvidoEm,EstadoDevolucao,FotosDevolucao,Notas,PrometeuEm"))
+        << rows[0].toStdString();
+    EXPECT_TRUE(rows[1].startsWith("jo_ana_Livro_Iracema_201537_953,"));
+    EXPECT_TRUE(
+        rows[1].endsWith(",21/03/2015 18:30:00,\"capa dobrada\nfaltou o marcador\","
+                         "/fotos/iracema.jpg,,20/03/2015"))
+        << rows[1].toStdString();
 }
 
 TEST_F(DocTool, ExportFailsOnARegisterItCannotRead) {
