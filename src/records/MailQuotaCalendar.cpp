@@ -19,6 +19,15 @@ void TCtrlHora::horaAdd(const QString& aHora, const QString& aID) {
     FModified = emModified;
 }
 
+void TCtrlHora::horaRelease(const QString& aID) {
+    const qsizetype i = FIds.indexOf(aID);
+    if (i < 0) return;
+    FIds.removeAt(i);
+    if (!FHoras.isEmpty()) FHoras.removeAt(std::min(i, FHoras.size() - 1));
+    recount();
+    FModified = emModified;
+}
+
 QString TCtrlData::FileNameOf(const QString& aData) {
     const auto d = quillo::TextToDate(aData);
     if (!d) return QString();
@@ -135,6 +144,17 @@ bool TCtrlData::horaAdd(const QString& aHour, const QString& aID) {
     return true;
 }
 
+bool TCtrlData::horaRelease(const QString& aID) {
+    for (const auto& slot : FCtrlHora) {
+        if (!slot->p_Ids().contains(aID)) continue;
+        slot->horaRelease(aID);
+        FTotal = std::max(0, FTotal - 1);
+        FModified = emModified;
+        return true;
+    }
+    return false;
+}
+
 QStringList TCtrlData::HorasDisp() const {
     QStringList free;
     if (FTotal >= FMaxEmailDia) return free;
@@ -214,6 +234,8 @@ TBooking TCtrlDataMan::BookForID(const QString& aData, const QString& aHora, con
                 .arg(aData, aHora, aID));
         return {aData, QStringLiteral("data ou hora de envio inválida")};
     }
+    if (const auto t = quillo::TextToTime(aHora); t && FQuiet.contains(*t))
+        return bookAfterQuietHours(*d, *t, aID);
     QHash<qint64, qint64>& full = FFull[TCtrlData::SlotOf(aHora)];
     auto skipFull = [&](qint64 day) {
         qint64 next = day;
@@ -235,6 +257,35 @@ TBooking TCtrlDataMan::BookForID(const QString& aData, const QString& aHora, con
         }
         full.insert(day, day + 1);
     }
+}
+
+TBooking TCtrlDataMan::bookAfterQuietHours(const QDate& aDate, const QTime& aTime,
+                                           const QString& aID) {
+    // Where the quiet hours around aTime end: later that day, or the next morning.
+    QDate day = aDate;
+    if (FQuiet.from > FQuiet.to && aTime >= FQuiet.from) day = day.addDays(1);
+    QTime first = FQuiet.to;
+    // Some hour of every day lies outside the quiet hours, and some later date has room:
+    // the search ends.
+    while (true) {
+        const QString text = quillo::ShortDateText(day);
+        if (VerificarData(text) == Disponivel()) {
+            for (int h = first.hour(); h < 24; ++h) {
+                const QTime t = h == first.hour() ? first : QTime(h, 0);
+                if (FQuiet.contains(t)) continue;
+                if (dataFind(text) < 0) dataAdd(text, kNone, false);
+                if (FDataAtu->horaAdd(quillo::LongTimeText(t), aID)) return {text, {}};
+            }
+        }
+        day = day.addDays(1);
+        first = QTime(0, 0);
+    }
+}
+
+bool TCtrlDataMan::horaRelease(const QString& aData, const QString& aID) {
+    if (dataFind(aData) < 0 || !FDataAtu->horaRelease(aID)) return false;
+    FFull.clear();  // a date found full may have room again
+    return true;
 }
 
 bool TCtrlDataMan::save() {

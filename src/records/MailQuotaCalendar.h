@@ -4,6 +4,7 @@
 
 #include "Document.h"
 #include "RecordTypes.h"
+#include "ReminderSettings.h"
 
 #include <QHash>
 #include <QStringList>
@@ -36,6 +37,8 @@ class TCtrlHora {
     TEditModified p_Modified() const { return FModified; }
     bool p_Deleted() const { return FDeleted; }
     void horaAdd(const QString& aHora, const QString& aID);
+    // Gives back the booking of aID in this slot.
+    void horaRelease(const QString& aID);
     void recount() { FEmailCount = int(FHoras.size()); }
 
   private:
@@ -80,6 +83,8 @@ class TCtrlData {
     int ctrlHoraFind(const QString& aHora);
     int ctrlHoraIDFind(const QString& aHora, const QString& aID) const;
     bool horaAdd(const QString& aHour, const QString& aID);
+    // Gives back aID's booking of this date (false when it holds none).
+    bool horaRelease(const QString& aID);
     QStringList HorasDisp() const;
     void ctrlHoraUPD() {}
 
@@ -132,6 +137,11 @@ class TCtrlDataMan {
         FFull.clear();
     }
 
+    // No booking falls inside these hours: one asked for inside them takes the first free
+    // slot after they end. Off unless set.
+    const quillo::TQuietHours& p_QuietHours() const { return FQuiet; }
+    void set_p_QuietHours(const quillo::TQuietHours& a) { FQuiet = a; }
+
     int dataFind(const QString& aData);
     int dataAdd(const QString& aData, const QString& aFileName, bool aFromFile);
     void dataUPD() {}
@@ -144,9 +154,14 @@ class TCtrlDataMan {
     QString GetDataForID(const QString& aData, const QString& aHora, const QString& aID) {
         return BookForID(aData, aHora, aID).data;
     }
+    // Gives back aID's booking of aData, so that one mail carrying several reminders takes
+    // one slot of the quota.
+    bool horaRelease(const QString& aData, const QString& aID);
     bool save();
 
   private:
+    TBooking bookAfterQuietHours(const QDate& aDate, const QTime& aTime, const QString& aID);
+
     QString FPath;
     std::vector<std::unique_ptr<TCtrlData>> FDatas;
     QHash<QString, int> FByDate;
@@ -157,6 +172,7 @@ class TCtrlDataMan {
     THoraFindEvent FOnMaxMailDiaFind;
     int FMaxEmailHora = 1;
     int FMaxEmailDia = 6;
+    quillo::TQuietHours FQuiet{false};
     // Per hour slot, the dates found full: day -> a later day to try next. Bookings are
     // never taken back during a run, so a full date stays full, and scheduling many
     // reminders from the same date does not walk the same full dates again and again.

@@ -6,12 +6,14 @@
 #include "Messages.h"
 #include "People.h"
 #include "PostalCodes.h"
+#include "ReminderSettings.h"
 #include "Things.h"
 
 using quillo::FolderSet;
 
 Registers::Registers(const FolderSet& aFolders)
-    : FPessoas(std::make_unique<TPessFile>(aFolders.DataFolder, QStringLiteral("Pessoas"))),
+    : FAppFolder(aFolders.AppFolder),
+      FPessoas(std::make_unique<TPessFile>(aFolders.DataFolder, QStringLiteral("Pessoas"))),
       FCep(std::make_unique<TCepManager>(aFolders.CepFolder)),
       FCoisas(std::make_unique<TCoisaManager>(aFolders.DataFolder)),
       FRecados(
@@ -30,5 +32,8 @@ Registers::~Registers() = default;
 void Registers::startCalendar(int aPerDay, int aPerHour, const QString& aToday) {
     FCalendar->set_p_MaxEmailDia(aPerDay);
     FCalendar->set_p_MaxEmailHora(aPerHour);
+    // Every program that sends reminders books them outside the same quiet hours.
+    quillo::LoadReminderSettings(FAppFolder);
+    FCalendar->set_p_QuietHours(quillo::Reminders().quiet);
     FCalendar->LoadFiles(aToday);
 }

@@ -32,11 +32,13 @@ class Registers {
     TEmprestimoManager& emprestimos() const { return *FEmprestimos; }
     TCtrlDataMan& calendar() const { return *FCalendar; }
 
-    // The mail quotas are known only once the mail settings are: the calendar takes them
-    // and reads the bookings of aToday (short date text).
+    // The mail quotas are known only once the mail settings are: the calendar takes them,
+    // the quiet hours of the reminder settings of the settings folder, and reads the
+    // bookings of aToday (short date text).
     void startCalendar(int aPerDay, int aPerHour, const QString& aToday);
 
   private:
+    QString FAppFolder;
     // Released in reverse: the loans before the calendar they book into.
     std::unique_ptr<TPessFile> FPessoas;
     std::unique_ptr<TCepManager> FCep;

@@ -103,3 +103,50 @@ TEST_F(Calendario, ManyRemindersFromOneDateFillTheFollowingDatesInOrder) {
     EXPECT_EQ(cal.GetDataForID("10/03/2015", "10:00:00", "b"), "10/03/2015");
     EXPECT_EQ(cal.GetDataForID("10/03/2015", "11:00:00", "c"), "11/03/2015");  // 10/03 is full now
 }
+
+TEST_F(Calendario, ABookingInsideTheQuietHoursTakesTheFirstFreeSlotAfterThem) {
+    const struct {
+        const char* hora;
+        const char* data;  // booked
+        const char* slot;
+    } cases[] = {{"23:00:00", "11/03/2015", "8:00:00"},  // the next morning
+                 {"05:30:00", "10/03/2015", "8:00:00"},  // later the same morning
+                 {"22:00:00", "11/03/2015", "9:00:00"},  // 8h of the 11th is taken
+                 {"07:59:59", "10/03/2015", "9:00:00"},  // and 8h of the 10th, by the second
+                 {"14:00:00", "10/03/2015", "14:00:00"}};
+    TCtrlDataMan cal(dir.path());
+    cal.set_p_MaxEmailHora(1);
+    cal.set_p_QuietHours({true, QTime(22, 0), QTime(8, 0)});
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hora);
+        const QString id = QStringLiteral("emp%1").arg(++n);
+        const TBooking b = cal.BookForID("10/03/2015", c.hora, id);
+        ASSERT_TRUE(b.booked());
+        EXPECT_EQ(b.data, c.data);
+        ASSERT_GE(cal.dataFind(c.data), 0);
+        EXPECT_GE(cal.p_DataAtu()->ctrlHoraIDFind(c.slot, id), 0);
+    }
+    // Off, a booking keeps its hour.
+    cal.set_p_QuietHours({});
+    EXPECT_EQ(cal.BookForID("12/03/2015", "23:00:00", "emp9").data, "12/03/2015");
+}
+
+TEST_F(Calendario, AGivenBackBookingFreesItsSlotAndItsDay) {
+    TCtrlDataMan cal(dir.path());
+    cal.set_p_MaxEmailDia(2);
+    cal.set_p_MaxEmailHora(1);
+    EXPECT_EQ(cal.BookForID("10/03/2015", "10:00:00", "a").data, "10/03/2015");
+    EXPECT_EQ(cal.BookForID("10/03/2015", "11:00:00", "b").data, "10/03/2015");
+    EXPECT_EQ(cal.BookForID("10/03/2015", "10:00:00", "c").data, "11/03/2015");  // day full
+    EXPECT_FALSE(cal.horaRelease("10/03/2015", "c"));
+    EXPECT_TRUE(cal.horaRelease("10/03/2015", "a"));
+    EXPECT_EQ(cal.p_DataAtu()->ctrlMaxMailFind(), 1);
+    EXPECT_EQ(cal.BookForID("10/03/2015", "10:00:00", "d").data, "10/03/2015");
+    ASSERT_TRUE(cal.save());
+    TCtrlDataMan again(dir.path());
+    ASSERT_GE(again.dataFind("10/03/2015"), 0);
+    EXPECT_EQ(again.p_DataAtu()->ctrlHoraIDFind("10:00:00", "a"), -1);
+    EXPECT_GE(again.p_DataAtu()->ctrlHoraIDFind("10:00:00", "d"), 0);
+    EXPECT_EQ(again.p_DataAtu()->ctrlMaxMailFind(), 2);
+}
