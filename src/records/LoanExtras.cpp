@@ -15,6 +15,14 @@ const QString kEstado = QStringLiteral("EstadoDevolucao");
 const QString kFotos = QStringLiteral("FotosDevolucao");
 const QString kNotas = QStringLiteral("Notas");
 const QString kPrometeu = QStringLiteral("PrometeuEm");
+const QString kLembrarAntes = QStringLiteral("LembrarAntes");
+const QString kLembreteEm = QStringLiteral("LembreteAntesEm");
+const QString kLembreteEnviado = QStringLiteral("LembreteAntesEnviado");
+
+std::optional<QDate> DueDate(const TEmprestimo& aLoan) {
+    if (aLoan.p_CobraQuando() == TEmprestimo::Indeterminado()) return std::nullopt;
+    return TextToDate(aLoan.p_DataAtrazo());
+}
 
 void DropLaterCollections(TEmprestimo& aLoan, const QDate& aToday) {
     QStringList kept;
@@ -42,7 +50,8 @@ void BookFrom(TEmprestimo& aLoan, const QDate& aFirst, TCtrlDataMan* aCalendar) 
 }  // namespace
 
 const QStringList& LoanExtraKeys() {
-    static const QStringList keys{kDevolvidoEm, kEstado, kFotos, kNotas, kPrometeu};
+    static const QStringList keys{kDevolvidoEm, kEstado,       kFotos,      kNotas,
+                                  kPrometeu,    kLembrarAntes, kLembreteEm, kLembreteEnviado};
     return keys;
 }
 
@@ -52,6 +61,14 @@ QStringList LoanExtraInfo(const TEmprestimo& aLoan) {
         info << QString() << QStringLiteral("Anotações") << notes;
     if (const auto promised = PromisedDate(aLoan))
         info << QString() << QStringLiteral("Prometeu devolver em: ") + ShortDateText(*promised);
+    if (const int days = CourtesyDays(aLoan); days > 0) {
+        info << QString() << QStringLiteral("Lembrar %1 dia(s) antes do vencimento").arg(days);
+        if (const auto booked = CourtesyDate(aLoan))
+            info << QStringLiteral("Lembrete antes do vencimento: ") + ShortDateText(*booked) +
+                        (CourtesySent(aLoan) ? QStringLiteral(" (enviado em %1)")
+                                                   .arg(aLoan.p_Extra(kLembreteEnviado).first())
+                                             : QString());
+    }
     if (const QStringList when = aLoan.p_Extra(kDevolvidoEm); !when.isEmpty()) {
         info << QString() << QStringLiteral("Devolvido em: ") + when.join(u' ');
         if (const QStringList note = aLoan.p_Extra(kEstado); !note.isEmpty())
@@ -85,6 +102,7 @@ QString ExtendLoan(TEmprestimo& aLoan, const QDate& aNewDue, const QDate& aToday
     aLoan.set_p_DataAtrazo(newText);
     DropLaterCollections(aLoan, aToday);
     BookFrom(aLoan, aNewDue, aCalendar);
+    if (!CourtesySent(aLoan)) BookCourtesy(aLoan, aToday, aCalendar);
     aLoan.p_Extra(kNotas) << ShortDateText(aToday) + QStringLiteral(": ") + note;
     return note;
 }
@@ -113,6 +131,77 @@ bool HasLaterCollection(const TEmprestimo& aLoan, const QDate& aToday) {
     for (const QString& d : aLoan.p_DatasCobranca())
         if (const auto date = TextToDate(d); date && *date > aToday) return true;
     return false;
+}
+
+int CourtesyDays(const TEmprestimo& aLoan) {
+    const QStringList v = aLoan.p_Extra(kLembrarAntes);
+    const int days = v.isEmpty() ? 0 : v.first().toInt();
+    return days > 0 ? days : 0;
+}
+
+void SetCourtesyDays(TEmprestimo& aLoan, int aDays) {
+    if (aDays > 0)
+        aLoan.p_Extra(kLembrarAntes) = {QString::number(aDays)};
+    else
+        aLoan.p_Extra(kLembrarAntes).clear();
+}
+
+std::optional<QDate> CourtesyDate(const TEmprestimo& aLoan) {
+    const QStringList v = aLoan.p_Extra(kLembreteEm);
+    return v.isEmpty() ? std::nullopt : TextToDate(v.first());
+}
+
+bool CourtesySent(const TEmprestimo& aLoan) {
+    return !aLoan.p_Extra(kLembreteEnviado).isEmpty();
+}
+
+std::optional<QDate> BookCourtesy(TEmprestimo& aLoan, const QDate& aToday,
+                                  TCtrlDataMan* aCalendar) {
+    if (CourtesySent(aLoan)) return CourtesyDate(aLoan);
+    if (const auto old = CourtesyDate(aLoan); old && aCalendar) {
+        aCalendar->horaRelease(ShortDateText(*old), aLoan.p_ID());
+        aCalendar->save();
+    }
+    aLoan.p_Extra(kLembreteEm).clear();
+    const auto due = DueDate(aLoan);
+    const int days = CourtesyDays(aLoan);
+    if (!due || days <= 0) return std::nullopt;
+    const QDate wanted = due->addDays(-days);
+    if (wanted < aToday) return std::nullopt;
+    QDate booked = wanted;
+    if (aCalendar) {
+        const TBooking b =
+            aCalendar->BookForID(ShortDateText(wanted), aLoan.p_CobraHoraEnvio(), aLoan.p_ID());
+        const auto date = TextToDate(b.data);
+        if (!b.booked() || !date) {
+            ExceptionHandler().set_iLogString(
+                QStringLiteral("Empréstimo %1: lembrete antes do vencimento não reservado: %2")
+                    .arg(aLoan.p_ID(), b.reason));
+            return std::nullopt;
+        }
+        if (*date >= *due) {
+            // No room before the due date: the reminders of the due date take over.
+            aCalendar->horaRelease(b.data, aLoan.p_ID());
+            aCalendar->save();
+            return std::nullopt;
+        }
+        aCalendar->save();
+        booked = *date;
+    }
+    aLoan.p_Extra(kLembreteEm) = {ShortDateText(booked)};
+    return booked;
+}
+
+bool CourtesyDue(const TEmprestimo& aLoan, const QDate& aToday) {
+    const auto booked = CourtesyDate(aLoan);
+    const auto due = DueDate(aLoan);
+    return booked && *booked == aToday && due && aToday < *due && !CourtesySent(aLoan) &&
+           CourtesyDays(aLoan) > 0;
+}
+
+void RecordCourtesySent(TEmprestimo& aLoan, const QDateTime& aWhen) {
+    aLoan.p_Extra(kLembreteEnviado) = {ShortDateText(aWhen.date()) + u' ' +
+                                       LongTimeText(aWhen.time())};
 }
 
 }  // namespace quillo

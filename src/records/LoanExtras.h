@@ -1,5 +1,6 @@
 // What a loan keeps beyond its classic keys: the condition and photos at its return, notes
-// such as an extension of its term, and a promise to return it by a date.
+// such as an extension of its term, a promise to return it by a date, and a courtesy
+// reminder before its due date.
 #pragma once
 
 #include <QDate>
@@ -39,5 +40,21 @@ std::optional<QDate> PromisedDate(const TEmprestimo& aLoan);
 bool PromiseHolds(const TEmprestimo& aLoan, const QDate& aToday);
 // True when a collection date after aToday is already booked.
 bool HasLaterCollection(const TEmprestimo& aLoan, const QDate& aToday);
+
+// "Lembrar N dias antes do vencimento": 0 (off), 1 or 2.
+int CourtesyDays(const TEmprestimo& aLoan);
+void SetCourtesyDays(TEmprestimo& aLoan, int aDays);
+// The date a courtesy reminder is booked for, when one is.
+std::optional<QDate> CourtesyDate(const TEmprestimo& aLoan);
+bool CourtesySent(const TEmprestimo& aLoan);
+// Books the courtesy reminder of a loan with a due date through the calendar (saved): the
+// option's days before the due date, at the loan's send time, never on or after the due date
+// nor before aToday. A booking not yet sent for another date is given back first; a loan
+// without the option or a due date keeps none. Returns the date booked.
+std::optional<QDate> BookCourtesy(TEmprestimo& aLoan, const QDate& aToday, TCtrlDataMan* aCalendar);
+// Its courtesy reminder is booked for aToday, not yet sent, and the loan is not yet due.
+bool CourtesyDue(const TEmprestimo& aLoan, const QDate& aToday);
+// The server accepted the courtesy reminder at aWhen: it is never sent again.
+void RecordCourtesySent(TEmprestimo& aLoan, const QDateTime& aWhen);
 
 }  // namespace quillo

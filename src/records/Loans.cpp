@@ -437,7 +437,9 @@ bool TEmprestimoManager::verifyObject(const QString& aTipo, const QString& aID) 
 void TEmprestimoManager::findAtrazados(const QString&) {
     for (const auto& e : FEmprestimos.items()) {
         if (FProcessMessages) FProcessMessages();
-        if (e->p_CobraQuando() == TEmprestimo::Indeterminado() || e->Atrazado()) {
+        // A courtesy reminder before the due date goes through the same pass.
+        if (e->p_CobraQuando() == TEmprestimo::Indeterminado() || e->Atrazado() ||
+            quillo::CourtesyDue(*e, quillo::Today())) {
             if (FOnFindAtrazado) FOnFindAtrazado(e->p_ID());
         }
     }

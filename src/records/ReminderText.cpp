@@ -106,4 +106,13 @@ QStringList ReminderToSend(const TEmprestimo& aLoan, const QDate& aToday) {
     return FillPlaceholders(aLoan.p_CobraEmailText(), ReminderValues(aLoan, aToday));
 }
 
+QStringList CourtesyReminderToSend(const TEmprestimo& aLoan, const QDate& aToday) {
+    const QMap<QString, QString> values = ReminderValues(aLoan, aToday);
+    return FillPlaceholders({QStringLiteral("Lembrete: o prazo de devolução de {coisa} termina em "
+                                            "{vencimento}."),
+                             QString()},
+                            values) +
+           FillPlaceholders(aLoan.p_CobraEmailText(), values);
+}
+
 }  // namespace quillo

@@ -26,5 +26,8 @@ QStringList FillPlaceholders(const QStringList& aText, const QMap<QString, QStri
 QMap<QString, QString> ReminderValues(const TEmprestimo& aLoan, const QDate& aToday);
 // The loan's reminder text as it is mailed on aToday.
 QStringList ReminderToSend(const TEmprestimo& aLoan, const QDate& aToday);
+// The reminder mailed before the due date: a line of our own saying when the term ends, then
+// the loan's text.
+QStringList CourtesyReminderToSend(const TEmprestimo& aLoan, const QDate& aToday);
 
 }  // namespace quillo
