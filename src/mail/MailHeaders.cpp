@@ -108,6 +108,21 @@ QByteArray MailAddressHeader(const QString& aList) {
     return parts.join(",\r\n ");
 }
 
+QByteArray MessageIdDomain(const QString& aFrom) {
+    static const QRegularExpression host(QStringLiteral(
+        "^[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?(?:\\.[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?)*$"));
+    const QStringList members = SplitAddressList(oneLine(aFrom));
+    QString address = members.isEmpty() ? QString() : members.first();
+    if (const qsizetype open = address.lastIndexOf(u'<'); open >= 0) {
+        address = address.mid(open + 1);
+        address.truncate(address.indexOf(u'>'));
+    }
+    const qsizetype at = address.lastIndexOf(u'@');
+    const QString domain = at >= 0 ? address.mid(at + 1).trimmed().toLower() : QString();
+    if (domain.size() <= 253 && host.match(domain).hasMatch()) return domain.toLatin1();
+    return "quillo.invalid";
+}
+
 QByteArray MailDate(const QDateTime& aWhen) {
     const int offset = aWhen.offsetFromUtc() / 60;
     const int magnitude = qAbs(offset);

@@ -22,6 +22,10 @@ QByteArray MailAddressHeader(const QString& aList);
 // do not split.
 QStringList SplitAddressList(const QString& aList);
 
+// The right-hand side of Message-ID values: the domain of the sender's address, in lower
+// case, when it is a plain host name; "quillo.invalid" otherwise.
+QByteArray MessageIdDomain(const QString& aFrom);
+
 // "Tue, 07 Mar 2025 14:05:09 -0300": English names and a numeric zone.
 QByteArray MailDate(const QDateTime& aWhen);
 

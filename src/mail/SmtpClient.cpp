@@ -114,8 +114,19 @@ bool SmtpSend(const TSmtpTransport& aTransport, const TMailMessage& aMail, QStri
     const QDateTime date = aMail.date.isValid() ? aMail.date : QDateTime::currentDateTime();
     headers << "Date: " + MailDate(date) << "From: " + MailAddressHeader(aMail.from)
             << "Subject: " + MailHeaderText(aMail.subject)
-            << "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() +
-                   "@quillo>";
+            << "Message-ID: <" +
+                   (aMail.messageId.isEmpty()
+                        ? QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + '@' +
+                              MessageIdDomain(aMail.from)
+                        : aMail.messageId.toLatin1()) +
+                   ">";
+    // A reply's place in a thread, so that mail programs show one loan's reminders together.
+    if (!aMail.inReplyTo.isEmpty()) headers << "In-Reply-To: <" + aMail.inReplyTo.toLatin1() + ">";
+    if (!aMail.references.isEmpty()) {
+        QList<QByteArray> ids;
+        for (const QString& id : aMail.references) ids << "<" + id.toLatin1() + ">";
+        headers << "References: " + ids.join("\r\n ");
+    }
     if (!MailAddresses(aMail.to).isEmpty()) headers << "To: " + MailAddressHeader(aMail.to);
     if (!MailAddresses(aMail.cc).isEmpty()) headers << "Cc: " + MailAddressHeader(aMail.cc);
     const char* const priorities[][2] = {{"1", "high"}, {"3", "normal"}, {"5", "low"}};

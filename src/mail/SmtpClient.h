@@ -33,6 +33,11 @@ struct TMailMessage {
     bool confirm = false;  // ask for a read receipt to the sender
     QStringList attachments;
     QDateTime date;  // the Date header; invalid: the moment of sending
+    // Message-ID, In-Reply-To and References as "left@domain", without angle brackets; an
+    // empty Message-ID gets a random one in the sender's domain.
+    QString messageId;
+    QString inReplyTo;
+    QStringList references;
 };
 
 // Sends the mail through libcurl and waits for the outcome (blocking: run it off the

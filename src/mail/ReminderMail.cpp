@@ -1,0 +1,76 @@
+#include "ReminderMail.h"
+
+#include "Loans.h"
+#include "LocaleText.h"
+#include "MailHeaders.h"
+
+#include <QCryptographicHash>
+
+namespace quillo {
+
+namespace {
+std::optional<QDate> FirstMailed(const TEmprestimo& aLoan) {
+    std::optional<QDate> first;
+    const TCobrancaManager* log = aLoan.p_CobrancaManager();
+    if (!log) return first;
+    for (const auto& entry : log->cobrancas()) {
+        if (!entry->p_EmailEnviado()) continue;
+        const auto d = TextToDate(entry->p_Data());
+        if (d && (!first || *d < *first)) first = d;
+    }
+    return first;
+}
+}  // namespace
+
+int ReminderStage(const TEmprestimo& aLoan) {
+    int sent = 0;
+    if (const TCobrancaManager* log = aLoan.p_CobrancaManager())
+        for (const auto& entry : log->cobrancas())
+            if (entry->p_EmailEnviado()) ++sent;
+    return sent + 1;
+}
+
+QString ReminderSubject(int aStage) {
+    const QString subject = QStringLiteral("Cobrança de emprestimo");
+    if (aStage < 2) return subject;
+    return subject + QStringLiteral(" (%1º lembrete)").arg(aStage);
+}
+
+QString CourtesySubject() {
+    return QStringLiteral("Lembrete de devolução");
+}
+
+QString ReminderMessageId(const QString& aLoanID, const QDate& aDate, const QString& aKind,
+                          const QString& aFrom) {
+    // The identifier may hold spaces, tabs and accents: a digest of it is a safe left side.
+    const QByteArray loan =
+        QCryptographicHash::hash(aLoanID.toUtf8(), QCryptographicHash::Sha1).toHex().left(20);
+    return QStringLiteral("%1.%2.%3@%4")
+        .arg(aKind, QString::fromLatin1(loan), aDate.toString(QStringLiteral("yyyyMMdd")),
+             QString::fromLatin1(MessageIdDomain(aFrom)));
+}
+
+std::optional<QString> FirstReminderId(const TEmprestimo& aLoan, const QString& aFrom) {
+    const auto first = FirstMailed(aLoan);
+    if (!first) return std::nullopt;
+    return ReminderMessageId(aLoan.p_ID(), *first, QStringLiteral("cobranca"), aFrom);
+}
+
+QString DigestSubject(int aCount, bool aAnyCollection) {
+    return (aAnyCollection ? QStringLiteral("Cobrança de emprestimos (%1 itens)")
+                           : QStringLiteral("Lembrete de devolução (%1 itens)"))
+        .arg(aCount);
+}
+
+QStringList DigestBody(const QList<TDigestItem>& aItems) {
+    QStringList body;
+    body << QStringLiteral("Esta mensagem reúne %1 lembretes.").arg(aItems.size()) << QString();
+    for (qsizetype i = 0; i < aItems.size(); ++i) {
+        const QString heading = QStringLiteral("%1. %2").arg(i + 1).arg(aItems[i].thing);
+        body << heading << QString(heading.size(), u'-') << aItems[i].text;
+        if (i + 1 < aItems.size()) body << QString();  // the footer opens with its own
+    }
+    return body;
+}
+
+}  // namespace quillo
