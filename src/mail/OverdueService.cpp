@@ -8,6 +8,8 @@
 #include "LocaleText.h"
 #include "MailQuotaCalendar.h"
 #include "MailSettings.h"
+#include "ReminderMail.h"
+#include "ReminderSettings.h"
 #include "ReminderText.h"
 
 #include <QCoreApplication>
@@ -16,13 +18,12 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 using quillo::Exception;
 using quillo::ExceptionHandler;
 
 namespace {
-const QString kSubject = QStringLiteral("Cobrança de emprestimo");
-
 QString Stamp() {
     const QDateTime now = quillo::Now();
     return quillo::ShortDateText(now.date()) + u' ' + quillo::LongTimeText(now.time());
@@ -99,12 +100,14 @@ void TOverdueService::RunPass(const QString& aApelido) {
     FLoans.set_p_onFindAtrazados([this](const QString& aID) { ProcessAtrazado(aID); });
     try {
         FLoans.findAtrazados(aApelido);
+        flushPending();
     } catch (const std::exception& e) {
         const QString text = QStringLiteral("Thread: ") + QString::fromLocal8Bit(e.what()) +
                              QStringLiteral(" at Line: Comando 1 executado");
         setActivity(text);
         ExceptionHandler().set_iLogString(text);
     }
+    FPending.clear();
     FLoans.set_p_onFindAtrazados({});
     FDeciding = false;
     finishPassIfDone();
@@ -115,20 +118,27 @@ void TOverdueService::ProcessAtrazado(const QString& aID) {
         if (FLoans.findByID(aID) < 0) return;
         TEmprestimo& loan = *FLoans.p_EmprestimoAtu();
         ThreadTimeAdd(loan.p_CobraHoraEnvio());
-        const QString today = quillo::ShortDateText(quillo::Today());
-        loan.CobraCreate();
-        TCobrancaManager& log = *loan.p_CobrancaManager();
-        if (log.CobrancaFind(today) >= 0 &&
-            (log.p_CobrancaAtu()->p_EmailEnviado() || log.p_CobrancaAtu()->p_FonemaRegistrado())) {
-            setActivity(QStringLiteral("Lista de cobranças verificada...") + Stamp());
-            return;
+        const QDate today = quillo::Today();
+        if (quillo::CourtesyDue(loan, today)) {
+            processCourtesy(loan);
+        } else {
+            loan.CobraCreate();
+            TCobrancaManager& log = *loan.p_CobrancaManager();
+            if (log.CobrancaFind(quillo::ShortDateText(today)) >= 0 &&
+                (log.p_CobrancaAtu()->p_EmailEnviado() ||
+                 log.p_CobrancaAtu()->p_FonemaRegistrado())) {
+                setActivity(QStringLiteral("Lista de cobranças verificada...") + Stamp());
+                return;
+            }
+            // The other person promised to return it by a date: nothing automatic until then.
+            if (quillo::PromiseHolds(loan, today)) return;
+            if (loan.p_CobraQuando() == TEmprestimo::Indeterminado())
+                processOpenEnded(loan);
+            else
+                processDue(loan);
         }
-        // The other person promised to return it by a date: nothing automatic until then.
-        if (quillo::PromiseHolds(loan, quillo::Today())) return;
-        if (loan.p_CobraQuando() == TEmprestimo::Indeterminado())
-            processOpenEnded(loan);
-        else
-            processDue(loan);
+        // Called alone, outside a pass: what it found goes out now.
+        if (!FDeciding) flushPending();
     } catch (const Exception& e) {
         ExceptionHandler().set_iLogString(QStringLiteral("Erro na Thread Atrazados ") +
                                           e.message());
@@ -150,10 +160,7 @@ void TOverdueService::processDue(TEmprestimo& aLoan) {
         // Sent at the first pass once its time has come, also when the program was closed
         // at that time; the result of the sending schedules the next date.
         const auto sendTime = quillo::TextToTime(aLoan.p_CobraHoraEnvio());
-        if (!sendTime || quillo::Now().time() < *sendTime) return;
-        const auto slot = slotToday(aLoan, *sendTime);
-        if (!slot || quillo::Now().time() < *slot) return;
-        queueReminder(aLoan);
+        if (sendTime) addPending(aLoan, false, *sendTime);
         return;
     }
     // Collected by phone only: the next date is scheduled once.
@@ -175,73 +182,236 @@ void TOverdueService::processOpenEnded(TEmprestimo& aLoan) {
     const auto mailed = LastMailed(aLoan);
     if (mailed && *mailed >= *reminderDay) return;
     const auto sendTime = quillo::TextToTime(aLoan.p_CobraHoraEnvio());
-    const QTime from = sendTime && *reminderDay == today ? *sendTime : QTime(0, 0);
-    if (quillo::Now().time() < from) return;
-    const auto slot = slotToday(aLoan, from);
-    if (!slot || quillo::Now().time() < *slot) return;
-    queueReminder(aLoan);
+    addPending(aLoan, false, sendTime && *reminderDay == today ? *sendTime : QTime(0, 0));
     setActivity(QStringLiteral("Lembrete inserido...") + Stamp());
 }
 
-std::optional<QTime> TOverdueService::slotToday(TEmprestimo& aLoan, const QTime& aSendTime) {
-    const QString id = aLoan.p_ID();
-    const auto booked = FCatchUpSlots.constFind(id);
+void TOverdueService::processCourtesy(TEmprestimo& aLoan) {
+    if (!aLoan.p_CobraAuto() || !aLoan.p_CobraEmail()) return;
+    if (const auto sendTime = quillo::TextToTime(aLoan.p_CobraHoraEnvio()))
+        addPending(aLoan, true, *sendTime);
+}
+
+void TOverdueService::addPending(TEmprestimo& aLoan, bool aCourtesy, const QTime& aFrom) {
+    // One reminder of a loan at a time; none once the program is closing.
+    if (FStopped || FInFlight.contains(aLoan.p_ID())) return;
+    QStringList to;
+    for (const QString& a : MailAddresses(aLoan.p_Emails().join(QStringLiteral(", "))))
+        to << a.toLower();
+    if (to.isEmpty()) return;
+    to.sort();
+    // One person: the same sender writing to the same addresses.
+    const QString key = MailAddresses(aLoan.p_MyMail()).join(u',').toLower() + u'|' + to.join(u',');
+    for (auto& group : FPending)
+        if (group.first == key) {
+            for (const Pending& p : std::as_const(group.second))
+                if (p.id == aLoan.p_ID()) return;
+            group.second << Pending{aLoan.p_ID(), aCourtesy, aFrom};
+            return;
+        }
+    FPending << qMakePair(key, QList<Pending>{Pending{aLoan.p_ID(), aCourtesy, aFrom}});
+}
+
+void TOverdueService::flushPending() {
+    const auto pending = std::exchange(FPending, {});
+    if (pending.isEmpty()) return;
+    if (FPaused) {
+        setActivity(PausedText());
+        return;
+    }
+    const bool quiet = FCalendar.p_QuietHours().contains(quillo::Now().time());
+    for (const auto& group : pending) {
+        if (quiet)
+            deferForQuietHours(group.second);
+        else if (quillo::Reminders().digest)
+            queueGroup(group.second);
+        else
+            for (const Pending& p : group.second) queueGroup({p});
+    }
+}
+
+std::optional<QTime> TOverdueService::heldSlot(const QString& aID, const QTime& aFrom) {
+    const auto booked = FCatchUpSlots.constFind(aID);
     if (booked != FCatchUpSlots.constEnd()) return *booked;
     const QString today = quillo::ShortDateText(quillo::Today());
-    if (FCalendar.dataFind(today) >= 0) {
-        // Its booking at its send hour, or one an earlier run of today made for it.
-        for (const auto& slot : FCalendar.p_DataAtu()->horas()) {
-            if (!slot->p_Ids().contains(id)) continue;
-            const auto hour = quillo::TextToTime(slot->p_Hora());
-            if (!hour || hour->hour() == aSendTime.hour()) return aSendTime;
-            return QTime(hour->hour(), 0);
-        }
+    if (FCalendar.dataFind(today) < 0) return std::nullopt;
+    // Its booking at its send hour, or one at another hour (an earlier run's catch-up, the
+    // first free hour after the quiet hours).
+    for (const auto& slot : FCalendar.p_DataAtu()->horas()) {
+        if (!slot->p_Ids().contains(aID)) continue;
+        const auto hour = quillo::TextToTime(slot->p_Hora());
+        if (!hour || hour->hour() == aFrom.hour()) return aFrom;
+        const QTime t(hour->hour(), 0);
+        // The tick runs passes around the times of its schedule: this one too.
+        if (FSchedule.ThreadTimeAdd(quillo::LongTimeText(t)))
+            Q_EMIT scheduleChanged(FSchedule.p_ThreadTime());
+        return t;
     }
+    return std::nullopt;
+}
+
+std::optional<QTime> TOverdueService::bookCatchUp(const QString& aID, const QTime& aFrom) {
     // No booking today (a date added at the start of the session, or a reminder day of an
     // open-ended loan): the first slot the quota still allows today.
+    const QString today = quillo::ShortDateText(quillo::Today());
     const QTime now = quillo::Now().time();
-    const int firstHour = std::max(aSendTime.hour(), now.hour());
+    const int firstHour = std::max(aFrom.hour(), now.hour());
     for (int h = firstHour; h < 24; ++h) {
-        QTime t = h == aSendTime.hour() ? aSendTime : QTime(h, 0);
+        QTime t = h == aFrom.hour() ? aFrom : QTime(h, 0);
         if (h == now.hour() && t < now) t = QTime(h, now.minute(), now.second());
-        if (FCalendar.horaAdd(today, quillo::LongTimeText(t), id) < 0) continue;
+        if (FCalendar.p_QuietHours().contains(t)) continue;
+        if (FCalendar.horaAdd(today, quillo::LongTimeText(t), aID) < 0) continue;
         FCalendar.save();
-        FCatchUpSlots.insert(id, t);
-        // The tick runs passes around the times of its schedule: this one too.
+        FCatchUpSlots.insert(aID, t);
         FSchedule.ThreadTimeAdd(quillo::LongTimeText(t));
         Q_EMIT scheduleChanged(FSchedule.p_ThreadTime());
         return t;
     }
     ExceptionHandler().set_iLogString(
-        QStringLiteral("Cobrança de %1: sem vaga de envio hoje na cota de emails").arg(id));
+        QStringLiteral("Cobrança de %1: sem vaga de envio hoje na cota de emails").arg(aID));
     return std::nullopt;
 }
 
-void TOverdueService::queueReminder(TEmprestimo& aLoan) {
-    // One reminder of a loan at a time; none once the program is closing.
-    if (FStopped || FInFlight.contains(aLoan.p_ID())) return;
-    if (FPaused) {
-        setActivity(PausedText());
-        return;
+void TOverdueService::queueGroup(const QList<Pending>& aMembers) {
+    const QTime now = quillo::Now().time();
+    // A member goes when the time of its slot came, or, holding none, its own time came.
+    QList<Pending> ready;
+    QString holder;
+    QTime holderSlot;
+    for (const Pending& p : aMembers) {
+        const auto held = heldSlot(p.id, p.from);
+        if (now < (held ? *held : p.from)) continue;
+        ready << p;
+        if (held && (holder.isEmpty() || *held < holderSlot)) {
+            holder = p.id;
+            holderSlot = *held;
+        }
     }
-    const QString to = aLoan.p_Emails().join(QStringLiteral(", "));
-    if (to.trimmed().isEmpty()) return;
+    if (ready.isEmpty()) return;
+    if (holder.isEmpty()) {
+        // None holds a slot: the mail books one for its first reminder.
+        const auto slot = bookCatchUp(ready.first().id, ready.first().from);
+        if (!slot || now < *slot) return;
+        holder = ready.first().id;
+    }
+    QList<Item> items;
+    const QString today = quillo::ShortDateText(quillo::Today());
+    for (const Pending& p : std::as_const(ready)) items << Item{p.id, today, p.courtesy};
+    queueJob(items, holder);
+}
+
+void TOverdueService::deferForQuietHours(const QList<Pending>& aMembers) {
+    const quillo::TQuietHours& quiet = FCalendar.p_QuietHours();
+    const QDateTime now = quillo::Now();
+    const QDate today = now.date();
+    // The tick runs a pass when they end.
+    if (FSchedule.ThreadTimeAdd(quillo::LongTimeText(quiet.to)))
+        Q_EMIT scheduleChanged(FSchedule.p_ThreadTime());
+    // Ending later today, the reminders of today still go today.
+    if (!(quiet.from > quiet.to && now.time() >= quiet.from)) return;
+    bool changed = false;
+    for (const Pending& p : aMembers) {
+        if (p.courtesy || FLoans.findByID(p.id) < 0) continue;
+        TEmprestimo& loan = *FLoans.p_EmprestimoAtu();
+        // Open-ended loans catch up by themselves tomorrow; a due date's reminder needs a
+        // collection date, booked once.
+        if (loan.p_CobraQuando() == TEmprestimo::Indeterminado() ||
+            quillo::HasLaterCollection(loan, today))
+            continue;
+        if (const auto held = heldSlot(p.id, p.from); !held || now.time() < *held) continue;
+        FCalendar.horaRelease(quillo::ShortDateText(today), p.id);
+        FCatchUpSlots.remove(p.id);
+        const TBooking booked = FCalendar.BookForID(quillo::ShortDateText(today),
+                                                    quillo::LongTimeText(now.time()), p.id);
+        loan.p_DatasCobranca() << booked.data;
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("Cobrança de %1 em horário de silêncio: reservada para %2")
+                .arg(p.id, booked.data));
+        changed = true;
+    }
+    if (!changed) return;
+    FCalendar.save();
+    FLoans.save();
+}
+
+void TOverdueService::queueJob(const QList<Item>& aItems, const QString& aHolder) {
+    QList<TEmprestimo*> loans;
+    QList<Item> items;
+    for (const Item& item : aItems) {
+        if (FLoans.findByID(item.id) < 0) continue;
+        loans << FLoans.p_EmprestimoAtu();
+        items << item;
+    }
+    if (items.isEmpty()) return;
+    TEmprestimo& first = *loans.first();
+    const QString to = first.p_Emails().join(QStringLiteral(", "));
+    const QString from = first.p_MyMail();
     const QDate today = quillo::Today();
-    const QStringList body = quillo::ReminderToSend(aLoan, today) + CollectionMailFooter();
-    Job job;
-    job.id = aLoan.p_ID();
-    job.date = quillo::ShortDateText(today);
-    if (FComposer) {
-        job.mail = FComposer(kSubject, body, aLoan.p_MyMail(), to);
+    const auto textOf = [&](const TEmprestimo& aLoan, const Item& aItem) {
+        return aItem.courtesy ? quillo::CourtesyReminderToSend(aLoan, today)
+                              : quillo::ReminderToSend(aLoan, today);
+    };
+    QString subject;
+    QStringList body;
+    QString messageId, inReplyTo;
+    QStringList references;
+    if (items.size() == 1) {
+        const Item& item = items.first();
+        body = textOf(first, item);
+        if (item.courtesy) {
+            subject = quillo::CourtesySubject();
+            messageId =
+                quillo::ReminderMessageId(first.p_ID(), today, QStringLiteral("lembrete"), from);
+        } else {
+            first.CobraCreate();
+            subject = quillo::ReminderSubject(quillo::ReminderStage(first));
+            messageId =
+                quillo::ReminderMessageId(first.p_ID(), today, QStringLiteral("cobranca"), from);
+            if (const auto root = quillo::FirstReminderId(first, from);
+                root && *root != messageId) {
+                inReplyTo = *root;
+                references << *root;
+            }
+        }
     } else {
-        job.mail.subject = kSubject;
+        QList<quillo::TDigestItem> digest;
+        QStringList ids;
+        bool anyCollection = false;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            TEmprestimo& loan = *loans[i];
+            loan.CobraCreate();
+            digest << quillo::TDigestItem{
+                QString(loan.p_OQ()).replace(u'\t', QStringLiteral(" - ")), textOf(loan, items[i])};
+            anyCollection = anyCollection || !items[i].courtesy;
+            ids << loan.p_ID();
+            // Each loan's earlier reminders, so that mail programs may place it in their threads.
+            if (const auto root = quillo::FirstReminderId(loan, from); root && !items[i].courtesy)
+                references << *root;
+        }
+        subject = quillo::DigestSubject(int(items.size()), anyCollection);
+        body = quillo::DigestBody(digest);
+        ids.sort();
+        messageId =
+            quillo::ReminderMessageId(ids.join(u'\n'), today, QStringLiteral("resumo"), from);
+    }
+    body += CollectionMailFooter();
+    Job job;
+    job.items = items;
+    job.holder = aHolder;
+    if (FComposer) {
+        job.mail = FComposer(subject, body, from, to);
+    } else {
+        job.mail.subject = subject;
         job.mail.body = body;
-        job.mail.from = aLoan.p_MyMail();
+        job.mail.from = from;
         job.mail.to = to;
         job.mail.priority = 0;
         job.mail.confirm = true;
     }
-    FInFlight.insert(job.id);
+    job.mail.messageId = messageId;
+    job.mail.inReplyTo = inReplyTo;
+    job.mail.references = references;
+    for (const Item& item : std::as_const(items)) FInFlight.insert(item.id);
     FQueue << job;
     if (!FSending) sendNext();
 }
@@ -249,7 +419,8 @@ void TOverdueService::queueReminder(TEmprestimo& aLoan) {
 void TOverdueService::sendNext() {
     if (FQueue.isEmpty()) return;
     if (FPaused || FStopped) {
-        for (const Job& job : std::as_const(FQueue)) FInFlight.remove(job.id);
+        for (const Job& job : std::as_const(FQueue))
+            for (const Item& item : job.items) FInFlight.remove(item.id);
         FQueue.clear();
         return;
     }
@@ -274,41 +445,56 @@ void TOverdueService::sendNext() {
     });
 }
 
+void TOverdueService::recordAccepted(const Item& aItem, const QString& aHolder) {
+    if (FLoans.findByID(aItem.id) < 0) return;
+    TEmprestimo& loan = *FLoans.p_EmprestimoAtu();
+    if (aItem.id != aHolder) {
+        // The mail took one slot, the holder's: the others' bookings of today are given back.
+        FCalendar.horaRelease(aItem.date, aItem.id);
+        FCatchUpSlots.remove(aItem.id);
+    }
+    if (aItem.courtesy) {
+        quillo::RecordCourtesySent(loan, quillo::Now());
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("Lembrete antes do vencimento enviado: %1").arg(aItem.id));
+        return;
+    }
+    loan.CobraCreate();
+    TCobrancaManager& log = *loan.p_CobrancaManager();
+    log.CobrancaIns(aItem.date);
+    log.p_CobrancaAtu()->set_p_EmailEnviado(true);
+    log.CobrancaUPD();
+    // Recorded before anything else is sent: a crash now repeats nothing accepted.
+    if (!loan.CobraSave())
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("Cobrança de %1: registro do envio não gravado").arg(aItem.id));
+    if (loan.p_CobraQuando() != TEmprestimo::Indeterminado() && !loan.p_DatasCobranca().isEmpty() &&
+        quillo::TextToDate(loan.p_DatasCobranca().last()) <= quillo::Today())
+        loan.cobrar();
+}
+
 void TOverdueService::onSent(const Job& aJob, bool aOk, const QString& aError) {
     FSending = false;
-    FInFlight.remove(aJob.id);
-    const int index = FLoans.findByID(aJob.id);
+    for (const Item& item : aJob.items) FInFlight.remove(item.id);
     if (aOk) {
         FAuthFailures = 0;
         ++FPassSent;
-        if (index >= 0) {
-            TEmprestimo& loan = *FLoans.p_EmprestimoAtu();
-            loan.CobraCreate();
-            TCobrancaManager& log = *loan.p_CobrancaManager();
-            log.CobrancaIns(aJob.date);
-            log.p_CobrancaAtu()->set_p_EmailEnviado(true);
-            log.CobrancaUPD();
-            // Recorded before anything else is sent: a crash now repeats nothing accepted.
-            if (!loan.CobraSave())
-                ExceptionHandler().set_iLogString(
-                    QStringLiteral("Cobrança de %1: registro do envio não gravado").arg(aJob.id));
-            if (loan.p_CobraQuando() != TEmprestimo::Indeterminado() &&
-                !loan.p_DatasCobranca().isEmpty() &&
-                quillo::TextToDate(loan.p_DatasCobranca().last()) <= quillo::Today()) {
-                loan.cobrar();
-                FLoans.save();
-            }
-        }
+        for (const Item& item : aJob.items) recordAccepted(item, aJob.holder);
+        FCalendar.save();
+        FLoans.save();
         setActivity(QStringLiteral("Email enviado...") + Stamp());
-        Q_EMIT reminderSent(aJob.id);
-        if (FAfterAccepted) FAfterAccepted(aJob.id);
+        for (const Item& item : aJob.items) Q_EMIT reminderSent(item.id);
+        if (FAfterAccepted) FAfterAccepted(aJob.holder);
     } else {
-        TSendFailure failure{aJob.id, aJob.mail.to, quillo::Now(), aError};
-        FFailures << failure;
-        FPassFailures << failure;
-        ExceptionHandler().set_iLogString(QStringLiteral("Cobrança de %1 não enviada para %2: %3")
-                                              .arg(aJob.id, aJob.mail.to, aError));
-        Q_EMIT sendFailed(failure);
+        for (const Item& item : aJob.items) {
+            TSendFailure failure{item.id, aJob.mail.to, quillo::Now(), aError};
+            FFailures << failure;
+            FPassFailures << failure;
+            ExceptionHandler().set_iLogString(
+                QStringLiteral("Cobrança de %1 não enviada para %2: %3")
+                    .arg(item.id, aJob.mail.to, aError));
+            Q_EMIT sendFailed(failure);
+        }
         if (IsAuthFailure(aError)) {
             if (++FAuthFailures >= 3 && !FPaused) {
                 FPaused = true;
@@ -344,7 +530,9 @@ bool TOverdueService::waitIdle(int aTimeoutMs) {
 
 bool TOverdueService::Stop(int aTimeoutMs) {
     FStopped = true;
-    for (const Job& job : std::as_const(FQueue)) FInFlight.remove(job.id);
+    FPending.clear();
+    for (const Job& job : std::as_const(FQueue))
+        for (const Item& item : job.items) FInFlight.remove(item.id);
     FQueue.clear();
     if (waitIdle(aTimeoutMs)) return true;
     FCancel->store(true);

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <QTime>
 
 #include <atomic>
 #include <functional>
@@ -95,20 +96,44 @@ class TOverdueService : public QObject {
     void passFinished(int aSent, const QList<TSendFailure>& aFailed);
 
   private:
-    struct Job {
+    // One loan's reminder inside a mail.
+    struct Item {
         QString id;
-        QString date;  // the collection date the reminder is for
+        QString date;  // the collection (or courtesy) date the reminder is for
+        bool courtesy = false;
+    };
+    struct Job {
+        QList<Item> items;
+        QString holder;  // the loan whose quota slot the mail takes
         TMailMessage mail;
+    };
+    // A reminder the pass found due, waiting to be put in one mail with the others to the
+    // same person: it may go from aFrom today (its send time, or earlier for a catch-up).
+    struct Pending {
+        QString id;
+        bool courtesy = false;
+        QTime from;
     };
     void setActivity(const QString& aText);
     void processDue(TEmprestimo& aLoan);
     void processOpenEnded(TEmprestimo& aLoan);
-    // The send time today the loan holds in the quota calendar: its booking at its send
-    // hour, or else the first free slot today from the later of its send hour and now.
-    std::optional<QTime> slotToday(TEmprestimo& aLoan, const QTime& aSendTime);
-    void queueReminder(TEmprestimo& aLoan);
+    void processCourtesy(TEmprestimo& aLoan);
+    void addPending(TEmprestimo& aLoan, bool aCourtesy, const QTime& aFrom);
+    // The reminders found due go out: one mail per person when digests are on.
+    void flushPending();
+    // The slot the loan holds today: its booking, or one an earlier pass of this run booked.
+    std::optional<QTime> heldSlot(const QString& aID, const QTime& aFrom);
+    // The first free slot today from the later of aFrom and now, outside the quiet hours.
+    std::optional<QTime> bookCatchUp(const QString& aID, const QTime& aFrom);
+    // The members of one address whose time came go out in one mail using one slot.
+    void queueGroup(const QList<Pending>& aMembers);
+    // Inside the quiet hours nothing goes out: a reminder of today that can no longer go
+    // today is booked for the first free slot after they end.
+    void deferForQuietHours(const QList<Pending>& aMembers);
+    void queueJob(const QList<Item>& aItems, const QString& aHolder);
     void sendNext();
     void onSent(const Job& aJob, bool aOk, const QString& aError);
+    void recordAccepted(const Item& aItem, const QString& aHolder);
     void finishPassIfDone();
 
     TEmprestimoManager& FLoans;
@@ -123,6 +148,8 @@ class TOverdueService : public QObject {
     QList<Job> FQueue;
     QSet<QString> FInFlight;
     QHash<QString, QTime> FCatchUpSlots;  // loan -> slot booked today by this run
+    // Reminders found due in this pass, by person (sender and addresses), in order.
+    QList<QPair<QString, QList<Pending>>> FPending;
     QSet<QString> FOpenEndedSeen;
     QList<TSendFailure> FFailures;
     QList<TSendFailure> FPassFailures;

@@ -43,13 +43,14 @@ struct Books {
     TEmprestimoManager loans;
 };
 
-// A loan of book aThing from jo to ana, registered on aCad, reminded at aHora by e-mail.
+// A loan of book aThing from jo to aPerson (ana unless told), registered on aCad, reminded at
+// aHora by e-mail at <person>@teste.local.
 inline TEmprestimo& AddLoan(TEmprestimoManager& aLoans, const QString& aThing, const QDate& aCad,
-                            const QString& aHora) {
+                            const QString& aHora, const QString& aPerson = QStringLiteral("ana")) {
     aLoans.EmprestimoIns();
     TEmprestimo& e = *aLoans.p_EmprestimoAtu();
     e.set_p_Eu("jo\tJo");
-    e.set_p_Quem("ana\tAna");
+    e.set_p_Quem(aPerson + u'\t' + aPerson.left(1).toUpper() + aPerson.mid(1));
     e.set_p_OQ("Livro\t" + aThing);
     e.set_p_DataCad(quillo::ShortDateText(aCad));
     e.set_p_HoraCad("09:05:03");
@@ -58,15 +59,16 @@ inline TEmprestimo& AddLoan(TEmprestimoManager& aLoans, const QString& aThing, c
     e.set_p_CobraAuto(true);
     e.set_p_CobraEmail(true);
     e.set_p_CobraHoraEnvio(aHora);
-    e.p_Emails() << QStringLiteral("ana@teste.local");
+    e.p_Emails() << aPerson + QStringLiteral("@teste.local");
     e.p_CobraEmailText() << QStringLiteral("Olá {nome}, devolva {coisa}, por favor.");
     return e;
 }
 
 // Due on aDue with aDue as its collection date; booked in the calendar when aBook.
 inline TEmprestimo& AddDue(Books& aBooks, const QString& aThing, const QDate& aDue,
-                           const QString& aHora, bool aBook = true) {
-    TEmprestimo& e = AddLoan(aBooks.loans, aThing, aDue.addDays(-10), aHora);
+                           const QString& aHora, bool aBook = true,
+                           const QString& aPerson = QStringLiteral("ana")) {
+    TEmprestimo& e = AddLoan(aBooks.loans, aThing, aDue.addDays(-10), aHora, aPerson);
     e.set_p_CobraQuando(TEmprestimo::DataDeVencimento());
     e.set_p_CobraQuandoTempo(quillo::ShortDateText(aDue));
     e.set_p_DataAtrazo(quillo::ShortDateText(aDue));

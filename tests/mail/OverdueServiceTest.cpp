@@ -4,8 +4,10 @@
 #include "OverdueFixture.h"
 #include "OverdueRules.h"
 #include "OverdueService.h"
+#include "ReminderSettings.h"
 #include "TestSupport.h"
 
+#include <QJsonArray>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -57,6 +59,13 @@ class Overdue : public ::testing::Test {
         TCobrancaManager& log = *e.p_CobrancaManager();
         return log.CobrancaFind(ShortDateText(aDay)) >= 0 && log.p_CobrancaAtu()->p_EmailEnviado();
     }
+    // These cases are about each loan's own reminder: one mail each.
+    static quillo::TReminderSettings OneMailEach() {
+        quillo::TReminderSettings r;
+        r.digest = false;
+        return r;
+    }
+    quillo::ScopedReminderSettings settings{OneMailEach()};
     QTemporaryDir dir;
     quillo::test::LogCapture log;
     int before = 0;
@@ -323,9 +332,11 @@ TEST_F(Overdue, ClosingWhileAReminderIsWithTheServerRecordsItsAnswerAndSendsNoMo
 
 TEST_F(Overdue, AKillBetweenTwoSendsRepeatsNothingAlreadyAccepted) {
     {
+        // The helper sends digests: A and C go to ana in one mail, B to bia in another.
         Books books(dir.path());
         AddDue(books, "A", kToday, "10:00:00");
-        AddDue(books, "B", kToday, "10:00:00");
+        AddDue(books, "B", kToday, "10:00:00").p_Emails() = QStringList{"bia@teste.local"};
+        AddDue(books, "C", kToday, "10:00:00");
         ASSERT_TRUE(books.loans.save());
     }
     const auto run = [&](const char* aKill) {
@@ -336,12 +347,16 @@ TEST_F(Overdue, AKillBetweenTwoSendsRepeatsNothingAlreadyAccepted) {
         EXPECT_TRUE(helper.waitForFinished(90000));
         return helper.exitStatus() == QProcess::CrashExit ? -1 : helper.exitCode();
     };
-    EXPECT_EQ(run("1"), -1);  // killed right after the first accepted reminder
+    EXPECT_EQ(run("1"), -1);  // killed right after the first accepted mail, the digest
     EXPECT_EQ(sent(), 1);
     EXPECT_EQ(run("0"), 0);
     EXPECT_EQ(sent(), 2);
     EXPECT_EQ(run("0"), 0);
     EXPECT_EQ(sent(), 2);
+    Books books(dir.path());
+    for (const auto& e : books.loans.p_Emprestimos()) EXPECT_TRUE(mailedOn(*e, kToday));
+    EXPECT_EQ(Server().parsed(before)["to"].toArray().at(0).toArray().at(1).toString(),
+              "ana@teste.local");
 }
 
 TEST_F(Overdue, APromiseToReturnHoldsAutomaticRemindersUntilItsDateThenTheyResume) {
