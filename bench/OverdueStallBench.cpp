@@ -27,9 +27,10 @@ double LongestStallMs(double aServerDelay) {
     const QDate today(2026, 3, 10);
     quillo::ScopedClock clock(QDateTime(today, QTime(10, 5)));
     overdue_test::Books books(dir.path(), 100, 100);
+    // Each to a person of its own: reminders to one person would go out as one digest.
     for (int i = 0; i < kReminders; ++i)
         overdue_test::AddDue(books, QStringLiteral("Livro %1").arg(i), today,
-                             QStringLiteral("10:00:00"));
+                             QStringLiteral("10:00:00"), true, QStringLiteral("pessoa%1").arg(i));
     TOverdueService service(books.loans, books.calendar);
     const TSmtpTransport t =
         overdue_test::TransportFor(server.port(), TestSmtpServer::user(),
