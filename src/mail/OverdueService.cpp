@@ -445,19 +445,19 @@ void TOverdueService::sendNext() {
     });
 }
 
-void TOverdueService::recordAccepted(const Item& aItem, const QString& aHolder) {
-    if (FLoans.findByID(aItem.id) < 0) return;
+bool TOverdueService::recordAccepted(const Item& aItem, const QString& aHolder) {
+    if (FLoans.findByID(aItem.id) < 0) return false;
     TEmprestimo& loan = *FLoans.p_EmprestimoAtu();
     if (aItem.id != aHolder) {
         // The mail took one slot, the holder's: the others' bookings of today are given back.
-        FCalendar.horaRelease(aItem.date, aItem.id);
+        if (FCalendar.horaRelease(aItem.date, aItem.id)) FCalendar.save();
         FCatchUpSlots.remove(aItem.id);
     }
     if (aItem.courtesy) {
         quillo::RecordCourtesySent(loan, quillo::Now());
         ExceptionHandler().set_iLogString(
             QStringLiteral("Lembrete antes do vencimento enviado: %1").arg(aItem.id));
-        return;
+        return true;
     }
     loan.CobraCreate();
     TCobrancaManager& log = *loan.p_CobrancaManager();
@@ -468,9 +468,11 @@ void TOverdueService::recordAccepted(const Item& aItem, const QString& aHolder) 
     if (!loan.CobraSave())
         ExceptionHandler().set_iLogString(
             QStringLiteral("Cobrança de %1: registro do envio não gravado").arg(aItem.id));
-    if (loan.p_CobraQuando() != TEmprestimo::Indeterminado() && !loan.p_DatasCobranca().isEmpty() &&
-        quillo::TextToDate(loan.p_DatasCobranca().last()) <= quillo::Today())
-        loan.cobrar();
+    if (loan.p_CobraQuando() == TEmprestimo::Indeterminado() || loan.p_DatasCobranca().isEmpty() ||
+        quillo::TextToDate(loan.p_DatasCobranca().last()) > quillo::Today())
+        return false;
+    loan.cobrar();
+    return true;
 }
 
 void TOverdueService::onSent(const Job& aJob, bool aOk, const QString& aError) {
@@ -479,9 +481,9 @@ void TOverdueService::onSent(const Job& aJob, bool aOk, const QString& aError) {
     if (aOk) {
         FAuthFailures = 0;
         ++FPassSent;
-        for (const Item& item : aJob.items) recordAccepted(item, aJob.holder);
-        FCalendar.save();
-        FLoans.save();
+        bool changed = false;
+        for (const Item& item : aJob.items) changed = recordAccepted(item, aJob.holder) || changed;
+        if (changed) FLoans.save();
         setActivity(QStringLiteral("Email enviado...") + Stamp());
         for (const Item& item : aJob.items) Q_EMIT reminderSent(item.id);
         if (FAfterAccepted) FAfterAccepted(aJob.holder);

@@ -133,7 +133,8 @@ class TOverdueService : public QObject {
     void queueJob(const QList<Item>& aItems, const QString& aHolder);
     void sendNext();
     void onSent(const Job& aJob, bool aOk, const QString& aError);
-    void recordAccepted(const Item& aItem, const QString& aHolder);
+    // Marks one reminder of an accepted mail; true when the loans register changed.
+    bool recordAccepted(const Item& aItem, const QString& aHolder);
     void finishPassIfDone();
 
     TEmprestimoManager& FLoans;
