@@ -2,6 +2,7 @@
 #include "Exceptions.h"
 #include "GuardedApplication.h"
 #include "Identity.h"
+#include "IdleTime.h"
 #include "LendingMainWindow.h"
 #include "QtTranslations.h"
 #include "SingleInstance.h"
@@ -44,7 +45,7 @@ int main(int argc, char* argv[]) {
     if (claimed == SingleInstance::HandedOver) return 0;
 
     ApplyQuilloStyle(app);
-    StartIdleWatch();
+    quillo::StartIdleWatch();
     TShellOptions options;
     options.Cameras = VideoInputs;
     TfrmPrincipalA window(options);
@@ -59,6 +60,10 @@ int main(int argc, char* argv[]) {
     // The log exists only now.
     if (claimed == SingleInstance::Unguarded)
         ExceptionHandler().set_iLogString(QStringLiteral("Instância única: ") + instance.why());
+    if (quillo::CurrentIdleSource() != quillo::IdleSource::Desktop)
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("Tempo ocioso contado só nas janelas do programa: ") +
+            quillo::IdleFallbackReason());
     if (!endSignals.watching())
         ExceptionHandler().set_iLogString(QStringLiteral(
             "Sinais de término não tratados: um término externo será visto como crash"));

@@ -1,6 +1,7 @@
 #include "AppSettingsScreen.h"
 
 #include "Document.h"
+#include "IdleTime.h"
 #include "LocaleText.h"
 #include "LogFile.h"
 
@@ -86,9 +87,12 @@ TfrmAppConfig::TfrmAppConfig(std::function<QStringList()> aCameras, QWidget* aPa
     lstDescanso = new QListWidget(descanso);
     lstDescanso->addItems(RestScreens());
     chkAtivo = new QCheckBox(QStringLiteral("Ativo"), descanso);
+    lblOcioso = new QLabel(quillo::IdleTimeText(), descanso);
+    lblOcioso->setObjectName(QStringLiteral("lblOcioso"));
     left->addRow(QStringLiteral("Tempo para ativação"), tmeAtivacao);
     left->addRow(lstDescanso);
     left->addRow(chkAtivo);
+    left->addRow(QStringLiteral("Tempo ocioso"), lblOcioso);
     descansoLayout->addLayout(left);
     pgcDescanso = new QTabWidget(descanso);
     auto* matrix = new QWidget(pgcDescanso);
@@ -119,6 +123,12 @@ TfrmAppConfig::TfrmAppConfig(std::function<QStringList()> aCameras, QWidget* aPa
             [this](int aRow) { FCameraIndex = aRow; });
     connect(chkAtivo, &QCheckBox::toggled, this, [this](bool a) { FMatrixAtivo = a; });
     connect(chkCriptografia, &QCheckBox::toggled, this, [this](bool a) { FEncrypt = a; });
+    // The idle time the rest screen waits for, from the desktop where it tells it.
+    tmrOcioso.setInterval(1000);
+    connect(&tmrOcioso, &QTimer::timeout, this, [this] {
+        if (lblOcioso->isVisible()) lblOcioso->setText(quillo::IdleTimeText());
+    });
+    tmrOcioso.start();
 }
 
 TfrmAppConfig::~TfrmAppConfig() {
@@ -234,4 +244,15 @@ QString TfrmAppConfig::descanso() const {
 
 QTime TfrmAppConfig::tempoParaAtivacao() const {
     return tmeAtivacao->time();
+}
+
+TRestSettings TfrmAppConfig::restSettings() const {
+    TRestSettings s;
+    s.Descanso = descanso();
+    s.Ativo = chkAtivo->isChecked();
+    s.TempoParaAtivacao = tmeAtivacao->time();
+    s.TempoParaLimpesa = tmeLimpeza->time();
+    s.TempoParaMensagem = tmeMensagem->time();
+    s.TransparenciaJanela = trkTransparencia->value();
+    return s;
 }

@@ -3,12 +3,16 @@
 #pragma once
 
 #include "BaseScreen.h"
+#include "RestScreenWatch.h"
+
+#include <QTimer>
 
 #include <functional>
 #include <memory>
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
@@ -37,6 +41,8 @@ class TfrmAppConfig : public TformBasic {
     // The chosen rest screen ("Nenhum", "Matrix", ...); empty when none is selected.
     QString descanso() const;
     QTime tempoParaAtivacao() const;
+    // Everything the idle watch needs of the "Tela de descanso" page.
+    TRestSettings restSettings() const;
 
     QTabWidget *pgcMain, *pgcApp, *pgcDescanso;
     QCheckBox* chkCriptografia;
@@ -49,6 +55,8 @@ class TfrmAppConfig : public TformBasic {
     QListWidget* lstDescanso;
     QCheckBox* chkAtivo;
     QSlider* trkTransparencia;
+    QLabel* lblOcioso;  // how long the user has been idle, while the page shows
+    QTimer tmrOcioso;
 
   private:
     void IniRead();

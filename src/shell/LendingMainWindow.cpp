@@ -251,7 +251,5 @@ void TfrmPrincipalA::WireDashboard(TfrmApresentaA* aDashboard) {
         if (!FTray->notify(aTitle, aText) && FAlerts) FAlerts->showAlert(aText, talInformation);
     };
     h.wizardVisible = [this] { return wizardWindow() && wizardWindow()->isVisible(); };
-    h.idleLimitSeconds = [this] {
-        return FAppConfig ? int(QTime(0, 0).secsTo(FAppConfig->tempoParaAtivacao())) : 15 * 60;
-    };
+    h.restSettings = [this] { return FAppConfig ? FAppConfig->restSettings() : TRestSettings(); };
 }

@@ -1,6 +1,5 @@
 #include "WindowUtil.h"
 
-#include "Clock.h"
 #include "Routines.h"
 
 #include <QApplication>
@@ -16,8 +15,6 @@
 #include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
-
-#include <atomic>
 
 using quillo::copyFilesTo;
 
@@ -129,50 +126,6 @@ QWidget* FindWindowByTitle(const QString& aText) {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->windowTitle().left(255).toUpper().contains(wanted)) return w;
     return nullptr;
-}
-
-namespace {
-std::atomic<qint64> LastInputMs{-1};
-
-class IdleWatch : public QObject {
-  public:
-    using QObject::QObject;
-    bool eventFilter(QObject* aWatched, QEvent* aEvent) override {
-        switch (aEvent->type()) {
-            case QEvent::KeyPress:
-            case QEvent::KeyRelease:
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonRelease:
-            case QEvent::MouseMove:
-            case QEvent::Wheel:
-                LastInputMs = quillo::Now().toMSecsSinceEpoch();
-                break;
-            default:
-                break;
-        }
-        return QObject::eventFilter(aWatched, aEvent);
-    }
-};
-}  // namespace
-
-void StartIdleWatch() {
-    static IdleWatch* watch = nullptr;
-    if (watch || !qApp) return;
-    watch = new IdleWatch(qApp);
-    qApp->installEventFilter(watch);
-    LastInputMs = quillo::Now().toMSecsSinceEpoch();
-}
-
-qint64 IdleMilliseconds() {
-    const qint64 last = LastInputMs;
-    if (last < 0) return 0;
-    return std::max<qint64>(0, quillo::Now().toMSecsSinceEpoch() - last);
-}
-
-QString IdleTimeText() {
-    const qint64 seconds = IdleMilliseconds() / 1000;
-    return QString::asprintf("%.2lld:%.2lld:%.2lld", seconds / 3600, (seconds / 60) % 60,
-                             seconds % 60);
 }
 
 QStringList CopyFilesWithWindow(const QString& aSource, const QString& aTarget,

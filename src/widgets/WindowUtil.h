@@ -40,12 +40,6 @@ bool ShellOpen(QWidget* aWindow, const QString& aFile, const QString& aParameter
 // The first top-level window of this program whose title contains aText (any case).
 QWidget* FindWindowByTitle(const QString& aText);
 
-// Time since the user's last keyboard or mouse input, "HH:MM:SS". Input is watched once
-// StartIdleWatch has run.
-void StartIdleWatch();
-QString IdleTimeText();
-qint64 IdleMilliseconds();
-
 // copyFilesTo with its "Operações" window.
 QStringList CopyFilesWithWindow(const QString& aSource, const QString& aTarget,
                                 const QString& aMask, QWidget* aOwner = nullptr);

@@ -46,6 +46,19 @@ TEST(QuilloPRJ, StartsWithItsFoldersAndLogAndASecondStartEndsAtOnce) {
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString& l) {
         return l.endsWith(QString::fromUtf8("-OK=Inicialização de aplicativo"));
     }));
+    // Offscreen there is no desktop idle time: said once, and the program's input counts.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return quillo::ReadTextLines(docs + "/Tervia/Apps/Quillo Algo/Log.log", log) &&
+                   log.join('\n').contains("Tempo ocioso contado");
+        },
+        5000));
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const QString& l) {
+                                return l.contains("Tempo ocioso contado") &&
+                                       l.contains("\"offscreen\"");
+                            }),
+              1);
     EXPECT_TRUE(QDir(docs + "/Tervia/Quillo Algo/FControle").exists());
     EXPECT_TRUE(QDir(home.filePath(".local/share/Tervia Public/Tervia/Data Manager/cep")).exists());
 

@@ -1,13 +1,17 @@
 // The real program under a real X server: clean start, a kill, the crash report that mails
-// the log, and the exit through "Fechar e Sair".
+// the log, the exit through "Fechar e Sair", and the rest screen of an idle desktop.
+#include "Document.h"
 #include "MailServers.h"
 #include "MailSettings.h"
+#include "OwnXServer.h"
 #include "ProfileStore.h"
 #include "SmtpSettings.h"
 #include "TestSupport.h"
 #include "TextFile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -48,32 +52,7 @@ void Keys(const QString& aWindow, const QString& aKeys) {
     QTest::qWait(300);
 }
 
-// An X server of the test's own: -displayfd picks a free display without the races of
-// guessing one. -noreset keeps it taking connections while one program ends and the next
-// starts; a server resetting after its last client refuses them for a moment.
-class OwnXServer {
-  public:
-    OwnXServer() {
-        FServer.start("Xvfb", {"-displayfd", "1", "-noreset", "-screen", "0", "1280x900x24",
-                               "-nolisten", "tcp"});
-        if (!FServer.waitForStarted(10000)) return;
-        QByteArray out;
-        while (!out.contains('\n') && FServer.waitForReadyRead(10000))
-            out += FServer.readAllStandardOutput();
-        bool ok = false;
-        const int number = out.trimmed().toInt(&ok);
-        if (ok) FDisplay = ":" + QString::number(number);
-    }
-    ~OwnXServer() {
-        FServer.terminate();
-        if (!FServer.waitForFinished(5000)) FServer.kill();
-    }
-    const QString& display() const { return FDisplay; }
-
-  private:
-    QProcess FServer;
-    QString FDisplay;
-};
+using quillo::test::OwnXServer;
 
 int CrashFlag(const QString& aSettings, const char* aKey) {
     return QSettings(aSettings + "/Crash.ini", QSettings::IniFormat)
@@ -314,4 +293,88 @@ TEST(QuilloPRJUnderX, ARefusedOrEscapedStartPasswordEndsTheProgram) {
         EXPECT_EQ(app.exitCode(), 0) << c.name;
         EXPECT_EQ(CrashFlag(home.settings(), "Crashed"), 0) << c.name;
     }
+}
+
+namespace {
+// The screen as it is shown, through ImageMagick.
+QImage Screenshot(const QString& aDisplay, const QString& aFile) {
+    QProcess import;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", aDisplay);
+    import.setProcessEnvironment(env);
+    import.start("import", {"-window", "root", aFile});
+    if (!import.waitForFinished(20000)) return {};
+    return QImage(aFile);
+}
+
+// Pixels of aArea in one of aColours.
+int Count(const QImage& aImage, const QRect& aArea, const QList<QRgb>& aColours) {
+    int n = 0;
+    for (int y = aArea.top(); y <= aArea.bottom(); ++y)
+        for (int x = aArea.left(); x <= aArea.right(); ++x)
+            if (aColours.contains(aImage.pixel(x, y) | 0xff000000)) ++n;
+    return n;
+}
+}  // namespace
+
+TEST(QuilloPRJUnderX, IdlePastTheActivationTimeShowsTheRestScreenAndAKeyHidesIt) {
+    QElapsedTimer sinceLastInput;  // the X server counts from its start
+    sinceLastInput.start();
+    OwnXServer x;
+    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not start";
+    qputenv("DISPLAY", x.display().toUtf8());  // for xdotool
+    Home home;
+    home.knownProgram();
+    {
+        TIniManager ini(home.settings() + "/", "QuilloApp", ".iniEx");
+        ini.WriteKey("Descanso", "Descanco", "Matrix", ktString, "None");
+        ini.WriteKey("Descanso", "TempoParaAtivacao", "00:01:00", ktString, "None");
+        ini.WriteKey("Descanso", "TDActive", true, ktBool, "Matrix");
+        ASSERT_TRUE(ini.Save("App Config"));
+    }
+    QProcess app;
+    app.setProcessEnvironment(home.env(x.display()));
+    app.start(QUILLO_BIN, {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    const QString main = WaitForWindow(kMainTitle);
+    ASSERT_FALSE(main.isEmpty()) << app.readAllStandardError().toStdString();
+
+    // Nobody touches anything: after a minute of the desktop's idle time the rest screen
+    // covers the work area (the whole screen: Xvfb has no panels).
+    const QString title = QString::fromUtf8("Tervia System Br - Tela de descanço Matrix theme");
+    const QString rest = WaitForWindow(title, 90000);
+    ASSERT_FALSE(rest.isEmpty()) << "no rest screen after " << sinceLastInput.elapsed() / 1000
+                                 << " s idle";
+    EXPECT_GE(sinceLastInput.elapsed(), 60000);
+    const QString where = Xdo({"getwindowgeometry", "--shell", rest});
+    EXPECT_TRUE(where.contains("X=0\n") && where.contains("Y=0\n") &&
+                where.contains("WIDTH=1280\n") && where.contains("HEIGHT=900"))
+        << where.toStdString();
+
+    // Falling characters above, and the strip of 85 pixels at the bottom with its text.
+    QTest::qWait(1500);
+    const QImage shot = Screenshot(x.display(), home.dir.filePath("rest.png"));
+    ASSERT_EQ(shot.size(), QSize(1280, 900));
+    const QList<QRgb> greens{qRgb(0, 128, 0), qRgb(206, 236, 213), qRgb(187, 255, 187),
+                             qRgb(22, 79, 24)};
+    EXPECT_GT(Count(shot, QRect(0, 0, 1280, 815), greens), 200) << "falling columns";
+    EXPECT_GT(Count(shot, QRect(0, 815, 1280, 85), {qRgb(187, 255, 187)}), 200) << "the strip";
+    EXPECT_EQ(Count(shot, QRect(0, 815, 1280, 85), {qRgb(0, 128, 0), qRgb(22, 79, 24)}), 0)
+        << "no column runs into the strip";
+
+    // A key: the user is back.
+    Keys(rest, "space");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Xdo({"search", "--onlyvisible", "--name",
+                        "^" + QRegularExpression::escape(title) + "$"})
+                .isEmpty();
+        },
+        5000));
+    EXPECT_FALSE(
+        quillo::test::ReadBytes(home.settings() + "/Log.log").contains("Tempo ocioso contado"))
+        << "the desktop's idle time was used";
+    Keys(main, "ctrl+q");
+    ASSERT_TRUE(app.state() == QProcess::NotRunning || app.waitForFinished(20000));
+    EXPECT_EQ(app.exitCode(), 0);
 }

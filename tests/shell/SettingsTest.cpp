@@ -3,8 +3,10 @@
 #include "AppSettingsScreen.h"
 #include "BasicSettingsScreen.h"
 #include "Ciphers.h"
+#include "Clock.h"
 #include "Document.h"
 #include "Globals.h"
+#include "IdleTime.h"
 #include "MailServers.h"
 #include "Questions.h"
 #include "Splash.h"
@@ -15,6 +17,7 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,6 +28,7 @@
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
@@ -169,6 +173,34 @@ TEST(AppConfig, DefaultsStoredValuesAndMissingKeys) {
     EXPECT_EQ(screen.cameraIndex(), 0);  // the first device
     EXPECT_EQ(screen.maxMailHora(), 1);
     EXPECT_EQ(screen.maxMailDia(), 6);
+}
+
+TEST(AppConfig, TheRestPageShowsTheIdleTimeAndHandsOverItsSettings) {
+    QDateTime now(QDate(2026, 12, 17), QTime(1, 0));
+    quillo::ScopedClock clock([&] { return now; });
+    quillo::StartIdleWatch();  // offscreen: the program's own input
+    TfrmAppConfig screen({});
+    screen.pgcMain->setCurrentIndex(1);
+    screen.show();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+    QCoreApplication::sendEvent(&screen, &key);
+    now = now.addSecs(75);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.lblOcioso->text() == "00:01:15"; }, 3000))
+        << screen.lblOcioso->text().toStdString();
+
+    screen.lstDescanso->setCurrentRow(1);
+    screen.chkAtivo->setChecked(true);
+    screen.tmeAtivacao->setTime(QTime(0, 1, 0));
+    screen.tmeLimpeza->setTime(QTime(0, 0, 30));
+    screen.tmeMensagem->setTime(QTime(0, 1, 0));
+    screen.trkTransparencia->setValue(180);
+    const TRestSettings rest = screen.restSettings();
+    EXPECT_EQ(rest.Descanso, "Matrix");
+    EXPECT_TRUE(rest.Ativo);
+    EXPECT_EQ(rest.ActivationSeconds(), 60);
+    EXPECT_EQ(rest.TempoParaLimpesa, QTime(0, 0, 30));
+    EXPECT_EQ(rest.TempoParaMensagem, QTime(0, 1, 0));
+    EXPECT_EQ(rest.TransparenciaJanela, 180);
 }
 
 TEST(About, TheProjectNameRunsInFromTheRightAndRestsWhole) {

@@ -1,12 +1,9 @@
-// The routines for grids, pages, documents, idle time and pictures.
-#include "Clock.h"
+// The routines for grids, pages, documents and pictures.
 #include "TestSupport.h"
 #include "WindowUtil.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
-#include <QKeyEvent>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -65,19 +62,6 @@ TEST(WindowUtil, GridsAndPages) {
     ShowTabs(&pages, {"Geral", "Mensagens"}, false);
     EXPECT_FALSE(pages.isTabVisible(0));
     EXPECT_FALSE(pages.isTabVisible(2));
-}
-
-TEST(WindowUtil, IdleTimeFollowsInputOnTheInjectedClock) {
-    QDateTime now(QDate(2026, 12, 16), QTime(10, 0, 0));
-    quillo::ScopedClock clock([&] { return now; });
-    StartIdleWatch();
-    QWidget w;
-    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
-    QCoreApplication::sendEvent(&w, &key);
-    now = now.addSecs(3723);
-    EXPECT_EQ(IdleTimeText(), "01:02:03");
-    QCoreApplication::sendEvent(&w, &key);
-    EXPECT_EQ(IdleTimeText(), "00:00:00");
 }
 
 TEST(WindowUtil, BitmapsBecomeJpegsAndCopiesShowTheirWindow) {

@@ -4,12 +4,13 @@
 #include "Exceptions.h"
 #include "Globals.h"
 #include "Identity.h"
-#include "IdleWatch.h"
+#include "IdleTime.h"
 #include "Loans.h"
 #include "LocaleText.h"
 #include "MailQuotaCalendar.h"
 #include "Questions.h"
 #include "Registers.h"
+#include "ScreenFit.h"
 #include "SignInState.h"
 #include "SmtpSettings.h"
 #include "TextFile.h"
@@ -131,6 +132,7 @@ TfrmApresentaA::TfrmApresentaA(Registers& aRegisters, TSMTPConfig* aSmtp, const 
         FService->RunPass(SignedIn ? SignedInLogin : QStringLiteral("None"));
     });
     connect(&tmrIdle, &QTimer::timeout, this, &TfrmApresentaA::IdleTick);
+    FRest.set_p_Atividade([] { return LastActivity; });
     connect(&tmrDia, &QTimer::timeout, this, &TfrmApresentaA::DayTick);
 }
 
@@ -230,6 +232,7 @@ void TfrmApresentaA::Finish() {
     // A reminder the server may already have accepted is waited for and recorded, so the
     // next start does not send it again; those not yet handed over go at the next start.
     FService->Stop(kCloseWaitMs);
+    FRest.Release();
     if (!FSession) return;
     FSession->FSessFim = FSession->FSessLastHour = quillo::Now();
     FSession->SessionWrite(true);
@@ -303,13 +306,15 @@ void TfrmApresentaA::IdleTick() {
     lblTimer->setEnabled(tmrAtrazados.isActive());
     FTempo = (FTempo + 1) % 60;
     if (isVisible()) lblSegundos->setText(QTime(0, 0).addSecs(FTempo).toString("HH:mm:ss"));
-    const int limit = FHooks.idleLimitSeconds ? FHooks.idleLimitSeconds() : 15 * 60;
-    const qint64 idle = quillo::IdleSeconds();
-    const bool idleNow = idle > limit;
+    const TRestSettings rest = FHooks.restSettings ? FHooks.restSettings() : TRestSettings();
+    const qint64 idleMs = quillo::IdleMilliseconds();
+    const bool idleNow = idleMs / 1000 > rest.ActivationSeconds();
     lblOcioso->setEnabled(idleNow);
-    if (!idleNow || !FSession) return;
-    FSession->FSessLastHour = quillo::Now();
-    FSession->SessionWrite(false);
+    if (idleNow && FSession) {
+        FSession->FSessLastHour = quillo::Now();
+        FSession->SessionWrite(false);
+    }
+    if (FRest.Tick(idleMs, rest, AvailableArea(window()))) Activity(Frase());
 }
 
 void TfrmApresentaA::DarBaixa() {

@@ -6,6 +6,7 @@
 #include "BaseScreen.h"
 #include "OverdueRules.h"
 #include "OverdueService.h"
+#include "RestScreenWatch.h"
 
 #include <QDate>
 #include <QPointer>
@@ -56,7 +57,7 @@ class TfrmApresentaA : public TformBasic {
         std::function<void(const QString&)> splashLine;
         std::function<void(int)> splashProgress;
         std::function<bool()> wizardVisible;
-        std::function<int()> idleLimitSeconds;  // the rest screen's activation time
+        std::function<TRestSettings()> restSettings;  // the rest screen's settings
     };
     Hooks& hooks() { return FHooks; }
 
@@ -88,6 +89,7 @@ class TfrmApresentaA : public TformBasic {
     bool p_ServiceBusy() const { return FService->p_ServiceBusy(); }
     bool p_Recalculated() const { return FRecalculated; }
     const QStringList& frases() const { return FFrases; }
+    RestScreenWatch& restScreen() { return FRest; }
 
     QTabWidget* pgcMain;
     QTableWidget *grdResumo, *grdLembretes;
@@ -124,6 +126,7 @@ class TfrmApresentaA : public TformBasic {
     QPointer<QProgressDialog> FUpdateDialog;
     QPointer<TfrmUpdateInfo> FUpdateInfo;
     QStringList FFrases;
+    RestScreenWatch FRest;
     QDate FHoje, FOntem;
     int FTempo = 0;
     int FThreadInc = 0;

@@ -1,15 +1,17 @@
 // The dashboard driven through its controls, offscreen, with the clock pinned: the summary,
-// a return from it, the session record, the reminder pass it starts, "Bonus" and the update
-// check against a real FTP server.
+// a return from it, the session record, the reminder pass it starts, "Bonus", the update
+// check against a real FTP server and the rest screen.
 #include "Clock.h"
 #include "DashboardScreen.h"
 #include "Globals.h"
+#include "IdleTime.h"
 #include "Loans.h"
 #include "LocaleText.h"
 #include "MailQuotaCalendar.h"
 #include "MailServers.h"
 #include "Questions.h"
 #include "Registers.h"
+#include "ScreenFit.h"
 #include "SignInState.h"
 #include "TestSupport.h"
 #include "Things.h"
@@ -17,8 +19,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -225,3 +229,42 @@ TEST_F(Dashboard, TheCheckAtStartUpRunsOnlyWhenItsBoxIsTickedAndNeverHoldsTheSta
 }
 
 #include "DashboardTest.moc"
+
+TEST_F(Dashboard, TheIdleWatchBringsTheRestScreenAndTheUsersReturnTakesItAway) {
+    QDateTime now = kNow;
+    ScopedClock moving([&] { return now; });
+    TfrmApresentaA& d = open();
+    TRestSettings rest;
+    rest.Descanso = QStringLiteral("Matrix");
+    rest.Ativo = true;
+    rest.TempoParaAtivacao = QTime(0, 1, 0);
+    d.hooks().restSettings = [&] { return rest; };
+    // Offscreen the program's own input is the idle time.
+    quillo::StartIdleWatch();
+    QWidget input;
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+    QCoreApplication::sendEvent(&input, &key);
+    now = now.addSecs(60);
+    d.IdleTick();
+    EXPECT_FALSE(d.restScreen().showing()) << "a minute is not yet longer than a minute";
+    now = now.addSecs(1);
+    d.IdleTick();
+    ASSERT_TRUE(d.restScreen().showing());
+    EXPECT_TRUE(d.frases().contains(LastActivity)) << "a phrase while the user rests";
+    EXPECT_EQ(d.restScreen().screen()->geometry(), AvailableArea(&d));
+    EXPECT_EQ(d.restScreen().screen()->Operation(), toResume);
+
+    QCoreApplication::sendEvent(&input, &key);
+    d.IdleTick();
+    EXPECT_FALSE(d.restScreen().showing());
+    EXPECT_EQ(d.restScreen().screen()->Operation(), toTerminate);
+
+    // Not the Matrix kind, or not active: idle as long as it may be, no rest screen.
+    for (const bool matrix : {false, true}) {
+        rest.Descanso = matrix ? QStringLiteral("Matrix") : QStringLiteral("Slide show");
+        rest.Ativo = !matrix;
+        now = now.addSecs(3600);
+        d.IdleTick();
+        EXPECT_FALSE(d.restScreen().showing()) << matrix;
+    }
+}
