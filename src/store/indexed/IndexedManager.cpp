@@ -205,8 +205,6 @@ QVariant TManager::read(const QString& aSection, const QString& aKey, TKeyType a
 bool TManager::write(const QString& aSection, const QString& aKey, TKeyType aType,
                      const QVariant& aValue, TInsPos aRPos, const QString& aHeader) {
     FStatus.Remove(stNoKeys);
-    TCommon* common = content(aSection, aHeader, aRPos, u"Write");
-    if (!common) return false;
     // A line break would end the value's line and the next would be read as another element.
     if (!IsStorableName(aKey) || (aType == kStr && !IsSingleLine(aValue.toString()))) {
         SetLogContext(kUnit, u"Write");
@@ -215,6 +213,8 @@ bool TManager::write(const QString& aSection, const QString& aKey, TKeyType aTyp
                        .arg(FFileName, aKey, aSection));
         return false;
     }
+    TCommon* common = content(aSection, aHeader, aRPos, u"Write");
+    if (!common) return false;
     common->IncKey(aKey, aType, aValue, common->KeyPosition(aRPos));
     return true;
 }
@@ -306,8 +306,6 @@ bool TManager::WriteMult(const QStringList& aContent, const QString& aMult, cons
                          const QString& aHeader, TInsPos aRPos, bool Encripted,
                          const QString& aAddKey) {
     const QStringList lines = Encripted ? Ciphered(aContent, "C", aAddKey) : aContent;
-    TCommon* common = content(aSection, aHeader, aRPos, u"WriteMult");
-    if (!common) return false;
     if (!IsStorableName(aMult) || !StorableContent(lines, QLatin1StringView("</Mult"))) {
         SetLogContext(kUnit, u"WriteMult");
         LogFailure(QStringLiteral("%1: o mult \"%2\" não foi gravado: nome ou linhas que o "
@@ -315,6 +313,8 @@ bool TManager::WriteMult(const QStringList& aContent, const QString& aMult, cons
                        .arg(FFileName, aMult));
         return false;
     }
+    TCommon* common = content(aSection, aHeader, aRPos, u"WriteMult");
+    if (!common) return false;
     TSectionIndex* section = FMySections->FindSection(aSection);
     const qsizetype pos = IsNone(aHeader) ? section->MultPosition()
                                           : section->FindHeader(aHeader)->p_EndPoint()->Position();
@@ -380,8 +380,6 @@ bool TManager::ReadComment(QStringList& aContent, const QString& aMult, const QS
 
 bool TManager::WriteComment(const QStringList& aContent, const QString& aMult,
                             const QString& aSection, const QString& aHeader) {
-    TCommon* common = content(aSection, aHeader, ipEnd, u"WriteComment");
-    if (!common) return false;
     if (!IsStorableName(aMult) || !StorableContent(aContent, QLatin1StringView("</Comment"))) {
         SetLogContext(kUnit, u"WriteComment");
         LogFailure(QStringLiteral("%1: o comentário \"%2\" não foi gravado: nome ou linhas que o "
@@ -389,6 +387,8 @@ bool TManager::WriteComment(const QStringList& aContent, const QString& aMult,
                        .arg(FFileName, aMult));
         return false;
     }
+    TCommon* common = content(aSection, aHeader, ipEnd, u"WriteComment");
+    if (!common) return false;
     common->SetComment(aMult, aContent);
     return true;
 }

@@ -168,7 +168,7 @@ TEST_F(IndexedMult, LinesThatWouldEndTheMultEarlyAreRefused) {
     doc.set_iSaveOnFree(false);
     EXPECT_FALSE(doc.WriteMult({"a", "</Mult>", "b"}, "M", "S"));
     EXPECT_FALSE(doc.WriteComment({"a\nb"}, "C", "S"));
-    EXPECT_FALSE(doc.MySections()->FindSection("S")->p_Common().FindMult("M"));
+    EXPECT_TRUE(doc.GetSections().isEmpty());  // nothing made for a refused write
     EXPECT_EQ(log.count("não foi gravado"), 2);
 }
 

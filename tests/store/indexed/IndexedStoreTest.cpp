@@ -146,8 +146,10 @@ TEST_F(Indexed, AValueOrNameThatTheScriptCannotCarryIsRefused) {
     EXPECT_FALSE(doc->WriteStr("S", "x<Section", "v"));
     EXPECT_FALSE(doc->WriteStr("S", "k", "v", ipEnd, "h\nx"));
     EXPECT_EQ(doc->ReadStr("S", "k", "?"), "antes");
+    EXPECT_FALSE(doc->WriteStr("Nova", "k\r", "v"));
     EXPECT_EQ(doc->GetHeaders("S"), QStringList());
-    EXPECT_EQ(log.count("não foi gravada"), 2);
+    EXPECT_EQ(doc->GetSections(), QStringList({"S"}));  // nothing made for a refused write
+    EXPECT_EQ(log.count("não foi gravada"), 3);
 }
 
 TEST_F(Indexed, ARemovedHeaderIsListedButNotSaved) {
