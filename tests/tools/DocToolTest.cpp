@@ -259,11 +259,12 @@ TEST_F(DocTool, TheHistoryExportCarriesTheReturnWithItsNotePhotosAndPromise) {
     ASSERT_EQ(history.code, 0) << history.err.toStdString();
     const QStringList rows = QString::fromUtf8(history.out).split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_TRUE(rows[0].endsWith(",DevolvidoEm,EstadoDevolucao,FotosDevolucao,Notas,PrometeuEm"))
+    // Later columns (reminder options) may follow; the return's columns keep their order.
+    EXPECT_TRUE(rows[0].contains(",DevolvidoEm,EstadoDevolucao,FotosDevolucao,Notas,PrometeuEm"))
         << rows[0].toStdString();
     EXPECT_TRUE(rows[1].startsWith("jo_ana_Livro_Iracema_201537_953,"));
     EXPECT_TRUE(
-        rows[1].endsWith(",21/03/2015 18:30:00,\"capa dobrada\nfaltou o marcador\","
+        rows[1].contains(",21/03/2015 18:30:00,\"capa dobrada\nfaltou o marcador\","
                          "/fotos/iracema.jpg,,20/03/2015"))
         << rows[1].toStdString();
 }
