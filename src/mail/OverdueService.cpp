@@ -250,6 +250,11 @@ std::optional<QTime> TOverdueService::heldSlot(const QString& aID, const QTime& 
     return std::nullopt;
 }
 
+QTime TOverdueService::quietEnd(const QTime& aTime) const {
+    const quillo::TQuietHours& quiet = FCalendar.p_QuietHours();
+    return quiet.contains(aTime) ? quiet.to : aTime;
+}
+
 std::optional<QTime> TOverdueService::bookCatchUp(const QString& aID, const QTime& aFrom) {
     // No booking today (a date added at the start of the session, or a reminder day of an
     // open-ended loan): the first slot the quota still allows today.
@@ -280,7 +285,7 @@ void TOverdueService::queueGroup(const QList<Pending>& aMembers) {
     QTime holderSlot;
     for (const Pending& p : aMembers) {
         const auto held = heldSlot(p.id, p.from);
-        if (now < (held ? *held : p.from)) continue;
+        if (now < (held ? *held : quietEnd(p.from))) continue;
         ready << p;
         if (held && (holder.isEmpty() || *held < holderSlot)) {
             holder = p.id;
@@ -290,7 +295,7 @@ void TOverdueService::queueGroup(const QList<Pending>& aMembers) {
     if (ready.isEmpty()) return;
     if (holder.isEmpty()) {
         // None holds a slot: the mail books one for its first reminder.
-        const auto slot = bookCatchUp(ready.first().id, ready.first().from);
+        const auto slot = bookCatchUp(ready.first().id, quietEnd(ready.first().from));
         if (!slot || now < *slot) return;
         holder = ready.first().id;
     }

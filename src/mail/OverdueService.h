@@ -123,6 +123,9 @@ class TOverdueService : public QObject {
     void flushPending();
     // The slot the loan holds today: its booking, or one an earlier pass of this run booked.
     std::optional<QTime> heldSlot(const QString& aID, const QTime& aFrom);
+    // A send time inside the quiet hours counts as their end: a reminder of today that holds
+    // no booking (added at the start of the session) still goes today.
+    QTime quietEnd(const QTime& aTime) const;
     // The first free slot today from the later of aFrom and now, outside the quiet hours.
     std::optional<QTime> bookCatchUp(const QString& aID, const QTime& aFrom);
     // The members of one address whose time came go out in one mail using one slot.

@@ -281,14 +281,16 @@ TEST_F(Reminders, NoReminderGoesOutInTheQuietHours) {
     const struct {
         const char* name;
         const char* hora;
+        bool registered;    // booked through the calendar, or a date added at the day's start
         bool bookedQuiet;   // registered while the quiet hours were on
         const char* first;  // a pass inside the quiet hours: nothing
         int firstDay;
         int sendDay;  // the day it goes at 08:00
-    } cases[] = {{"23:00 registrado com silêncio", "23:00:00", true, "23:00:30", 0, 1},
-                 {"23:00 registrado antes", "23:00:00", false, "23:00:30", 0, 1},
-                 {"10:00 com o programa fechado", "10:00:00", false, "22:30:00", 0, 1},
-                 {"06:00 registrado antes", "06:00:00", false, "06:00:30", 0, 0}};
+    } cases[] = {{"23:00 registrado com silêncio", "23:00:00", true, true, "23:00:30", 0, 1},
+                 {"23:00 registrado antes", "23:00:00", true, false, "23:00:30", 0, 1},
+                 {"10:00 com o programa fechado", "10:00:00", true, false, "22:30:00", 0, 1},
+                 {"06:00 registrado antes", "06:00:00", true, false, "06:00:30", 0, 0},
+                 {"23:00 sem reserva no dia", "23:00:00", false, false, "07:00:00", 0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         before = Server().count();
@@ -298,7 +300,8 @@ TEST_F(Reminders, NoReminderGoesOutInTheQuietHours) {
         books.calendar.set_p_QuietHours(c.bookedQuiet ? quiet : quillo::TQuietHours{});
         TEmprestimo& e = [&]() -> TEmprestimo& {
             ScopedClock clock(at("09:00:00", -5));
-            return Register(books, "A", kToday, c.hora);
+            return c.registered ? Register(books, "A", kToday, c.hora)
+                                : AddDue(books, "A", kToday, c.hora, false);
         }();
         books.calendar.set_p_QuietHours(quiet);
         auto s = service(books);
