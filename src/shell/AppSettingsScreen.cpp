@@ -4,8 +4,10 @@
 #include "IdleTime.h"
 #include "LocaleText.h"
 #include "LogFile.h"
+#include "ReminderSettings.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -67,6 +69,30 @@ TfrmAppConfig::TfrmAppConfig(std::function<QStringList()> aCameras, QWidget* aPa
     geralForm->addRow(btnCriptografar);
     geralForm->addRow(QStringLiteral("Máximo de email/hora"), spnMaxHora);
     geralForm->addRow(QStringLiteral("Máximo de emial/dia"), spnMaxDia);
+    cbbLembrarAntes = new QComboBox(geral);
+    cbbLembrarAntes->addItems({QStringLiteral("Não lembrar"), QStringLiteral("1 dia antes"),
+                               QStringLiteral("2 dias antes")});
+    geralForm->addRow(QStringLiteral("Lembrar antes do vencimento (novos empréstimos)"),
+                      cbbLembrarAntes);
+    chkResumo =
+        new QCheckBox(QStringLiteral("Um só e-mail por pessoa com todos os lembretes"), geral);
+    geralForm->addRow(chkResumo);
+    auto* quiet = new QHBoxLayout;
+    chkNaoEnviar = new QCheckBox(QStringLiteral("Não enviar entre"), geral);
+    tmeNaoEnviarDe = new QTimeEdit(geral);
+    tmeNaoEnviarAte = new QTimeEdit(geral);
+    tmeNaoEnviarDe->setAccessibleName(QStringLiteral("Não enviar a partir de"));
+    tmeNaoEnviarAte->setAccessibleName(QStringLiteral("Não enviar até"));
+    auto* e = new QLabel(QStringLiteral("e"), geral);
+    for (QTimeEdit* t : {tmeNaoEnviarDe, tmeNaoEnviarAte})
+        t->setDisplayFormat(QStringLiteral("HH:mm"));
+    quiet->addWidget(chkNaoEnviar);
+    quiet->addWidget(tmeNaoEnviarDe);
+    quiet->addWidget(e);
+    quiet->addWidget(tmeNaoEnviarAte);
+    quiet->addStretch();
+    geralForm->addRow(quiet);
+    showReminderSettings();
     pgcApp->addTab(geral, QStringLiteral("Geral"));
     auto* mensagens = new QWidget(pgcApp);
     auto* mensagensLayout = new QVBoxLayout(mensagens);
@@ -129,6 +155,34 @@ TfrmAppConfig::TfrmAppConfig(std::function<QStringList()> aCameras, QWidget* aPa
         if (lblOcioso->isVisible()) lblOcioso->setText(quillo::IdleTimeText());
     });
     tmrOcioso.start();
+    connect(cbbLembrarAntes, &QComboBox::currentIndexChanged, this,
+            &TfrmAppConfig::reminderSettingsEdited);
+    for (QCheckBox* c : {chkResumo, chkNaoEnviar})
+        connect(c, &QCheckBox::toggled, this, &TfrmAppConfig::reminderSettingsEdited);
+    for (QTimeEdit* t : {tmeNaoEnviarDe, tmeNaoEnviarAte})
+        connect(t, &QTimeEdit::timeChanged, this, &TfrmAppConfig::reminderSettingsEdited);
+}
+
+void TfrmAppConfig::showReminderSettings() {
+    const quillo::TReminderSettings& r = quillo::Reminders();
+    FFillingReminders = true;
+    cbbLembrarAntes->setCurrentIndex(r.courtesyDays);
+    chkResumo->setChecked(r.digest);
+    chkNaoEnviar->setChecked(r.quiet.on);
+    tmeNaoEnviarDe->setTime(r.quiet.from);
+    tmeNaoEnviarAte->setTime(r.quiet.to);
+    FFillingReminders = false;
+}
+
+void TfrmAppConfig::reminderSettingsEdited() {
+    if (FFillingReminders) return;
+    quillo::TReminderSettings& r = quillo::Reminders();
+    r.courtesyDays = std::max(0, cbbLembrarAntes->currentIndex());
+    r.digest = chkResumo->isChecked();
+    r.quiet = {chkNaoEnviar->isChecked(), tmeNaoEnviarDe->time(), tmeNaoEnviarAte->time()};
+    // Saved at once: a sending that runs while the program is closed reads the same file.
+    IniWrite();
+    Q_EMIT reminderSettingsChanged();
 }
 
 TfrmAppConfig::~TfrmAppConfig() {
@@ -146,6 +200,8 @@ void TfrmAppConfig::inicializar(const QString& aPath) {
 
 void TfrmAppConfig::IniRead() {
     TIniManager& ini = *FIni;
+    quillo::Reminders() = quillo::ReadReminderSettings(ini);
+    showReminderSettings();
     if (ini.p_SecCount() == 0) return;  // first run: the screen's defaults stand
     const auto text = [&](const QString& aHeader, const QString& aKey, const QString& aDefault) {
         return ini.ReadKey(kDescanso, aKey, aHeader, aDefault, ktString)->p_Value().toString();
@@ -220,6 +276,7 @@ void TfrmAppConfig::IniWrite() {
                  QStringLiteral("MaxMail"));
     ini.WriteKey(kDescanso, QStringLiteral("Dia"), spnMaxDia->value(), ktInt,
                  QStringLiteral("MaxMail"));
+    quillo::WriteReminderSettings(ini, quillo::Reminders());
     if (!ini.Save(QStringLiteral("App Config")))
         AddLogEntry(QStringLiteral("Configuração do aplicativo"), {}, LogFileName,
                     QStringLiteral("Falha ao gravar ") + ini.FileName());

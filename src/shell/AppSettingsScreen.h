@@ -1,5 +1,5 @@
-// TfrmAppConfig, the screen of the program's own settings: rest screen, mail limits, camera and
-// file encryption, kept in "QuilloApp.iniEx".
+// TfrmAppConfig, the screen of the program's own settings: rest screen, mail limits, reminders,
+// camera and file encryption, kept in "QuilloApp.iniEx".
 #pragma once
 
 #include "BaseScreen.h"
@@ -48,6 +48,10 @@ class TfrmAppConfig : public TformBasic {
     QCheckBox* chkCriptografia;
     QPushButton* btnCriptografar;
     QSpinBox *spnMaxHora, *spnMaxDia;
+    // Reminders: the courtesy days new loans start with, one digest per person, quiet hours.
+    QComboBox* cbbLembrarAntes;
+    QCheckBox *chkResumo, *chkNaoEnviar;
+    QTimeEdit *tmeNaoEnviarDe, *tmeNaoEnviarAte;
     QPlainTextEdit* mmoMensagens;
     QPushButton* btnCarregar;
     QListWidget* lstCameras;
@@ -58,12 +62,19 @@ class TfrmAppConfig : public TformBasic {
     QLabel* lblOcioso;  // how long the user has been idle, while the page shows
     QTimer tmrOcioso;
 
+  Q_SIGNALS:
+    // The reminder settings changed (already in force through quillo::Reminders()).
+    void reminderSettingsChanged();
+
   private:
     void IniRead();
+    void showReminderSettings();
+    void reminderSettingsEdited();
 
     std::function<QStringList()> FCameras;
     std::unique_ptr<TIniManager> FIni;
     bool FMatrixAtivo = false;
     int FCameraIndex = -1;
     bool FEncrypt = false;
+    bool FFillingReminders = false;
 };

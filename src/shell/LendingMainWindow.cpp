@@ -12,10 +12,12 @@
 #include "LeftBar.h"
 #include "LocaleText.h"
 #include "LogFile.h"
+#include "MailQuotaCalendar.h"
 #include "MailSettings.h"
 #include "PostalCodeSeed.h"
 #include "ProfileStore.h"
 #include "Registers.h"
+#include "ReminderSettings.h"
 #include "Routines.h"
 #include "SignInHub.h"
 #include "SmtpSettings.h"
@@ -86,6 +88,10 @@ void TfrmPrincipalA::FormCreate() {
         FAppConfig = new TfrmAppConfig(FOptions.Cameras, DockPanelWorks);
         FAppConfig->inicializar(f.AppFolder);
         FAppConfig->hide();
+        // New quiet hours hold for the next booking at once.
+        connect(FAppConfig, &TfrmAppConfig::reminderSettingsChanged, this, [this] {
+            if (FRegisters) FRegisters->calendar().set_p_QuietHours(quillo::Reminders().quiet);
+        });
     }
     Folders().ControlFolder =
         f.DocumentsFolder + QStringLiteral("/Tervia/") + AppTitle + QStringLiteral("/FControle");

@@ -9,12 +9,14 @@
 #include "IdleTime.h"
 #include "MailServers.h"
 #include "Questions.h"
+#include "ReminderSettings.h"
 #include "Splash.h"
 #include "TestSupport.h"
 #include "TextFile.h"
 #include "UpdateCheck.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QKeyEvent>
@@ -201,6 +203,34 @@ TEST(AppConfig, TheRestPageShowsTheIdleTimeAndHandsOverItsSettings) {
     EXPECT_EQ(rest.TempoParaLimpesa, QTime(0, 0, 30));
     EXPECT_EQ(rest.TempoParaMensagem, QTime(0, 1, 0));
     EXPECT_EQ(rest.TransparenciaJanela, 180);
+}
+
+TEST(AppConfig, ReminderSettingsHoldAtOnceAndAreSavedForTheSendingWithTheProgramClosed) {
+    QTemporaryDir dir;
+    quillo::ScopedReminderSettings restore(quillo::TReminderSettings{});
+    TfrmAppConfig screen([] { return QStringList(); });
+    screen.inicializar(dir.path());
+    EXPECT_EQ(screen.cbbLembrarAntes->currentIndex(), 0);
+    EXPECT_TRUE(screen.chkResumo->isChecked());
+    EXPECT_TRUE(screen.chkNaoEnviar->isChecked());
+    EXPECT_EQ(screen.tmeNaoEnviarDe->time(), QTime(22, 0));
+    EXPECT_EQ(screen.tmeNaoEnviarAte->time(), QTime(8, 0));
+    int changes = 0;
+    QObject::connect(&screen, &TfrmAppConfig::reminderSettingsChanged, [&] { ++changes; });
+    screen.cbbLembrarAntes->setCurrentIndex(1);
+    screen.chkResumo->setChecked(false);
+    screen.tmeNaoEnviarDe->setTime(QTime(21, 0));
+    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(quillo::Reminders().courtesyDays, 1);
+    EXPECT_FALSE(quillo::Reminders().digest);
+    EXPECT_EQ(quillo::Reminders().quiet.from, QTime(21, 0));
+    // Already in the document, as another program reads it.
+    quillo::Reminders() = quillo::TReminderSettings{};
+    quillo::LoadReminderSettings(dir.path());
+    EXPECT_EQ(quillo::Reminders().courtesyDays, 1);
+    EXPECT_FALSE(quillo::Reminders().digest);
+    EXPECT_TRUE(quillo::Reminders().quiet.on);
+    EXPECT_EQ(quillo::Reminders().quiet.from, QTime(21, 0));
 }
 
 TEST(About, TheProjectNameRunsInFromTheRightAndRestsWhole) {

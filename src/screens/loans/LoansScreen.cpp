@@ -10,6 +10,7 @@
 #include "MailSettings.h"
 #include "People.h"
 #include "Questions.h"
+#include "ReminderSettings.h"
 #include "ReminderText.h"
 #include "Routines.h"
 #include "SignInState.h"
@@ -258,6 +259,7 @@ void TfrmEmprestimos::ResetCollectionSettings() {
     lstEmails->clear();
     lstFones->clear();
     chkCobrarAuto->setChecked(false);
+    cbbLembrarAntes->setCurrentIndex(quillo::Reminders().courtesyDays);
     spnVezes->setValue(0);
     spnIntervalo->setValue(3);
     spnDias->setValue(3);
@@ -507,6 +509,14 @@ void TfrmEmprestimos::Salvar() {
         if (!e.p_DatasCobranca().isEmpty())
             LogActivity(QStringLiteral("Cobrança agendada para ") + e.p_DatasCobranca().last());
     }
+    // The courtesy reminder follows the due date and the option.
+    const int courtesy = std::max(0, cbbLembrarAntes->currentIndex());
+    if (rebook || courtesy != quillo::CourtesyDays(e)) {
+        quillo::SetCourtesyDays(e, courtesy);
+        if (const auto d = quillo::BookCourtesy(e, today, &FCalendar))
+            LogActivity(QStringLiteral("Lembrete antes do vencimento agendado para ") +
+                        quillo::ShortDateText(*d));
+    }
     if (FCoisas.p_coisaAtu()) {
         e.p_Items() = std::as_const(*FCoisas.p_coisaAtu()).p_Itens();
         e.p_Estado() = std::as_const(*FCoisas.p_coisaAtu()).p_Estado();
@@ -622,6 +632,7 @@ void TfrmEmprestimos::Editar(int aRow) {
         for (int i = 0; i < list->count(); ++i)
             if (stored.contains(list->item(i)->text())) list->item(i)->setCheckState(Qt::Checked);
     }
+    cbbLembrarAntes->setCurrentIndex(std::min(quillo::CourtesyDays(e), 2));
     mmoTexto->setPlainText(e.p_CobraEmailText().join(u'\n'));
     spnVezes->setValue(e.p_CobraECVezes());
     spnIntervalo->setValue(std::max(1, e.p_CobraECInterval()));

@@ -124,6 +124,8 @@ class TfrmEmprestimos : public TformBasic {
     QPlainTextEdit *mmoInfoVenc, *mmoInfoDias;
     QTimeEdit* tedHoraEnvio;
     QCheckBox *chkCobrarAuto, *chkPorEmail, *chkPorTelefone;
+    // "Lembrar N dias antes do vencimento": its index is N (0 none).
+    QComboBox* cbbLembrarAntes;
     QListWidget *lstEmails, *lstFones;
     QPlainTextEdit* mmoTexto;
     QLabel* lblPlaceholders;

@@ -281,6 +281,14 @@ QWidget* TfrmEmprestimos::BuildCadastro() {
     tg->addWidget(chkPorTelefone, 1, 1);
     tg->addWidget(lstEmails, 2, 0);
     tg->addWidget(lstFones, 2, 1);
+    cbbLembrarAntes = new QComboBox;
+    cbbLembrarAntes->addItems({QStringLiteral("Não lembrar antes do vencimento"),
+                               QStringLiteral("Lembrar 1 dia antes do vencimento"),
+                               QStringLiteral("Lembrar 2 dias antes do vencimento")});
+    cbbLembrarAntes->setAccessibleName(QStringLiteral("Lembrete antes do vencimento"));
+    cbbLembrarAntes->setToolTip(
+        QStringLiteral("Um e-mail de lembrete antes do vencimento, para empréstimos com prazo"));
+    tg->addWidget(cbbLembrarAntes, 3, 0);
     cv->addWidget(band(QStringLiteral("Tipo de cobrança"), tipo, true, nullptr));
 
     auto* spec = new QWidget;
@@ -349,6 +357,9 @@ QWidget* TfrmEmprestimos::BuildCadastro() {
     });
     connect(chkPorEmail, &QCheckBox::toggled, this, [this] { PorEmailChanged(); });
     connect(chkPorTelefone, &QCheckBox::toggled, this, [this] { PorTelefoneChanged(); });
+    connect(cbbLembrarAntes, &QComboBox::currentIndexChanged, this, [this] {
+        if (!FFilling) Modified();
+    });
     connect(spnDias, &QSpinBox::valueChanged, this, [this](int d) {
         edtDataCalc->setText(quillo::DisplayDateText(quillo::Today().addDays(d)));
         if (!FFilling) Modified();

@@ -11,6 +11,7 @@
 #include "MailSettings.h"
 #include "People.h"
 #include "Questions.h"
+#include "ReminderSettings.h"
 #include "SignInState.h"
 #include "SmtpSettings.h"
 #include "TestSupport.h"
@@ -525,4 +526,41 @@ TEST_F(LoansScreen, KeyboardSavesStartsAnewAndEditsAndEveryInputHasAName) {
         if (qobject_cast<QLineEdit*>(input) && qobject_cast<QComboBox*>(input->parent())) continue;
         EXPECT_FALSE(input->accessibleName().isEmpty()) << input->metaObject()->className();
     }
+}
+
+TEST_F(LoansScreen, TheCourtesyReminderStartsFromTheSettingAndFollowsTheDueDate) {
+    ScopedClock clock(at("10/03/2015 10:00:00"));
+    quillo::TReminderSettings twoDays;
+    twoDays.courtesyDays = 2;
+    quillo::ScopedReminderSettings settings(twoDays);
+    open();
+    EXPECT_EQ(screen->cbbLembrarAntes->currentIndex(), 2);
+    lendBook(5);  // due 15/03
+    const QString id = loanOf(QStringLiteral("Livro"))->p_ID();
+    const auto bookedOn = [&](const char* aDay) {
+        return calendar->dataFind(QString::fromLatin1(aDay)) >= 0 &&
+               calendar->p_DataAtu()->ctrlHoraIDFind(QStringLiteral("10:00:00"), id) >= 0;
+    };
+    EXPECT_EQ(quillo::CourtesyDate(*loanOf(QStringLiteral("Livro"))), QDate(2015, 3, 13));
+    EXPECT_TRUE(bookedOn("13/03/2015"));
+
+    // A longer term moves it, and the old booking is given back.
+    screen->Editar(searchRowOf(id));
+    EXPECT_EQ(screen->cbbLembrarAntes->currentIndex(), 2);
+    screen->spnDias->setValue(8);  // 18/03: two days before, the 16th
+    screen->Salvar();
+    EXPECT_EQ(quillo::CourtesyDate(*loanOf(QStringLiteral("Livro"))), QDate(2015, 3, 16));
+    EXPECT_FALSE(bookedOn("13/03/2015"));
+    EXPECT_TRUE(bookedOn("16/03/2015"));
+
+    // Kept with the loan; turned off, nothing stays booked.
+    TEmprestimoManager stored(QStringLiteral("Emprestimos"), dir.path());
+    stored.initialize();
+    ASSERT_GE(stored.findByID(id), 0);
+    EXPECT_EQ(quillo::CourtesyDays(*stored.p_EmprestimoAtu()), 2);
+    screen->Editar(searchRowOf(id));
+    screen->cbbLembrarAntes->setCurrentIndex(0);
+    screen->Salvar();
+    EXPECT_FALSE(quillo::CourtesyDate(*loanOf(QStringLiteral("Livro"))).has_value());
+    EXPECT_FALSE(bookedOn("16/03/2015"));
 }
