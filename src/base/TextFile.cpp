@@ -1,5 +1,8 @@
 #include "TextFile.h"
 
+#include "BackgroundWriter.h"
+
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -172,6 +175,8 @@ bool ReadTextLines(const QString& path, QStringList& lines, QString* error) {
 }
 
 bool ReadFileBytes(const QString& path, QByteArray& bytes, QString* error) {
+    // A save handed to the background writer is read back as written.
+    WaitForBackgroundWrites(path);
     bytes.clear();
     if (error) error->clear();
     auto fail = [&](const QString& why) {
@@ -238,7 +243,7 @@ namespace {
 
 class FileSink : public TextSink {
   public:
-    FileSink(QSaveFile& file, bool utf8, QByteArray* copy)
+    FileSink(QIODevice& file, bool utf8, QByteArray* copy)
         : FFile(file),
           FEncoder(utf8 ? QStringEncoder(QStringConverter::Utf8) : QStringEncoder(kAnsiCodec)),
           FCopy(copy) {
@@ -261,7 +266,7 @@ class FileSink : public TextSink {
 
   private:
     static constexpr qsizetype kChunk = 256 * 1024;
-    QSaveFile& FFile;
+    QIODevice& FFile;
     QStringEncoder FEncoder;
     QByteArray* FCopy;
     bool FFailed = false;
@@ -302,6 +307,22 @@ bool WriteTextStream(const QString& path, const std::function<void(TextSink&)>& 
         return true;
     }
     return false;
+}
+
+QByteArray RenderTextStream(const std::function<void(TextSink&)>& produce) {
+    QByteArray bytes;
+    for (bool utf8 : {false, true}) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        if (utf8) buffer.write("\xEF\xBB\xBF");
+        FileSink sink(buffer, utf8, nullptr);
+        produce(sink);
+        sink.flush();
+        if (sink.unencodable() && !utf8) continue;
+        bytes = buffer.buffer();
+        break;
+    }
+    return bytes;
 }
 
 }  // namespace quillo

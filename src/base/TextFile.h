@@ -87,4 +87,7 @@ class TextSink {
 bool WriteTextStream(const QString& path, const std::function<void(TextSink&)>& produce,
                      QString* error = nullptr, QByteArray* written = nullptr);
 
+// The bytes WriteTextStream would write for the text produce() appends, without a file.
+QByteArray RenderTextStream(const std::function<void(TextSink&)>& produce);
+
 }  // namespace quillo

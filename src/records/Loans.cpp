@@ -1,5 +1,6 @@
 #include "Loans.h"
 
+#include "BackgroundWriter.h"
 #include "Clock.h"
 #include "Exceptions.h"
 #include "Globals.h"
@@ -475,8 +476,19 @@ void TEmprestimoManager::findMine(int aIndex) {
     if (FOnFindMines) FOnFindMines(line);
 }
 
-void TEmprestimoManager::initialize() {
+TEmprestimoManager::~TEmprestimoManager() {
+    // Whoever reads the document next, in this run or the next, reads this register's last save.
+    quillo::WaitForBackgroundWrites(documentFileName());
+}
+
+void TEmprestimoManager::openDocument() {
     FManager = std::make_unique<TIniManager>(FPath, FFIleName, QStringLiteral(".empst"));
+    // With thousands of loans writing the document takes longer than a window may wait.
+    FManager->set_p_WriteInBackground(true);
+}
+
+void TEmprestimoManager::initialize() {
+    openDocument();
     FManager->GetSectionList();
     const QStringList sections = FManager->p_SectionList();
     // Loading appends: loans already held have no section in this document.
@@ -611,8 +623,7 @@ bool TEmprestimoManager::sectionsFollowLoans() {
 }
 
 bool TEmprestimoManager::save() {
-    if (!FManager)
-        FManager = std::make_unique<TIniManager>(FPath, FFIleName, QStringLiteral(".empst"));
+    if (!FManager) openDocument();
     // With thousands of loans, rewriting every section costs more than writing the file:
     // only new and changed loans are written when the document is known to be in step.
     bool changedOnly = FSectionsInStep && sectionsFollowLoans();

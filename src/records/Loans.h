@@ -169,6 +169,8 @@ class TEmprestimoManager {
     // aPath defaults to the data folder of the run; aCalendar books the reminders.
     explicit TEmprestimoManager(const QString& aFileName, const QString& aPath = {},
                                 TCtrlDataMan* aCalendar = nullptr);
+    // Waits for the document's save still being written in the background.
+    ~TEmprestimoManager();
     TEmprestimoManager(const TEmprestimoManager&) = delete;
     TEmprestimoManager& operator=(const TEmprestimoManager&) = delete;
 
@@ -212,6 +214,7 @@ class TEmprestimoManager {
 
   private:
     friend class TEmprestimo;
+    void openDocument();
     void rebuildIndexes();
     // Whether the document's sections are the loans' stored sections in the loans' order,
     // with the new loans after them and none of them in a section already there: then a

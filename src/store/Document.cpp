@@ -1,5 +1,6 @@
 #include "Document.h"
 
+#include "BackgroundWriter.h"
 #include "Ciphers.h"
 #include "Clock.h"
 #include "Identity.h"
@@ -486,9 +487,16 @@ bool TIniManager::Save(const QString& aDesc, TTagOrd aSecOrd, TTagOrd aHeadOrd) 
         // disk even when the tree changes afterwards.
         FTagOrd = aSecOrd;
         QByteArray bytes;
-        written = quillo::WriteTextStream(
-            FileName(), [&](quillo::TextSink& sink) { render(sink, aDesc, aSecOrd, aHeadOrd); },
-            &error, &bytes);
+        const auto produce = [&](quillo::TextSink& sink) {
+            render(sink, aDesc, aSecOrd, aHeadOrd);
+        };
+        if (FWriteInBackground) {
+            bytes = quillo::RenderTextStream(produce);
+            quillo::WriteInBackground(FileName(), bytes);
+            written = true;
+        } else {
+            written = quillo::WriteTextStream(FileName(), produce, &error, &bytes);
+        }
         SetLogContext(kUnit, u"Save", u"Manager save");
         if (written) {
             FBody.clear();

@@ -63,6 +63,10 @@ class TIniManager {
     TIniKey* p_Key() const { return FKey; }
     bool p_SaveEncrypted() const { return FSaeveEncrypted; }
     void set_p_SaveEncrypted(bool aValue) { FSaeveEncrypted = aValue; }
+    // Save renders the document on the calling thread and leaves writing the file to the
+    // background writer (BackgroundWriter.h): for large documents saved from the window.
+    bool p_WriteInBackground() const { return FWriteInBackground; }
+    void set_p_WriteInBackground(bool aValue) { FWriteInBackground = aValue; }
 
     // The document's file and its backup.
     QString FileName() const;
@@ -164,6 +168,7 @@ class TIniManager {
     TTagOrd FTagOrd = toNone;
     TIniKey* FKey = nullptr;
     bool FSaeveEncrypted = false;
+    bool FWriteInBackground = false;
     // The file is there but could not be read: saving would put this (empty) document
     // where the user's records are, so saves are refused until a load succeeds.
     bool FUnreadable = false;

@@ -521,3 +521,27 @@ TEST_F(Emprestimos, RecordsLackingAKeyGiveOneEntryWithTheCountAndTheFirstNames) 
         1)
         << log.lines().join('\n').toStdString();
 }
+
+TEST_F(Emprestimos, ASaveWrittenInTheBackgroundIsOnDiskWhenTheRegisterIsGoneOrReadAgain) {
+    const QString file = dir.filePath("Emprestimos.empst");
+    {
+        TEmprestimoManager reg("Emprestimos", dir.path(), &calendar);
+        reg.initialize();
+        for (int i = 0; i < 300; ++i)
+            newLoan(reg, "07/03/2015", QTime(9, i / 60, i % 60).toString("HH:mm:ss"));
+        ASSERT_TRUE(reg.save());
+        // Read again at once: the reader waits for the write.
+        TEmprestimoManager again("Emprestimos", dir.path(), &calendar);
+        again.initialize();
+        EXPECT_EQ(again.p_Count(), 300);
+        reg.p_Emprestimos().back()->set_p_ParaDe("De");
+        ASSERT_TRUE(reg.save());
+    }
+    // The register is gone: its last save is whole on disk, read without waiting.
+    QFile raw(file);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QByteArray bytes = raw.readAll();
+    EXPECT_TRUE(bytes.endsWith("</Manager>\r\n"));
+    EXPECT_EQ(bytes.count("<Section "), 300);
+    EXPECT_EQ(bytes.count("      De\r\n"), 1);
+}

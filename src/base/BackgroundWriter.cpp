@@ -1,0 +1,131 @@
+#include "BackgroundWriter.h"
+
+#include "Exceptions.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QHash>
+#include <QSaveFile>
+#include <QStringList>
+#include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace quillo {
+namespace {
+
+class Writer {
+  public:
+    ~Writer() {
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            FStop = true;
+        }
+        FQueued.notify_all();
+        // What is queued is still written: the program ends without losing a save.
+        if (FThread.joinable()) FThread.join();
+    }
+
+    void write(const QString& aPath, QByteArray aBytes) {
+        reportFailures();
+        const QString path = QDir::cleanPath(aPath);
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            if (!FThread.joinable()) FThread = std::thread([this] { run(); });
+            auto pending = FPending.find(path);
+            if (pending != FPending.end()) {
+                *pending = std::move(aBytes);
+            } else {
+                FPending.insert(path, std::move(aBytes));
+                FOrder.push_back(path);
+                FOutstanding.fetch_add(1);
+            }
+        }
+        FQueued.notify_one();
+    }
+
+    void wait(const QString& aPath) {
+        if (FOutstanding.load() > 0) {
+            const QString path = aPath.isEmpty() ? QString() : QDir::cleanPath(aPath);
+            std::unique_lock<std::mutex> lock(FLock);
+            FWritten.wait(lock, [&] {
+                return path.isEmpty() ? FOrder.empty() && FWriting.isEmpty()
+                                      : !FPending.contains(path) && FWriting != path;
+            });
+        }
+        reportFailures();
+    }
+
+  private:
+    void run() {
+        std::unique_lock<std::mutex> lock(FLock);
+        for (;;) {
+            FQueued.wait(lock, [this] { return FStop || !FOrder.empty(); });
+            if (FOrder.empty()) return;
+            FWriting = FOrder.front();
+            FOrder.pop_front();
+            const QByteArray bytes = FPending.take(FWriting);
+            lock.unlock();
+            QString error;
+            QSaveFile file(FWriting);
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
+                !file.commit())
+                error = file.errorString();
+            lock.lock();
+            if (!error.isEmpty()) {
+                FFailures << FWriting + QStringLiteral(": não gravado: ") + error;
+                // Logged on the application's thread, which owns the log's context.
+                if (QCoreApplication* app = QCoreApplication::instance())
+                    QMetaObject::invokeMethod(
+                        app, [this] { reportFailures(); }, Qt::QueuedConnection);
+            }
+            FWriting.clear();
+            FOutstanding.fetch_sub(1);
+            FWritten.notify_all();
+        }
+    }
+
+    // On the application's thread (or without one) only: the log's context belongs to it.
+    void reportFailures() {
+        if (QCoreApplication* app = QCoreApplication::instance();
+            app && QThread::currentThread() != app->thread())
+            return;
+        QStringList failures;
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            failures.swap(FFailures);
+        }
+        for (const QString& failure : failures) ExceptionHandler().set_iLogString(failure);
+    }
+
+    std::mutex FLock;
+    std::condition_variable FQueued, FWritten;
+    std::deque<QString> FOrder;           // files in the order their writes were first queued
+    QHash<QString, QByteArray> FPending;  // file -> the newest bytes for it
+    QString FWriting;
+    QStringList FFailures;
+    std::atomic<int> FOutstanding{0};
+    bool FStop = false;
+    std::thread FThread;
+};
+
+Writer& TheWriter() {
+    static Writer writer;
+    return writer;
+}
+
+}  // namespace
+
+void WriteInBackground(const QString& aPath, QByteArray aBytes) {
+    TheWriter().write(aPath, std::move(aBytes));
+}
+
+void WaitForBackgroundWrites(const QString& aPath) {
+    TheWriter().wait(aPath);
+}
+
+}  // namespace quillo
