@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>
@@ -97,9 +98,35 @@ void TOverdueService::RunPass(const QString& aApelido) {
     FDeciding = true;
     FPassSent = 0;
     FPassFailures.clear();
-    FLoans.set_p_onFindAtrazados([this](const QString& aID) { ProcessAtrazado(aID); });
+    QStringList due;
+    FLoans.set_p_onFindAtrazados([&due](const QString& aID) { due << aID; });
     try {
         FLoans.findAtrazados(aApelido);
+    } catch (const std::exception& e) {
+        const QString text = QStringLiteral("Thread: ") + QString::fromLocal8Bit(e.what()) +
+                             QStringLiteral(" at Line: Comando 1 executado");
+        setActivity(text);
+        ExceptionHandler().set_iLogString(text);
+    }
+    FLoans.set_p_onFindAtrazados({});
+    FPassDue = due;
+    FPassNext = 0;
+    decideSlice();
+}
+
+void TOverdueService::decideSlice() {
+    QElapsedTimer slice;
+    slice.start();
+    while (FPassNext < FPassDue.size() && !FStopped) {
+        // By identifier: between slices the user may have changed or returned loans.
+        ProcessAtrazado(FPassDue.at(FPassNext++));
+        if (FPassNext < FPassDue.size() && slice.elapsed() >= FSliceMs) break;
+    }
+    if (FPassNext < FPassDue.size() && !FStopped) {
+        QTimer::singleShot(0, this, &TOverdueService::decideSlice);
+        return;
+    }
+    try {
         flushPending();
     } catch (const std::exception& e) {
         const QString text = QStringLiteral("Thread: ") + QString::fromLocal8Bit(e.what()) +
@@ -107,8 +134,13 @@ void TOverdueService::RunPass(const QString& aApelido) {
         setActivity(text);
         ExceptionHandler().set_iLogString(text);
     }
+    // The slots the pass booked, in one write.
+    if (FCalendarChanged) {
+        FCalendarChanged = false;
+        FCalendar.save();
+    }
     FPending.clear();
-    FLoans.set_p_onFindAtrazados({});
+    FPassDue.clear();
     FDeciding = false;
     finishPassIfDone();
 }
@@ -266,7 +298,7 @@ std::optional<QTime> TOverdueService::bookCatchUp(const QString& aID, const QTim
         if (h == now.hour() && t < now) t = QTime(h, now.minute(), now.second());
         if (FCalendar.p_QuietHours().contains(t)) continue;
         if (FCalendar.horaAdd(today, quillo::LongTimeText(t), aID) < 0) continue;
-        FCalendar.save();
+        FCalendarChanged = true;
         FCatchUpSlots.insert(aID, t);
         FSchedule.ThreadTimeAdd(quillo::LongTimeText(t));
         Q_EMIT scheduleChanged(FSchedule.p_ThreadTime());

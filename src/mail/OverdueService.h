@@ -56,8 +56,12 @@ class TOverdueService : public QObject {
     quillo::TThreadSchedule& schedule() { return FSchedule; }
     void ThreadTimeAdd(const QString& aTime);
 
-    // One overdue pass: every open-ended or overdue loan through ProcessAtrazado.
+    // One overdue pass: every open-ended or overdue loan through ProcessAtrazado. With many
+    // loans it decides in slices of the window thread's time (p_SliceMs), letting the event
+    // loop run between them; p_ServiceBusy() holds until it is through.
     void RunPass(const QString& aApelido = QStringLiteral("None"));
+    int p_SliceMs() const { return FSliceMs; }
+    void set_p_SliceMs(int a) { FSliceMs = a; }
     void ProcessAtrazado(const QString& aID);
 
     // A pass is deciding, or reminders of it are still with the server.
@@ -115,6 +119,7 @@ class TOverdueService : public QObject {
         QTime from;
     };
     void setActivity(const QString& aText);
+    void decideSlice();
     void processDue(TEmprestimo& aLoan);
     void processOpenEnded(TEmprestimo& aLoan);
     void processCourtesy(TEmprestimo& aLoan);
@@ -148,6 +153,10 @@ class TOverdueService : public QObject {
     quillo::TThreadSchedule FSchedule;
     QString FLastActivity = QStringLiteral("Sem mensagens...");
     bool FDeciding = false;
+    int FSliceMs = 40;
+    QStringList FPassDue;  // the loans the pass deciding now goes through
+    qsizetype FPassNext = 0;
+    bool FCalendarChanged = false;
     bool FSending = false;
     QList<Job> FQueue;
     QSet<QString> FInFlight;

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -377,4 +378,32 @@ TEST_F(Overdue, APromiseToReturnHoldsAutomaticRemindersUntilItsDateThenTheyResum
     pass(*s, at("09:00:00", 2));
     EXPECT_EQ(sent(), 1);
     EXPECT_TRUE(mailedOn(open, kToday.addDays(2)));
+}
+
+TEST_F(Overdue, APassOverManyLoansLetsTheWindowRunBetweenThemAndRemindsEveryLoan) {
+    Books books(dir.path(), 100, 100);
+    for (int i = 0; i < 6; ++i)
+        AddDue(books, QStringLiteral("L%1").arg(i), kToday, "10:00:00", false);
+    auto s = service(books);
+    s->set_p_SliceMs(0);  // as when each loan takes the whole slice
+    int seen = 0;
+    QObject::connect(s.get(), &TOverdueService::overdueSeen, [&] { ++seen; });
+    int seenWhenTheWindowRan = -1;
+    QTimer::singleShot(0, [&] { seenWhenTheWindowRan = seen; });
+    ScopedClock clock(at("10:05:00"));
+    s->RunPass();
+    EXPECT_TRUE(s->p_ServiceBusy());
+    ASSERT_TRUE(s->waitIdle(60000));
+    EXPECT_EQ(seenWhenTheWindowRan, 1);
+    EXPECT_EQ(seen, 6);
+    for (const auto& e : books.loans.p_Emprestimos()) EXPECT_TRUE(mailedOn(*e, kToday));
+    // The slot the pass booked reached the calendar's file.
+    TCtrlDataMan reread(dir.path() + QStringLiteral("/ctl"));
+    reread.set_p_MaxEmailDia(100);
+    reread.set_p_MaxEmailHora(100);
+    reread.LoadFiles(ShortDateText(kToday));
+    int booked = 0;
+    if (reread.dataFind(ShortDateText(kToday)) >= 0)
+        for (const auto& slot : reread.p_DataAtu()->horas()) booked += int(slot->p_Ids().size());
+    EXPECT_GE(booked, 1);
 }
