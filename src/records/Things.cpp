@@ -129,6 +129,9 @@ void TCoisaManager::load() {
             coisaUpdate(id, type);
         }
     }
+    // A save writes every thing again from the records: once they are read, the document's
+    // tree and text would only double the memory a large register takes.
+    FManager->Clear();
 }
 
 bool TCoisaManager::save() {
@@ -147,5 +150,7 @@ bool TCoisaManager::save() {
         FManager->WriteMult(sec, QStringLiteral("Estado"), c.p_Estado(), head);
         FManager->WriteMult(sec, QStringLiteral("Fotos"), c.p_Fotos(), head);
     }
-    return FManager->Save(QStringLiteral("Coisas"), toNone, toNone);
+    const bool saved = FManager->Save(QStringLiteral("Coisas"), toNone, toNone);
+    FManager->Clear();
+    return saved;
 }
