@@ -13,11 +13,8 @@ using quillo::FolderSet;
 
 Registers::Registers(const FolderSet& aFolders)
     : FAppFolder(aFolders.AppFolder),
-      FPessoas(std::make_unique<TPessFile>(aFolders.DataFolder, QStringLiteral("Pessoas"))),
-      FCep(std::make_unique<TCepManager>(aFolders.CepFolder)),
-      FCoisas(std::make_unique<TCoisaManager>(aFolders.DataFolder)),
-      FRecados(
-          std::make_unique<TRecadoManager>(QStringLiteral("Recado Manager"), aFolders.DataFolder)),
+      FDataFolder(aFolders.DataFolder),
+      FCepFolder(aFolders.CepFolder),
       FCalendar(std::make_unique<TCtrlDataMan>(aFolders.ControlFolder)),
       FEmprestimos(std::make_unique<TEmprestimoManager>(QStringLiteral("Emprestimos"),
                                                         aFolders.DataFolder, FCalendar.get())) {
@@ -28,6 +25,27 @@ Registers::Registers(const FolderSet& aFolders)
 }
 
 Registers::~Registers() = default;
+
+TPessFile& Registers::pessoas() const {
+    if (!FPessoas) FPessoas = std::make_unique<TPessFile>(FDataFolder, QStringLiteral("Pessoas"));
+    return *FPessoas;
+}
+
+TCepManager& Registers::cep() const {
+    if (!FCep) FCep = std::make_unique<TCepManager>(FCepFolder);
+    return *FCep;
+}
+
+TCoisaManager& Registers::coisas() const {
+    if (!FCoisas) FCoisas = std::make_unique<TCoisaManager>(FDataFolder);
+    return *FCoisas;
+}
+
+TRecadoManager& Registers::recados() const {
+    if (!FRecados)
+        FRecados = std::make_unique<TRecadoManager>(QStringLiteral("Recado Manager"), FDataFolder);
+    return *FRecados;
+}
 
 void Registers::startCalendar(int aPerDay, int aPerHour, const QString& aToday) {
     FCalendar->set_p_MaxEmailDia(aPerDay);

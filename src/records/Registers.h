@@ -16,19 +16,20 @@ class TRecadoManager;
 
 class Registers {
   public:
-    // Opens every register on the folders of the run: people, things, messages and loans in
+    // Opens the registers on the folders of the run: people, things, messages and loans in
     // DataFolder, the postal codes in CepFolder, the quota calendar in ControlFolder. The
-    // loans are read at once (each collection log on first use) and book their reminders in this
-    // calendar.
+    // loans, which the dashboard lists at start, are read at once (each collection log on
+    // first use) and book their reminders in this calendar; people, things, messages and
+    // postal codes are read when first asked for, so that start-up does not grow with them.
     explicit Registers(const quillo::FolderSet& aFolders);
     ~Registers();
     Registers(const Registers&) = delete;
     Registers& operator=(const Registers&) = delete;
 
-    TPessFile& pessoas() const { return *FPessoas; }
-    TCepManager& cep() const { return *FCep; }
-    TCoisaManager& coisas() const { return *FCoisas; }
-    TRecadoManager& recados() const { return *FRecados; }
+    TPessFile& pessoas() const;
+    TCepManager& cep() const;
+    TCoisaManager& coisas() const;
+    TRecadoManager& recados() const;
     TEmprestimoManager& emprestimos() const { return *FEmprestimos; }
     TCtrlDataMan& calendar() const { return *FCalendar; }
 
@@ -39,11 +40,12 @@ class Registers {
 
   private:
     QString FAppFolder;
+    QString FDataFolder, FCepFolder;
     // Released in reverse: the loans before the calendar they book into.
-    std::unique_ptr<TPessFile> FPessoas;
-    std::unique_ptr<TCepManager> FCep;
-    std::unique_ptr<TCoisaManager> FCoisas;
-    std::unique_ptr<TRecadoManager> FRecados;
+    mutable std::unique_ptr<TPessFile> FPessoas;
+    mutable std::unique_ptr<TCepManager> FCep;
+    mutable std::unique_ptr<TCoisaManager> FCoisas;
+    mutable std::unique_ptr<TRecadoManager> FRecados;
     std::unique_ptr<TCtrlDataMan> FCalendar;
     std::unique_ptr<TEmprestimoManager> FEmprestimos;
 };

@@ -55,3 +55,22 @@ TEST(Registers, OpenWhatTheRunsFoldersHoldAndBookLoansInTheirOwnCalendar) {
     ASSERT_EQ(e.p_DatasCobranca().last(), "13/03/2015");
     EXPECT_TRUE(QFile::exists(f.ControlFolder + "/2015_3_13.iniEx"));
 }
+
+TEST(Registers, PeopleAndThingsAreReadWhenFirstAskedForNotAtStart) {
+    QTemporaryDir dir;
+    FolderSet f;
+    f.DataFolder = f.CepFolder = f.ControlFolder = dir.path();
+    Registers r(f);
+    // Written after the registers opened, before anyone asked for them.
+    {
+        TCoisaManager coisas(f.DataFolder);
+        coisas.coisaIns("Dom Casmurro", "Livro");
+        ASSERT_TRUE(coisas.save());
+        TPessFile pessoas(f.DataFolder, "Pessoas");
+        pessoas.pessInsert("Ana Souza", "ana");
+        ASSERT_TRUE(pessoas.save());
+    }
+    EXPECT_EQ(r.coisas().p_Count(), 1);
+    EXPECT_EQ(r.pessoas().p_PessCount(), 1);
+    EXPECT_EQ(&r.coisas(), &r.coisas());  // read once
+}
