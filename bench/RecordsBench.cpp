@@ -11,6 +11,7 @@
 #include "Loans.h"
 #include "MailQuotaCalendar.h"
 #include "People.h"
+#include "SampleData.h"
 #include "TextFile.h"
 #include "Things.h"
 
@@ -35,15 +36,8 @@ QTemporaryDir& root() {
     return dir;
 }
 
-QString thing(int i) {
-    return QStringLiteral("Coisa %1").arg(i);
-}
-QString type(int i) {
-    return QStringLiteral("Tipo %1").arg(i % 20);
-}
-QString alias(int i) {
-    return QStringLiteral("p%1").arg(i);
-}
+using quillo::bench::SampleThing;
+using quillo::bench::SampleType;
 
 // A data folder with n things, people and loans, made once per size.
 const QString& folder(int n) {
@@ -51,43 +45,9 @@ const QString& folder(int n) {
     auto it = made.find(n);
     if (it != made.end()) return it->second;
     const QString dir = root().filePath(QString::number(n));
-    QDir().mkpath(dir);
-    {
-        TCoisaManager coisas(dir);
-        for (int i = 0; i < n; ++i) {
-            coisas.coisaIns(thing(i), type(i));
-            coisas.p_coisaAtu()->p_Itens() << "capa"
-                                           << "manual";
-            coisas.p_coisaAtu()->p_Estado() << "bom";
-        }
-        coisas.save();
-        TPessFile pessoas(dir, "Pessoas");
-        for (int i = 0; i < n; ++i) {
-            pessoas.pessInsert(QStringLiteral("Pessoa %1").arg(i), alias(i));
-            pessoas.p_Pessoa()->EnderInsert("Casa");
-            pessoas.p_Pessoa()->p_EnderAtu()->set_p_Rua("Rua A");
-            pessoas.p_Pessoa()->ContatoInsert("Celular");
-            pessoas.p_Pessoa()->p_ContatoAtu()->set_p_ID("5555");
-        }
-        pessoas.save();
-        TEmprestimoManager loans("Emprestimos", dir);
-        const QDate start(2015, 3, 7);
-        for (int i = 0; i < n; ++i) {
-            loans.EmprestimoIns();
-            TEmprestimo& e = *loans.p_EmprestimoAtu();
-            e.set_p_Eu("eu\tEu");
-            e.set_p_Quem(alias(i) + "\tPessoa");
-            e.set_p_OQ(type(i) + '\t' + thing(i));
-            e.set_p_DataCad(start.addDays(i % 365).toString("dd/MM/yyyy"));
-            e.set_p_HoraCad(QTime(i % 24, i % 60, (i / 60) % 60).toString("HH:mm:ss"));
-            e.set_p_CobraQuando("Dias");
-            e.p_DatasCobranca() << start.addDays(i % 30).toString("dd/MM/yyyy");
-            e.CobraCreate();
-            e.p_CobrancaManager()->CobrancaIns(e.p_DatasCobranca().first());
-            e.p_CobrancaManager()->p_CobrancaAtu()->set_p_EmailEnviado(true);
-        }
-        loans.save();
-    }
+    quillo::bench::WriteSampleThings(dir, n);
+    quillo::bench::WriteSamplePeople(dir, n);
+    quillo::bench::WriteSampleLoans(dir, n, n);
     return made.emplace(n, dir).first->second;
 }
 
@@ -131,7 +91,7 @@ void BM_Loans_Listings(benchmark::State& s) {
     for (auto _ : s) {
         reg.findAtrazados("eu");
         reg.findMines("eu");
-        for (int i = 0; i < n; ++i) hits += reg.verifyObject(type(i), thing(i)) ? 1 : 0;
+        for (int i = 0; i < n; ++i) hits += reg.verifyObject(SampleType(i), SampleThing(i)) ? 1 : 0;
     }
     benchmark::DoNotOptimize(hits);
 }

@@ -13,6 +13,9 @@
 #include <QCameraDevice>
 #include <QMediaDevices>
 #include <QSessionManager>
+#include <QTimer>
+
+#include <cstdio>
 
 using quillo::AppTitle;
 using quillo::CompanyCaption;
@@ -24,6 +27,25 @@ QStringList VideoInputs() {
     for (const QCameraDevice& device : QMediaDevices::videoInputs()) names << device.description();
     return names;
 }
+
+// For the start-up benchmark, which times the program from its start to its window on
+// screen: with QUILLO_REPORT_FIRST_PAINT set, "first paint" goes to the standard output once
+// the window and the dashboard in it have been painted for the first time.
+class FirstPaintReport : public QObject {
+  public:
+    using QObject::QObject;
+    bool eventFilter(QObject* aWatched, QEvent* aEvent) override {
+        if (aEvent->type() == QEvent::Paint) {
+            aWatched->removeEventFilter(this);
+            // The children paint in the same pass: report once the pass is over.
+            QTimer::singleShot(0, [] {
+                std::fputs("first paint\n", stdout);
+                std::fflush(stdout);
+            });
+        }
+        return false;
+    }
+};
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -72,6 +94,8 @@ int main(int argc, char* argv[]) {
 
     QObject::connect(&instance, &SingleInstance::activated, &window,
                      &TfrmPrincipalA::OnSecondInstance);
+    if (qEnvironmentVariableIsSet("QUILLO_REPORT_FIRST_PAINT"))
+        window.installEventFilter(new FirstPaintReport(&window));
     window.show();
     if (QWidget* wizard = window.wizardWindow()) {
         wizard->raise();
