@@ -94,6 +94,8 @@ TfrmApresentaA::TfrmApresentaA(Registers& aRegisters, TSMTPConfig* aSmtp, const 
     connect(FService.get(), &TOverdueService::openEndedSeen, this, &TfrmApresentaA::AddReminderRow);
     connect(FService.get(), &TOverdueService::sendFailed, this, &TfrmApresentaA::AddFailure);
     connect(FService.get(), &TOverdueService::pausedChanged, this, [this](bool aPaused) {
+        ActivityLine(aPaused ? TOverdueService::PausedText()
+                             : QStringLiteral("Envio automático retomado"));
         lblPausado->setVisible(aPaused);
         btnRetomar->setVisible(aPaused);
         if (aPaused && FHooks.notify) FHooks.notify(AppTitle, TOverdueService::PausedText());
@@ -107,7 +109,10 @@ TfrmApresentaA::TfrmApresentaA(Registers& aRegisters, TSMTPConfig* aSmtp, const 
                                   .arg(aFailed.size())
                                   .arg(aFailed.first().reason));
             });
-    connect(FService.get(), &TOverdueService::reminderSent, this, [this] { FillSummary(); });
+    connect(FService.get(), &TOverdueService::reminderSent, this, [this](const QString& aID) {
+        ActivityLine(QStringLiteral("Lembrete enviado: ") + aID);
+        FillSummary();
+    });
     if (FSmtp)
         connect(FSmtp, &TSMTPConfig::settingsAccepted, FService.get(),
                 &TOverdueService::SettingsChanged);
@@ -267,7 +272,15 @@ void TfrmApresentaA::AddReminderRow(const QString& aID) {
                              QStringLiteral("Quillo ") + e.p_ParaDe()});
 }
 
+void TfrmApresentaA::ActivityLine(const QString& aText) {
+    // The same form as the lines the loans screen writes here.
+    mmoAtividade->appendPlainText(Stamp().replace(u' ', QStringLiteral(" - ")) +
+                                  QStringLiteral(": ") + aText);
+}
+
 void TfrmApresentaA::AddFailure(const TSendFailure& aFailure) {
+    ActivityLine(QStringLiteral("Lembrete não enviado: %1 (%2): %3")
+                     .arg(aFailure.loanID, aFailure.address, aFailure.reason));
     lstFalhas->insertItem(0, QStringLiteral("%1 %2 — %3 — %4: %5")
                                  .arg(quillo::ShortDateText(aFailure.when.date()),
                                       quillo::LongTimeText(aFailure.when.time()), aFailure.loanID,

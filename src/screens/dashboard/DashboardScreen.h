@@ -111,6 +111,8 @@ class TfrmApresentaA : public TformBasic {
     void AddFailure(const TSendFailure& aFailure);
     void AddReminderRow(const QString& aID);
     void Activity(const QString& aText);
+    // A line on the "Atividade" page: what the service did that the user should see later.
+    void ActivityLine(const QString& aText);
     bool Waiting() const;
     static void Header(QTableWidget* aGrid);
     void UpdateChecked(const quillo::TUpdateResult& aResult);

@@ -142,6 +142,72 @@ TEST_F(Dashboard, TheSessionIsRecordedAndRecalculatedOnlyAtTheFirstStartOfTheDay
     EXPECT_NE(screen->Frase(), "Sem mensagens...");
 }
 
+TEST_F(Dashboard, TheActivityPageKeepsWhatTheRemindersDidSentFailedAndPaused) {
+    TestSmtpServer server("smtps");
+    ASSERT_TRUE(server.ok()) << server.error().toStdString();
+    QString due;
+    {
+        Registers r(folders);
+        TEmprestimoManager& loans = r.emprestimos();
+        loans.EmprestimoIns();
+        TEmprestimo& e = *loans.p_EmprestimoAtu();
+        e.set_p_Eu("jo\tJo");
+        e.set_p_Quem("ana\tAna");
+        e.set_p_OQ("Livro\tQuincas Borba");
+        e.set_p_DataCad("01/03/2026");
+        e.set_p_HoraCad("10:00:00");
+        e.set_p_ParaDe("Para");
+        e.set_p_MyMail("jo@teste.local");
+        e.set_p_CobraAuto(true);
+        e.set_p_CobraEmail(true);
+        e.set_p_CobraHoraEnvio("08:00:00");
+        e.set_p_CobraQuando(TEmprestimo::DataDeVencimento());
+        e.set_p_CobraQuandoTempo("10/03/2026");
+        e.set_p_DataAtrazo("10/03/2026");
+        e.p_DatasCobranca() << "10/03/2026";
+        e.p_Emails() << "ana@teste.local";
+        due = e.p_ID();
+        ASSERT_TRUE(loans.save());
+    }
+    TfrmApresentaA& d = open();
+    const auto account = [&server](const QString& aPassword) {
+        TSmtpTransport t;
+        t.host = "127.0.0.1";
+        t.port = server.port();
+        t.security = TSmtpTransport::ImplicitTls;
+        t.login = true;
+        t.user = TestSmtpServer::user();
+        t.password = aPassword;
+        t.extraCaFile = TestSmtpServer::certificate();
+        return t;
+    };
+    ASSERT_TRUE(d.service().waitIdle(30000));  // the pass at start-up had no account
+    d.service().set_p_Transport([&] { return account(TestSmtpServer::password()); });
+    d.service().RunPass("jo");
+    ASSERT_TRUE(d.service().waitIdle(30000));
+    ASSERT_EQ(server.count(), 1);
+    EXPECT_TRUE(
+        d.mmoAtividade->toPlainText().contains("10/03/2026 - 09:00:00: Lembrete enviado: " + due));
+
+    // Tomorrow, with a wrong password: each failure, then the pause, stay on the page.
+    ScopedClock tomorrow(QDateTime(QDate(2026, 3, 11), QTime(9, 0)));
+    {
+        TEmprestimoManager& loans = registers->emprestimos();
+        ASSERT_GE(loans.findByID(due), 0);
+        loans.p_EmprestimoAtu()->p_DatasCobranca() << "11/03/2026";
+    }
+    d.service().set_p_Transport([&] { return account("errada"); });
+    d.mmoAtividade->clear();
+    for (int i = 0; i < 3; ++i) {
+        d.service().RunPass("jo");
+        ASSERT_TRUE(d.service().waitIdle(30000));
+    }
+    const QString page = d.mmoAtividade->toPlainText();
+    EXPECT_EQ(page.count(QString::fromUtf8("Lembrete não enviado: ") + due + " (ana@teste.local)"),
+              3);
+    EXPECT_TRUE(page.contains(TOverdueService::PausedText()));
+}
+
 TEST_F(Dashboard, BonusOnlyTellsTheFeatureIsComingHoweverOftenItIsPressed) {
     TfrmApresentaA& d = open();
     const auto windows = QApplication::topLevelWidgets().size();
