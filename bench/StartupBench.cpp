@@ -332,16 +332,19 @@ BENCHMARK(BM_Program_100000Things)->Apply(programRuns);
 class MedianReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
+        for (const Run& r : runs) {
+            // Measured once, without repetitions: the run itself.
+            if (const auto c = r.counters.find("heap_kb");
+                c != r.counters.end() && r.run_type == Run::RT_Iteration)
+                heapKb = c->second.value;
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
                 medians[r.run_name.function_name] = r.GetAdjustedRealTime();
                 if (const auto c = r.counters.find("rss_kb"); c != r.counters.end())
                     residentKb[r.run_name.function_name] = c->second.value;
-                if (const auto c = r.counters.find("heap_kb"); c != r.counters.end())
-                    heapKb = c->second.value;
                 if (const auto c = r.counters.find("cpu_ms"); c != r.counters.end())
                     processorMs[r.run_name.function_name] = c->second.value;
             }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> medians;
