@@ -5,7 +5,9 @@
 #include "Globals.h"
 #include "Identity.h"
 #include "LendingMainWindow.h"
+#include "Loans.h"
 #include "LoansScreen.h"
+#include "OverdueService.h"
 #include "PeopleScreen.h"
 #include "Questions.h"
 #include "Registers.h"
@@ -97,6 +99,12 @@ void LendingScreens::OpenEmprestimos() {
             lh.summaryClear = [dashboard] {
                 QTimer::singleShot(0, dashboard, &TfrmApresentaA::FillSummary);
             };
+            // What the overdue passes find to collect joins the screen's "Cobranças".
+            TfrmEmprestimos* screen = FEmprestimosScreen.data();
+            QObject::connect(&dashboard->service(), &TOverdueService::overdueSeen, screen,
+                             [screen](const QString& aID) { screen->CobrancaVista(aID, true); });
+            QObject::connect(&dashboard->service(), &TOverdueService::openEndedSeen, screen,
+                             [screen](const QString& aID) { screen->CobrancaVista(aID, false); });
         }
         // The things screen opened from here registers a thing and comes back.
         FEmprestimosScreen->hooks().openThings = [this] {
@@ -105,6 +113,11 @@ void LendingScreens::OpenEmprestimos() {
             FCoisasScreen->set_p_VoltarParaEmprestimo(true, [this] { OpenEmprestimos(); });
             FCoisasScreen->ShowCadastro();
         };
+        // The passes before this screen existed found these due today.
+        for (const auto& e : r.emprestimos().p_Emprestimos())
+            if (!e->p_Deleted() && e->p_CobraQuando() != TEmprestimo::Indeterminado() &&
+                e->Atrazado())
+                FEmprestimosScreen->CobrancaVista(e->p_ID(), true);
     } else {
         // Another user may have signed in, and the other screens may have changed the lists.
         FEmprestimosScreen->FormShow();
@@ -120,8 +133,10 @@ void LendingScreens::Open(const QString& aName) {
         OpenPessoas();
     } else {
         OpenEmprestimos();
-        if (aName == QLatin1String("Cobranças") && FEmprestimosScreen)
-            FEmprestimosScreen->ShowPage(aName);
+        // With a loan to collect today the screen opens on its collections.
+        if (FEmprestimosScreen &&
+            (aName == QLatin1String("Cobranças") || FEmprestimosScreen->p_TemATRAZADO()))
+            FEmprestimosScreen->ShowPage(QStringLiteral("Cobranças"));
     }
 }
 

@@ -1,10 +1,15 @@
 // The loans screen opens from the dashboard of the real main window into "Principal".
+#include "Clock.h"
+#include "DashboardScreen.h"
 #include "DockArea.h"
 #include "Globals.h"
 #include "LendingMainWindow.h"
+#include "Loans.h"
 #include "LoansScreen.h"
+#include "LocaleText.h"
 #include "PeopleScreen.h"
 #include "Questions.h"
+#include "Registers.h"
 #include "ShellMachine.h"
 #include "ThingsScreen.h"
 #include "WindowSessions.h"
@@ -13,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
@@ -114,4 +120,47 @@ TEST(LoansWiring, ItsLinksOpenTheRegistersOnCadastroAndASaveThereComesBackToTheL
     for (int i = 0; i < loans->cbbPessoas->count(); ++i)
         listed = listed || loans->cbbPessoas->itemText(i).contains(QStringLiteral("marta"));
     EXPECT_TRUE(listed);
+}
+
+// A loan the overdue pass finds due joins the "Cobranças" list on screen at once, and the
+// dashboard's "Emprestimos" then opens the loans screen on that page.
+TEST(LoansWiring, TheOverduePassFillsTheCollectionsAndTheDashboardOpensTheLoansOnThem) {
+    Machine m;
+    TfrmPrincipalA w(m.options());
+    w.FormCreate();
+    w.LockApp(false);
+    SignedIn = true;
+    SignedInLogin = QStringLiteral("marta");
+    auto* button = w.findChild<QPushButton*>(QStringLiteral("btnEmprestimos"));
+    ASSERT_TRUE(button && w.dashboard());
+    button->click();
+    auto* loans = w.findChild<TfrmEmprestimos*>();
+    ASSERT_TRUE(loans);
+    EXPECT_NE(loans->pgcMain->currentIndex(), 3);  // nothing to collect yet
+    loans->ShowPage(QStringLiteral("Cobranças"));
+    ASSERT_EQ(loans->grdCobrancas->rowCount(), 0);
+
+    TEmprestimoManager& register_ = w.registers()->emprestimos();
+    register_.EmprestimoIns();
+    TEmprestimo& e = *register_.p_EmprestimoAtu();
+    const QString today = quillo::ShortDateText(quillo::Today());
+    e.set_p_Eu(QStringLiteral("marta\tMarta"));
+    e.set_p_Quem(QStringLiteral("ana\tAna Lima"));
+    e.set_p_OQ(QStringLiteral("Livro\tIracema"));
+    e.set_p_DataCad(today);
+    e.set_p_HoraCad(QStringLiteral("00:00:01"));
+    e.set_p_CobraQuando(TEmprestimo::Dias());
+    e.set_p_CobraQuandoTempo(QStringLiteral("3"));
+    e.set_p_DataAtrazo(today);
+    e.set_p_CobraHoraEnvio(QStringLiteral("00:00:00"));
+    e.p_DatasCobranca() << today;
+    const QString id = e.p_ID();
+    w.dashboard()->service().RunPass(SignedInLogin);
+    ASSERT_EQ(loans->grdCobrancas->rowCount(), 1);
+    EXPECT_EQ(loans->grdCobrancas->item(0, 3)->text(), id);
+    EXPECT_TRUE(loans->p_TemATRAZADO());
+
+    loans->ShowPage(QStringLiteral("Menu"));
+    button->click();
+    EXPECT_EQ(loans->pgcMain->currentIndex(), 3);
 }

@@ -58,18 +58,30 @@ bool ToCollect(TEmprestimo& aLoan, const QDate& aToday) {
 void TfrmEmprestimos::FillCobrancas() {
     grdCobrancas->setRowCount(0);
     const QDate today = quillo::Today();
-    for (const auto& e : FLoans.p_Emprestimos()) {
-        if (e->p_Deleted() || !ToCollect(*e, today)) continue;
-        const int row = grdCobrancas->rowCount();
-        grdCobrancas->insertRow(row);
-        const QString due =
-            e->p_DataAtrazo() == QLatin1String("None") ? QString() : e->p_DataAtrazo();
-        const QStringList cells{due, e->p_CobraQuandoTempo(),
-                                QString(e->p_OQ()).replace(u'\t', QStringLiteral(" - ")),
-                                e->p_ID()};
-        for (int c = 0; c < cells.size(); ++c)
-            grdCobrancas->setItem(row, c, new QTableWidgetItem(cells[c]));
-    }
+    for (const auto& e : FLoans.p_Emprestimos())
+        if (!e->p_Deleted() && ToCollect(*e, today)) AddCobrancaRow(*e);
+}
+
+void TfrmEmprestimos::AddCobrancaRow(const TEmprestimo& e) {
+    const int row = grdCobrancas->rowCount();
+    grdCobrancas->insertRow(row);
+    const QString due = e.p_DataAtrazo() == QLatin1String("None") ? QString() : e.p_DataAtrazo();
+    const QStringList cells{due, e.p_CobraQuandoTempo(),
+                            QString(e.p_OQ()).replace(u'\t', QStringLiteral(" - ")), e.p_ID()};
+    for (int c = 0; c < cells.size(); ++c)
+        grdCobrancas->setItem(row, c, new QTableWidgetItem(cells[c]));
+}
+
+void TfrmEmprestimos::CobrancaVista(const QString& aID, bool aAtrasado) {
+    if (aAtrasado) FTemATRAZADO = true;
+    for (int r = 0; r < grdCobrancas->rowCount(); ++r)
+        if (cell(grdCobrancas, r, 3) == aID) return;
+    // The service's pass moved the register's cursor; the row is found by its identifier.
+    for (const auto& e : FLoans.p_Emprestimos())
+        if (!e->p_Deleted() && e->p_ID() == aID) {
+            AddCobrancaRow(*e);
+            return;
+        }
 }
 
 void TfrmEmprestimos::SelectCobrancaRow(int aRow) {

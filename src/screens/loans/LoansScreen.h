@@ -97,6 +97,9 @@ class TfrmEmprestimos : public TformBasic {
     void Prorrogar(const QString& aID);
     // Collections.
     void FillCobrancas();
+    // A loan the overdue service found to collect: it joins the list when missing, and a due
+    // one (not open-ended) marks the screen as having an overdue loan.
+    void CobrancaVista(const QString& aID, bool aAtrasado);
     void SelectCobrancaRow(int aRow);
     void AbrirCobranca(int aRow);
     void EnviarAgora();
@@ -149,6 +152,7 @@ class TfrmEmprestimos : public TformBasic {
     QLabel* lblEnviando;
 
   private:
+    void AddCobrancaRow(const TEmprestimo& aLoan);
     void BuildForm();
     QWidget* BuildCadastro();
     QWidget* BuildPesquisa();
