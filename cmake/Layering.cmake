@@ -1,6 +1,7 @@
-# Core libraries (store, records and the core parts of shell, users and mail) must never
-# reach Qt6::Widgets or Qt6::Gui, directly or through another target. Register them with
-# quillo_core_library(); quillo_check_core_layering() fails the configuration otherwise.
+# Core libraries (store, records and the core parts of shell, users and mail), and the programs
+# built on them alone, must never reach Qt6::Widgets or Qt6::Gui, directly or through another
+# target. Register them with quillo_core_library(); quillo_check_core_layering() fails the
+# configuration otherwise.
 
 set_property(GLOBAL PROPERTY QUILLO_CORE_TARGETS "")
 
@@ -43,9 +44,16 @@ function(quillo_check_core_layering)
   get_property(cores GLOBAL PROPERTY QUILLO_CORE_TARGETS)
   foreach(core IN LISTS cores)
     _quillo_collect_links(${core} reached)
+    # A program built on the core alone (quillo-remind) is held to the same rule.
+    get_target_property(kind ${core} TYPE)
+    if(kind STREQUAL "EXECUTABLE")
+      set(what "core program")
+    else()
+      set(what "core library")
+    endif()
     foreach(forbidden Qt6::Widgets Qt6::Gui Qt::Widgets Qt::Gui)
       if(forbidden IN_LIST reached)
-        message(FATAL_ERROR "Layering: core library '${core}' links ${forbidden}; "
+        message(FATAL_ERROR "Layering: ${what} '${core}' links ${forbidden}; "
                             "core code must link Qt6::Core only")
       endif()
     endforeach()

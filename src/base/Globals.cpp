@@ -4,6 +4,8 @@
 #include "Routines.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 
 namespace quillo {
@@ -69,6 +71,19 @@ bool SetUpFolders(const QString& aDocuments, const QString& aPublic, const QStri
         }
     }
     return true;
+}
+
+QString DataFolderFor(const QString& aDocumentsFolder, const QString& aStored) {
+    if (!aStored.isEmpty() && QFileInfo(aStored).isDir())
+        return FixTrailingChar(aStored, u'/', false);
+    return aDocumentsFolder + QStringLiteral("/Tervia/") + AppTitle;
+}
+
+QString StoredDataFolder(const FolderSet& aFolders) {
+    const QSettings ini(aFolders.AppFolder + QStringLiteral("BasicConfig.ini"),
+                        QSettings::IniFormat);
+    return DataFolderFor(aFolders.DocumentsFolder,
+                         ini.value(QStringLiteral("BasicConfig/DocPath")).toString());
 }
 
 }  // namespace quillo

@@ -54,6 +54,12 @@ class ScopedFolders {
     FolderSet FSaved;
 };
 
+// The data folder: aStored (the folder the basic settings keep as "DocPath") when it names
+// an existing folder, else the program's own under aDocumentsFolder. Without a trailing "/".
+QString DataFolderFor(const QString& aDocumentsFolder, const QString& aStored);
+// The same for the settings folder's "BasicConfig.ini", read as it is on disk.
+QString StoredDataFolder(const FolderSet& aFolders);
+
 // The running program's "FileVersion"; "None" when it has none.
 QString FileVersionText();
 

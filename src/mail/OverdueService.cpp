@@ -11,9 +11,11 @@
 #include "ReminderMail.h"
 #include "ReminderSettings.h"
 #include "ReminderText.h"
+#include "SmtpSettings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -73,6 +75,21 @@ TOverdueService::~TOverdueService() {
     FWorker->wait();
     delete FWorker;
     // The registers may already be gone: the pass leaves no handler installed on them.
+}
+
+void TOverdueService::set_p_Account(TSMTPConfig* aSmtp) {
+    if (!aSmtp) return;
+    QPointer<TSMTPConfig> smtp(aSmtp);
+    FTransport = [smtp]() -> std::optional<TSmtpTransport> {
+        if (!smtp || smtp->transport().host.trimmed().isEmpty()) return std::nullopt;
+        return smtp->transport();
+    };
+    FComposer = [smtp](const QString& aSubject, const QStringList& aBody, const QString& aFrom,
+                       const QString& aTo) {
+        if (!smtp) return TMailMessage{};
+        return smtp->ComposeSendMail(aSubject, aBody, aFrom, aTo, QString(), QString(), 0, true,
+                                     nullptr);
+    };
 }
 
 void TOverdueService::setActivity(const QString& aText) {
@@ -473,13 +490,15 @@ void TOverdueService::sendNext() {
         return;
     }
     auto cancel = FCancel;
-    QMetaObject::invokeMethod(FWorkerContext, [this, job, t = *transport, cancel] {
-        QString error;
-        const bool ok = SmtpSend(t, job.mail, &error, cancel.get());
-        if (cancel->load()) return;  // the service is going away
-        QMetaObject::invokeMethod(
-            this, [this, job, ok, error] { onSent(job, ok, error); }, Qt::QueuedConnection);
-    });
+    QMetaObject::invokeMethod(
+        FWorkerContext, [this, job, t = *transport, cancel, sender = FSender] {
+            QString error;
+            const bool ok =
+                sender ? sender(t, job.mail, &error) : SmtpSend(t, job.mail, &error, cancel.get());
+            if (cancel->load()) return;  // the service is going away
+            QMetaObject::invokeMethod(
+                this, [this, job, ok, error] { onSent(job, ok, error); }, Qt::QueuedConnection);
+        });
 }
 
 bool TOverdueService::recordAccepted(const Item& aItem, const QString& aHolder) {

@@ -21,6 +21,7 @@
 
 class QThread;
 class TCtrlDataMan;
+class TSMTPConfig;
 class TEmprestimo;
 class TEmprestimoManager;
 
@@ -47,6 +48,12 @@ class TOverdueService : public QObject {
                                                 const QString& aFrom, const QString& aTo)>;
     void set_p_Transport(TransportSource a) { FTransport = std::move(a); }
     void set_p_Composer(Composer a) { FComposer = std::move(a); }
+    // The account and the mails of the SMTP settings, as every program that sends uses them.
+    void set_p_Account(TSMTPConfig* aSmtp);
+    // The sending itself, on the sending worker (SmtpSend unless replaced): a trial run puts
+    // here one that only shows the mail and answers as the server would.
+    using Sender = std::function<bool(const TSmtpTransport&, const TMailMessage&, QString*)>;
+    void set_p_Sender(Sender a) { FSender = std::move(a); }
     // Runs after a reminder the server accepted was recorded and saved (tests end the
     // process here to prove that nothing accepted is ever sent twice).
     void set_p_AfterAccepted(std::function<void(const QString& aID)> a) {
@@ -149,6 +156,7 @@ class TOverdueService : public QObject {
     TCtrlDataMan& FCalendar;
     TransportSource FTransport;
     Composer FComposer;
+    Sender FSender;
     std::function<void(const QString&)> FAfterAccepted;
     quillo::TThreadSchedule FSchedule;
     QString FLastActivity = QStringLiteral("Sem mensagens...");

@@ -226,8 +226,7 @@ void TfrmBasicConfig::IniRead() {
     // The data folder: the program's own folder, or the one the user chose with "Pasta de
     // arquivos" in an earlier run (its files were copied there; going back to the default
     // would hide them).
-    QString data = f.DocumentsFolder + u'/' + QStringLiteral("Tervia/") + AppTitle;
-    if (!stored.isEmpty() && QFileInfo(stored).isDir()) data = Trimmed(stored);
+    const QString data = quillo::DataFolderFor(f.DocumentsFolder, stored);
     edtDocumentFolder->setText(data);
     ForceFolders(data);
     f.DataFolder = data;

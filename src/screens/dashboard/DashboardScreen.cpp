@@ -74,17 +74,7 @@ TfrmApresentaA::TfrmApresentaA(Registers& aRegisters, TSMTPConfig* aSmtp, const 
     setTitleText(QStringLiteral("Tervia System BR - Apresentação do aplicativo"));
     BuildForm();
     FService = std::make_unique<TOverdueService>(aRegisters.emprestimos(), aRegisters.calendar());
-    if (FSmtp) {
-        FService->set_p_Transport([smtp = FSmtp]() -> std::optional<TSmtpTransport> {
-            if (!smtp || smtp->transport().host.trimmed().isEmpty()) return std::nullopt;
-            return smtp->transport();
-        });
-        FService->set_p_Composer([smtp = FSmtp](const QString& aSubject, const QStringList& aBody,
-                                                const QString& aFrom, const QString& aTo) {
-            return smtp->ComposeSendMail(aSubject, aBody, aFrom, aTo, QString(), QString(), 0, true,
-                                         nullptr);
-        });
-    }
+    FService->set_p_Account(FSmtp);
     connect(FService.get(), &TOverdueService::activity, this, &TfrmApresentaA::Activity);
     connect(FService.get(), &TOverdueService::scheduleChanged, this,
             [this](const QStringList& aTimes) {

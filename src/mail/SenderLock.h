@@ -1,0 +1,58 @@
+// One sender of reminders at a time: the lock that the program and quillo-remind take in the
+// settings folder around an overdue pass, and the mark a pass leaves when it changed the
+// registers, so that the other program reads them again before it sends.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+class QLockFile;
+
+namespace quillo {
+
+// "Lembretes.lock" in the settings folder. A lock left by a program that ended without
+// releasing it (a crash, a kill) is taken over; a live holder is never timed out, however
+// long its server takes.
+class TSenderLock {
+  public:
+    explicit TSenderLock(const QString& aAppFolder);
+    ~TSenderLock();
+    TSenderLock(const TSenderLock&) = delete;
+    TSenderLock& operator=(const TSenderLock&) = delete;
+
+    // Takes the lock without waiting; false when another program holds it.
+    bool tryLock();
+    void unlock();
+    bool isLocked() const;
+    // Who holds the lock ("programa, processo N"), for the log line of a skipped pass.
+    QString holder() const;
+    const QString& fileName() const { return FFileName; }
+
+  private:
+    QString FFileName;
+    std::unique_ptr<QLockFile> FLock;
+};
+
+// "Lembretes.marca" in the settings folder: a new text each time a pass of one program
+// changed the registers, the quota calendar or the collection logs on disk.
+class TRegistersMark {
+  public:
+    explicit TRegistersMark(const QString& aAppFolder);
+
+    // Another program left a mark since this one last looked (the first look only
+    // remembers what is there).
+    bool changedElsewhere();
+    // Leaves a new mark, and remembers it as seen.
+    bool bump();
+
+  private:
+    QByteArray read() const;
+
+    QString FFileName;
+    QByteArray FSeen;
+    bool FLooked = false;
+};
+
+}  // namespace quillo

@@ -1,0 +1,234 @@
+#include "RemindRun.h"
+
+#include "Ciphers.h"
+#include "Clock.h"
+#include "Document.h"
+#include "Globals.h"
+#include "Identity.h"
+#include "Loans.h"
+#include "LocaleText.h"
+#include "LogFile.h"
+#include "MailQuotaCalendar.h"
+#include "MailSettings.h"
+#include "OverdueRules.h"
+#include "OverdueService.h"
+#include "Registers.h"
+#include "SenderLock.h"
+#include "SmtpSettings.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSettings>
+#include <QTemporaryDir>
+
+using quillo::Folders;
+using quillo::FolderSet;
+
+namespace {
+
+// Long enough for a whole day's quota against a slow server.
+constexpr int kPassTimeoutMs = 30 * 60 * 1000;
+
+void Line(std::FILE* aTo, const QString& aText) {
+    std::fprintf(aTo, "%s\n", aText.toUtf8().constData());
+    std::fflush(aTo);
+}
+
+void Log(const QString& aText) {
+    if (quillo::LogFileName.isEmpty()) return;
+    quillo::AddLogEntry(QStringLiteral("quillo-remind"), {}, quillo::LogFileName, aText);
+}
+
+// Names, sizes and times of the files in the folders: what a pass may have changed.
+QStringList FolderState(const QStringList& aFolders) {
+    QStringList state;
+    for (const QString& folder : aFolders)
+        for (const QFileInfo& fi : QDir(folder).entryInfoList(QDir::Files, QDir::Name))
+            state << fi.absoluteFilePath() + u'|' + QString::number(fi.size()) + u'|' +
+                         QString::number(fi.lastModified().toMSecsSinceEpoch());
+    return state;
+}
+
+bool CopyFiles(const QString& aFrom, const QString& aTo) {
+    if (!QDir().mkpath(aTo)) return false;
+    for (const QFileInfo& fi : QDir(aFrom).entryInfoList(QDir::Files))
+        if (!QFile::copy(fi.absoluteFilePath(), aTo + u'/' + fi.fileName())) return false;
+    return true;
+}
+
+// The copy a trial run works on: the loans, their collection logs, the quota calendar and
+// the settings the pass reads. Whatever the pass writes goes there and is thrown away.
+bool ScratchFolders(const FolderSet& aReal, const QString& aScratch, FolderSet& aCopy) {
+    aCopy = aReal;
+    aCopy.DataFolder = aScratch + QStringLiteral("/dados");
+    aCopy.ControlFolder = aScratch + QStringLiteral("/controle");
+    aCopy.CepFolder = aScratch + QStringLiteral("/cep");
+    aCopy.AppFolder = aScratch + QStringLiteral("/config/");
+    if (!CopyFiles(aReal.DataFolder, aCopy.DataFolder) ||
+        !CopyFiles(aReal.ControlFolder, aCopy.ControlFolder) || !QDir().mkpath(aCopy.CepFolder) ||
+        !QDir().mkpath(aCopy.AppFolder))
+        return false;
+    for (const char* name : {"SMTPConfig.ini", "SessControl.iniEx", "Crash.ini", "QuilloApp.iniEx"})
+        if (QFile::exists(aReal.AppFolder + QLatin1String(name)) &&
+            !QFile::copy(aReal.AppFolder + QLatin1String(name),
+                         aCopy.AppFolder + QLatin1String(name)))
+            return false;
+    return true;
+}
+
+// The quotas of the account's preset, as the program sets them at start; the stored ones of
+// the application settings when the preset is not one of the list.
+void MailQuotas(TSMTPConfig& aSmtp, const QString& aAppFolder, int& aPerHour, int& aPerDay) {
+    const int preset = aSmtp.fields().SMTPTypeIndex;
+    if (preset >= 0) {
+        TSMTPConfig::MailLimits(preset, aPerHour, aPerDay);
+        return;
+    }
+    TIniManager ini(aAppFolder, QStringLiteral("QuilloApp"), QStringLiteral(".iniEx"));
+    const QString section = QStringLiteral("Descanso"), header = QStringLiteral("MaxMail");
+    aPerHour = ini.ReadKey(section, QStringLiteral("Hora"), header, QStringLiteral("1"), ktInt)
+                   ->p_Value()
+                   .toInt();
+    aPerDay = ini.ReadKey(section, QStringLiteral("Dia"), header, QStringLiteral("6"), ktInt)
+                  ->p_Value()
+                  .toInt();
+}
+
+// The previous run of the program ended without its clean shutdown (or it runs now).
+bool CrashFlagRaised(const QString& aAppFolder) {
+    const QString file = aAppFolder + QStringLiteral("Crash.ini");
+    if (!QFile::exists(file)) return false;
+    return QSettings(file, QSettings::IniFormat)
+               .value(QStringLiteral("Crash/Crashed"), 0)
+               .toInt() == 1;
+}
+
+}  // namespace
+
+int RunRemind(const TRemindOptions& aOptions, std::FILE* aOut, std::FILE* aErr) {
+    const bool dry = aOptions.dryRun;
+    const auto say = [&](const QString& aText) {
+        if (aOptions.verbose) Line(aOut, aText);
+    };
+    const auto fail = [&](const QString& aText) {
+        Line(aErr, QStringLiteral("quillo-remind: ") + aText);
+        return 2;
+    };
+    if (aOptions.at) {
+        QElapsedTimer since;
+        since.start();
+        quillo::SetClock([at = *aOptions.at, since] { return at.addMSecs(since.elapsed()); });
+    }
+
+    // The settings first: without an account there is nothing to do, and nothing is created.
+    FolderSet real = quillo::ComputeFolders();
+    const QString smtpIni = real.AppFolder + QStringLiteral("SMTPConfig.ini");
+    if (!QFileInfo(smtpIni).isFile())
+        return fail(QStringLiteral("%1 não existe: configure a conta de e-mail no Quillo (Painel "
+                                   "de Controle, SMTP)")
+                        .arg(QDir::toNativeSeparators(smtpIni)));
+    if (!dry) {
+        QString failed;
+        if (!quillo::SetUpFolders({}, {}, {}, &failed))
+            return fail(QStringLiteral("não foi possível criar a pasta ") +
+                        QDir::toNativeSeparators(failed));
+        real = Folders();
+        quillo::LogFileName = real.AppFolder + QStringLiteral("Log.log");
+        quillo::LoadLogSettings(real.AppFolder + QStringLiteral("Log.ini"));
+    }
+    real.DataFolder = quillo::StoredDataFolder(real);
+    QString cipherProblem;
+    if (!quillo::LoadCipherSettings(real.AppFolder + QStringLiteral("Cifras.ini"), &cipherProblem))
+        Log(cipherProblem);
+    LoadMailSettings(real.AppFolder + QStringLiteral("Mail.ini"));
+
+    // A trial works on a copy, so that neither the pass nor the settings change a file.
+    QTemporaryDir scratch;
+    FolderSet run = real;
+    if (dry && (!scratch.isValid() || !ScratchFolders(real, scratch.path(), run)))
+        return fail(QStringLiteral("não foi possível copiar os dados para o ensaio em ") +
+                    scratch.path());
+    Folders() = run;
+
+    TSMTPConfig smtp;
+    smtp.setProgramFolder(real.ProgramFolder);
+    smtp.Inicializar(run.AppFolder);
+    if (smtp.transport().host.trimmed().isEmpty())
+        return fail(QStringLiteral("%1 não tem um servidor e uma porta válidos (\"%2\")")
+                        .arg(QDir::toNativeSeparators(smtpIni), smtp.serverAddress()));
+    say(QStringLiteral("Dados: ") + QDir::toNativeSeparators(real.DataFolder));
+    say(QStringLiteral("Servidor: ") + smtp.serverAddress());
+
+    quillo::TSenderLock lock(real.AppFolder);
+    if (!dry && !lock.tryLock()) {
+        const QString text =
+            QStringLiteral("Outro programa está enviando os lembretes (%1): passagem pulada")
+                .arg(lock.holder());
+        Log(text);
+        say(text);
+        quillo::FlushLog();
+        return 0;
+    }
+    const QStringList before = FolderState({real.DataFolder, real.ControlFolder});
+
+    int sent = 0;
+    QList<TSendFailure> failures;
+    bool finished = true;
+    {
+        Registers registers(run);
+        int perHour = 0, perDay = 0;
+        MailQuotas(smtp, run.AppFolder, perHour, perDay);
+        registers.startCalendar(perDay, perHour, quillo::ShortDateText(quillo::Today()));
+        say(QStringLiteral("Cotas: %1 por hora, %2 por dia").arg(perHour).arg(perDay));
+
+        // The recalculation the program makes at the start of a session, by the same rule.
+        quillo::TSessionControl session(run.AppFolder);
+        session.SessionRead();
+        if (session.NeedsRecalculation(CrashFlagRaised(run.AppFolder), quillo::Now())) {
+            const int changed =
+                quillo::RecalculateCollections(registers.emprestimos(), quillo::Now());
+            say(QStringLiteral("Datas de cobrança recalculadas: %1 empréstimo(s)").arg(changed));
+        }
+
+        TOverdueService service(registers.emprestimos(), registers.calendar());
+        service.set_p_Account(&smtp);
+        if (dry) {
+            auto printing = std::make_shared<QMutex>();
+            service.set_p_Sender(
+                [aOut, printing](const TSmtpTransport&, const TMailMessage& aMail, QString*) {
+                    QMutexLocker hold(printing.get());
+                    Line(aOut, QStringLiteral("Enviaria para %1: %2").arg(aMail.to, aMail.subject));
+                    return true;
+                });
+        }
+        QObject::connect(&service, &TOverdueService::activity, [&](const QString& a) { say(a); });
+        QObject::connect(&service, &TOverdueService::reminderSent, [&](const QString& aID) {
+            ++sent;
+            say(QStringLiteral("Lembrete aceito pelo servidor: ") + aID);
+        });
+        QObject::connect(&service, &TOverdueService::sendFailed, [&](const TSendFailure& f) {
+            Line(aErr, QStringLiteral("quillo-remind: lembrete de %1 para %2 não enviado: %3")
+                           .arg(f.loanID, f.address, f.reason));
+        });
+        service.RunPass(QStringLiteral("None"));
+        finished = service.waitIdle(kPassTimeoutMs);
+        failures = service.failures();
+    }
+
+    QString summary = (dry ? QStringLiteral("Ensaio: %1 lembrete(s) seriam enviados")
+                           : QStringLiteral("Passagem feita: %1 lembrete(s) enviado(s)"))
+                          .arg(sent);
+    if (!failures.isEmpty()) summary += QStringLiteral(", %1 falha(s)").arg(failures.size());
+    if (!finished) summary += QStringLiteral(", o servidor não respondeu a tempo");
+    Log(summary);
+    if (dry || aOptions.verbose) Line(aOut, summary);
+    // The running program reads again what this pass changed before its own next pass.
+    if (!dry && FolderState({real.DataFolder, real.ControlFolder}) != before)
+        quillo::TRegistersMark(real.AppFolder).bump();
+    lock.unlock();
+    quillo::FlushLog();
+    return failures.isEmpty() && finished ? 0 : 1;
+}

@@ -1,0 +1,252 @@
+// quillo-remind, run as the real program the user's timer starts, against a real SMTP server.
+#include "Clock.h"
+#include "Loans.h"
+#include "LocaleText.h"
+#include "MailQuotaCalendar.h"
+#include "MailServers.h"
+#include "MailSettings.h"
+#include "OverdueFixture.h"
+#include "SenderLock.h"
+#include "SmtpSettings.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using overdue_test::AddLoan;
+using quillo::ShortDateText;
+
+namespace {
+
+struct RemindRun {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+// A user's home: settings, data folder and quota calendar where the program keeps them, an
+// account on the test server and a loan that fell due yesterday.
+class RemindTool : public ::testing::Test {
+  protected:
+    const QDate today{2026, 12, 16};
+    const QString at = "16/12/2026 11:00:00";
+
+    QString settings() const { return home.filePath("Documents/Tervia/Apps/Quillo Algo"); }
+    QString data() const { return home.filePath("Documents/Tervia/Quillo Algo"); }
+    QString control() const { return data() + "/FControle"; }
+
+    void SetUp() override {
+        // No keyring: the password stays in the file, where the program run reads it.
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        ASSERT_TRUE(QDir().mkpath(settings()));
+        ASSERT_TRUE(QDir().mkpath(control()));
+        QSettings(settings() + "/Mail.ini", QSettings::IniFormat)
+            .setValue("Mail/ExtraCaFile", TestSmtpServer::certificate());
+    }
+
+    void account(const QString& aPassword = TestSmtpServer::password(), int aPort = 0) {
+        TSMTPConfig cfg;
+        cfg.Inicializar(settings() + "/");
+        cfg.selectPreset(3);  // implicit TLS with AUTH, as the test server speaks it
+        cfg.fields().Host = "127.0.0.1";
+        cfg.fields().Porta = QString::number(aPort ? aPort : smtp.port());
+        cfg.fields().Username = TestSmtpServer::user();
+        cfg.fields().Senha = aPassword;
+        cfg.fields().EMail = "jo@teste.local";
+        cfg.Aceitar();
+    }
+
+    // A loan of "Duna", due yesterday, reminded at 10:00; yesterday's reminder was sent.
+    void loanDueYesterday() {
+        TCtrlDataMan calendar(control());
+        TEmprestimoManager loans("Emprestimos", data(), &calendar);
+        loans.initialize();
+        TEmprestimo& e = AddLoan(loans, "Duna", today.addDays(-11), "10:00:00");
+        e.set_p_CobraQuando(TEmprestimo::DataDeVencimento());
+        e.set_p_CobraQuandoTempo(ShortDateText(today.addDays(-1)));
+        e.set_p_DataAtrazo(ShortDateText(today.addDays(-1)));
+        e.p_DatasCobranca() << ShortDateText(today.addDays(-1));
+        id = e.p_ID();
+        ASSERT_TRUE(loans.save());
+    }
+
+    // Today's entry of the loan's collection log is marked e-mailed.
+    bool mailedToday() const {
+        TCtrlDataMan calendar(control());
+        TEmprestimoManager loans("Emprestimos", data(), &calendar);
+        loans.initialize();
+        if (loans.findByID(id) < 0) return false;
+        TEmprestimo& e = *loans.p_EmprestimoAtu();
+        e.CobraCreate();
+        TCobrancaManager& log = *e.p_CobrancaManager();
+        return log.CobrancaFind(ShortDateText(today)) >= 0 && log.p_CobrancaAtu()->p_EmailEnviado();
+    }
+
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_RUNTIME_DIR", home.path());
+        env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
+        env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+        env.remove("DBUS_SESSION_BUS_ADDRESS");
+        return env;
+    }
+
+    RemindRun run(const QStringList& aArgs) const {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(QUILLO_REMIND_BIN, aArgs);
+        EXPECT_TRUE(p.waitForFinished(120000));
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    QString log() const {
+        QFile f(settings() + "/Log.log");
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    }
+
+    // Every file under the home, with its bytes and time.
+    QMap<QString, QByteArray> files() const {
+        QMap<QString, QByteArray> all;
+        QDirIterator it(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile f(path);
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+            all.insert(path, f.readAll() + QByteArray::number(
+                                               it.fileInfo().lastModified().toMSecsSinceEpoch()));
+        }
+        return all;
+    }
+
+    TestSmtpServer smtp{"smtps"};
+    QTemporaryDir home;
+    QString id;
+    quillo::ScopedClock clock{QDateTime(today, QTime(11, 0))};
+};
+
+}  // namespace
+
+TEST_F(RemindTool, ALoanDueYesterdayIsRemindedAtTheFirstRunAndNotAgainAtTheSecond) {
+    ASSERT_TRUE(smtp.ok()) << smtp.error().toStdString();
+    account();
+    loanDueYesterday();
+
+    const RemindRun first = run({"--at", at});
+    EXPECT_EQ(first.code, 0) << first.err.toStdString();
+    ASSERT_EQ(smtp.count(), 1) << first.err.toStdString();
+    EXPECT_EQ(smtp.envelope(0).value(1), "ana@teste.local");
+    EXPECT_TRUE(smtp.parsed(0).value("subject").toString().startsWith("Cobrança de emprestimo"));
+    EXPECT_TRUE(smtp.parsed(0).value("body").toString().contains("devolva Duna"));
+    EXPECT_TRUE(mailedToday());
+    EXPECT_TRUE(log().contains("Passagem feita: 1 lembrete(s) enviado(s)"));
+    // The running program is told that its registers changed.
+    EXPECT_TRUE(QFile::exists(settings() + "/Lembretes.marca"));
+
+    const RemindRun second = run({"--at", "16/12/2026 11:20:00", "--verbose"});
+    EXPECT_EQ(second.code, 0) << second.err.toStdString();
+    EXPECT_EQ(smtp.count(), 1);
+    EXPECT_TRUE(second.out.contains("Passagem feita: 0 lembrete(s)")) << second.out.toStdString();
+}
+
+TEST_F(RemindTool, ADryRunShowsTheMailAndChangesNoFile) {
+    ASSERT_TRUE(smtp.ok()) << smtp.error().toStdString();
+    account();
+    loanDueYesterday();
+    const auto before = files();
+
+    const RemindRun r = run({"--at", at, "--dry-run"});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Enviaria para ana@teste.local: Cobrança de emprestimo"))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("Ensaio: 1 lembrete(s) seriam enviados")) << r.out.toStdString();
+    EXPECT_EQ(smtp.count(), 0);
+    EXPECT_EQ(files(), before);
+    EXPECT_FALSE(mailedToday());
+}
+
+TEST_F(RemindTool, ALockedSenderSkipsThePassAndALockLeftByADeadProgramIsTakenOver) {
+    ASSERT_TRUE(smtp.ok()) << smtp.error().toStdString();
+    account();
+    loanDueYesterday();
+    {
+        quillo::TSenderLock held(settings());
+        ASSERT_TRUE(held.tryLock());
+        const RemindRun r = run({"--at", at});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(smtp.count(), 0);
+        EXPECT_FALSE(mailedToday());
+        EXPECT_TRUE(log().contains("passagem pulada")) << log().toStdString();
+    }
+    // A sender killed while its server was still answering leaves the lock behind: stale.
+    TestSmtpServer slow("smtps", 30);
+    ASSERT_TRUE(slow.ok()) << slow.error().toStdString();
+    account(TestSmtpServer::password(), slow.port());
+    {
+        QProcess killed;
+        killed.setProcessEnvironment(environment());
+        killed.start(QUILLO_REMIND_BIN, {"--at", at});
+        ASSERT_TRUE(killed.waitForStarted(10000));
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFile::exists(settings() + "/Lembretes.lock") && waited.elapsed() < 20000)
+            QThread::msleep(20);
+        ASSERT_TRUE(QFile::exists(settings() + "/Lembretes.lock"));
+        killed.kill();
+        ASSERT_TRUE(killed.waitForFinished(10000));
+    }
+    EXPECT_TRUE(QFile::exists(settings() + "/Lembretes.lock"));
+    account();
+    const RemindRun r = run({"--at", at});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(smtp.count(), 1);
+    EXPECT_FALSE(QFile::exists(settings() + "/Lembretes.lock"));
+}
+
+TEST_F(RemindTool, AWrongPasswordExitsOneAndLeavesTheEntryUnmarked) {
+    ASSERT_TRUE(smtp.ok()) << smtp.error().toStdString();
+    account("errada");
+    loanDueYesterday();
+    const RemindRun r = run({"--at", at});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("não enviado")) << r.err.toStdString();
+    EXPECT_EQ(smtp.count(), 0);
+    EXPECT_FALSE(mailedToday());
+    EXPECT_TRUE(log().contains("1 falha(s)")) << log().toStdString();
+}
+
+// Usage and settings errors: exit 2 with one line on standard error, and no pass.
+TEST_F(RemindTool, UsageAndSettingsErrorsExitTwoWithOneLine) {
+    loanDueYesterday();
+    struct Case {
+        QStringList args;
+        bool account;
+        QString says;
+    };
+    const QList<Case> cases = {
+        {{"--at", at}, false, "SMTPConfig.ini não existe"},
+        {{"--at", "32/12/2026 10:00:00"}, true, "--at espera"},
+        {{"--at"}, true, "--at precisa"},
+        {{"--depressa"}, true, "opção desconhecida \"--depressa\""},
+    };
+    for (const Case& c : cases) {
+        if (c.account && !QFile::exists(settings() + "/SMTPConfig.ini")) account();
+        const RemindRun r = run(c.args);
+        EXPECT_EQ(r.code, 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.startsWith("quillo-remind: ")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(settings() + "/Log.log"));
+    EXPECT_EQ(smtp.count(), 0);
+}
