@@ -50,20 +50,12 @@ QString TSenderLock::holder() const {
 }
 
 TRegistersMark::TRegistersMark(const QString& aAppFolder)
-    : FFileName(InFolder(aAppFolder, "Lembretes.marca")) {}
+    : FFileName(InFolder(aAppFolder, "Lembretes.marca")), FSeen(read()) {}
 
 QByteArray TRegistersMark::read() const {
     QFile f(FFileName);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.read(256);
-}
-
-bool TRegistersMark::changedElsewhere() {
-    const QByteArray now = read();
-    const bool changed = FLooked && now != FSeen;
-    FLooked = true;
-    FSeen = now;
-    return changed;
 }
 
 bool TRegistersMark::bump() {
@@ -77,7 +69,6 @@ bool TRegistersMark::bump() {
     QSaveFile f(FFileName);
     if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) return false;
     FSeen = text;
-    FLooked = true;
     return true;
 }
 

@@ -39,12 +39,14 @@ class TSenderLock {
 // changed the registers, the quota calendar or the collection logs on disk.
 class TRegistersMark {
   public:
+    // Takes the mark there is now as seen: the registers were just read.
     explicit TRegistersMark(const QString& aAppFolder);
 
-    // Another program left a mark since this one last looked (the first look only
-    // remembers what is there).
-    bool changedElsewhere();
-    // Leaves a new mark, and remembers it as seen.
+    // Another program left a mark since the registers were last read.
+    bool changed() const { return read() != FSeen; }
+    // The registers were read again: the mark there is now is seen.
+    void seen() { FSeen = read(); }
+    // Leaves a new mark, and takes it as seen.
     bool bump();
 
   private:
@@ -52,7 +54,6 @@ class TRegistersMark {
 
     QString FFileName;
     QByteArray FSeen;
-    bool FLooked = false;
 };
 
 }  // namespace quillo

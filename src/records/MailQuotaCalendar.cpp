@@ -288,6 +288,14 @@ bool TCtrlDataMan::horaRelease(const QString& aData, const QString& aID) {
     return true;
 }
 
+void TCtrlDataMan::reload() {
+    FDataAtu = nullptr;
+    FIndex = -1;
+    FByDate.clear();
+    FDatas.clear();
+    FFull.clear();
+}
+
 bool TCtrlDataMan::save() {
     bool all = true;
     for (const auto& date : FDatas) all = date->save() && all;

@@ -146,6 +146,9 @@ class TCtrlDataMan {
     int dataAdd(const QString& aData, const QString& aFileName, bool aFromFile);
     void dataUPD() {}
     void LoadFiles(const QString& aData) { dataFind(aData); }
+    // Forgets the dates in memory (every booking is saved as it is made), so that the next
+    // use reads each from its file: another program may have booked since.
+    void reload();
     QString VerificarData(const QString& aData);
     int horaAdd(const QString& aData, const QString& aHora, const QString& aID);
     // Books a send slot for aID at aHora on aData or the first later date with room.

@@ -89,7 +89,7 @@ void LendingScreens::OpenEmprestimos() {
                     // a loan without a valid send time has nothing to schedule
                 }
             };
-            lh.startOverduePass = [dashboard] { dashboard->service().RunPass(SignedInLogin); };
+            lh.startOverduePass = [dashboard] { dashboard->RunOverduePass(); };
             lh.overdueTimer = [dashboard](bool aOn) {
                 if (aOn)
                     dashboard->tmrAtrazados.start();

@@ -7,6 +7,7 @@
 #include "IdleTime.h"
 #include "Loans.h"
 #include "LocaleText.h"
+#include "LogFile.h"
 #include "MailQuotaCalendar.h"
 #include "Questions.h"
 #include "Registers.h"
@@ -31,6 +32,7 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QThread>
 
 using quillo::AppTitle;
 using quillo::ExceptionHandler;
@@ -74,6 +76,8 @@ TfrmApresentaA::TfrmApresentaA(Registers& aRegisters, TSMTPConfig* aSmtp, const 
     setTitleText(QStringLiteral("Tervia System BR - Apresentação do aplicativo"));
     BuildForm();
     FService = std::make_unique<TOverdueService>(aRegisters.emprestimos(), aRegisters.calendar());
+    FSenderLock = std::make_unique<quillo::TSenderLock>(aAppFolder);
+    FMark = std::make_unique<quillo::TRegistersMark>(aAppFolder);
     FService->set_p_Account(FSmtp);
     connect(FService.get(), &TOverdueService::activity, this, &TfrmApresentaA::Activity);
     connect(FService.get(), &TOverdueService::scheduleChanged, this,
@@ -103,6 +107,8 @@ TfrmApresentaA::TfrmApresentaA(Registers& aRegisters, TSMTPConfig* aSmtp, const 
         ActivityLine(QStringLiteral("Lembrete enviado: ") + aID);
         FillSummary();
     });
+    connect(FService.get(), &TOverdueService::passFinished, this,
+            &TfrmApresentaA::ReleaseSenderLock);
     if (FSmtp)
         connect(FSmtp, &TSMTPConfig::settingsAccepted, FService.get(),
                 &TOverdueService::SettingsChanged);
@@ -124,7 +130,7 @@ TfrmApresentaA::TfrmApresentaA(Registers& aRegisters, TSMTPConfig* aSmtp, const 
         if (Waiting() || Suspended) return;
         FLampOn = !FLampOn;
         lblLampada->setEnabled(FLampOn);
-        FService->RunPass(SignedIn ? SignedInLogin : QStringLiteral("None"));
+        RunOverduePass();
     });
     connect(&tmrIdle, &QTimer::timeout, this, &TfrmApresentaA::IdleTick);
     FRest.set_p_Atividade([] { return LastActivity; });
@@ -197,11 +203,15 @@ void TfrmApresentaA::FormCreate(bool aCrashReported) {
     line(QStringLiteral("Datas disponíveis alocadas..."));
     if (needed) {
         line(QStringLiteral("Precisa de atualização nos items... atualizando..."));
-        quillo::RecalculateCollections(FRegisters.emprestimos(), quillo::Now());
-        line(QStringLiteral("Salvando alterações"));
-        FRecalculated = true;
+        // The pass that follows keeps the lock; another sender recalculates by the same rule.
+        if (FSenderLock->tryLock()) {
+            ReadRegistersChangedElsewhere();
+            quillo::RecalculateCollections(FRegisters.emprestimos(), quillo::Now());
+            line(QStringLiteral("Salvando alterações"));
+            FRecalculated = true;
+        }
     }
-    FService->RunPass(SignedIn ? SignedInLogin : QStringLiteral("None"));
+    RunOverduePass();
     tmrDia.start();
     line(QStringLiteral("Serviços iniciados"));
     if (chkUpdInicio->isChecked()) {
@@ -293,11 +303,52 @@ void TfrmApresentaA::OverdueTick() {
         return;
     }
     // Sending does not need today's calendar file: a pass books what it sends.
-    FService->RunPass(SignedIn ? SignedInLogin : QStringLiteral("None"));
+    RunOverduePass();
+}
+
+void TfrmApresentaA::RunOverduePass() {
+    if (!FSenderLock->tryLock()) {
+        const QString text =
+            QStringLiteral("Outro programa está enviando os lembretes (%1): passagem pulada")
+                .arg(FSenderLock->holder());
+        Activity(text);
+        quillo::AddLogEntry(QStringLiteral("Lembretes"), {}, quillo::LogFileName, text);
+        return;
+    }
+    if (ReadRegistersChangedElsewhere())
+        FService->RunPass(SignedIn ? SignedInLogin : QStringLiteral("None"));
+    ReleaseSenderLock();
+}
+
+void TfrmApresentaA::ReleaseSenderLock() {
+    // Held while reminders of a pass are still with the server.
+    if (!FService->p_ServiceBusy()) FSenderLock->unlock();
+}
+
+bool TfrmApresentaA::ReadRegistersChangedElsewhere() {
+    if (!FMark->changed()) return true;
+    // A dialog's code may hold a loan of the register, and a pass its reminders: both wait.
+    if (FService->p_ServiceBusy() || QThread::currentThread()->loopLevel() > 1 ||
+        QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return false;
+    FRegisters.calendar().reload();
+    FRegisters.calendar().LoadFiles(quillo::ShortDateText(quillo::Today()));
+    TEmprestimoManager& loans = FRegisters.emprestimos();
+    loans.Clear();
+    loans.reload();
+    FMark->seen();
+    FillSummary();
+    const QString text = QStringLiteral("Empréstimos relidos: outro programa enviou lembretes");
+    Activity(text + QStringLiteral("... ") + Stamp());
+    quillo::AddLogEntry(QStringLiteral("Lembretes"), {}, quillo::LogFileName, text);
+    return true;
 }
 
 void TfrmApresentaA::DayTick() {
     if (Waiting()) return;
+    // What quillo-remind sent shows (and is known to the loans screen) without waiting for
+    // the next pass.
+    ReadRegistersChangedElsewhere();
     const QDate today = quillo::Today();
     if (today <= FOntem) return;
     FOntem = today;

@@ -7,6 +7,7 @@
 #include "OverdueRules.h"
 #include "OverdueService.h"
 #include "RestScreenWatch.h"
+#include "SenderLock.h"
 
 #include <QDate>
 #include <QPointer>
@@ -71,6 +72,12 @@ class TfrmApresentaA : public TformBasic {
     // Moves the loan into the history, lists the loans again and frees its thing.
     void RegisterDevolution(QString aID);
     void DarBaixa();  // "Dar baixa (Devolvido)" on the selected summary row
+    // One overdue pass, when no other program (quillo-remind) is sending: the registers
+    // another program's pass changed are read again first.
+    void RunOverduePass();
+    // Reads the registers again when another program's pass changed them; false when they
+    // are still to be read (a dialog waits, or a pass of this program is under way).
+    bool ReadRegistersChangedElsewhere();
     void OverdueTick();
     void IdleTick();
     void DayTick();
@@ -114,6 +121,7 @@ class TfrmApresentaA : public TformBasic {
     // A line on the "Atividade" page: what the service did that the user should see later.
     void ActivityLine(const QString& aText);
     bool Waiting() const;
+    void ReleaseSenderLock();
     static void Header(QTableWidget* aGrid);
     void UpdateChecked(const quillo::TUpdateResult& aResult);
 
@@ -123,6 +131,8 @@ class TfrmApresentaA : public TformBasic {
     Hooks FHooks;
     std::unique_ptr<TOverdueService> FService;
     std::unique_ptr<quillo::TSessionControl> FSession;
+    std::unique_ptr<quillo::TSenderLock> FSenderLock;
+    std::unique_ptr<quillo::TRegistersMark> FMark;
     std::unique_ptr<QSettings> FIniA;
     std::unique_ptr<quillo::TUpdateCheck> FUpdateCheck;
     QPointer<QProgressDialog> FUpdateDialog;

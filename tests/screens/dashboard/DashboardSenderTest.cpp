@@ -1,0 +1,141 @@
+// The dashboard's passes beside quillo-remind, against a real SMTP server: one sender at a time,
+// and what the other program sent is read again before the dashboard sends.
+#include "Clock.h"
+#include "DashboardScreen.h"
+#include "Globals.h"
+#include "Loans.h"
+#include "LocaleText.h"
+#include "MailQuotaCalendar.h"
+#include "MailServers.h"
+#include "MailSettings.h"
+#include "OverdueFixture.h"
+#include "Questions.h"
+#include "Registers.h"
+#include "SenderLock.h"
+#include "SignInState.h"
+#include "SmtpSettings.h"
+#include "TestSupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using quillo::FolderSet;
+using quillo::ShortDateText;
+
+namespace {
+const QDate kToday(2026, 3, 10);
+
+class DashboardSender : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.ok()) << server.error().toStdString();
+        Questions::setHeadless(true);
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        Mail().extraCaFile = TestSmtpServer::certificate();
+        folders.DataFolder = dir.filePath("dados");
+        folders.ControlFolder = dir.filePath("ctrl");
+        folders.CepFolder = dir.filePath("cep");
+        folders.AppFolder = dir.filePath("app") + '/';
+        for (const QString& f :
+             {folders.DataFolder, folders.ControlFolder, folders.CepFolder, folders.AppFolder})
+            QDir().mkpath(f);
+        smtp.Inicializar(folders.AppFolder);
+        smtp.selectPreset(3);
+        smtp.fields().Host = "127.0.0.1";
+        smtp.fields().Porta = QString::number(server.port());
+        smtp.fields().Username = TestSmtpServer::user();
+        smtp.fields().Senha = TestSmtpServer::password();
+        smtp.Aceitar();
+        // A loan due today, reminded at 10:00, its slot booked.
+        Registers r(folders);
+        r.startCalendar(500, 100, ShortDateText(kToday));
+        TEmprestimo& e =
+            overdue_test::AddLoan(r.emprestimos(), "Duna", kToday.addDays(-10), "10:00:00");
+        e.set_p_CobraQuando(TEmprestimo::DataDeVencimento());
+        e.set_p_CobraQuandoTempo(ShortDateText(kToday));
+        e.set_p_DataAtrazo(ShortDateText(kToday));
+        e.p_DatasCobranca() << ShortDateText(kToday);
+        r.calendar().GetDataForID(ShortDateText(kToday), "10:00:00", e.p_ID());
+        ASSERT_TRUE(r.calendar().save());
+        id = e.p_ID();
+        ASSERT_TRUE(r.emprestimos().save());
+    }
+    void TearDown() override {
+        screen.reset();
+        registers.reset();
+        Questions::setHeadless(false);
+        Mail().extraCaFile.clear();
+    }
+    TfrmApresentaA& open() {
+        registers = std::make_unique<Registers>(folders);
+        registers->startCalendar(500, 100, ShortDateText(kToday));
+        screen = std::make_unique<TfrmApresentaA>(*registers, &smtp, folders.AppFolder,
+                                                  QString::fromUtf8(QUILLO_SOURCE_DIR "/data"));
+        screen->FormCreate(false);
+        EXPECT_TRUE(screen->service().waitIdle(20000));
+        return *screen;
+    }
+    void at(const QTime& aTime) {
+        quillo::SetClock([t = QDateTime(kToday, aTime)] { return t; });
+    }
+
+    TestSmtpServer server{"smtps"};
+    QTemporaryDir dir;
+    FolderSet folders;
+    TSMTPConfig smtp;
+    quillo::test::LogCapture log;
+    quillo::ScopedClock clock{QDateTime(kToday, QTime(10, 5))};
+    std::unique_ptr<Registers> registers;
+    std::unique_ptr<TfrmApresentaA> screen;
+    QString id;
+};
+}  // namespace
+
+TEST_F(DashboardSender, APassSkipsWhileAnotherProgramHoldsTheSenderLock) {
+    {
+        quillo::TSenderLock other(folders.AppFolder);
+        ASSERT_TRUE(other.tryLock());
+        TfrmApresentaA& d = open();
+        EXPECT_EQ(server.count(), 0);
+        EXPECT_TRUE(LastActivity.contains("passagem pulada")) << LastActivity.toStdString();
+        EXPECT_EQ(log.count("passagem pulada"), 1);
+        d.RunOverduePass();
+        EXPECT_TRUE(d.service().waitIdle(20000));
+        EXPECT_EQ(server.count(), 0);
+    }
+    screen->RunOverduePass();
+    EXPECT_TRUE(screen->service().waitIdle(20000));
+    EXPECT_EQ(server.count(), 1);
+    // Let go once the server answered: the other program may send again.
+    quillo::TSenderLock other(folders.AppFolder);
+    EXPECT_TRUE(other.tryLock());
+}
+
+TEST_F(DashboardSender, WhatAnotherProgramSentIsReadAgainAndNotSentTwice) {
+    at(QTime(9, 0));
+    TfrmApresentaA& d = open();  // before the send time: the loan is looked at, nothing sent
+    ASSERT_EQ(server.count(), 0);
+
+    // quillo-remind sends the 10:00 reminder and records it, while the program runs.
+    at(QTime(10, 5));
+    {
+        Registers other(folders);
+        ASSERT_GE(other.emprestimos().findByID(id), 0);
+        TEmprestimo& e = *other.emprestimos().p_EmprestimoAtu();
+        e.CobraCreate();
+        e.p_CobrancaManager()->CobrancaIns(ShortDateText(kToday));
+        e.p_CobrancaManager()->p_CobrancaAtu()->set_p_EmailEnviado(true);
+        e.p_CobrancaManager()->CobrancaUPD();
+        ASSERT_TRUE(e.CobraSave());
+        quillo::TRegistersMark(folders.AppFolder).bump();
+    }
+    d.DayTick();
+    EXPECT_TRUE(LastActivity.startsWith(QString::fromUtf8("Empréstimos relidos")))
+        << LastActivity.toStdString();
+    d.RunOverduePass();
+    EXPECT_TRUE(d.service().waitIdle(20000));
+    EXPECT_EQ(server.count(), 0);
+    EXPECT_TRUE(LastActivity.startsWith(QString::fromUtf8("Lista de cobranças verificada")))
+        << LastActivity.toStdString();
+}
