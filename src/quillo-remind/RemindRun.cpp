@@ -60,16 +60,15 @@ bool CopyFiles(const QString& aFrom, const QString& aTo) {
 }
 
 // The copy a trial run works on: the loans, their collection logs, the quota calendar and
-// the settings the pass reads. Whatever the pass writes goes there and is thrown away.
+// the settings the pass reads. Whatever the pass writes goes there and is thrown away; the
+// postal codes, only read, stay where they are.
 bool ScratchFolders(const FolderSet& aReal, const QString& aScratch, FolderSet& aCopy) {
     aCopy = aReal;
     aCopy.DataFolder = aScratch + QStringLiteral("/dados");
     aCopy.ControlFolder = aScratch + QStringLiteral("/controle");
-    aCopy.CepFolder = aScratch + QStringLiteral("/cep");
     aCopy.AppFolder = aScratch + QStringLiteral("/config/");
     if (!CopyFiles(aReal.DataFolder, aCopy.DataFolder) ||
-        !CopyFiles(aReal.ControlFolder, aCopy.ControlFolder) || !QDir().mkpath(aCopy.CepFolder) ||
-        !QDir().mkpath(aCopy.AppFolder))
+        !CopyFiles(aReal.ControlFolder, aCopy.ControlFolder) || !QDir().mkpath(aCopy.AppFolder))
         return false;
     for (const char* name : {"SMTPConfig.ini", "SessControl.iniEx", "Crash.ini", "QuilloApp.iniEx"})
         if (QFile::exists(aReal.AppFolder + QLatin1String(name)) &&

@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -93,6 +94,13 @@ TfrmAppConfig::TfrmAppConfig(std::function<QStringList()> aCameras, QWidget* aPa
     quiet->addStretch();
     geralForm->addRow(quiet);
     showReminderSettings();
+    // quillo-remind on the user's systemd timer, every 15 minutes.
+    chkLembretesFechado =
+        new QCheckBox(QStringLiteral("Enviar lembretes mesmo com o programa fechado"), geral);
+    lblLembretes = new QLabel(geral);
+    lblLembretes->setWordWrap(true);
+    geralForm->addRow(chkLembretesFechado);
+    geralForm->addRow(lblLembretes);
     pgcApp->addTab(geral, QStringLiteral("Geral"));
     auto* mensagens = new QWidget(pgcApp);
     auto* mensagensLayout = new QVBoxLayout(mensagens);
@@ -183,6 +191,7 @@ void TfrmAppConfig::reminderSettingsEdited() {
     // Saved at once: a sending that runs while the program is closed reads the same file.
     IniWrite();
     Q_EMIT reminderSettingsChanged();
+    connect(chkLembretesFechado, &QCheckBox::toggled, this, &TfrmAppConfig::SetReminderTimer);
 }
 
 TfrmAppConfig::~TfrmAppConfig() {
@@ -198,7 +207,30 @@ void TfrmAppConfig::inicializar(const QString& aPath) {
     IniRead();
 }
 
+void TfrmAppConfig::SetReminderTimer(bool aOn) {
+    TReminderTimer timer(FTimerOptions);
+    QString why;
+    const bool done = aOn ? timer.Install(&why) : timer.Remove(&why);
+    {
+        const QSignalBlocker quiet(chkLembretesFechado);
+        chkLembretesFechado->setChecked(timer.installed());
+    }
+    if (!done) {
+        lblLembretes->setText(why);
+        AddLogEntry(QStringLiteral("Configuração do aplicativo"), {}, LogFileName, why);
+        return;
+    }
+    lblLembretes->setText(
+        aOn ? QStringLiteral("Os lembretes saem a cada 15 minutos, também com o programa fechado.")
+            : QStringLiteral("Os lembretes saem só com o programa aberto."));
+}
+
 void TfrmAppConfig::IniRead() {
+    {
+        // The timer is in place or not: the user's systemd folder says which.
+        const QSignalBlocker quiet(chkLembretesFechado);
+        chkLembretesFechado->setChecked(TReminderTimer(FTimerOptions).installed());
+    }
     TIniManager& ini = *FIni;
     quillo::Reminders() = quillo::ReadReminderSettings(ini);
     showReminderSettings();

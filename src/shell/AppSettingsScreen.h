@@ -3,6 +3,7 @@
 #pragma once
 
 #include "BaseScreen.h"
+#include "ReminderTimer.h"
 #include "RestScreenWatch.h"
 
 #include <QTimer>
@@ -43,6 +44,9 @@ class TfrmAppConfig : public TformBasic {
     QTime tempoParaAtivacao() const;
     // Everything the idle watch needs of the "Tela de descanso" page.
     TRestSettings restSettings() const;
+    // Where "Enviar lembretes mesmo com o programa fechado" puts the timer of quillo-remind
+    // and which systemctl it asks (tests point them elsewhere).
+    TReminderTimer::Options& reminderTimerOptions() { return FTimerOptions; }
 
     QTabWidget *pgcMain, *pgcApp, *pgcDescanso;
     QCheckBox* chkCriptografia;
@@ -52,6 +56,8 @@ class TfrmAppConfig : public TformBasic {
     QComboBox* cbbLembrarAntes;
     QCheckBox *chkResumo, *chkNaoEnviar;
     QTimeEdit *tmeNaoEnviarDe, *tmeNaoEnviarAte;
+    QCheckBox* chkLembretesFechado;
+    QLabel* lblLembretes;
     QPlainTextEdit* mmoMensagens;
     QPushButton* btnCarregar;
     QListWidget* lstCameras;
@@ -70,6 +76,8 @@ class TfrmAppConfig : public TformBasic {
     void IniRead();
     void showReminderSettings();
     void reminderSettingsEdited();
+    // Installs or removes the timer; the box then shows what is in place.
+    void SetReminderTimer(bool aOn);
 
     std::function<QStringList()> FCameras;
     std::unique_ptr<TIniManager> FIni;
@@ -77,4 +85,5 @@ class TfrmAppConfig : public TformBasic {
     int FCameraIndex = -1;
     bool FEncrypt = false;
     bool FFillingReminders = false;
+    TReminderTimer::Options FTimerOptions;
 };

@@ -17,8 +17,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -231,6 +233,43 @@ TEST(AppConfig, ReminderSettingsHoldAtOnceAndAreSavedForTheSendingWithTheProgram
     EXPECT_FALSE(quillo::Reminders().digest);
     EXPECT_TRUE(quillo::Reminders().quiet.on);
     EXPECT_EQ(quillo::Reminders().quiet.from, QTime(21, 0));
+}
+
+// "Enviar lembretes mesmo com o programa fechado": the timer of quillo-remind goes into the
+// user's systemd folder and is enabled, or goes away; without systemd the box stays off.
+TEST(AppConfig, TheReminderSettingInstallsTheTimerOrSaysWhyNot) {
+    QTemporaryDir dir;
+    TfrmAppConfig screen([] { return QStringList(); });
+    TReminderTimer::Options& o = screen.reminderTimerOptions();
+    o.unitFolder = dir.filePath("systemd/user");
+    o.program = QCoreApplication::applicationFilePath();  // a program that is there
+    o.systemctl = quillo::test::FakeSystemctl(dir.path(), false);
+    screen.inicializar(dir.path());
+    EXPECT_FALSE(screen.chkLembretesFechado->isChecked());
+
+    screen.chkLembretesFechado->click();
+    EXPECT_TRUE(screen.chkLembretesFechado->isChecked());
+    EXPECT_TRUE(QFile::exists(o.unitFolder + "/quillo-remind.timer"));
+    EXPECT_TRUE(quillo::test::FakeSystemctlCalls(dir.path())
+                    .contains("--user enable --now quillo-remind.timer"));
+    EXPECT_TRUE(screen.lblLembretes->text().contains("a cada 15 minutos"));
+    {
+        TfrmAppConfig again([] { return QStringList(); });
+        again.reminderTimerOptions() = o;
+        again.inicializar(dir.path());
+        EXPECT_TRUE(again.chkLembretesFechado->isChecked());
+    }
+    screen.chkLembretesFechado->click();
+    EXPECT_FALSE(screen.chkLembretesFechado->isChecked());
+    EXPECT_FALSE(QFile::exists(o.unitFolder + "/quillo-remind.timer"));
+
+    QTemporaryDir none;
+    o.systemctl = quillo::test::FakeSystemctl(none.path(), true);
+    screen.chkLembretesFechado->click();
+    EXPECT_FALSE(screen.chkLembretesFechado->isChecked());
+    EXPECT_FALSE(QFile::exists(o.unitFolder + "/quillo-remind.service"));
+    EXPECT_TRUE(screen.lblLembretes->text().contains("Sem systemd do usuário"))
+        << screen.lblLembretes->text().toStdString();
 }
 
 TEST(About, TheProjectNameRunsInFromTheRightAndRestsWhole) {

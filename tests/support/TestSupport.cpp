@@ -61,4 +61,18 @@ void WriteBytes(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
+QString FakeSystemctl(const QString& aFolder, bool aFails) {
+    const QString script = aFolder + QStringLiteral("/systemctl");
+    QByteArray body = "#!/bin/sh\necho \"$*\" >> \"" + aFolder.toUtf8() + "/calls\"\n";
+    if (aFails) body += "echo 'Failed to connect to bus: No medium found' >&2\nexit 1\n";
+    WriteBytes(script, body);
+    QFile(script).setPermissions(QFile(script).permissions() | QFile::ExeOwner);
+    return script;
+}
+
+QStringList FakeSystemctlCalls(const QString& aFolder) {
+    return QString::fromUtf8(ReadBytes(aFolder + QStringLiteral("/calls")))
+        .split(u'\n', Qt::SkipEmptyParts);
+}
+
 }  // namespace quillo::test

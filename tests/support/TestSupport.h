@@ -78,4 +78,11 @@ double FastestRun(Work&& work, int runs = 5) {
 QByteArray ReadBytes(const QString& path);
 void WriteBytes(const QString& path, const QByteArray& bytes);
 
+// A systemctl of the test's own in aFolder: it appends each argument vector it gets as one
+// line to aFolder/"calls", and answers as a running user systemd, or with aFails as a
+// machine where none answers. Returns its path.
+QString FakeSystemctl(const QString& aFolder, bool aFails);
+// The argument vectors the fake systemctl of aFolder got, in order.
+QStringList FakeSystemctlCalls(const QString& aFolder);
+
 }  // namespace quillo::test
