@@ -169,6 +169,7 @@ TfrmAppConfig::TfrmAppConfig(std::function<QStringList()> aCameras, QWidget* aPa
         connect(c, &QCheckBox::toggled, this, &TfrmAppConfig::reminderSettingsEdited);
     for (QTimeEdit* t : {tmeNaoEnviarDe, tmeNaoEnviarAte})
         connect(t, &QTimeEdit::timeChanged, this, &TfrmAppConfig::reminderSettingsEdited);
+    connect(chkLembretesFechado, &QCheckBox::toggled, this, &TfrmAppConfig::SetReminderTimer);
 }
 
 void TfrmAppConfig::showReminderSettings() {
@@ -191,7 +192,6 @@ void TfrmAppConfig::reminderSettingsEdited() {
     // Saved at once: a sending that runs while the program is closed reads the same file.
     IniWrite();
     Q_EMIT reminderSettingsChanged();
-    connect(chkLembretesFechado, &QCheckBox::toggled, this, &TfrmAppConfig::SetReminderTimer);
 }
 
 TfrmAppConfig::~TfrmAppConfig() {
