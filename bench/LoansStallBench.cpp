@@ -14,6 +14,7 @@
 #include "People.h"
 #include "Questions.h"
 #include "SignInState.h"
+#include "StallProbe.h"
 #include "Things.h"
 
 #include <QApplication>
@@ -28,37 +29,12 @@
 #include <memory>
 
 namespace {
+using bench::LongestStallMs;
 constexpr int kLoans = 1000;
 const QDate kToday(2026, 3, 10);
 
 QString book(int i) {
     return QStringLiteral("Livro %1").arg(i);
-}
-
-// The longest gap, in ms, between the ticks of a 10 ms timer while aWork runs from the event
-// loop and until aDone says it is over.
-double LongestStallMs(const std::function<void()>& aWork, const std::function<bool()>& aDone) {
-    QElapsedTimer since;
-    qint64 longest = 0;
-    QTimer tick;
-    tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longest = std::max(longest, since.nsecsElapsed());
-        since.restart();
-    });
-    bool started = false;
-    since.start();
-    tick.start();
-    QTimer::singleShot(20, [&] {
-        aWork();
-        started = true;
-    });
-    QElapsedTimer limit;
-    limit.start();
-    while ((!started || !aDone()) && limit.elapsed() < 600000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    longest = std::max(longest, since.nsecsElapsed());
-    return double(longest) / 1e6;
 }
 
 // The registers of one user, "jo", who lent a book to each of kLoans people.

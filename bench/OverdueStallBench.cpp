@@ -6,11 +6,10 @@
 #include "MailServers.h"
 #include "OverdueFixture.h"
 #include "OverdueService.h"
+#include "StallProbe.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -37,24 +36,11 @@ double LongestStallMs(double aServerDelay) {
                                    TestSmtpServer::password(), TestSmtpServer::certificate());
     service.set_p_Transport([t] { return t; });
 
-    QElapsedTimer since;
-    qint64 longest = 0;
-    QTimer tick;
-    tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longest = std::max(longest, since.nsecsElapsed());
-        since.restart();
-    });
-    since.start();
-    tick.start();
-    QTimer::singleShot(0, [&] { service.RunPass(); });
-    // Let the timer run before the pass starts, then until every reminder came back.
-    QCoreApplication::processEvents();
-    service.waitIdle(kReminders * 30000);
-    longest = std::max(longest, since.nsecsElapsed());
+    const double longest =
+        bench::LongestStallMs([&] { service.RunPass(); }, [&] { return !service.p_ServiceBusy(); });
     if (server.count() != kReminders)
         std::fprintf(stderr, "esperados %d lembretes, recebidos %d\n", kReminders, server.count());
-    return double(longest) / 1e6;
+    return longest;
 }
 }  // namespace
 
