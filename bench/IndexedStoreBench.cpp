@@ -3,6 +3,7 @@
 // growth from 10k to 100k keys is printed (goal <= 12x), beside the growth of the anchor: the
 // same lines written and read back as plain text, which is linear.
 #include "IndexedManager.h"
+#include "Repetitions.h"
 #include "TextFile.h"
 
 #include <QCoreApplication>
@@ -154,18 +155,7 @@ int main(int argc, char** argv) {
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     // Timings wander on a shared machine: unless told otherwise, every benchmark runs three
     // times and the growth uses the medians.
-    std::vector<char*> args(argv, argv + argc);
-    bool repetitionsGiven = false;
-    for (char* a : args)
-        repetitionsGiven |= std::string(a).rfind("--benchmark_repetitions", 0) == 0;
-    std::string repetitions = "--benchmark_repetitions=3",
-                aggregates = "--benchmark_report_aggregates_only=true";
-    if (!repetitionsGiven) {
-        args.push_back(repetitions.data());
-        args.push_back(aggregates.data());
-    }
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
+    bench::InitializeRepeated(argc, argv, 3);
     GrowthReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 

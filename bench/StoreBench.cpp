@@ -5,6 +5,7 @@
 // The documents are shaped like the things register: a section per type, a header per
 // thing, seven keys of which three are multi-line.
 #include "Document.h"
+#include "Repetitions.h"
 #include "TextFile.h"
 
 #include <QCoreApplication>
@@ -232,18 +233,7 @@ int main(int argc, char** argv) {
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     // This machine's timings wander from run to run: unless told otherwise, every
     // benchmark runs five times and the ratios use the medians.
-    std::vector<char*> args(argv, argv + argc);
-    bool repetitionsGiven = false;
-    for (char* a : args)
-        repetitionsGiven |= std::string(a).rfind("--benchmark_repetitions", 0) == 0;
-    std::string repetitions = "--benchmark_repetitions=5",
-                aggregates = "--benchmark_report_aggregates_only=true";
-    if (!repetitionsGiven) {
-        args.push_back(repetitions.data());
-        args.push_back(aggregates.data());
-    }
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
+    bench::InitializeRepeated(argc, argv, 5);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
