@@ -6,6 +6,7 @@
 #include "DockArea.h"
 #include "Globals.h"
 #include "MainWindow.h"
+#include "NotesScreen.h"
 #include "SmtpSettings.h"
 #include "SmtpSettingsWindow.h"
 #include "WindowUtil.h"
@@ -65,11 +66,11 @@ void ControlPanel::Open(const QString& aSession, TfrmAlert& aAlerts, QWidget* aC
     add(QStringLiteral("SMTP Config"), QStringLiteral("Configuração de emails"), FSMTPScreen, true);
     if (!FSobre) FSobre = new TfrmSobreA(works);
     add(QStringLiteral("Sobre"), QStringLiteral("Sobre o aplicativo"), FSobre, true);
-    if (!FNotes)
-        FNotes = new TformStandIn(
-            QStringLiteral("Anotações"),
-            QStringLiteral("As anotações e a lista de afazeres chegam em uma próxima versão."),
-            works);
+    if (!FNotes) {
+        auto* notes = new TfrmNotesA(&aSmtp, works);
+        notes->InicializarDoPrograma();
+        FNotes = notes;
+    }
     add(QStringLiteral("Anotações"), QStringLiteral("Anotações e lista de afazeres"), FNotes, true);
     if (!FSugestoes)
         FSugestoes = new TformStandIn(

@@ -6,6 +6,7 @@
 #include "LendingMainWindow.h"
 #include "LocalEndpoint.h"
 #include "MailQuotaCalendar.h"
+#include "NotesScreen.h"
 #include "ProfileStore.h"
 #include "Questions.h"
 #include "Registers.h"
@@ -118,6 +119,22 @@ TEST(MainWindow, TheControlPanelOpenedTwiceHasOneSessionWithOneButtonPerScreen) 
     EXPECT_EQ(captions, (QStringList{"Alertas", "Conexão", "SMTP Config", "Sobre", "Anotações",
                                      "Sugestões", "App config"}));
     EXPECT_EQ(s.w.sessionManager()->sessions().size(), 2u);
+    s.w.PrepareClose("Can");
+}
+
+TEST(MainWindow, TheControlPanelsAnotacoesIsTheNotesWindowOfTheProgramsProject) {
+    FirstStart s;
+    s.w.WizardFinish();
+    s.w.dockControlPanel();
+    TWinSession* panel = Session(s.w, "Painel de Controle");
+    ASSERT_NE(panel, nullptr);
+    TfrmNotes* notes = nullptr;
+    for (const auto& b : panel->buttons())
+        if (b->p_Name() == "Anotações") notes = qobject_cast<TfrmNotes*>(b->iForm());
+    ASSERT_NE(notes, nullptr);
+    EXPECT_TRUE(notes->initiated());
+    EXPECT_EQ(notes->p_Path(), quillo::Folders().DataFolder);
+    EXPECT_EQ(notes->p_Project(), "Quillo Algo");
     s.w.PrepareClose("Can");
 }
 
