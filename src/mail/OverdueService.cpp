@@ -11,6 +11,7 @@
 #include "ReminderMail.h"
 #include "ReminderSettings.h"
 #include "ReminderText.h"
+#include "SendPause.h"
 #include "SmtpSettings.h"
 
 #include <QCoreApplication>
@@ -103,15 +104,63 @@ void TOverdueService::ThreadTimeAdd(const QString& aTime) {
     Q_EMIT scheduleChanged(FSchedule.p_ThreadTime());
 }
 
+void TOverdueService::set_p_PauseFolder(const QString& aAppFolder) {
+    FPauseStore = std::make_unique<quillo::TSendPause>(aAppFolder);
+    readPause();
+}
+
+void TOverdueService::setPaused(bool aPaused) {
+    if (FPaused == aPaused) return;
+    FPaused = aPaused;
+    if (aPaused) setActivity(PausedText());
+    Q_EMIT pausedChanged(aPaused);
+}
+
+void TOverdueService::readPause() {
+    if (!FPauseStore) return;
+    const quillo::TSendPauseState state = FPauseStore->read();
+    if (state.settingsChanged) {
+        FPauseStore->clear();
+        if (FPaused)
+            ExceptionHandler().set_iLogString(
+                QStringLiteral("Envio automático retomado: SMTPConfig.ini mudou desde a pausa"));
+    }
+    FAuthFailures = state.failures;
+    setPaused(state.paused);
+}
+
+void TOverdueService::authFailed() {
+    if (!FPauseStore) {
+        ++FAuthFailures;
+    } else {
+        const quillo::TSendPauseState state = FPauseStore->authFailed();
+        FAuthFailures = state.failures;
+        if (!state.saved)
+            ExceptionHandler().set_iLogString(
+                QStringLiteral("Falhas de login do e-mail não gravadas em ") +
+                FPauseStore->fileName());
+    }
+    if (FAuthFailures < quillo::TSendPause::kLimit || FPaused) return;
+    ExceptionHandler().set_iLogString(
+        PausedText() +
+        QStringLiteral(" (%1 logins recusados pelo servidor em seguida)").arg(FAuthFailures));
+    setPaused(true);
+}
+
 void TOverdueService::Resume() {
+    if (FPauseStore && !FPauseStore->clear())
+        ExceptionHandler().set_iLogString(QStringLiteral("Não foi possível apagar ") +
+                                          FPauseStore->fileName());
     FAuthFailures = 0;
-    if (!FPaused) return;
-    FPaused = false;
-    Q_EMIT pausedChanged(false);
+    if (FPaused) ExceptionHandler().set_iLogString(QStringLiteral("Envio automático retomado"));
+    setPaused(false);
 }
 
 void TOverdueService::RunPass(const QString& aApelido) {
     if (FDeciding || FStopped) return;  // a pass runs its listing once at a time
+    // Another program may have paused sending, or the user lifted the pause by changing the
+    // settings, since the last pass.
+    readPause();
     FDeciding = true;
     FPassSent = 0;
     FPassFailures.clear();
@@ -266,6 +315,11 @@ void TOverdueService::flushPending() {
     if (pending.isEmpty()) return;
     if (FPaused) {
         setActivity(PausedText());
+        int count = 0;
+        for (const auto& group : pending) count += int(group.second.size());
+        ExceptionHandler().set_iLogString(
+            PausedText() +
+            QStringLiteral(": %1 lembrete(s) não enviado(s) nesta passagem").arg(count));
         return;
     }
     const bool quiet = FCalendar.p_QuietHours().contains(quillo::Now().time());
@@ -535,6 +589,7 @@ void TOverdueService::onSent(const Job& aJob, bool aOk, const QString& aError) {
     FSending = false;
     for (const Item& item : aJob.items) FInFlight.remove(item.id);
     if (aOk) {
+        if (FAuthFailures > 0 && FPauseStore) FPauseStore->clear();
         FAuthFailures = 0;
         ++FPassSent;
         bool changed = false;
@@ -554,13 +609,9 @@ void TOverdueService::onSent(const Job& aJob, bool aOk, const QString& aError) {
             Q_EMIT sendFailed(failure);
         }
         if (IsAuthFailure(aError)) {
-            if (++FAuthFailures >= 3 && !FPaused) {
-                FPaused = true;
-                setActivity(PausedText());
-                ExceptionHandler().set_iLogString(PausedText());
-                Q_EMIT pausedChanged(true);
-            }
+            authFailed();
         } else {
+            if (FAuthFailures > 0 && FPauseStore) FPauseStore->clear();
             FAuthFailures = 0;
         }
     }

@@ -19,6 +19,10 @@
 #include <memory>
 #include <optional>
 
+namespace quillo {
+class TSendPause;
+}
+
 class QThread;
 class TCtrlDataMan;
 class TSMTPConfig;
@@ -81,6 +85,9 @@ class TOverdueService : public QObject {
     // Three authentication failures in a row stop automatic sending until the settings
     // change or the user resumes it.
     bool p_Paused() const { return FPaused; }
+    // Keeps the count and the pause in the settings folder aAppFolder, shared with every
+    // program that sends from it; each pass starts from what is stored there.
+    void set_p_PauseFolder(const QString& aAppFolder);
     void Resume();
     void SettingsChanged() { Resume(); }
     static const QString& PausedText();
@@ -126,6 +133,10 @@ class TOverdueService : public QObject {
         QTime from;
     };
     void setActivity(const QString& aText);
+    // Takes the count and the pause the settings folder holds now.
+    void readPause();
+    void setPaused(bool aPaused);
+    void authFailed();
     void decideSlice();
     void processDue(TEmprestimo& aLoan);
     void processOpenEnded(TEmprestimo& aLoan);
@@ -177,6 +188,7 @@ class TOverdueService : public QObject {
     int FPassSent = 0;
     int FAuthFailures = 0;
     bool FPaused = false;
+    std::unique_ptr<quillo::TSendPause> FPauseStore;
     bool FStopped = false;
     QThread* FWorker = nullptr;
     std::shared_ptr<std::atomic<bool>> FCancel = std::make_shared<std::atomic<bool>>(false);

@@ -13,6 +13,7 @@
 #include "OverdueRules.h"
 #include "OverdueService.h"
 #include "Registers.h"
+#include "SendPause.h"
 #include "SenderLock.h"
 #include "SmtpSettings.h"
 
@@ -171,6 +172,26 @@ int RunRemind(const TRemindOptions& aOptions, std::FILE* aOut, std::FILE* aErr) 
         quillo::FlushLog();
         return 0;
     }
+    // Logins the server refused three times in a row: nothing is tried again until the
+    // settings change (or the program's "Retomar"), so that a wrong password is not offered
+    // to the server every quarter of an hour.
+    quillo::TSendPause pause(real.AppFolder);
+    const quillo::TSendPauseState paused = pause.read();
+    if (paused.settingsChanged && !dry && pause.clear())
+        Log(QStringLiteral("Envio automático retomado: SMTPConfig.ini mudou desde a pausa"));
+    if (paused.paused) {
+        const QString text =
+            QStringLiteral(
+                "%1 desde %2, após %3 logins recusados pelo servidor: passagem pulada "
+                "(corrija a senha da conta no Quillo, SMTP, ou clique em Retomar)")
+                .arg(TOverdueService::PausedText(), paused.since)
+                .arg(paused.failures);
+        Log(text);
+        Line(aErr, QStringLiteral("quillo-remind: ") + text);
+        lock.unlock();
+        quillo::FlushLog();
+        return 2;
+    }
     const QStringList before = FolderState({real.DataFolder, real.ControlFolder});
 
     int sent = 0;
@@ -194,6 +215,7 @@ int RunRemind(const TRemindOptions& aOptions, std::FILE* aOut, std::FILE* aErr) 
 
         TOverdueService service(registers.emprestimos(), registers.calendar());
         service.set_p_Account(&smtp);
+        if (!dry) service.set_p_PauseFolder(real.AppFolder);
         if (dry) {
             auto printing = std::make_shared<QMutex>();
             service.set_p_Sender(

@@ -63,6 +63,11 @@ int TestSmtpServer::count() const {
     return int(QDir(FSpool.path()).entryList({"*.eml"}).size());
 }
 
+int TestSmtpServer::logins() const {
+    QFile f(FSpool.filePath("logins"));
+    return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
+}
+
 QByteArray TestSmtpServer::message(int aIndex) const {
     QFile f(FSpool.filePath(QString("%1.eml").arg(aIndex + 1)));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -54,6 +54,8 @@ class TestSmtpServer {
     // headers, from/to/cc as [name, address] pairs, subject, date_offset_minutes, body,
     // body_charset, defects.
     QJsonObject parsed(int aIndex) const;
+    // The logins tried so far, accepted or refused.
+    int logins() const;
 
   private:
     QTemporaryDir FSpool;

@@ -6,7 +6,7 @@
 MODE: plain (no TLS, no AUTH), starttls (STARTTLS, AUTH LOGIN required), smtps (TLS from
 the first byte, AUTH LOGIN required). Prints "READY <port>" when listening. Every accepted
 message is written to SPOOL/<n>.eml (raw bytes as received) and SPOOL/<n>.env (MAIL FROM,
-then one RCPT TO per line).
+then one RCPT TO per line); every login attempt adds a line to SPOOL/logins.
 """
 import argparse
 import asyncio
@@ -39,10 +39,12 @@ class Spool:
         return "250 OK"
 
 
-def authenticator_for(user, password):
+def authenticator_for(user, password, spool):
     def check(server, session, envelope, mechanism, auth_data):
         ok = isinstance(auth_data, LoginPassword) and auth_data.login.decode() == user \
             and auth_data.password.decode() == password
+        with open(os.path.join(spool, "logins"), "a", encoding="utf-8") as f:
+            f.write(("ok" if ok else "refused") + "\n")
         # handled=False: aiosmtpd itself answers 535 to a refused login
         return AuthResult(success=ok, handled=False)
     return check
@@ -72,10 +74,10 @@ def main():
     kwargs = dict(hostname="127.0.0.1", port=port, data_size_limit=10 * 1024 * 1024)
     if a.mode == "starttls":
         kwargs.update(tls_context=context, require_starttls=True, auth_required=True,
-                      authenticator=authenticator_for(a.user, a.password), auth_require_tls=True)
+                      authenticator=authenticator_for(a.user, a.password, a.spool), auth_require_tls=True)
     elif a.mode == "smtps":
         kwargs.update(ssl_context=context, auth_required=True,
-                      authenticator=authenticator_for(a.user, a.password), auth_require_tls=False)
+                      authenticator=authenticator_for(a.user, a.password, a.spool), auth_require_tls=False)
 
     controller = Controller(Spool(a.spool, a.delay), **kwargs)
     controller.start()

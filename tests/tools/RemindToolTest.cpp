@@ -6,6 +6,7 @@
 #include "MailServers.h"
 #include "MailSettings.h"
 #include "OverdueFixture.h"
+#include "OverdueService.h"
 #include "SenderLock.h"
 #include "SmtpSettings.h"
 #include "TestSupport.h"
@@ -249,4 +250,73 @@ TEST_F(RemindTool, UsageAndSettingsErrorsExitTwoWithOneLine) {
     }
     EXPECT_FALSE(QFile::exists(settings() + "/Log.log"));
     EXPECT_EQ(smtp.count(), 0);
+}
+
+// A wrong password is not offered to the server at every run of the timer: three refused logins
+// pause sending for both programs until the user resumes it or changes the account.
+TEST_F(RemindTool, ThreeRefusedLoginsPauseTheRunsUntilTheAccountChanges) {
+    ASSERT_TRUE(smtp.ok()) << smtp.error().toStdString();
+    account("errada");
+    loanDueYesterday();
+    const QString pauseFile = settings() + "/Lembretes.pausa";
+    const auto runAt = [&](const QString& aTime) { return run({"--at", "16/12/2026 " + aTime}); };
+    const auto failThrice = [&](const QStringList& aTimes, int aLoginsBefore) {
+        for (int i = 0; i < 3; ++i) {
+            const RemindRun r = runAt(aTimes[i]);
+            EXPECT_EQ(r.code, 1) << r.err.toStdString();
+            EXPECT_EQ(smtp.logins(), aLoginsBefore + i + 1);
+        }
+        EXPECT_TRUE(QFile::exists(pauseFile));
+    };
+    const auto skipped = [&](const QString& aTime, int aLogins) {
+        const RemindRun r = runAt(aTime);
+        EXPECT_EQ(r.code, 2) << r.out.toStdString();
+        EXPECT_TRUE(r.err.startsWith("quillo-remind: " + TOverdueService::PausedText()))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("passagem pulada")) << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+        EXPECT_EQ(smtp.logins(), aLogins);
+    };
+
+    failThrice({"11:00:00", "11:15:00", "11:30:00"}, 0);
+    EXPECT_TRUE(log().contains(TOverdueService::PausedText())) << log().toStdString();
+    skipped("11:45:00", 3);
+    skipped("12:00:00", 3);
+    EXPECT_TRUE(log().contains("passagem pulada")) << log().toStdString();
+    EXPECT_FALSE(mailedToday());
+
+    // The running program holds the same pause: its pass tries nothing, and "Retomar" lifts it
+    // for quillo-remind too.
+    {
+        quillo::ScopedClock later(QDateTime(today, QTime(12, 5)));
+        TCtrlDataMan calendar(control());
+        TEmprestimoManager loans("Emprestimos", data(), &calendar);
+        loans.initialize();
+        TOverdueService service(loans, calendar);
+        service.set_p_Transport([port = smtp.port()] {
+            return overdue_test::TransportFor(port, TestSmtpServer::user(), "errada",
+                                              TestSmtpServer::certificate());
+        });
+        service.set_p_PauseFolder(settings());
+        EXPECT_TRUE(service.p_Paused());
+        service.RunPass();
+        ASSERT_TRUE(service.waitIdle(60000));
+        EXPECT_EQ(smtp.logins(), 3);
+        EXPECT_TRUE(service.failures().isEmpty());
+        service.Resume();
+        EXPECT_FALSE(service.p_Paused());
+        EXPECT_FALSE(QFile::exists(pauseFile));
+    }
+    failThrice({"12:10:00", "12:20:00", "12:30:00"}, 3);
+    skipped("12:40:00", 6);
+
+    // The corrected password lifts the pause at the next run.
+    account();
+    const RemindRun fixed = runAt("12:50:00");
+    EXPECT_EQ(fixed.code, 0) << fixed.err.toStdString();
+    EXPECT_EQ(smtp.logins(), 7);
+    EXPECT_EQ(smtp.count(), 1);
+    EXPECT_TRUE(mailedToday());
+    EXPECT_FALSE(QFile::exists(pauseFile));
+    EXPECT_TRUE(log().contains("SMTPConfig.ini mudou desde a pausa")) << log().toStdString();
 }

@@ -109,6 +109,8 @@ TfrmApresentaA::TfrmApresentaA(Registers& aRegisters, TSMTPConfig* aSmtp, const 
     });
     connect(FService.get(), &TOverdueService::passFinished, this,
             &TfrmApresentaA::ReleaseSenderLock);
+    // quillo-remind may have paused sending while the program was closed.
+    FService->set_p_PauseFolder(aAppFolder);
     if (FSmtp)
         connect(FSmtp, &TSMTPConfig::settingsAccepted, FService.get(),
                 &TOverdueService::SettingsChanged);

@@ -1,0 +1,73 @@
+#include "SendPause.h"
+
+#include "Clock.h"
+#include "LocaleText.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QSaveFile>
+#include <QSettings>
+
+namespace quillo {
+
+namespace {
+QString InFolder(const QString& aFolder, const char* aName) {
+    return (aFolder.endsWith(u'/') ? aFolder : aFolder + u'/') + QLatin1String(aName);
+}
+
+const QString kGroup = QStringLiteral("Pausa/");
+}  // namespace
+
+TSendPause::TSendPause(const QString& aAppFolder)
+    : FFileName(InFolder(aAppFolder, "Lembretes.pausa")),
+      FSettingsFile(InFolder(aAppFolder, "SMTPConfig.ini")) {}
+
+QByteArray TSendPause::settingsDigest() const {
+    // The file's bytes, not its time: a program that rewrites it unchanged lifts nothing.
+    QFile f(FSettingsFile);
+    if (!f.open(QIODevice::ReadOnly)) return QByteArrayLiteral("-");
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex();
+}
+
+TSendPauseState TSendPause::read() const {
+    TSendPauseState state;
+    if (!QFile::exists(FFileName)) return state;
+    const QSettings ini(FFileName, QSettings::IniFormat);
+    if (ini.value(kGroup + QStringLiteral("Configuracao")).toByteArray() != settingsDigest()) {
+        state.settingsChanged = true;
+        return state;
+    }
+    state.failures = ini.value(kGroup + QStringLiteral("Falhas"), 0).toInt();
+    state.paused =
+        ini.value(kGroup + QStringLiteral("Pausado"), 0).toInt() == 1 || state.failures >= kLimit;
+    state.since = ini.value(kGroup + QStringLiteral("Desde")).toString();
+    return state;
+}
+
+TSendPauseState TSendPause::authFailed() {
+    TSendPauseState state = read();
+    state.settingsChanged = false;
+    ++state.failures;
+    if (!state.paused && state.failures >= kLimit) {
+        state.paused = true;
+        const QDateTime now = Now();
+        state.since = ShortDateText(now.date()) + u' ' + LongTimeText(now.time());
+    }
+    const QByteArray text = QStringLiteral(
+                                "[Pausa]\r\nFalhas=%1\r\nPausado=%2\r\nDesde=%3\r\n"
+                                "Configuracao=%4\r\n")
+                                .arg(state.failures)
+                                .arg(state.paused ? 1 : 0)
+                                .arg(state.since, QString::fromLatin1(settingsDigest()))
+                                .toUtf8();
+    QSaveFile f(FFileName);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit())
+        state.saved = false;
+    return state;
+}
+
+bool TSendPause::clear() {
+    return !QFile::exists(FFileName) || QFile::remove(FFileName);
+}
+
+}  // namespace quillo
