@@ -9,6 +9,7 @@
 #include "NotesScreen.h"
 #include "SmtpSettings.h"
 #include "SmtpSettingsWindow.h"
+#include "SuggestionsScreen.h"
 #include "WindowUtil.h"
 
 #include <QVBoxLayout>
@@ -72,10 +73,11 @@ void ControlPanel::Open(const QString& aSession, TfrmAlert& aAlerts, QWidget* aC
         FNotes = notes;
     }
     add(QStringLiteral("Anotações"), QStringLiteral("Anotações e lista de afazeres"), FNotes, true);
-    if (!FSugestoes)
-        FSugestoes = new TformStandIn(
-            QStringLiteral("Sugestões"),
-            QStringLiteral("O envio de sugestões e críticas chega em uma próxima versão."), works);
+    if (!FSugestoes) {
+        auto* sugestoes = new TfrmSugestoes(&aSmtp, works);
+        sugestoes->inicializar(Folders().AppFolder);
+        FSugestoes = sugestoes;
+    }
     add(QStringLiteral("Sugestões"), QStringLiteral("Sugestões e criticas"), FSugestoes, false);
     add(QStringLiteral("App config"), QStringLiteral("Configurações específicas do app"),
         aAppConfig, false);

@@ -6,6 +6,7 @@
 #include "LendingMainWindow.h"
 #include "ProfileStore.h"
 #include "SignInHub.h"
+#include "SuggestionsScreen.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -37,6 +38,7 @@ void StartGate::StartFirstRunWizard() {
     };
     hooks.ended = [this](bool aCancelled) { WizardEnded(aCancelled); };
     hooks.ending = FEnding;
+    hooks.feedback = [this](const QString& aText) { OpenFeedback(aText); };
     FWizardFlow =
         std::make_unique<WizardFlow>(FWindow.signIn()->users(), *FWindow.smtp(), std::move(hooks));
     FWizardFlow->Start();
@@ -52,6 +54,22 @@ void StartGate::WizardEnded(bool aCancelled) {
     FWindow.show();
     FWindow.raise();
     FWindow.activateWindow();
+}
+
+// The suggestions window over the wizard, with the feedback as a criticism to send.
+void StartGate::OpenFeedback(const QString& aText) {
+    QWidget* wizard = FWizardFlow ? FWizardFlow->window() : nullptr;
+    if (!FFeedback) {
+        FFeedback = new TfrmSugestoes(FWindow.smtp(), wizard);
+        FFeedback->setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
+        FFeedback->setWindowModality(Qt::WindowModal);
+        FFeedback->inicializar(quillo::Folders().AppFolder);
+        if (wizard) FFeedback->resize(wizard->size());
+    }
+    FFeedback->Escrever(QStringLiteral("Crítica"), aText);
+    FFeedback->show();
+    FFeedback->raise();
+    FFeedback->activateWindow();
 }
 
 bool StartGate::AskStartPassword() {

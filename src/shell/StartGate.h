@@ -4,12 +4,14 @@
 
 #include "WizardFlow.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
 class TfrmPrincipalA;
+class TfrmSugestoes;
 
 class StartGate {
   public:
@@ -26,6 +28,9 @@ class StartGate {
     void set_p_StartPasswordAsker(std::function<bool(const QString&)> a) {
         FAskStartPassword = std::move(a);
     }
+    // "Enviar" of the wizard's "Que pena!": the suggestions window with the feedback as a
+    // criticism.
+    void OpenFeedback(const QString& aText);
     // The wizard's flow, once started.
     WizardFlow* flow() const { return FWizardFlow.get(); }
     void release() { FWizardFlow.reset(); }
@@ -36,6 +41,7 @@ class StartGate {
     TfrmPrincipalA& FWindow;
     std::function<bool()> FEnding;
     std::unique_ptr<WizardFlow> FWizardFlow;
+    QPointer<TfrmSugestoes> FFeedback;  // a child of the wizard's window
     QString FUserPass;
     std::function<bool(const QString&)> FAskStartPassword;
 };

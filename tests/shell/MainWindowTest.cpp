@@ -6,6 +6,7 @@
 #include "LendingMainWindow.h"
 #include "LocalEndpoint.h"
 #include "MailQuotaCalendar.h"
+#include "MailSettings.h"
 #include "NotesScreen.h"
 #include "ProfileStore.h"
 #include "Questions.h"
@@ -17,12 +18,15 @@
 #include "SignInPanel.h"
 #include "SignInState.h"
 #include "SmtpSettings.h"
+#include "SuggestionsScreen.h"
 #include "TestSupport.h"
 #include "TrayIcon.h"
 #include "WindowSessions.h"
+#include "WizardPages.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDockWidget>
@@ -30,6 +34,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
@@ -122,7 +127,7 @@ TEST(MainWindow, TheControlPanelOpenedTwiceHasOneSessionWithOneButtonPerScreen) 
     s.w.PrepareClose("Can");
 }
 
-TEST(MainWindow, TheControlPanelsAnotacoesIsTheNotesWindowOfTheProgramsProject) {
+TEST(MainWindow, TheControlPanelsAnotacoesAndSugestoesAreTheRealWindows) {
     FirstStart s;
     s.w.WizardFinish();
     s.w.dockControlPanel();
@@ -132,6 +137,11 @@ TEST(MainWindow, TheControlPanelsAnotacoesIsTheNotesWindowOfTheProgramsProject) 
     for (const auto& b : panel->buttons())
         if (b->p_Name() == "Anotações") notes = qobject_cast<TfrmNotes*>(b->iForm());
     ASSERT_NE(notes, nullptr);
+    TfrmSugestoes* sugestoes = nullptr;
+    for (const auto& b : panel->buttons())
+        if (b->p_Name() == "Sugestões") sugestoes = qobject_cast<TfrmSugestoes*>(b->iForm());
+    ASSERT_NE(sugestoes, nullptr);
+    EXPECT_TRUE(sugestoes->initiated());
     EXPECT_TRUE(notes->initiated());
     EXPECT_EQ(notes->p_Path(), quillo::Folders().DataFolder);
     EXPECT_EQ(notes->p_Project(), "Quillo Algo");
@@ -422,6 +432,30 @@ TEST(FirstRunWizard, ItsCloseBoxAsksWhetherToQuit) {
     EXPECT_TRUE(w.p_ShutDown());
     EXPECT_EQ(QSettings(m.app("Crash.ini"), QSettings::IniFormat).value("Crash/Crashed").toInt(),
               0);
+}
+
+TEST(FirstRunWizard, QuePenasEnviarOpensTheSuggestionsWithTheFeedbackAsACriticism) {
+    FirstStart s;
+    TfrmWizard& wizard = *s.w.wizardWindow();
+    wizard.btnAvancar->click();
+    wizard.btnAvancar->setEnabled(true);  // the sheet a refusal of the terms leads to
+    wizard.btnAvancar->click();
+    TfrmFinalPage& page = *s.w.wizardFlow()->finalPage();
+    ASSERT_EQ(page.sheet(), "Que pena!");
+    page.mmoRetorno->appendPlainText("Não preciso");
+    page.btnEnviar->click();
+    TfrmSugestoes* feedback = wizard.findChild<TfrmSugestoes*>();
+    ASSERT_NE(feedback, nullptr);
+    EXPECT_TRUE(feedback->isWindow());
+    EXPECT_TRUE(feedback->isVisible());
+    EXPECT_TRUE(feedback->initiated());
+    EXPECT_EQ(feedback->cbbTipo->currentText(), "Crítica");
+    EXPECT_EQ(feedback->mmoTexto->toPlainText(), page.mmoRetorno->toPlainText());
+    EXPECT_EQ(feedback->p_To(), Mail().suggestionsAddress);
+    // A second press brings the same window back.
+    page.btnEnviar->click();
+    EXPECT_EQ(wizard.findChildren<TfrmSugestoes*>().size(), 1);
+    s.w.PrepareClose("Can");
 }
 
 TEST(FirstRunWizard, AProtectedProgramAsksForItsPasswordAtTheNextStart) {

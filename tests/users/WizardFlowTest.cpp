@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -25,6 +26,7 @@ struct Flow {
         WizardFlow::Hooks hooks;
         hooks.nameTaken = [this](const QString& aNome) { nameTaken = aNome; };
         hooks.ended = [this](bool aCancelled) { ended = aCancelled; };
+        hooks.feedback = [this](const QString& aText) { feedback = aText; };
         flow = std::make_unique<WizardFlow>(users, smtp, hooks);
         flow->Start();
     }
@@ -56,6 +58,7 @@ struct Flow {
     std::unique_ptr<WizardFlow> flow;
     QString nameTaken;
     std::optional<bool> ended;
+    std::optional<QString> feedback;
 };
 }  // namespace
 
@@ -175,4 +178,22 @@ TEST(WizardFlow, FinishingSavesTheProfileWithTheConfirmedProgramPassword) {
     EXPECT_EQ(p.FUserEmpresa, "CASA");
     EXPECT_TRUE(quillo::SecretMatches(p.FAppPass, "chave"));
     EXPECT_EQ(f.users.currentApp.FUserLogin, "ana");
+}
+
+TEST(WizardFlow, EnviarOfQuePenaHandsTheFeedbackToTheProgram) {
+    Flow f;
+    f.next();
+    // The terms page lets "Avançar" through only once they are accepted; the sheet is the
+    // one a refusal leads to.
+    f.w().btnAvancar->setEnabled(true);
+    f.next();
+    ASSERT_EQ(f.flow->finalPage()->sheet(), "Que pena!");
+    TfrmFinalPage& page = *f.flow->finalPage();
+    EXPECT_TRUE(page.btnEnviar->isEnabled());
+    page.mmoRetorno->appendPlainText("Achei caro");
+    page.btnEnviar->click();
+    ASSERT_TRUE(f.feedback.has_value());
+    EXPECT_EQ(*f.feedback, page.mmoRetorno->toPlainText());
+    EXPECT_TRUE(f.feedback->endsWith("Achei caro"));
+    EXPECT_FALSE(f.ended.has_value());  // the wizard stays
 }

@@ -9,6 +9,7 @@
 #include "Wizard.h"
 
 #include <QGuiApplication>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -47,6 +48,9 @@ void WizardFlow::Start() {
     wizard->set_iFinalizar([this] { Finish(); });
     wizard->set_iFechar([this] { return Close(); });
     connect(FTerms, &TfrmTermsPage::termsChanged, this, &WizardFlow::UpdateNext);
+    connect(FFinalPage->btnEnviar, &QPushButton::clicked, this, [this] {
+        if (FHooks.feedback) FHooks.feedback(FFinalPage->mmoRetorno->toPlainText());
+    });
     if (QScreen* screen = QGuiApplication::primaryScreen())
         wizard->move(screen->availableGeometry().center() - wizard->rect().center());
     wizard->show();

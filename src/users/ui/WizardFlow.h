@@ -23,6 +23,8 @@ class WizardFlow : public QObject {
         std::function<void(bool aCancelled)> ended;
         // True while the program is ending anyway: the close box then closes unasked.
         std::function<bool()> ending;
+        // "Enviar" of "Que pena!": the text of the feedback box, to be sent as criticism.
+        std::function<void(const QString& aText)> feedback;
     };
 
     WizardFlow(TUserContext& aUsers, TSMTPConfig& aSmtp, Hooks aHooks, QObject* aParent = nullptr);

@@ -327,8 +327,7 @@ TfrmFinalPage::TfrmFinalPage(QWidget* aParent) : QWidget(aParent) {
     mmoRetorno->setPlainText(QStringLiteral(
         "[Retorno de não instalação}]\nPor favor!\nescreva abaixo desta linha... obrigado\n"));
     btnEnviar = new QPushButton(QStringLiteral("Enviar"), sorry);
-    btnEnviar->setEnabled(false);
-    btnEnviar->setToolTip(QStringLiteral("O envio deste retorno chega com as sugestões"));
+    btnEnviar->setToolTip(QStringLiteral("Enviar este retorno pela página de sugestões"));
     sorryLayout->addWidget(why);
     sorryLayout->addWidget(mmoRetorno, 1);
     sorryLayout->addWidget(btnEnviar, 0, Qt::AlignLeft);
