@@ -177,15 +177,9 @@ void TfrmCoisas::buildCadastroPage() {
     auto* capturaColumn = new QVBoxLayout(captura);
     lnkAbrirCamera = Link(QStringLiteral("Abrir Câmera"), captura);
     lnkAbrirCamera->setObjectName(QStringLiteral("lnkAbrirCamera"));
-    // The capture dialog comes with the camera part of the program; until then the link
-    // says so instead of pretending.
-    lnkAbrirCamera->setEnabled(false);
     lnkAbrirCamera->setToolTip(
-        QStringLiteral("A captura de fotos pela câmera ainda não está disponível nesta versão."));
-    auto* capturaNota = new QLabel(lnkAbrirCamera->toolTip(), captura);
-    capturaNota->setWordWrap(true);
+        QStringLiteral("Tirar fotos desta coisa com a câmera; elas entram na lista de fotos."));
     capturaColumn->addWidget(lnkAbrirCamera, 0, Qt::AlignLeft);
-    capturaColumn->addWidget(capturaNota);
     capturaColumn->addStretch(1);
     pgcCadastro->addTab(captura, QStringLiteral("Captura de imagem e video"));
 

@@ -1,5 +1,6 @@
 #include "ThingsScreen.h"
 
+#include "CameraCapture.h"
 #include "Exceptions.h"
 #include "Globals.h"
 #include "Identity.h"
@@ -107,6 +108,7 @@ void TfrmCoisas::wire() {
     connect(btnNovo, &QPushButton::clicked, this, &TfrmCoisas::Novo);
     connect(btnAdicionarFoto, &QPushButton::clicked, this, &TfrmCoisas::AdicionarFoto);
     connect(actRemoverFoto, &QAction::triggered, this, &TfrmCoisas::RemoverFotos);
+    connect(lnkAbrirCamera, &QPushButton::clicked, this, &TfrmCoisas::AbrirCamera);
     connect(btnCarregar, &QPushButton::clicked, this, &TfrmCoisas::CarregarVideo);
     connect(btnLimpar, &QPushButton::clicked, this, &TfrmCoisas::LimparVideo);
     connect(btnPlay, &QPushButton::clicked, this, &TfrmCoisas::Play);
@@ -300,6 +302,24 @@ void TfrmCoisas::AdicionarFoto() {
     QList<TPhotoStrip::Photo> photos;
     for (const QString& file : files)
         if (!file.isEmpty()) photos.append({file, QFileInfo(file).fileName()});
+    if (photos.isEmpty()) return;
+    lstFotos->addPhotos(photos);
+    markModified();
+}
+
+void TfrmCoisas::AbrirCamera() {
+    TfrmCamCap camera(this);
+    camera.set_p_PathBase(Folders().FotosFolder);
+    camera.set_p_NomeBase(edtID->text());
+    camera.set_p_Mutavel(false);
+    camera.set_p_QtdFotos(qfMult);
+    camera.set_p_QtdVideos(qvNone);
+    camera.exec();
+    if (camera.p_Result() == 2) return;
+    // The photos not selected were deleted on "OK", or were not chosen.
+    QList<TPhotoStrip::Photo> photos;
+    for (const QString& file : camera.selectedPhotoFiles())
+        if (QFileInfo(file).isFile()) photos.append({file, QFileInfo(file).fileName()});
     if (photos.isEmpty()) return;
     lstFotos->addPhotos(photos);
     markModified();

@@ -49,6 +49,8 @@ class TfrmCoisas : public TformBasic {
     void Novo();
     void AdicionarFoto();
     void RemoverFotos();
+    // "Abrir Câmera": photos taken and selected in the capture window join the photos.
+    void AbrirCamera();
     void CarregarVideo();
     void LimparVideo();
     void Play();

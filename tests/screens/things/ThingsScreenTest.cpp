@@ -35,8 +35,8 @@ TEST_F(ThingsScreen, OpensOnTheMenuWithTheBuiltInTypesAndTheTitle) {
     screen->lnkMenuCadastro->click();
     screen->btnMenuPesquisa->click();
     EXPECT_EQ(screen->pgcPaginas->currentWidget(), screen->tabPesquisa);
-    // The camera's dialog is not there yet, and the link says so.
-    EXPECT_FALSE(screen->lnkAbrirCamera->isEnabled());
+    // The camera opens from its link.
+    EXPECT_TRUE(screen->lnkAbrirCamera->isEnabled());
     EXPECT_FALSE(screen->lnkAbrirCamera->toolTip().isEmpty());
 }
 
