@@ -1,5 +1,6 @@
 #include "PeopleScreen.h"
 
+#include "CameraCapture.h"
 #include "Exceptions.h"
 #include "ListEditor.h"
 #include "LocaleText.h"
@@ -105,6 +106,7 @@ TfrmPessoas::TfrmPessoas(TPeopleScreenContext aContext, QWidget* aParent)
     connect(btnNovo, &QPushButton::clicked, this, &TfrmPessoas::Novo);
     connect(btnMeRegistrar, &QPushButton::clicked, this, &TfrmPessoas::MeRegistrar);
     connect(btnCarregarFoto, &QPushButton::clicked, this, &TfrmPessoas::CarregarFoto);
+    connect(lnkTirarFoto, &QLabel::linkActivated, this, &TfrmPessoas::TirarFoto);
     for (QLineEdit* e : {edtNome, edtApelido})
         connect(e, &QLineEdit::textEdited, this, &TfrmPessoas::Modified);
     connect(dteNascimento, &QDateEdit::dateChanged, this, &TfrmPessoas::Modified);
@@ -259,6 +261,30 @@ void TfrmPessoas::CarregarFoto() {
     FFotoTirada = false;
     FFotoFileEnc = people::PhotoStorePath(FCtx.photoFolder, file);
     imgFoto->setFile(file);
+    FEditModified = emModified;
+}
+
+void TfrmPessoas::TirarFoto() {
+    if (edtApelido->text().isEmpty()) {
+        Questions::Inform(
+            this, kTitulo,
+            QStringLiteral("Por favor! Preencha o campo Apelido antes de tirar foto."));
+        return;
+    }
+    TfrmCamCap camera(this);
+    camera.set_p_PathBase(FCtx.photoFolder);
+    camera.set_p_NomeBase(edtApelido->text());
+    camera.set_p_Mutavel(false);
+    camera.set_p_QtdFotos(qfOne);
+    camera.set_p_QtdVideos(qvNone);
+    camera.exec();
+    if (camera.p_Result() == 2) return;
+    const QStringList selected = camera.selectedPhotoFiles();
+    if (selected.size() != 1 || !QFileInfo(selected.first()).isFile()) return;
+    FFotoFile = selected.first();
+    FFotoTirada = true;
+    FFotoFileEnc = people::PhotoStorePath(FCtx.photoFolder, FFotoFile);
+    imgFoto->setFile(FFotoFile);
     FEditModified = emModified;
 }
 

@@ -74,6 +74,8 @@ class TfrmPessoas : public TformBasic {
     void Novo();
     void MeRegistrar();
     void CarregarFoto();
+    // "Tirar foto": the photo taken and selected in the capture window, named after the alias.
+    void TirarFoto();
     void EncontrarCEP();
     void EncontrarNaWeb();
     void EncontrarRua();

@@ -142,8 +142,7 @@ QWidget* TfrmPessoas::BuildPessoaPage() {
     btnCarregarFoto =
         named(new QPushButton(QStringLiteral("Carregar foto"), page), "btnCarregarFoto");
     lnkTirarFoto = link(QStringLiteral("Tirar foto"), page, "lnkTirarFoto");
-    lnkTirarFoto->setEnabled(false);
-    lnkTirarFoto->setToolTip(QStringLiteral("A captura pela câmera chega em uma próxima versão."));
+    lnkTirarFoto->setToolTip(QStringLiteral("Tirar a foto desta pessoa com a câmera"));
     photo->addWidget(imgFoto);
     photo->addWidget(btnCarregarFoto);
     photo->addWidget(lnkTirarFoto);

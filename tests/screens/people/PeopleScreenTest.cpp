@@ -1,4 +1,5 @@
 // The people screen with real widgets offscreen and real registers in a temporary folder.
+#include "CameraDriver.h"
 #include "Globals.h"
 #include "Loans.h"
 #include "MailServers.h"
@@ -629,4 +630,53 @@ TEST_F(PeopleScreen, KeysSaveStartAnewAndEditAndEveryInputHasAName) {
         EXPECT_FALSE(a->text(QAccessible::Name).trimmed().isEmpty())
             << w->metaObject()->className() << " " << w->objectName().toStdString();
     }
+}
+
+TEST_F(PeopleScreen, TirarFotoTakesOnePhotoNamedAfterTheAliasAndStoresItWithThePerson) {
+    ScopedPatternCamera camera;
+    TfrmPessoas& s = open();
+    s.lnkTirarFoto->linkActivated(QStringLiteral("#"));
+    EXPECT_EQ(Questions::shownTexts(),
+              QStringList{"Por favor! Preencha o campo Apelido antes de tirar foto."});
+
+    person("Ana Lima", "Ana Lima");
+    QString base;
+    TQtdFotos qtd = qfMult;
+    WhenTheCameraOpens([&](TfrmCamCap& aWindow) {
+        base = aWindow.p_NomeBase();
+        qtd = aWindow.p_QtdFotos();
+        TakePhotos(aWindow, 2);
+        aWindow.lstFotos->item(1)->setSelected(true);
+        aWindow.btnOK->click();
+    });
+    s.lnkTirarFoto->linkActivated(QStringLiteral("#"));
+
+    const QString taken = Folders().FotosFolder + QStringLiteral("/Ana_Lima001.jpg");
+    EXPECT_EQ(base, QStringLiteral("Ana Lima"));
+    EXPECT_EQ(qtd, qfOne);
+    EXPECT_EQ(s.imgFoto->file(), taken);
+    EXPECT_FALSE(QFile::exists(Folders().FotosFolder + QStringLiteral("/Ana_Lima000.jpg")));
+    EXPECT_EQ(s.p_EditModified(), emModified);
+
+    // Saved, the person keeps the photo under its stored name and the camera's file goes.
+    Questions::clearShownTexts();
+    s.Salvar();
+    ASSERT_EQ(Questions::shownTexts(), QStringList());
+    auto again = reloaded();
+    ASSERT_GE(again->pessFind("Ana Lima", "Ana Lima"), 0);
+    const QString stored = again->p_Pessoa()->p_Foto();
+    EXPECT_TRUE(stored.startsWith(Folders().FotosFolder + u'/')) << stored.toStdString();
+    EXPECT_FALSE(QImage(stored).isNull());
+    EXPECT_FALSE(QFile::exists(taken));
+
+    // Cancelled, the photo stays as it was.
+    edit("Ana Lima");
+    WhenTheCameraOpens([](TfrmCamCap& aWindow) {
+        TakePhotos(aWindow, 1);
+        Questions::setNextAnswer(true);
+        aWindow.btnCancelar->click();
+    });
+    s.lnkTirarFoto->linkActivated(QStringLiteral("#"));
+    EXPECT_EQ(s.imgFoto->file(), stored);
+    EXPECT_EQ(s.p_EditModified(), emNotModified);
 }
