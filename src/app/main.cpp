@@ -1,5 +1,6 @@
 #include "EndSignals.h"
 #include "Exceptions.h"
+#include "FrameSource.h"
 #include "GuardedApplication.h"
 #include "Identity.h"
 #include "IdleTime.h"
@@ -10,8 +11,6 @@
 #include "WindowUtil.h"
 
 #include <QApplication>
-#include <QCameraDevice>
-#include <QMediaDevices>
 #include <QSessionManager>
 #include <QTimer>
 
@@ -22,12 +21,6 @@ using quillo::CompanyCaption;
 using quillo::ExceptionHandler;
 
 namespace {
-QStringList VideoInputs() {
-    QStringList names;
-    for (const QCameraDevice& device : QMediaDevices::videoInputs()) names << device.description();
-    return names;
-}
-
 // For the start-up benchmark, which times the program from its start to its window on
 // screen: with QUILLO_REPORT_FIRST_PAINT set, "first paint" goes to the standard output once
 // the window and the dashboard in it have been painted for the first time.
@@ -69,7 +62,7 @@ int main(int argc, char* argv[]) {
     ApplyQuilloStyle(app);
     quillo::StartIdleWatch();
     TShellOptions options;
-    options.Cameras = VideoInputs;
+    options.Cameras = [] { return quillo::CameraNames(); };
     TfrmPrincipalA window(options);
     QObject::connect(&endSignals, &EndSignals::endRequested, &window,
                      [&window](int) { window.EndSession(); });

@@ -1,6 +1,7 @@
 #include "AppSettingsScreen.h"
 
 #include "Document.h"
+#include "FrameSource.h"
 #include "IdleTime.h"
 #include "LocaleText.h"
 #include "LogFile.h"
@@ -153,8 +154,16 @@ TfrmAppConfig::TfrmAppConfig(std::function<QStringList()> aCameras, QWidget* aPa
     lstDescanso->setCurrentRow(0);
     move(87, 47);
 
-    connect(lstCameras, &QListWidget::currentRowChanged, this,
-            [this](int aRow) { FCameraIndex = aRow; });
+    // The camera index is the program's: the capture window chooses too.
+    connect(lstCameras, &QListWidget::currentRowChanged, this, [this](int aRow) {
+        FCameraIndex = aRow;
+        quillo::CameraChoice().setIndex(aRow);
+    });
+    connect(&quillo::CameraChoice(), &quillo::TCameraChoice::indexChanged, this, [this](int aRow) {
+        if (aRow >= 0 && aRow < lstCameras->count() &&
+            lstCameras->item(aRow)->flags() != Qt::NoItemFlags)
+            lstCameras->setCurrentRow(aRow);
+    });
     connect(chkAtivo, &QCheckBox::toggled, this, [this](bool a) { FMatrixAtivo = a; });
     connect(chkCriptografia, &QCheckBox::toggled, this, [this](bool a) { FEncrypt = a; });
     // The idle time the rest screen waits for, from the desktop where it tells it.
@@ -268,6 +277,7 @@ void TfrmAppConfig::IniRead() {
         }
     if (cameraRow >= 0) lstCameras->setCurrentRow(cameraRow);
     FCameraIndex = cameraRow;
+    quillo::CameraChoice().setIndex(cameraRow);
     chkCriptografia->setChecked(ini.ReadKey(kDescanso, QStringLiteral("Value"),
                                             QStringLiteral("Encrypt"), QStringLiteral("False"),
                                             ktBool)

@@ -2,9 +2,11 @@
 #include "AboutScreen.h"
 #include "AppSettingsScreen.h"
 #include "BasicSettingsScreen.h"
+#include "CameraCapture.h"
 #include "Ciphers.h"
 #include "Clock.h"
 #include "Document.h"
+#include "FedFrameSource.h"
 #include "Globals.h"
 #include "IdleTime.h"
 #include "MailServers.h"
@@ -177,6 +179,29 @@ TEST(AppConfig, DefaultsStoredValuesAndMissingKeys) {
     EXPECT_EQ(screen.cameraIndex(), 0);  // the first device
     EXPECT_EQ(screen.maxMailHora(), 1);
     EXPECT_EQ(screen.maxMailDia(), 6);
+}
+
+TEST(AppConfig, TheCameraIsTheSameOneForTheSettingsAndTheCaptureWindow) {
+    QTemporaryDir dir;
+    const QStringList names{"Câmera A", "Câmera B"};
+    {
+        TfrmAppConfig screen([&] { return names; });
+        screen.inicializar(dir.path());
+        screen.lstCameras->setCurrentRow(1);
+        auto fed = std::make_unique<TFedFrameSource>(names);
+        TFedFrameSource* source = fed.get();
+        TfrmCamCap capture(nullptr, std::move(fed));
+        EXPECT_EQ(capture.lstCameras->currentRow(), 1);
+        capture.Ligar();
+        EXPECT_EQ(source->started, QList<int>{1});
+        // Chosen in the capture window, it is the settings' camera too, and is stored.
+        capture.lstCameras->setCurrentRow(0);
+        EXPECT_EQ(screen.lstCameras->currentRow(), 0);
+        EXPECT_EQ(screen.cameraIndex(), 0);
+    }
+    TIniManager doc(dir.path(), "QuilloApp", ".iniEx");
+    EXPECT_EQ(doc.ReadKey("Descanso", "Atual", "CamCap", "", ktString)->p_Value().toString(),
+              "Câmera A");
 }
 
 TEST(AppConfig, TheRestPageShowsTheIdleTimeAndHandsOverItsSettings) {
