@@ -7,6 +7,7 @@
 #include "PhotoFiles.h"
 #include "Questions.h"
 #include "Routines.h"
+#include "ScreenFit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -51,7 +52,8 @@ TfrmCamCap::TfrmCamCap(QWidget* aParent, std::unique_ptr<TFrameSource> aSource)
     pgcCamera->setCurrentWidget(tabCamera);
     fillCameras();
     showCameraState();
-    resize(1000, 600);
+    // Room for the live picture beside four columns of thumbnails, as far as the screen allows.
+    FitToScreen(this, QSize(1180, 660));
 }
 
 TfrmCamCap::~TfrmCamCap() {
