@@ -1,5 +1,6 @@
 #include "LendingScreens.h"
 
+#include "Clock.h"
 #include "DashboardScreen.h"
 #include "DockArea.h"
 #include "Globals.h"
@@ -7,6 +8,8 @@
 #include "LendingMainWindow.h"
 #include "Loans.h"
 #include "LoansScreen.h"
+#include "LocaleText.h"
+#include "MessagesScreen.h"
 #include "OverdueService.h"
 #include "PeopleScreen.h"
 #include "Questions.h"
@@ -19,6 +22,7 @@
 #include <QTimer>
 
 using quillo::AppTitle;
+using quillo::Folders;
 using quillo::SignedIn;
 
 namespace {
@@ -131,6 +135,8 @@ void LendingScreens::Open(const QString& aName) {
         OpenCoisas();
     } else if (aName == QLatin1String("Pessoas")) {
         OpenPessoas();
+    } else if (aName == QLatin1String("Bonus")) {
+        OpenBonus();
     } else {
         OpenEmprestimos();
         // With a loan to collect today the screen opens on its collections.
@@ -148,4 +154,31 @@ void LendingScreens::OpenCoisas() {
     }
     ShowInPrincipal(FCoisasScreen.data(), QStringLiteral("Coisas"),
                     QStringLiteral("Controle de coisas"));
+}
+
+void LendingScreens::OpenBonus() {
+    if (!FBonusScreen) {
+        Registers& r = *FWindow.registers();
+        FBonusScreen =
+            new TfrmBonus(r.recados(), r.pessoas(), r.calendar(), FWindow.smtp(),
+                          Folders().AppFolder, Folders().DataFolder, FWindow.DockPanelWorks);
+        DockInto(FBonusScreen.data(), FWindow.DockPanelWorks);
+        // Its mail lines join the loans' activity (the loans screen's, else the dashboard's).
+        FBonusScreen->set_activity([this](const QString& aText) {
+            if (FEmprestimosScreen) {
+                FEmprestimosScreen->LogActivity(aText);
+                return;
+            }
+            const QDateTime now = quillo::Now();
+            if (TfrmApresentaA* dashboard = FWindow.dashboard())
+                dashboard->mmoAtividade->appendPlainText(
+                    quillo::ShortDateText(now.date()) + QStringLiteral(" - ") +
+                    quillo::LongTimeText(now.time()) + QStringLiteral(": ") + aText);
+        });
+    } else {
+        // The other screens may have registered people since.
+        FBonusScreen->FillPessoas();
+    }
+    ShowInPrincipal(FBonusScreen.data(), QStringLiteral("Bonus"),
+                    QStringLiteral("Bonus Controle de ligações"));
 }

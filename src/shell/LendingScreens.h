@@ -6,6 +6,7 @@
 #include <QString>
 
 class QWidget;
+class TfrmBonus;
 class TfrmCoisas;
 class TfrmEmprestimos;
 class TfrmPessoas;
@@ -24,6 +25,8 @@ class LendingScreens {
     // The dashboard's "Emprestimos" button: the loans screen. Nobody signed in: a word on
     // signing in.
     void OpenEmprestimos();
+    // The dashboard's "Bonus" button: the messages screen.
+    void OpenBonus();
     // The screen a dashboard button names; "Cobranças" is the loans screen's collections page.
     void Open(const QString& aName);
 
@@ -31,6 +34,7 @@ class LendingScreens {
     QPointer<TfrmCoisas> FCoisasScreen;
     QPointer<TfrmPessoas> FPessoasScreen;
     QPointer<TfrmEmprestimos> FEmprestimosScreen;
+    QPointer<TfrmBonus> FBonusScreen;
 
   private:
     bool RequireSignIn(const QString& aPurpose);

@@ -10,6 +10,7 @@
 #include "LeftBar.h"
 #include "LendingMainWindow.h"
 #include "LoansScreen.h"
+#include "MessagesScreen.h"
 #include "LogFile.h"
 #include "PeopleScreen.h"
 #include "Questions.h"
@@ -191,6 +192,7 @@ void ProgramEnd::ShutDown() {
                 delete w.FScreens.FEmprestimosScreen.data();
                 delete w.FScreens.FCoisasScreen.data();
                 progress.Line(QStringLiteral("Fechou frmCoisas"));
+                delete w.FScreens.FBonusScreen.data();
                 // Last, once no screen is left to use them.
                 w.FRegisters.reset();
                 progress.Line(QStringLiteral("Fechou frmBonus"));

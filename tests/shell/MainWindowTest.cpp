@@ -1,5 +1,6 @@
 // The main window: start-up on a clean machine, geometry, control panel, tray and shutdown.
 #include "AppSettingsScreen.h"
+#include "DashboardScreen.h"
 #include "Document.h"
 #include "Globals.h"
 #include "Identity.h"
@@ -7,6 +8,7 @@
 #include "LocalEndpoint.h"
 #include "MailQuotaCalendar.h"
 #include "MailSettings.h"
+#include "MessagesScreen.h"
 #include "NotesScreen.h"
 #include "ProfileStore.h"
 #include "Questions.h"
@@ -145,6 +147,29 @@ TEST(MainWindow, TheControlPanelsAnotacoesAndSugestoesAreTheRealWindows) {
     EXPECT_TRUE(notes->initiated());
     EXPECT_EQ(notes->p_Path(), quillo::Folders().DataFolder);
     EXPECT_EQ(notes->p_Project(), "Quillo Algo");
+    s.w.PrepareClose("Can");
+}
+
+TEST(MainWindow, TheDashboardsBonusOpensTheMessagesScreenInPrincipalOnce) {
+    FirstStart s;
+    s.w.WizardFinish();
+    ASSERT_NE(s.w.dashboard(), nullptr);
+    Questions::clearShownTexts();
+    s.w.dashboard()->btnBonus->click();
+    s.w.dashboard()->btnBonus->click();
+    EXPECT_TRUE(Questions::shownTexts().isEmpty())
+        << Questions::shownTexts().join('|').toStdString();
+    TWinSession* principal = Session(s.w, "Principal");
+    ASSERT_NE(principal, nullptr);
+    int bonus = 0;
+    for (const auto& b : principal->buttons()) {
+        if (b->p_Name() != "Bonus") continue;
+        ++bonus;
+        EXPECT_NE(qobject_cast<TfrmBonus*>(b->iForm()), nullptr);
+        EXPECT_TRUE(b->iForm()->isVisible());
+        EXPECT_EQ(b->iButton()->toolTip(), "Bonus Controle de ligações");
+    }
+    EXPECT_EQ(bonus, 1);
     s.w.PrepareClose("Can");
 }
 

@@ -165,11 +165,7 @@ void TfrmApresentaA::BuildForm() {
     connect(btnPainel, &QPushButton::clicked, this, [this] {
         if (FHooks.controlPanel) FHooks.controlPanel();
     });
-    connect(btnBonus, &QPushButton::clicked, this, [this] {
-        Questions::Inform(
-            this, AppTitle,
-            QStringLiteral("Este recurso está em desenvolvimento\nAguarde atualizações"));
-    });
+    connect(btnBonus, &QPushButton::clicked, this, [this] { OpenScreen(QStringLiteral("Bonus")); });
     connect(btnSair, &QPushButton::clicked, this, [this] {
         if (FHooks.exit) FHooks.exit();
     });

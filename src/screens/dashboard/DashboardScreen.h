@@ -51,7 +51,8 @@ class TfrmApresentaA : public TformBasic {
 
     // Hooks to the main window; each may stay empty.
     struct Hooks {
-        std::function<void(const QString&)> openScreen;  // "Coisas", "Pessoas", "Emprestimos"
+        // "Coisas", "Pessoas", "Emprestimos", "Bonus"
+        std::function<void(const QString&)> openScreen;
         std::function<void()> controlPanel;
         std::function<void()> exit;
         std::function<void(const QString&, const QString&)> notify;  // tray: title, text

@@ -208,13 +208,14 @@ TEST_F(Dashboard, TheActivityPageKeepsWhatTheRemindersDidSentFailedAndPaused) {
     EXPECT_TRUE(page.contains(TOverdueService::PausedText()));
 }
 
-TEST_F(Dashboard, BonusOnlyTellsTheFeatureIsComingHoweverOftenItIsPressed) {
+TEST_F(Dashboard, BonusAsksTheMainWindowForTheMessagesScreen) {
     TfrmApresentaA& d = open();
+    QStringList asked;
+    d.hooks().openScreen = [&](const QString& aName) { asked << aName; };
     const auto windows = QApplication::topLevelWidgets().size();
-    for (int i = 0; i < 3; ++i) d.btnBonus->click();
-    EXPECT_EQ(Questions::shownTexts().count(
-                  QString::fromUtf8("Este recurso está em desenvolvimento\nAguarde atualizações")),
-              3);
+    for (int i = 0; i < 2; ++i) d.btnBonus->click();
+    EXPECT_EQ(asked, (QStringList{"Bonus", "Bonus"}));
+    EXPECT_TRUE(Questions::shownTexts().isEmpty());
     EXPECT_EQ(QApplication::topLevelWidgets().size(), windows);
 }
 
