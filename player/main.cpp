@@ -5,10 +5,15 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QIcon>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Reelbox"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("br.com.tervia.Reelbox"));
+    QIcon icon(QStringLiteral(":/icons/128x128/apps/br.com.tervia.Reelbox.png"));
+    icon.addFile(QStringLiteral(":/icons/48x48/apps/br.com.tervia.Reelbox.png"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("br.com.tervia.Reelbox"), icon));
     InstallQtTranslations(&app);
 
     SingleInstance instance(TfrmPlayer::Caption());

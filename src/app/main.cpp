@@ -11,6 +11,7 @@
 #include "WindowUtil.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QSessionManager>
 #include <QTimer>
 
@@ -45,6 +46,11 @@ int main(int argc, char* argv[]) {
     GuardedApplication<QApplication> app(argc, argv);
     QApplication::setApplicationName(AppTitle);
     QApplication::setApplicationDisplayName(AppTitle);
+    // The desktop entry's name: Wayland and the task bars match the window to its entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("br.com.tervia.Quillo"));
+    QIcon icon(QStringLiteral(":/icons/128x128/apps/br.com.tervia.Quillo.png"));
+    icon.addFile(QStringLiteral(":/icons/48x48/apps/br.com.tervia.Quillo.png"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("br.com.tervia.Quillo"), icon));
     // The program lives on in the tray when its window is closed.
     QApplication::setQuitOnLastWindowClosed(false);
     // Before any window: Qt's own buttons and dialogs in Portuguese.

@@ -4,6 +4,7 @@
 #include "Routines.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -30,6 +31,15 @@ FolderSet& Folders() {
     return folders;
 }
 
+QString ShareFolderFor(const QString& aProgramFolder) {
+    if (aProgramFolder.isEmpty()) return {};
+    const QDir program(aProgramFolder);
+    const QString installed = program.absoluteFilePath(QStringLiteral("../share/quillo"));
+    if (program.dirName() == QLatin1String("bin") && QFileInfo(installed).isDir())
+        return QDir::cleanPath(installed) + u'/';
+    return FixTrailingChar(program.absolutePath(), u'/', true);
+}
+
 FolderSet ComputeFolders(const QString& aDocuments, const QString& aPublic,
                          const QString& aCommon) {
     const QString generic = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -43,6 +53,7 @@ FolderSet ComputeFolders(const QString& aDocuments, const QString& aPublic,
     f.DocumentsFolder = docs;
     f.ProgramFolder =
         QCoreApplication::instance() ? QCoreApplication::applicationDirPath() + u'/' : QString();
+    f.ShareFolder = ShareFolderFor(f.ProgramFolder);
     f.AppFolder = docs + QStringLiteral("/Tervia/Apps/") + AppTitle + u'/';
     f.DataFolder = docs + QStringLiteral("/Tervia/") + AppTitle;
     f.MessFolder = f.DataFolder + QStringLiteral("/Mess");

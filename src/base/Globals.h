@@ -13,6 +13,7 @@ namespace quillo {
 struct FolderSet {
     QString DocumentsFolder;    // {Documents}
     QString ProgramFolder;      // the executable's folder; never created
+    QString ShareFolder;        // what ships with the program (help, postal codes, phrases)
     QString AppFolder;          // {Documents}/Tervia/Apps/{AppTitle}/ : settings and the log
     QString DataFolder;         // {Documents}/Tervia, then {Documents}/Tervia/{AppTitle}
     QString MessFolder;         // {Documents}/Tervia/{AppTitle}/Mess
@@ -26,6 +27,11 @@ struct FolderSet {
     QString ControlFolder;      // {Documents}/Tervia/{AppTitle}/FControle
     QString FotosFolder;        // DataFolder/Fotos: pictures of things and people
 };
+
+// Where the program's shipped data is for a program in aProgramFolder: "{prefix}/share/quillo/"
+// when it runs installed in "{prefix}/bin", else the program's own folder (a build tree keeps
+// the data beside the programs). With a trailing "/"; empty for an empty aProgramFolder.
+QString ShareFolderFor(const QString& aProgramFolder);
 
 // The folders of the run. Filled by SetUpFolders; tests point them at temporary folders.
 FolderSet& Folders();

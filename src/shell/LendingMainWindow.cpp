@@ -134,7 +134,7 @@ void TfrmPrincipalA::FormCreate() {
                               quillo::ShortDateText(quillo::Today()));
 
     auto* dashboard =
-        new TfrmApresentaA(*FRegisters, FSmtp.get(), f.AppFolder, f.ProgramFolder, DockPanelWorks);
+        new TfrmApresentaA(*FRegisters, FSmtp.get(), f.AppFolder, f.ShareFolder, DockPanelWorks);
     WireDashboard(dashboard);
     FDashboard = dashboard;
     DockInto(dashboard, DockPanelWorks);

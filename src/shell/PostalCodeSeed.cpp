@@ -17,9 +17,8 @@ void SeedPostalCodes(QWidget* aParent) {
         f.CepFolder = f.UserStoreFolder + QStringLiteral("/cep");
         if (!ForceFolders(f.CepFolder)) throw std::runtime_error("cep");
         if (!QFile::exists(f.CepFolder + QStringLiteral("/ac.cep"))) {
-            const QStringList copied =
-                CopyFilesWithWindow(f.ProgramFolder + QStringLiteral("cep"), f.CepFolder,
-                                    QStringLiteral("*.*"), aParent);
+            const QStringList copied = CopyFilesWithWindow(
+                f.ShareFolder + QStringLiteral("cep"), f.CepFolder, QStringLiteral("*.*"), aParent);
             for (const QString& line : copied)
                 if (line.startsWith(QLatin1String("Erro"))) throw std::runtime_error("cep");
         }

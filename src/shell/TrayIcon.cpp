@@ -3,15 +3,18 @@
 #include "Identity.h"
 
 #include <QAction>
+#include <QIcon>
 #include <QMenu>
-#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
 TrayIcon::TrayIcon(QWidget* aWindow, std::function<void()> aRestore, std::function<void()> aExit)
     : QObject(aWindow) {
     jvTray1 = new QSystemTrayIcon(this);
-    jvTray1->setIcon(aWindow->style()->standardIcon(QStyle::SP_ComputerIcon));
+    // The installed icon theme's first; the program's own copy when run from the build folder.
+    jvTray1->setIcon(QIcon::fromTheme(
+        QStringLiteral("br.com.tervia.Quillo-tray"),
+        QIcon(QStringLiteral(":/icons/48x48/apps/br.com.tervia.Quillo-tray.png"))));
     jvTray1->setToolTip(quillo::AppTitle);
     pmTray = new QMenu(aWindow);
     actRestaurar = pmTray->addAction(QStringLiteral("Restaurar"));

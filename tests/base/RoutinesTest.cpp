@@ -287,3 +287,29 @@ TEST(Folders, SetUpCreatesTheFolderSetAndLeavesExistingOnesAlone) {
     EXPECT_FALSE(SetUpFolders(dir.filePath("blocked"), pub, common, &failed));
     EXPECT_TRUE(failed.startsWith(dir.filePath("blocked")));
 }
+
+// The shipped data is found in "{prefix}/share/quillo" for a program installed in
+// "{prefix}/bin", and beside the program in a build tree or any other folder.
+TEST(Folders, ShippedDataIsFoundInstalledOrBesideTheProgram) {
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    ASSERT_TRUE(QDir().mkpath(root + "/usr/bin"));
+    ASSERT_TRUE(QDir().mkpath(root + "/usr/share/quillo"));
+    ASSERT_TRUE(QDir().mkpath(root + "/opt/bin"));
+    ASSERT_TRUE(QDir().mkpath(root + "/build/src/app"));
+    ASSERT_TRUE(QDir().mkpath(root + "/build/share/quillo"));
+    const struct {
+        QString program, expected;
+    } cases[] = {
+        {root + "/usr/bin/", root + "/usr/share/quillo/"},
+        {root + "/usr/bin", root + "/usr/share/quillo/"},
+        // a "bin" without the installed data beside it keeps the data with the program
+        {root + "/opt/bin/", root + "/opt/bin/"},
+        // a build folder: the data is copied beside the programs
+        {root + "/build/src/app/", root + "/build/src/app/"},
+        {root + "/build/src/app", root + "/build/src/app/"},
+        {QString(), QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(quillo::ShareFolderFor(c.program), c.expected) << c.program.toStdString();
+}

@@ -1,5 +1,6 @@
 #include "SmtpSettingsWindow.h"
 
+#include "Globals.h"
 #include "SmtpPresets.h"
 #include "SmtpSettings.h"
 
@@ -114,8 +115,8 @@ TfrmSMTPConfig::TfrmSMTPConfig(TSMTPConfig& aConfig, QWidget* aParent)
         // The help page of the shown conditions, from the program's help folder.
         const QString caption = FConditions;
         const QString page = quillo::SmtpConditionsHelpPage(caption);
-        const QString file =
-            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help/") + page);
+        const QString file = quillo::ShareFolderFor(QCoreApplication::applicationDirPath()) +
+                             QStringLiteral("help/") + page;
         if (QFileInfo::exists(file))
             QDesktopServices::openUrl(QUrl::fromLocalFile(file));
         else

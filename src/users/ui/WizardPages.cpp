@@ -133,9 +133,9 @@ TfrmUserPage::TfrmUserPage(TSMTPConfig& aSmtp, QWidget* aParent) : QWidget(aPare
         if (FTesting) testDone(aOk);  // only the test this page started
     });
     connect(lnkNota, &QPushButton::clicked, this, [this] {
-        // The help pages ship beside the program.
+        // The help pages ship with the program's data.
         QDesktopServices::openUrl(
-            QUrl::fromLocalFile(Folders().ProgramFolder + QStringLiteral("help/") +
+            QUrl::fromLocalFile(Folders().ShareFolder + QStringLiteral("help/") +
                                 quillo::SmtpConditionsHelpPage(lnkNota->text())));
     });
 }
