@@ -331,6 +331,8 @@ DocToolResult exportRegister(const QStringList& a) {
 DocToolResult RunDocTool(const QStringList& args) {
     if (args.isEmpty()) return usage();
     const QString& command = args.first();
+    if (command == QLatin1StringView("--help") || command == QLatin1StringView("-h"))
+        return {kDone, QByteArray(kUsageText) + '\n', {}};
     if (command == QLatin1StringView("render")) return render(args);
     if (command == QLatin1StringView("get")) return get(args);
     if (command == QLatin1StringView("set")) return set(args);
