@@ -1,9 +1,11 @@
 #include "DocTool.h"
 
 #include "Ciphers.h"
+#include "Clock.h"
 #include "Document.h"
 #include "Exceptions.h"
 #include "InxTool.h"
+#include "LoanCalendar.h"
 #include "LoanExtras.h"
 #include "Loans.h"
 #include "LocaleText.h"
@@ -33,6 +35,7 @@ const char* const kUsageText =
     "     quillo-doc line-encode TEXTO\n"
     "     quillo-doc line-decode HEX\n"
     "     quillo-doc export things|people|loans|history PASTA_DE_DADOS\n"
+    "     quillo-doc export ical PASTA_DE_DADOS\n"
     "     quillo-doc inx tree|render ARQUIVO.inx\n"
     "     quillo-doc inx get ARQUIVO.inx SEÇÃO CABEÇALHO CHAVE\n"
     "CABEÇALHO \"None\" indica uma chave da própria seção; TIPO: Integer, String, Boolean ou "
@@ -241,6 +244,7 @@ DocToolResult exportRegister(const QStringList& a) {
     const QHash<QString, QString> files = {{"things", "Coisas.coisa"},
                                            {"people", "Pessoas.pess"},
                                            {"loans", "Emprestimos.empst"},
+                                           {"ical", "Emprestimos.empst"},
                                            {"history", "EmprestimosHist.empst"}};
     if (!files.contains(kind)) return usage(QStringLiteral("Registro desconhecido: %1").arg(kind));
     const QString file = QDir(folder).filePath(files.value(kind));
@@ -250,6 +254,14 @@ DocToolResult exportRegister(const QStringList& a) {
     // Registers open their documents themselves: what they could not read is collected.
     TIniManager::LoadFailureWatch watch;
     QString out;
+    if (kind == QLatin1StringView("ical")) {
+        // The open loans with a due date, for the user's calendar (iCalendar, not CSV).
+        TEmprestimoManager reg(QFileInfo(file).completeBaseName(), folder);
+        reg.set_p_LogLoading(TLogLoading::Lazy);
+        reg.initialize();
+        if (!watch.failures().isEmpty()) return readFailure(watch.failures().join(u'\n'));
+        return {kDone, quillo::LoansCalendar(reg.p_Emprestimos(), quillo::Now()), {}};
+    }
     if (kind == QLatin1StringView("things")) {
         csvRow(out, {"tipo", "identificacao", "emprestado", "video", "partes", "estado", "fotos"});
         TCoisaManager reg(folder);

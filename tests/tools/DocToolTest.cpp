@@ -321,3 +321,89 @@ TEST_F(DocTool, ExportFailsOnARegisterItCannotRead) {
     QFile::remove(file);
     EXPECT_EQ(run({"export", "things", data}).code, 1);
 }
+
+namespace {
+// The events of an iCalendar file as a real parser (python3-icalendar) reads them: one line
+// per event, "UID|DTSTART|SUMMARY|DESCRIPTION", in file order.
+QStringList ParsedEvents(const QByteArray& aCalendar) {
+    QProcess p;
+    p.start("/usr/bin/python3", {"-c", R"(
+import sys, icalendar
+cal = icalendar.Calendar.from_ical(sys.stdin.buffer.read())
+for e in cal.walk("VEVENT"):
+    d = e.decoded("DTSTART")
+    print("|".join([str(e["UID"]), d.strftime("%d/%m/%Y"), str(e["SUMMARY"]),
+                    str(e["DESCRIPTION"]).replace("\n", "/")]))
+)"});
+    p.write(aCalendar);
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+}  // namespace
+
+// The calendar export: each open loan with a due date is an event a real iCalendar parser
+// reads, with a UID that stays the same when the loan changes, so that importing it again
+// updates the event instead of adding another.
+TEST_F(DocTool, IcalExportGivesEachOpenLoanWithADueDateAStableEvent) {
+    const QString data = dir.path();
+    auto addLoan = [](TEmprestimoManager& aLoans, const QString& aParaDe, const QString& aWho,
+                      const QString& aWhat, const QString& aKind, const QString& aDue) {
+        aLoans.EmprestimoIns();
+        TEmprestimo& e = *aLoans.p_EmprestimoAtu();
+        e.set_p_Eu("jo\tJo");
+        e.set_p_ParaDe(aParaDe);
+        e.set_p_Quem(aWho);
+        e.set_p_OQ(aWhat);
+        e.set_p_DataCad("07/03/2026");
+        e.set_p_HoraCad("09:05:03");
+        e.set_p_CobraQuando(aKind);
+        e.set_p_DataAtrazo(aDue);
+    };
+    {
+        TEmprestimoManager loans("Emprestimos", data);
+        addLoan(loans, "Para", "ana\tAna Souza", "Livro\tIracema; 2ª ed., capa dura",
+                "Data de vencimento", "20/12/2026");
+        addLoan(loans, "De", "bia\tBeatriz Conceição de Albuquerque e Vasconcellos",
+                "Ferramenta\tFuradeira de impacto com maleta, brocas e carregador", "Dias",
+                "05/01/2027");
+        addLoan(loans, "Para", "caio\tCaio", "Jogo\tXadrez", "Indeterminado", "None");
+        ASSERT_TRUE(loans.save());
+    }
+    ToolRun first = run({"export", "ical", data});
+    ASSERT_EQ(first.code, 0) << first.err.toStdString();
+    for (const QByteArray& l : first.out.split('\n')) {
+        EXPECT_LE(l.size(), 76) << l.toStdString();  // 75 octets and the CR
+        if (!l.isEmpty()) {
+            EXPECT_TRUE(l.endsWith('\r')) << l.toStdString();
+        }
+    }
+    const QStringList events = ParsedEvents(first.out);
+    ASSERT_EQ(events.size(), 2) << events.join("\n").toStdString();
+    EXPECT_TRUE(events[0].endsWith(
+        "|20/12/2026|Devolução de Livro Iracema; 2ª ed., capa dura por Ana Souza"
+        "|Emprestado: você emprestou Livro Iracema; 2ª ed., capa dura a Ana Souza./"
+        "Empréstimo jo_ana_Livro_Iracema; 2ª ed., capa dura_202637_953"))
+        << events[0].toStdString();
+    EXPECT_TRUE(events[1].contains(
+        "|05/01/2027|Devolver Ferramenta Furadeira de impacto com maleta, brocas e carregador a "
+        "Beatriz Conceição de Albuquerque e Vasconcellos|Tomado: você pegou"))
+        << events[1].toStdString();
+
+    // The first loan gets a new due date and the second comes back: the export keeps the
+    // first one's UID with the new date and leaves the returned one out.
+    {
+        TEmprestimoManager loans("Emprestimos", data);
+        loans.initialize();
+        ASSERT_EQ(loans.p_Emprestimos().size(), 3u);
+        loans.p_Emprestimos()[0]->set_p_DataAtrazo("22/12/2026");
+        const QString back = loans.p_Emprestimos()[1]->p_ID();
+        ASSERT_TRUE(loans.save());
+        ASSERT_TRUE(loans.DarBaixa(back));
+    }
+    const QStringList again = ParsedEvents(run({"export", "ical", data}).out);
+    ASSERT_EQ(again.size(), 1) << again.join("\n").toStdString();
+    EXPECT_EQ(again[0].section('|', 0, 0), events[0].section('|', 0, 0));
+    EXPECT_EQ(again[0].section('|', 1, 1), "22/12/2026");
+}
