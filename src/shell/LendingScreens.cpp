@@ -4,6 +4,7 @@
 #include "DashboardScreen.h"
 #include "DockArea.h"
 #include "Globals.h"
+#include "HelpPages.h"
 #include "Identity.h"
 #include "LendingMainWindow.h"
 #include "Loans.h"
@@ -32,11 +33,12 @@ const QString kPrincipalSession = QStringLiteral("Principal");
 // The lending screens work on the signed-in user's records: without one, say where to sign in.
 bool LendingScreens::RequireSignIn(const QString& aPurpose) {
     if (SignedIn) return true;
-    Questions::Inform(
+    const bool help = Questions::AskYesNo(
         &FWindow, AppTitle,
         QStringLiteral("Entre com o seu usuário no painel \"Login\", à esquerda, para ") +
-            aPurpose + QLatin1Char('.'));
+            aPurpose + QStringLiteral(".\n\nAbrir a ajuda sobre como entrar?"));
     if (auto& dock = FWindow.signIn()->users().dock) dock(QStringLiteral("Login"), QString());
+    if (help) quillo::OpenHelp(&FWindow, quillo::SignInHelpPage());
     return false;
 }
 

@@ -10,6 +10,7 @@
 #include "Exceptions.h"
 #include "GlobalHotKey.h"
 #include "Globals.h"
+#include "HelpPages.h"
 #include "Identity.h"
 #include "LeftBar.h"
 #include "LogFile.h"
@@ -43,10 +44,13 @@ using quillo::AppTitle;
 using quillo::Closing;
 using quillo::ExceptionHandler;
 using quillo::Folders;
+using quillo::HelpIndexPage;
+using quillo::HelpPageFor;
 using quillo::InstallFatalSignalLogFlush;
 using quillo::LoadLogSettings;
 using quillo::LogFileName;
 using quillo::LogProcName;
+using quillo::OpenHelp;
 using quillo::SetLogContext;
 using quillo::SetUpFolders;
 using quillo::SignedIn;
@@ -71,12 +75,24 @@ TfrmPrincipal::TfrmPrincipal(TShellOptions aOptions, QWidget* aParent)
     setWindowTitle(AppTitle);
     BuildFrame(*this);
     connect(actPainel, &QAction::triggered, this, [this] { dockControlPanel(); });
+    connect(actAjuda, &QAction::triggered, this, [this] { OpenHelp(this, CurrentHelpPage()); });
 
     FPlace = std::make_unique<WindowPlace>(*this, *DockPanelUtils);
     // F10 puts the window back where it was remembered.
     auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
     connect(f10, &QShortcut::activated, this, &TfrmPrincipal::RestoreLastPosition);
     qApp->installEventFilter(this);
+}
+
+QString TfrmPrincipal::CurrentHelpPage() const {
+    // The screen the keyboard is in; else the screen on top of the work area.
+    QString page = HelpPageFor(QApplication::focusWidget());
+    if (!page.isEmpty()) return page;
+    const QList<QWidget*> screens =
+        DockPanelWorks->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (auto it = screens.crbegin(); it != screens.crend(); ++it)
+        if ((*it)->isVisible() && !(page = HelpPageFor(*it)).isEmpty()) return page;
+    return HelpIndexPage();
 }
 
 TfrmPrincipal::~TfrmPrincipal() {

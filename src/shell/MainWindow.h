@@ -67,6 +67,8 @@ class TfrmPrincipal : public QMainWindow, public TMainWindowFrame {
     virtual void setLogado(bool aLogado);
     virtual void LockApp(bool aLock);
     void RestoreLastPosition();
+    // The help page of the screen in use (F1, "Ajuda").
+    QString CurrentHelpPage() const;
     void SetCrash(bool aCrashed);
     // The window-opened message of the session buttons.
     void WindowOpenedMessage(int aParam);

@@ -93,6 +93,13 @@ void TMainWindowFrame::BuildFrame(QMainWindow& aWindow) {
     DockPanelMenu->addAction(actComeceAqui);
     actSobre = DockPanelMenu->addAction(
         aWindow.style()->standardIcon(QStyle::SP_MessageBoxInformation), QStringLiteral("Sobre"));
+    // F1 anywhere in the program: the help page of the screen in use.
+    actAjuda = DockPanelMenu->addAction(aWindow.style()->standardIcon(QStyle::SP_DialogHelpButton),
+                                        QStringLiteral("Ajuda"));
+    actAjuda->setObjectName(QStringLiteral("actAjuda"));
+    actAjuda->setShortcut(QKeySequence(Qt::Key_F1));
+    actAjuda->setShortcutContext(Qt::ApplicationShortcut);
+    actAjuda->setToolTip(QStringLiteral("Ajuda desta tela (F1)"));
     auto* spacer = new QWidget(DockPanelMenu);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     DockPanelMenu->addWidget(spacer);

@@ -29,7 +29,7 @@ struct TMainWindowFrame {
     QScrollArea* ButtonScroller;
     QToolButton *btnJanelasAbertas, *btnSessoesEscondidas;
     QMenu *popupOpenedWindows, *popupHidenSessions;
-    QAction *actPainel, *actComeceAqui, *actSobre, *actFecharSair;
+    QAction *actPainel, *actComeceAqui, *actSobre, *actAjuda, *actFecharSair;
     // Who is signed in, shown in the menu bar while someone is.
     QLabel* lblUsuario;
 
