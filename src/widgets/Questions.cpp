@@ -69,6 +69,11 @@ QString ChooseFile(QWidget* aParent, const QString& aTitle, const QString& aStar
     return Chosen([&] { return QFileDialog::getOpenFileName(aParent, aTitle, aStart, aFilter); });
 }
 
+QString ChooseSaveFile(QWidget* aParent, const QString& aTitle, const QString& aStart,
+                       const QString& aFilter) {
+    return Chosen([&] { return QFileDialog::getSaveFileName(aParent, aTitle, aStart, aFilter); });
+}
+
 QStringList ChooseFiles(QWidget* aParent, const QString& aTitle, const QString& aStart,
                         const QString& aFilter) {
     const QString chosen = Chosen([&] {

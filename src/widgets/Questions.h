@@ -19,6 +19,9 @@ QString ChooseFolder(QWidget* aParent, const QString& aTitle, const QString& aSt
 // A file chooser for opening; empty when cancelled.
 QString ChooseFile(QWidget* aParent, const QString& aTitle, const QString& aStart,
                    const QString& aFilter);
+// A file chooser for saving (it asks before replacing a file); empty when cancelled.
+QString ChooseSaveFile(QWidget* aParent, const QString& aTitle, const QString& aStart,
+                       const QString& aFilter);
 // A chooser of several files for opening; empty when cancelled.
 QStringList ChooseFiles(QWidget* aParent, const QString& aTitle, const QString& aStart,
                         const QString& aFilter);

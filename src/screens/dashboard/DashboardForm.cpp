@@ -94,6 +94,10 @@ void TfrmApresentaA::BuildForm() {
     btnCoisas = Button(QStringLiteral("Coisas"), panel);
     btnPessoas = Button(QStringLiteral("Pessoas"), panel);
     btnEmprestimos = Button(QStringLiteral("Emprestimos"), panel);
+    btnExportarAgenda = Button(QStringLiteral("Exportar agenda (.ics)"), panel);
+    btnExportarAgenda->setObjectName(QStringLiteral("btnExportarAgenda"));
+    btnExportarAgenda->setToolTip(
+        QStringLiteral("Os empréstimos em aberto com data de devolução, para a sua agenda"));
     btnPainel = Button(QStringLiteral("Painel de Controle"), panel);
     btnBonus = Button(QStringLiteral("Bonus"), panel);
     btnSair = Button(QStringLiteral("Sair"), panel);
@@ -162,6 +166,7 @@ void TfrmApresentaA::BuildForm() {
             [this] { OpenScreen(QStringLiteral("Pessoas")); });
     connect(btnEmprestimos, &QPushButton::clicked, this,
             [this] { OpenScreen(QStringLiteral("Emprestimos")); });
+    connect(btnExportarAgenda, &QPushButton::clicked, this, [this] { ExportCalendar(); });
     connect(btnPainel, &QPushButton::clicked, this, [this] {
         if (FHooks.controlPanel) FHooks.controlPanel();
     });

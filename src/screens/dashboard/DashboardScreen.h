@@ -89,6 +89,9 @@ class TfrmApresentaA : public TformBasic {
     // update label and, for a newer version, its information window show the answer.
     void CheckUpdate();
     void ConfigureUpdate();  // the update server's settings
+    // "Exportar agenda (.ics)": the open loans with a due date into an iCalendar file the
+    // user chooses; exporting again after a change updates the calendar's events.
+    void ExportCalendar();
     quillo::TUpdateCheck& updateCheck();
     TfrmUpdateInfo* updateInfo() const;  // the information window of a newer version
 
@@ -102,7 +105,8 @@ class TfrmApresentaA : public TformBasic {
     QTabWidget* pgcMain;
     QTableWidget *grdResumo, *grdLembretes;
     QPlainTextEdit* mmoAtividade;
-    QPushButton *btnCoisas, *btnPessoas, *btnEmprestimos, *btnPainel, *btnBonus, *btnSair;
+    QPushButton *btnCoisas, *btnPessoas, *btnEmprestimos, *btnExportarAgenda, *btnPainel, *btnBonus,
+        *btnSair;
     QLabel *lblVersao, *lblUpdate, *lblSegundos, *lblLampada, *lblTimer, *lblOcioso, *lblUsuario,
         *lblAtividade, *lblPausado;
     QPushButton *lnkVerificar, *btnConfigUpdate, *btnRetomar;

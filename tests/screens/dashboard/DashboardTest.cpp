@@ -5,6 +5,7 @@
 #include "DashboardScreen.h"
 #include "Globals.h"
 #include "IdleTime.h"
+#include "LoanCalendar.h"
 #include "Loans.h"
 #include "LocaleText.h"
 #include "MailQuotaCalendar.h"
@@ -334,4 +335,48 @@ TEST_F(Dashboard, TheIdleWatchBringsTheRestScreenAndTheUsersReturnTakesItAway) {
         d.IdleTick();
         EXPECT_FALSE(d.restScreen().showing()) << matrix;
     }
+}
+
+// "Exportar agenda (.ics)": the open loans with a due date go whole into the file the user
+// names (".ics" added when left out); a file that cannot be written is said and logged.
+TEST_F(Dashboard, ExportingTheCalendarWritesTheLoansWithADueDateIntoTheChosenFile) {
+    QString dueId;
+    {
+        Registers r(folders);
+        TEmprestimoManager& loans = r.emprestimos();
+        loans.EmprestimoIns();
+        TEmprestimo& e = *loans.p_EmprestimoAtu();
+        e.set_p_Eu("jo\tJo");
+        e.set_p_Quem("bia\tBia");
+        e.set_p_OQ("Livro\tIracema");
+        e.set_p_DataCad("02/03/2026");
+        e.set_p_HoraCad("10:00:00");
+        e.set_p_ParaDe("De");
+        e.set_p_CobraQuando(TEmprestimo::DataDeVencimento());
+        e.set_p_DataAtrazo("12/03/2026");
+        dueId = e.p_ID();
+        ASSERT_TRUE(loans.save());
+    }
+    TfrmApresentaA& d = open();
+    Questions::setNextFileName(QString());  // cancelled: nothing written
+    d.btnExportarAgenda->click();
+    EXPECT_TRUE(QDir(dir.path()).entryList({"*.ics"}).isEmpty());
+
+    Questions::setNextFileName(dir.filePath("agenda"));
+    d.btnExportarAgenda->click();
+    const QByteArray ics = quillo::test::ReadBytes(dir.filePath("agenda.ics"));
+    EXPECT_TRUE(ics.startsWith("BEGIN:VCALENDAR\r\n"));
+    EXPECT_EQ(ics.count("BEGIN:VEVENT"), 1);  // the open-ended loan has no date to show
+    EXPECT_TRUE(ics.contains("UID:" + quillo::LoanEventUid(dueId).toUtf8() + "\r\n"));
+    EXPECT_TRUE(ics.contains("DTSTART;VALUE=DATE:20260312\r\n"));
+    EXPECT_TRUE(ics.contains("SUMMARY:Devolver Livro Iracema a Bia\r\n"));
+    EXPECT_TRUE(LastActivity.contains(QString::fromUtf8("1 empréstimo(s)")))
+        << LastActivity.toStdString();
+
+    Questions::clearShownTexts();
+    Questions::setNextFileName(dir.filePath("nao/existe/agenda.ics"));
+    d.btnExportarAgenda->click();
+    EXPECT_TRUE(Questions::shownTexts().join("|").contains(
+        QString::fromUtf8("Não foi possível gravar a agenda")));
+    EXPECT_EQ(log.count(QString::fromUtf8("Não foi possível gravar a agenda")), 1);
 }
