@@ -16,6 +16,8 @@ TMultimediaFrameSource::TMultimediaFrameSource(QObject* aParent) : TFrameSource(
 
 TMultimediaFrameSource::~TMultimediaFrameSource() {
     stop();
+    // The sink goes before the session: the session must not keep it.
+    FSession.setVideoSink(nullptr);
 }
 
 QStringList TMultimediaFrameSource::cameras() const {
