@@ -145,7 +145,7 @@ void TfrmBonus::buildRecadosPage() {
     grdRecados->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdRecados->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdRecados->setSelectionMode(QAbstractItemView::SingleSelection);
-    grdRecados->horizontalHeader()->setStretchLastSection(true);
+    grdRecados->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     grdRecados->setContextMenuPolicy(Qt::CustomContextMenu);
     column->addWidget(grdRecados, 1);
     popRecados = new QMenu(this);

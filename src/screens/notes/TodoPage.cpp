@@ -120,11 +120,16 @@ void TfrmNotes::buildTodoPages() {
     spnPreview->setRange(0, 200);
     spnPreview->setValue(100);
     spnPreview->setAccessibleName(QStringLiteral("Altura das notas"));
-    for (QWidget* w : std::initializer_list<QWidget*>{btnSalvar, btnCarregar, btnApagarItem,
-                                                      btnLimparTudo, chkPreview, spnPreview})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{btnSalvar, btnCarregar, btnApagarItem, btnLimparTudo})
         buttons->addWidget(w);
     buttons->addStretch(1);
     column->addLayout(buttons);
+    auto* preview = new QHBoxLayout;
+    preview->addWidget(chkPreview);
+    preview->addWidget(spnPreview);
+    preview->addStretch(1);
+    column->addLayout(preview);
     pgcTodo->addTab(list, QStringLiteral("Lista de afazeres"));
 
     connect(btnTodoAdicionar, &QPushButton::clicked, this, &TfrmNotes::AdicionarAfazer);
