@@ -8,6 +8,7 @@
 #include "Questions.h"
 #include "Routines.h"
 #include "SecretSetting.h"
+#include "ServerChooser.h"
 #include "TextFile.h"
 #include "WindowUtil.h"
 
@@ -366,10 +367,16 @@ void TfrmBasicConfig::EscolherBD() {
     if (!file.isEmpty()) edtBD->setText(file);
 }
 
+void TfrmBasicConfig::set_iNetSource(quillo::TNetSource aSource, const QString& aWorkgroup) {
+    FNetSource = std::move(aSource);
+    FWorkgroup = aWorkgroup;
+}
+
 void TfrmBasicConfig::EscolherIP() {
-    IncLog(
-        QStringLiteral("A escolha do servidor na rede ainda não está disponível: digite o IP do "
-                       "servidor no campo."));
+    // Made once: the choice and the view stay for the next opening.
+    if (!FChooser) FChooser = new TfrmMyIPs(this, FNetSource, FWorkgroup);
+    if (!FChooser->ShowModal()) return;
+    edtIP->setText(FChooser->p_IP().isEmpty() ? QStringLiteral("localhost") : FChooser->p_IP());
 }
 
 TfrmBasicConfigA::TfrmBasicConfigA(QWidget* aParent) : TfrmBasicConfig(aParent) {

@@ -2,6 +2,8 @@
 // database connection, kept in "BasicConfig.ini" and "bdParam.ini".
 #pragma once
 
+#include "NetResources.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -16,6 +18,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QSettings;
+class TfrmMyIPs;
 
 enum TSSenha { ssBasic, ssBD, ssNone };
 
@@ -40,6 +43,11 @@ class TfrmBasicConfig : public QWidget {
     void set_iSSenha(TSSenha a) { FSSenha = a; }
     // "Avançado..." shows only while something answers it.
     void set_iAvancado(std::function<void()> a);
+    // The network "IP do Servidor" reads, and the workgroup it starts with (tests give their
+    // own; by default this machine's providers and Samba's workgroup).
+    void set_iNetSource(quillo::TNetSource aSource, const QString& aWorkgroup = {});
+    // The server chooser, once "IP do Servidor" was clicked.
+    TfrmMyIPs* chooser() const { return FChooser; }
 
     QLineEdit *edtBackground, *edtDocumentFolder, *edtBD, *edtIP;
     QLineEdit *cxTextEdPorta, *cxTextEdUserName, *cxTextEdSenha, *edtRole, *edtSqlDialect;
@@ -64,6 +72,9 @@ class TfrmBasicConfig : public QWidget {
     QString FImagem;
     TSSenha FSSenha = ssNone;
     std::function<void()> FAvancado;
+    quillo::TNetSource FNetSource;
+    QString FWorkgroup;
+    TfrmMyIPs* FChooser = nullptr;
     std::unique_ptr<QSettings> FIni;
     QString FIniFileName;
     QString FOlderFolder;

@@ -88,6 +88,88 @@ QJsonObject TestSmtpServer::parsed(int aIndex) const {
     return QJsonDocument::fromJson(parser.readAllStandardOutput()).object();
 }
 
+TestSmbServer::TestSmbServer() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const int port = probe.serverPort();
+    probe.close();
+    const QString root = FRoot.path();
+    for (const char* sub : {"Documentos", "Fotos", "priv", "lock", "state", "cache", "pid", "rpc"})
+        QDir(root).mkpath(QLatin1String(sub));
+    const QString conf = FRoot.filePath("smb.conf");
+    QFile f(conf);
+    if (!f.open(QIODevice::WriteOnly)) {
+        FError = "smb.conf: " + f.errorString();
+        return;
+    }
+    f.write(QStringLiteral("[global]\n"
+                           "workgroup = QUILLOTESTE\n"
+                           "netbios name = SERVIDORTESTE\n"
+                           "server string = Servidor de teste\n"
+                           "interfaces = 127.0.0.1/8\n"
+                           "bind interfaces only = yes\n"
+                           "smb ports = %1\n"
+                           "server role = standalone server\n"
+                           "map to guest = Bad User\n"
+                           "rpc start on demand helpers = no\n"
+                           "load printers = no\n"
+                           "printcap name = /dev/null\n"
+                           "disable spoolss = yes\n"
+                           "private dir = %2/priv\n"
+                           "lock directory = %2/lock\n"
+                           "state directory = %2/state\n"
+                           "cache directory = %2/cache\n"
+                           "pid directory = %2/pid\n"
+                           "ncalrpc dir = %2/rpc\n"
+                           "log file = %2/log.%%m\n"
+                           "[Documentos]\n"
+                           "path = %2/Documentos\n"
+                           "comment = Arquivos do escritorio\n"
+                           "guest ok = yes\n"
+                           "read only = yes\n"
+                           "[Fotos]\n"
+                           "path = %2/Fotos\n"
+                           "comment = Fotos da familia\n"
+                           "guest ok = yes\n")
+                .arg(port)
+                .arg(root)
+                .toUtf8());
+    f.close();
+    // The shares are listed through samba-dcerpcd; started here, not on demand by smbd, so
+    // that it reads this configuration.
+    FRpc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    FRpc.start("/usr/libexec/samba/samba-dcerpcd",
+               {"--foreground", "--libexec-rpcds", "-s", conf, "-d", "0"});
+    FSmbd.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Each in a process group of its own, which they end with themselves.
+    FSmbd.start("/usr/sbin/smbd", {"--foreground", "-s", conf, "-d", "0"});
+    if (!FRpc.waitForStarted(10000) || !FSmbd.waitForStarted(10000)) {
+        FError = "smbd: " + FSmbd.errorString() + " / samba-dcerpcd: " + FRpc.errorString();
+        return;
+    }
+    // Up to 20 s for smbd to listen and samba-dcerpcd to offer the share list.
+    const QString shareList = root + "/rpc/np/srvsvc";
+    for (int i = 0; i < 200; ++i) {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, quint16(port));
+        if (s.waitForConnected(100) && QFile::exists(shareList)) {
+            FPort = port;
+            return;
+        }
+        if (FSmbd.state() == QProcess::NotRunning) break;
+        QThread::msleep(100);
+    }
+    FError = "smbd does not listen on port " + QString::number(port) + " or no " + shareList;
+}
+
+TestSmbServer::~TestSmbServer() {
+    for (QProcess* p : {&FSmbd, &FRpc}) {
+        p->terminate();
+        if (!p->waitForFinished(5000)) p->kill();
+        p->waitForFinished(2000);
+    }
+}
+
 TestHttpServer::TestHttpServer() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost);

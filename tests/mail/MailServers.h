@@ -64,6 +64,25 @@ class TestSmtpServer {
     QString FError;
 };
 
+// A real Samba server (smbd, with the samba-dcerpcd that lists its shares) on 127.0.0.1 and a
+// free port, with a private smb.conf: workgroup "QUILLOTESTE", server "Servidor de teste" and
+// the shares "Documentos" and "Fotos" with their comments.
+class TestSmbServer {
+  public:
+    TestSmbServer();
+    ~TestSmbServer();
+    bool ok() const { return FPort > 0; }
+    int port() const { return FPort; }
+    const QString& error() const { return FError; }
+
+  private:
+    QTemporaryDir FRoot;
+    QProcess FRpc;
+    QProcess FSmbd;
+    int FPort = 0;
+    QString FError;
+};
+
 // Python's http.server on a free port of 127.0.0.1, serving an empty folder.
 class TestHttpServer {
   public:

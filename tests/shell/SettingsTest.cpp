@@ -6,12 +6,16 @@
 #include "Ciphers.h"
 #include "Clock.h"
 #include "Document.h"
+#include "FakeNetwork.h"
 #include "FedFrameSource.h"
 #include "Globals.h"
 #include "IdleTime.h"
 #include "MailServers.h"
+#include "NetworkTree.h"
 #include "Questions.h"
 #include "ReminderSettings.h"
+#include "ServerChooser.h"
+#include "SmbProvider.h"
 #include "Splash.h"
 #include "TestSupport.h"
 #include "TextFile.h"
@@ -38,6 +42,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
+#include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +114,101 @@ TEST(BasicConfig, AvancadoIsOfferedOnlyWhenSomethingAnswersIt) {
     EXPECT_TRUE(screen.btnAvancado->isVisible());
     screen.btnAvancado->click();
     EXPECT_EQ(pressed, 1);
+}
+
+namespace {
+// Clicks "IP do Servidor" and, once the chooser shows with its list in, does aChoose in it
+// before it closes.
+void ChooseServer(TfrmBasicConfig& aScreen, const std::function<void(TfrmMyIPs&)>& aChoose) {
+    QTimer poll;
+    bool done = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        TfrmMyIPs* chooser = aScreen.chooser();
+        if (done || !chooser || !chooser->isVisible() || chooser->busy()) return;
+        done = true;
+        aChoose(*chooser);
+        // A failed expectation inside must not leave the test waiting on the open window.
+        if (chooser->isVisible()) chooser->close();
+    });
+    poll.start(20);
+    aScreen.lnkIP->click();
+    EXPECT_TRUE(done);
+}
+
+bool WaitIdle(const TfrmMyIPs& aChooser) {
+    for (int i = 0; i < 3000 && aChooser.busy(); ++i) QTest::qWait(10);
+    return !aChooser.busy();
+}
+}  // namespace
+
+TEST(BasicConfig, IpDoServidorTakesTheComputerChosenWithOkAndNothingOnCancel) {
+    Roots r;
+    TfrmBasicConfigA screen;
+    screen.set_iNetSource(net_test::SourceOf(net_test::TwoComputers()), "GRUPO");
+    screen.show();
+    ASSERT_EQ(screen.edtIP->text(), "localhost");
+    screen.edtIP->setText("10.0.0.9");
+
+    // "Cancelar" leaves the field as it was, whatever was chosen.
+    ChooseServer(screen, [](TfrmMyIPs& c) {
+        c.chklstIPs->item(0)->setCheckState(Qt::Checked);
+        c.btnCancelar->click();
+    });
+    EXPECT_EQ(screen.edtIP->text(), "10.0.0.9");
+    // "OK" takes the computer's address; the chooser is the same at the next opening.
+    TfrmMyIPs* first = screen.chooser();
+    ChooseServer(screen, [](TfrmMyIPs& c) {
+        EXPECT_EQ(c.p_IP(), "127.0.0.1");  // the choice stayed
+        c.btnOK->click();
+    });
+    EXPECT_EQ(screen.edtIP->text(), "127.0.0.1");
+    EXPECT_EQ(screen.chooser(), first);
+    // A computer that does not resolve gives an empty choice: "localhost".
+    ChooseServer(screen, [](TfrmMyIPs& c) {
+        c.chklstIPs->item(1)->setCheckState(Qt::Checked);
+        c.btnOK->click();
+    });
+    EXPECT_EQ(screen.edtIP->text(), "localhost");
+}
+
+// The test's own smbd: its shares show in the tree, and the server chosen there fills the field.
+TEST(BasicConfig, IpDoServidorShowsARealServersSharesAndTakesItsAddress) {
+    TestSmbServer server;
+    ASSERT_TRUE(server.ok()) << server.error().toStdString();
+    Roots r;
+    quillo::TSmbOptions options;
+    options.port = server.port();
+    options.servers = {"127.0.0.1"};
+    const QString workgroup = quillo::TSmbProvider(options).workgroup();
+    TfrmBasicConfigA screen;
+    screen.set_iNetSource(
+        [options] {
+            auto network = std::make_unique<quillo::TNetProviders>();
+            network->add(std::make_unique<quillo::TSmbProvider>(options));
+            return network;
+        },
+        workgroup);
+    screen.show();
+    QStringList listed, shares;
+    ChooseServer(screen, [&](TfrmMyIPs& c) {
+        for (int i = 0; i < c.chklstIPs->count(); ++i) listed << c.chklstIPs->item(i)->text();
+        c.rbArvore->click();
+        ASSERT_TRUE(WaitIdle(c));
+        QTreeWidget& tree = *c.tree()->FTreeIP;
+        const auto server =
+            tree.findItems("127.0.0.1 (127.0.0.1)", Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(server.size(), 1);
+        for (int i = 0; i < server[0]->childCount(); ++i) shares << server[0]->child(i)->text(0);
+        tree.scrollToItem(server[0]);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {},
+                          tree.visualItemRect(server[0]).center());
+        c.btnOK->click();
+    });
+    EXPECT_EQ(listed, QStringList{"127.0.0.1 (127.0.0.1)"});
+    shares.sort();
+    EXPECT_EQ(shares, QStringList({"\\\\127.0.0.1\\Documentos  (Arquivos do escritorio)",
+                                   "\\\\127.0.0.1\\Fotos  (Fotos da familia)"}));
+    EXPECT_EQ(screen.edtIP->text(), "127.0.0.1");
 }
 
 TEST(BasicConfig, ANewDocumentFolderTakesTheFilesAlongAndAsksForARestart) {
