@@ -16,7 +16,7 @@ void Walk(TNetEnumerator& aNetwork, const TNetResource& aContainer, int aParent,
     if (Cancelled(aCancel)) return;
     const TNetListing listing = aNetwork.Enumerate(&aContainer);
     if (listing.error != 0) {
-        aSink.node({aNextId++, aParent, NetFailureText(listing.error)});
+        aSink.node({aNextId++, aParent, NetFailureText(listing.error), {}});
         return;
     }
     int taken = 0;
@@ -27,10 +27,11 @@ void Walk(TNetEnumerator& aNetwork, const TNetResource& aContainer, int aParent,
             case TNetDisplay::Server:
             case TNetDisplay::Share:
             case TNetDisplay::Domain: {
-                const QString text = NetNodeText(r);
+                const QString address = NetAddress(r);
+                const QString text = NetNodeText(r, address);
                 if (text.isEmpty()) break;
                 const int id = aNextId++;
-                aSink.node({id, aParent, text});
+                aSink.node({id, aParent, text, address});
                 // Servers too, so that their shares show.
                 if (r.container &&
                     (r.display == TNetDisplay::Domain || r.display == TNetDisplay::Server))
@@ -77,16 +78,24 @@ TNetListing TNetProviders::Enumerate(const TNetResource* aContainer) {
 }
 
 QString NetNodeText(const TNetResource& aResource) {
+    return NetNodeText(aResource, NetAddress(aResource));
+}
+
+QString NetNodeText(const TNetResource& aResource, const QString& aAddress) {
     QString text = aResource.remoteName.trimmed();
     if (text.isEmpty()) return text;
     if (aResource.display == TNetDisplay::Server) {
         text = text.mid(2);
-        QString ip = HostToIP(text);
-        if (ip.isEmpty()) ip = aResource.knownAddress;
-        if (!ip.isEmpty()) text += QStringLiteral(" (") + ip + u')';
+        if (!aAddress.isEmpty()) text += QStringLiteral(" (") + aAddress + u')';
     }
     if (!aResource.comment.isEmpty()) text += QStringLiteral("  (") + aResource.comment + u')';
     return text;
+}
+
+QString NetAddress(const TNetResource& aResource) {
+    if (aResource.display != TNetDisplay::Server) return {};
+    const QString ip = HostToIP(aResource.remoteName.trimmed().mid(2));
+    return ip.isEmpty() ? aResource.knownAddress : ip;
 }
 
 QString NetFailureText(int aError) {
@@ -106,19 +115,20 @@ void WalkNetwork(TNetEnumerator& aNetwork, const TNetWalkSink& aSink,
     int taken = 0;
     for (const TNetResource& r : top.items) {
         if (Cancelled(aCancel) || taken++ >= kBatch) break;
-        const QString text = NetNodeText(r);
+        const QString address = NetAddress(r);
+        const QString text = NetNodeText(r, address);
         if (text.isEmpty()) continue;
         const int id = nextId++;
-        aSink.node({id, -1, text});
+        aSink.node({id, -1, text, address});
         Walk(aNetwork, r, id, nextId, aSink, aCancel);
     }
     if (top.readError != 0) aSink.message(QStringLiteral("Error Walking Resources."));
 }
 
-QStringList ListNetResources(TNetEnumerator& aNetwork, const QString& aName) {
-    QStringList names;
+QList<TNetResource> ListNetServers(TNetEnumerator& aNetwork, const QString& aName) {
+    QList<TNetResource> servers;
     const TNetListing top = aNetwork.Enumerate(nullptr);
-    if (top.error != 0) return names;
+    if (top.error != 0) return servers;
     for (const TNetResource& provider : top.items) {
         if (!provider.container) continue;
         const TNetListing domains = aNetwork.Enumerate(&provider);
@@ -127,9 +137,15 @@ QStringList ListNetResources(TNetEnumerator& aNetwork, const QString& aName) {
                 d.remoteName.trimmed().compare(aName.trimmed(), Qt::CaseInsensitive) != 0)
                 continue;
             for (const TNetResource& s : aNetwork.Enumerate(&d).items)
-                if (!s.remoteName.trimmed().isEmpty()) names << s.remoteName.trimmed();
+                if (!s.remoteName.trimmed().isEmpty()) servers << s;
         }
     }
+    return servers;
+}
+
+QStringList ListNetResources(TNetEnumerator& aNetwork, const QString& aName) {
+    QStringList names;
+    for (const TNetResource& s : ListNetServers(aNetwork, aName)) names << s.remoteName.trimmed();
     return names;
 }
 

@@ -65,6 +65,12 @@ QString LocalWorkgroup();
 // IPv4 address in parentheses when it resolves), then two blanks and the comment in
 // parentheses when there is one. Empty for a resource without a name.
 QString NetNodeText(const TNetResource& aResource);
+// The same with the server's address already known (NetAddress), so that a name is resolved
+// once.
+QString NetNodeText(const TNetResource& aResource, const QString& aAddress);
+// The IPv4 address of a server resource (the resolver's, else the provider's); empty for any
+// other resource and for a name that does not resolve.
+QString NetAddress(const TNetResource& aResource);
 // The failure node under a container that could not be listed.
 QString NetFailureText(int aError);
 
@@ -73,6 +79,7 @@ struct TNetNode {
     int id = 0;
     int parent = -1;  // -1: top level
     QString text;
+    QString address;  // a server's IPv4 address when it resolved; empty for the rest
 };
 
 // The walk of the whole network, as the chooser's tree shows it: each node is handed over as
@@ -85,8 +92,10 @@ struct TNetWalkSink {
 void WalkNetwork(TNetEnumerator& aNetwork, const TNetWalkSink& aSink,
                  const std::atomic<bool>* aCancel = nullptr);
 
-// The remote names of the servers of workgroup or domain aName ("\\NAME"), in the order
-// found; empty when no provider knows it.
+// The servers of workgroup or domain aName, in the order found; empty when no provider knows
+// it.
+QList<TNetResource> ListNetServers(TNetEnumerator& aNetwork, const QString& aName);
+// Their remote names ("\\NAME").
 QStringList ListNetResources(TNetEnumerator& aNetwork, const QString& aName);
 
 }  // namespace quillo

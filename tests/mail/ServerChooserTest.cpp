@@ -85,7 +85,8 @@ TEST(ServerChooser, TheListShowsTheComputersOfTheWorkgroupAndOneOfThemIsChecked)
 }
 
 TEST(ServerChooser, TheTreeIsRebuiltEachTimeItIsChosenAndItsNodesGiveTheAddress) {
-    const FakeNetwork net = TwoComputers();
+    FakeNetwork net = TwoComputers();
+    net.listings["GRUPO"].items[1].comment = "Servidor sem nome";
     TfrmMyIPs chooser(nullptr, SourceOf(net), "GRUPO");
     chooser.show();
     ASSERT_TRUE(SettleUntilIdle(chooser));
@@ -110,15 +111,17 @@ TEST(ServerChooser, TheTreeIsRebuiltEachTimeItIsChosenAndItsNodesGiveTheAddress)
     ASSERT_TRUE(SettleUntilIdle(chooser));
     EXPECT_EQ(net.walks->load(), listWalks + 2);
     EXPECT_EQ(tree.topLevelItemCount(), 1);  // rebuilt, not added to
-    ASSERT_NE(Node(tree, "pc2.invalid"), nullptr);
+    ASSERT_NE(Node(tree, "pc2.invalid  (Servidor sem nome)"), nullptr);
 
     struct Case {
         QString node;
         QString address;
     };
+    // A comment in parentheses is not an address.
     for (const Case& c : QList<Case>{{"localhost (127.0.0.1)", "127.0.0.1"},
-                                     {"GRUPO", "localhost"},  // no parentheses
-                                     {"pc2.invalid", "localhost"}}) {
+                                     {"GRUPO", "localhost"},
+                                     {"pc2.invalid  (Servidor sem nome)", "localhost"},
+                                     {"\\\\localhost\\Dados  (Pasta de dados)", "localhost"}}) {
         QTreeWidgetItem* item = Node(tree, c.node);
         ASSERT_NE(item, nullptr) << c.node.toStdString();
         tree.scrollToItem(item);
@@ -191,4 +194,18 @@ TEST(ServerChooser, OkAndCancelSetTheResultAndTheCloseBoxKeepsTheLastOne) {
     EXPECT_FALSE(chooser.p_Result());
     chooser.btnOK->click();
     EXPECT_TRUE(open([&] { chooser.frameTopBasic->btnCloseForm->click(); }));
+}
+
+TEST(ServerChooser, AComputerAnnouncedByMdnsIsListedWithTheAddressItAnnounced) {
+    FakeNetwork net = TwoComputers();
+    net.listings["Rede de teste"].items << Res("local", TNetDisplay::Domain, true);
+    TNetResource host = Res("\\\\pc3.invalid", TNetDisplay::Server);
+    host.knownAddress = "10.1.2.3";  // what the announcement resolved to
+    net.listings["local"].items << host;
+    TfrmMyIPs chooser(nullptr, SourceOf(net), "local");
+    chooser.show();
+    ASSERT_TRUE(SettleUntilIdle(chooser));
+    ASSERT_EQ(Items(*chooser.chklstIPs), QStringList{"pc3.invalid (10.1.2.3)"});
+    chooser.chklstIPs->item(0)->setCheckState(Qt::Checked);
+    EXPECT_EQ(chooser.p_IP(), "10.1.2.3");
 }

@@ -88,6 +88,7 @@ void TMyNetRes::addNode(const quillo::TNetNode& aNode) {
     QTreeWidgetItem* parent = FNodes.value(aNode.parent);
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(FTreeIP);
     item->setText(0, aNode.text);
+    item->setData(0, Qt::UserRole, aNode.address);
     FNodes.insert(aNode.id, item);
     if (parent) parent->setExpanded(true);
 }

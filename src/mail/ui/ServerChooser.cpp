@@ -125,10 +125,11 @@ void TfrmMyIPs::Atualizar() {
         try {
             std::unique_ptr<quillo::TNetEnumerator> network = source();
             if (network)
-                for (const QString& name : quillo::ListNetResources(*network, domain)) {
-                    const QString computer = name.mid(2);
-                    texts << computer + QStringLiteral(" (") + quillo::HostToIP(computer) + u')';
-                }
+                // An mDNS host's address as its announcement gave it, where the system's
+                // resolver does not know ".local" names.
+                for (const quillo::TNetResource& server : quillo::ListNetServers(*network, domain))
+                    texts << server.remoteName.trimmed().mid(2) + QStringLiteral(" (") +
+                                 quillo::NetAddress(server) + u')';
         } catch (const std::exception& e) {
             const QString text = QString::fromLocal8Bit(e.what());
             QMetaObject::invokeMethod(
@@ -174,9 +175,10 @@ void TfrmMyIPs::ListChecked(QListWidgetItem* aItem) {
 
 void TfrmMyIPs::TreeClicked(QTreeWidgetItem* aItem) {
     if (!aItem) return;
-    QString ip = quillo::IPInParens(aItem->text(0));
-    if (ip == QLatin1String("No IP")) ip = QStringLiteral("localhost");
-    setAddress(ip);
+    // The address the walk resolved, never a comment that happens to stand in parentheses
+    // (an unresolved server's, a share's); a node without one means this computer.
+    const QString ip = aItem->data(0, Qt::UserRole).toString();
+    setAddress(ip.isEmpty() ? QStringLiteral("localhost") : ip);
 }
 
 void TfrmMyIPs::setAddress(const QString& aIP) {
