@@ -39,6 +39,44 @@ const std::array<char16_t, 32>& ansiC1() {
     return table;
 }
 
+// Encodes aText to Windows-1252 after aOut's bytes; false (aOut then holds a part) when a
+// character has no place in it. The real codec is far slower and says the same: the 32
+// characters of 0x80 to 0x9F are its own, everything else is Latin-1.
+bool appendAnsi(QStringView aText, QByteArray& aOut) {
+    static const auto back = [] {
+        // The characters the codec reads from 0x80 to 0x9F, each to its byte.
+        std::array<std::pair<char16_t, char>, 32> t{};
+        const auto& c1 = ansiC1();
+        for (int i = 0; i < 32; ++i) t[size_t(i)] = {c1[size_t(i)], char(0x80 + i)};
+        return t;
+    }();
+    const qsizetype had = aOut.size();
+    aOut.resize(had + aText.size());
+    char* out = aOut.data() + had;
+    for (const QChar qc : aText) {
+        const char16_t c = qc.unicode();
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            *out++ = char(c);
+            continue;
+        }
+        char byte = 0;
+        bool found = false;
+        for (const auto& [u, b] : back) {
+            if (u == c && u != QChar::ReplacementCharacter) {
+                byte = b;
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            aOut.resize(out - aOut.constData());
+            return false;
+        }
+        *out++ = byte;
+    }
+    return true;
+}
+
 }  // namespace
 
 TextDecoder::TextDecoder(QByteArrayView fileStart) {
@@ -138,9 +176,8 @@ QStringList DecodeTextLines(const QByteArray& bytes) {
 }
 
 QByteArray EncodeText(const QString& text) {
-    QStringEncoder ansi(kAnsiCodec);
-    QByteArray bytes = ansi.encode(text);
-    if (!ansi.hasError()) return bytes;
+    QByteArray bytes;
+    if (appendAnsi(text, bytes)) return bytes;
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }
 
@@ -244,9 +281,7 @@ namespace {
 class FileSink : public TextSink {
   public:
     FileSink(QIODevice& file, bool utf8, QByteArray* copy)
-        : FFile(file),
-          FEncoder(utf8 ? QStringEncoder(QStringConverter::Utf8) : QStringEncoder(kAnsiCodec)),
-          FCopy(copy) {
+        : FFile(file), FUtf8(utf8), FEncoder(QStringConverter::Utf8), FCopy(copy) {
         FBuffer.reserve(kChunk + kChunk / 4);
     }
     void flushIfLarge() override {
@@ -254,8 +289,11 @@ class FileSink : public TextSink {
     }
     void flush() {
         if (!FFailed && !FBuffer.isEmpty()) {
-            const QByteArray bytes = FEncoder.encode(FBuffer);
-            if (FEncoder.hasError()) FUnencodable = true;
+            QByteArray bytes;
+            if (FUtf8)
+                bytes = FEncoder.encode(FBuffer);
+            else if (!appendAnsi(FBuffer, bytes))
+                FUnencodable = true;
             if (FUnencodable || FFile.write(bytes) != bytes.size()) FFailed = true;
             if (FCopy && !FFailed) FCopy->append(bytes);
         }
@@ -267,6 +305,7 @@ class FileSink : public TextSink {
   private:
     static constexpr qsizetype kChunk = 256 * 1024;
     QIODevice& FFile;
+    bool FUtf8;
     QStringEncoder FEncoder;
     QByteArray* FCopy;
     bool FFailed = false;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -63,6 +64,31 @@ TEST(TextFile, EveryAnsiByteDecodesAsTheCodecSaysAndSurvivesReadAndWrite) {
     EXPECT_EQ(DecodeText(all), codec.decode(all));
     all.append("\r\n");
     EXPECT_EQ(EncodeTextLines(DecodeTextLines(all)), all);
+}
+
+// Writing encodes without the codec: every character, alone and inside a text, gives the
+// bytes the codec gives, or the UTF-8 form where the codec has no place for it.
+TEST(TextFile, EveryCharacterEncodesAsTheCodecSays) {
+    const auto viaCodec = [](const QString& aText) {
+        QStringEncoder codec("windows-1252");
+        const QByteArray bytes = codec.encode(aText);
+        return codec.hasError() ? QByteArray("\xEF\xBB\xBF") + aText.toUtf8() : bytes;
+    };
+    int mismatches = 0;
+    for (int c = 0; c < 0x10000; ++c) {
+        const QString text = QStringLiteral("a") + QChar(char16_t(c)) + QStringLiteral("b");
+        if (EncodeText(text) != viaCodec(text) && ++mismatches <= 5)
+            ADD_FAILURE() << "U+" << QString::number(c, 16).toStdString();
+    }
+    EXPECT_EQ(mismatches, 0);
+    const QString beyond = QStringLiteral("a") + QString::fromUtf8("𝄞") + QStringLiteral("b");
+    EXPECT_EQ(EncodeText(beyond), viaCodec(beyond));
+    // Through the streaming writer too, in Windows-1252 and in its UTF-8 fallback.
+    for (const QString& text : {QString::fromUtf8("Ação € “x” Ÿ\r\n"), beyond + "\r\n"}) {
+        const QByteArray streamed =
+            RenderTextStream([&](TextSink& aSink) { aSink.buffer() += text; });
+        EXPECT_EQ(streamed, viaCodec(text)) << text.toStdString();
+    }
 }
 
 TEST(TextFile, TextBeyondWindows1252IsKeptAsUtf8WithBom) {
