@@ -485,6 +485,8 @@ void TEmprestimoManager::openDocument() {
     FManager = std::make_unique<TIniManager>(FPath, FFIleName, QStringLiteral(".empst"));
     // With thousands of loans writing the document takes longer than a window may wait.
     FManager->set_p_WriteInBackground(true);
+    // A save after one loan changed renders that loan's section, not the thousands kept.
+    FManager->set_p_KeepRenderedSections(true);
 }
 
 void TEmprestimoManager::initialize() {

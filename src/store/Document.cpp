@@ -460,7 +460,7 @@ void TIniManager::render(quillo::TextSink& aSink, const QString& aDesc, TTagOrd 
     out += FDesc.isEmpty() ? aDesc : FDesc;
     out += u"\">\r\n";
     for (const TIniSection* s : OrderedElements(FSections, aSecOrd)) {
-        if (!s->p_Deleted()) s->AppendBody(aSink, aHeadOrd);
+        if (!s->p_Deleted()) s->AppendBody(aSink, aHeadOrd, FKeepRendered);
     }
     out += u"</Manager>\r\n";
 }

@@ -67,6 +67,10 @@ class TIniManager {
     // background writer (BackgroundWriter.h): for large documents saved from the window.
     bool p_WriteInBackground() const { return FWriteInBackground; }
     void set_p_WriteInBackground(bool aValue) { FWriteInBackground = aValue; }
+    // Each section keeps its rendered text and renders again only after it changed: for a
+    // large register saved often with few records changed (it costs the text's memory).
+    bool p_KeepRenderedSections() const { return FKeepRendered; }
+    void set_p_KeepRenderedSections(bool aValue) { FKeepRendered = aValue; }
 
     // The document's file and its backup.
     QString FileName() const;
@@ -169,6 +173,7 @@ class TIniManager {
     TIniKey* FKey = nullptr;
     bool FSaeveEncrypted = false;
     bool FWriteInBackground = false;
+    bool FKeepRendered = false;
     // The file is there but could not be read: saving would put this (empty) document
     // where the user's records are, so saves are refused until a load succeeds.
     bool FUnreadable = false;

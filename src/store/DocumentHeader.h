@@ -20,7 +20,10 @@ class TIniHeader {
     const QStringList& p_Body() const { return FBody; }
     void set_p_Body(const QStringList& aBody) { FBody = aBody; }
     bool p_deleted() const { return FDeleted; }
-    void set_p_deleted(bool aDeleted) { FDeleted = aDeleted; }
+    void set_p_deleted(bool aDeleted) {
+        FDeleted = aDeleted;
+        if (FChangeFlag) *FChangeFlag = true;
+    }
     const TKeyList& p_KeyList() const { return FKeyList; }
     const TIniKeys& keys() const { return FKeys.all(); }
 
@@ -36,6 +39,11 @@ class TIniHeader {
 
     // Appends the header's text (header start, live keys, header end) to aOut.
     void AppendBody(QString& aOut) const;
+    // The section's flag that its text changed (set by this header's changes too).
+    void setChangeFlag(bool* aFlag) {
+        FChangeFlag = aFlag;
+        FKeys.setChangeFlag(aFlag);
+    }
 
   private:
     TIniKey* appendKey(const QString& aNome, TKeyType aTipo);
@@ -47,4 +55,5 @@ class TIniHeader {
     QStringList FBody;
     bool FDeleted = false;
     TKeyList FKeyList;
+    bool* FChangeFlag = nullptr;
 };

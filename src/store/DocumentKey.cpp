@@ -167,22 +167,26 @@ TIniKey::~TIniKey() {
 
 QStringList& TIniKey::GetValueMult() {
     SetLogContext(kUnit, u"GetValueMult", u"Pegando mult value");
+    changed();
     return FValueMult;
 }
 
 void TIniKey::set_p_Nome(const QString& aNome) {
     if (FRenameFlag && !SameName(aNome, FNome)) *FRenameFlag = true;
     FNome = aNome;
+    changed();
 }
 
 void TIniKey::set_p_Value(const QVariant& aValue) {
     FValue = aValue;
     FUnconverted = false;
+    changed();
 }
 
 void TIniKey::keepUnconverted(const QString& aRawText) {
     FValue = aRawText;
     FUnconverted = true;
+    changed();
 }
 
 QVariant TIniKey::GetValue() const {

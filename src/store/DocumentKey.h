@@ -25,17 +25,27 @@ class TIniKey {
     const QVariant& p_Value() const { return FValue; }
     void set_p_Value(const QVariant& aValue);
     const QStringList& p_ValueMult() const { return FValueMult; }
-    void set_p_ValueMult(const QStringList& aLines) { FValueMult = aLines; }
+    void set_p_ValueMult(const QStringList& aLines) {
+        FValueMult = aLines;
+        changed();
+    }
     const QStringList& p_Body() const { return FBody; }
     void set_p_Body(const QStringList& aBody) { FBody = aBody; }
     TKeyType p_Type() const { return FType; }
-    void set_p_Type(TKeyType aType) { FType = aType; }
+    void set_p_Type(TKeyType aType) {
+        FType = aType;
+        changed();
+    }
     bool p_Deleted() const { return FDeleted; }
-    void set_p_Deleted(bool aDeleted) { FDeleted = aDeleted; }
+    void set_p_Deleted(bool aDeleted) {
+        FDeleted = aDeleted;
+        changed();
+    }
 
     // The scalar value, or the text "Vazio" for multi-line and unknown keys.
     QVariant GetValue() const;
-    // The key's own line list: changing it changes the document.
+    // The key's own line list: changing it changes the document (so the key counts as
+    // changed once it is handed out).
     QStringList& GetValueMult();
 
     QString AsString() const;
@@ -44,7 +54,7 @@ class TIniKey {
     double AsFloat() const;
 
     void GetBody();
-    void DelKey(bool aDel) { FDeleted = aDel; }
+    void DelKey(bool aDel) { set_p_Deleted(aDel); }
 
     // Appends the key's text lines, each ended by CR LF, to aOut; false (and one log
     // line) when the value does not convert to the declared type, in which case nothing
@@ -58,8 +68,14 @@ class TIniKey {
 
     // The owner's index must be rebuilt when a key in it is renamed.
     void setRenameFlag(bool* aFlag) { FRenameFlag = aFlag; }
+    // Set whenever the key's text may change: its section renders again at the next save.
+    void setChangeFlag(bool* aFlag) { FChangeFlag = aFlag; }
 
   private:
+    void changed() {
+        if (FChangeFlag) *FChangeFlag = true;
+    }
+
     QString FNome;
     QVariant FValue;
     QStringList FValueMult;
@@ -68,6 +84,7 @@ class TIniKey {
     bool FDeleted = false;
     bool FUnconverted = false;
     bool* FRenameFlag = nullptr;
+    bool* FChangeFlag = nullptr;
 };
 
 // A detached snapshot of one key, taken by the key-list operations.

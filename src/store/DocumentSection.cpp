@@ -10,6 +10,7 @@ constexpr char16_t kUnit[] = u"uSections";
 
 TIniSection::TIniSection(const QString& aNome) : FNome(aNome) {
     SetLogContext(kUnit, u"Create iniSection");
+    FKeys.setChangeFlag(&FChanged);
 }
 
 TIniSection::~TIniSection() {
@@ -53,6 +54,8 @@ void TIniSection::InsertHeader(const QString& aNome) {
     FHeaderIndex = int(FHeaders.size());
     FHeaders.push_back(std::make_unique<TIniHeader>(aNome));
     FHeader = FHeaders.back().get();
+    FHeader->setChangeFlag(&FChanged);
+    FChanged = true;
 }
 
 bool TIniSection::GetKey(const QString& aNome, const QString& aHeader) {
@@ -142,7 +145,20 @@ void TIniSection::GetKeyList(TKeyList* aList) {
     FKeys.snapshot(FKeyList, aList);
 }
 
-void TIniSection::AppendBody(quillo::TextSink& aSink, TTagOrd aHeadOrd) const {
+void TIniSection::AppendBody(quillo::TextSink& aSink, TTagOrd aHeadOrd, bool aKeep) const {
+    if (aKeep) {
+        if (FChanged || FRenderedOrd != aHeadOrd || FRendered.isNull()) {
+            quillo::TextSink whole;
+            AppendBody(whole, aHeadOrd);
+            FRendered = std::move(whole.buffer());
+            FRendered.squeeze();
+            FRenderedOrd = aHeadOrd;
+            FChanged = false;
+        }
+        aSink.buffer() += FRendered;
+        aSink.flushIfLarge();
+        return;
+    }
     QString& aOut = aSink.buffer();
     aOut += u"<Section Nome=\"";
     aOut += FNome;

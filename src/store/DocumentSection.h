@@ -48,8 +48,10 @@ class TIniSection {
     void GetKeyList(TKeyList* aList);
     void GetBody(TTagOrd aHeadOrd);
 
-    // Appends the section's text to the sink, letting it write out after each header.
-    void AppendBody(quillo::TextSink& aSink, TTagOrd aHeadOrd) const;
+    // Appends the section's text to the sink, letting it write out after each header. With
+    // aKeep the text is also kept, and appended again as it is while nothing in the section
+    // changes: a document of thousands of records, saved after one changed, renders one.
+    void AppendBody(quillo::TextSink& aSink, TTagOrd aHeadOrd, bool aKeep = false) const;
 
   private:
     bool GetKey(const QString& aNome, const QString& aHeader);
@@ -70,6 +72,10 @@ class TIniSection {
     TKeyList FKeyList;
     TKeyOf FKeyOf = koNone;
     quillo::NameIndex FHeaderNames;
+    // The text kept by the last render with aKeep, and whether anything changed since.
+    mutable QString FRendered;
+    mutable TTagOrd FRenderedOrd = toNone;
+    mutable bool FChanged = true;
 };
 
 // Elements in the order of aOrd: as inserted, or by name ascending or descending with the

@@ -22,6 +22,8 @@ TIniKey* IndexedKeys::append(const QString& aNome, TKeyType aTipo) {
     auto key = std::make_unique<TIniKey>(aTipo);
     key->set_p_Nome(aNome);
     key->setRenameFlag(&FRenamed);
+    key->setChangeFlag(FChangeFlag);
+    if (FChangeFlag) *FChangeFlag = true;
     FNames.add(aNome, size());
     FKeys.push_back(std::move(key));
     return FKeys.back().get();

@@ -25,6 +25,8 @@ class IndexedKeys {
     int first(QStringView aNome);
     int last(QStringView aNome);
     TIniKey* append(const QString& aNome, TKeyType aTipo);
+    // The owner's flag that its text changed: set by a new key and by every change of a key.
+    void setChangeFlag(bool* aFlag) { FChangeFlag = aFlag; }
 
     // Fills aOwn, and aExtra when given, with a snapshot of every key; nothing at all
     // happens when there are no keys.
@@ -38,4 +40,5 @@ class IndexedKeys {
     TIniKeys FKeys;
     quillo::NameIndex FNames;
     bool FRenamed = false;
+    bool* FChangeFlag = nullptr;
 };

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using quillo::test::LogCapture;
 using quillo::test::ScopedLocale;
 
@@ -297,4 +299,98 @@ TEST(TextFormat, AnOverflowingNumberIsUnconvertibleAndItsReaderGetsTheDefault) {
     EXPECT_EQ(doc->ReadKey("E", "CobraECInterval", "None", "", ktString)->AsString(),
               "99999999999999999999");
     EXPECT_EQ(render(*doc, "Emprestimos"), text);
+}
+
+// A document that keeps its sections' rendered text writes, after any change made through
+// any way the store offers, exactly what a document rendering everything writes.
+TEST(TextFormat, KeptSectionTextFollowsEveryChange) {
+    const QStringList lines{"<Manager Quillo Algo Desc=\"D\">",
+                            "<Section Nome=\"A\">",
+                            "    <Key Nome=\"k\" Tipo=\"Integer\">",
+                            "      1",
+                            "    </key>",
+                            "    <Key Nome=\"s\" Tipo=\"String\">",
+                            "      texto",
+                            "    </key>",
+                            "    <Key Nome=\"m\" Tipo=\"Mult\">",
+                            "a",
+                            "b",
+                            "    </key>",
+                            "  <Header Nome=\"H\">",
+                            "    <Key Nome=\"hk\" Tipo=\"String\">",
+                            "      h",
+                            "    </key>",
+                            "  </Header>",
+                            "</Section>",
+                            "<Section Nome=\"B\">",
+                            "    <Key Nome=\"k\" Tipo=\"Integer\">",
+                            "      2",
+                            "    </key>",
+                            "</Section>",
+                            "</Manager>"};
+    const struct {
+        const char* name;
+        std::function<void(TIniManager&)> change;
+    } cases[] = {
+        {"own key written", [](TIniManager& d) { d.WriteKey("A", "k", 5, ktInt, "None"); }},
+        {"header key written",
+         [](TIniManager& d) { d.WriteKey("A", "hk", QString("z"), ktString, "H"); }},
+        {"new own key", [](TIniManager& d) { d.WriteKey("A", "novo", 1, ktInt, "None"); }},
+        {"new header", [](TIniManager& d) { d.WriteKey("A", "x", 1, ktInt, "H2"); }},
+        {"lines written",
+         [](TIniManager& d) {
+             d.WriteMult("A", "m", {"x", "y"}, "None");
+         }},
+        {"lines changed in place", [](TIniManager& d) { d.ReadMult("A", "m", "None") << "z"; }},
+        {"value through the key read",
+         [](TIniManager& d) { d.ReadKey("A", "s", "None", "", ktString)->set_p_Value("q"); }},
+        {"key renamed",
+         [](TIniManager& d) { d.ReadKey("A", "s", "None", "", ktString)->set_p_Nome("s2"); }},
+        {"key type changed",
+         [](TIniManager& d) { d.ReadKey("A", "k", "None", "", ktInt)->set_p_Type(ktString); }},
+        {"own key deleted",
+         [](TIniManager& d) {
+             d.GetSection("A");
+             d.p_Section()->DelKey("k", true, "None");
+         }},
+        {"header key deleted",
+         [](TIniManager& d) {
+             d.GetSection("A");
+             d.p_Section()->DelKey("hk", true, "H");
+         }},
+        {"header deleted",
+         [](TIniManager& d) {
+             d.GetSection("A");
+             d.p_Section()->DelHeader("H", true);
+         }},
+        {"key of the section's list",
+         [](TIniManager& d) {
+             d.GetSection("A");
+             d.p_Section()->keys()[1]->set_p_Value(QString("w"));
+         }},
+        {"key of a header's list",
+         [](TIniManager& d) {
+             d.GetSection("A");
+             d.p_Section()->GetHeader("H");
+             d.p_Section()->p_Header()->keys()[0]->set_p_Value(QString("w"));
+         }},
+        {"section deleted", [](TIniManager& d) { d.DelSection("A"); }},
+        {"section added", [](TIniManager& d) { d.WriteKey("C", "k", 3, ktInt, "None"); }},
+    };
+    for (const auto& c : cases) {
+        auto kept = parse(lines), plain = parse(lines);
+        kept->set_p_KeepRenderedSections(true);
+        const QStringList before = render(*kept);
+        ASSERT_EQ(before, render(*plain)) << c.name;
+        c.change(*kept);
+        c.change(*plain);
+        const QStringList after = render(*plain);
+        EXPECT_NE(after, before) << c.name;
+        EXPECT_EQ(render(*kept), after) << c.name;
+        // Unchanged since, it writes the same again; and in name order too.
+        EXPECT_EQ(render(*kept), after) << c.name;
+        kept->GetBody("D", toNone, toDesc);
+        plain->GetBody("D", toNone, toDesc);
+        EXPECT_EQ(kept->p_Body(), plain->p_Body()) << c.name;
+    }
 }
