@@ -188,17 +188,23 @@ void TOverdueService::decideSlice() {
         ProcessAtrazado(FPassDue.at(FPassNext++));
         if (FPassNext < FPassDue.size() && slice.elapsed() >= FSliceMs) break;
     }
-    if (FPassNext < FPassDue.size() && !FStopped) {
+    bool flushed = true;
+    if (FPassNext >= FPassDue.size() || FStopped) {
+        // What the pass found goes out in slices too: with a thousand loans due, finding
+        // their slots and writing their mails takes longer than a window may wait.
+        try {
+            flushed = flushSlice(&slice);
+        } catch (const std::exception& e) {
+            const QString text = QStringLiteral("Thread: ") + QString::fromLocal8Bit(e.what()) +
+                                 QStringLiteral(" at Line: Comando 1 executado");
+            setActivity(text);
+            ExceptionHandler().set_iLogString(text);
+            FFlushing.clear();
+        }
+    }
+    if ((FPassNext < FPassDue.size() || !flushed) && !FStopped) {
         QTimer::singleShot(0, this, &TOverdueService::decideSlice);
         return;
-    }
-    try {
-        flushPending();
-    } catch (const std::exception& e) {
-        const QString text = QStringLiteral("Thread: ") + QString::fromLocal8Bit(e.what()) +
-                             QStringLiteral(" at Line: Comando 1 executado");
-        setActivity(text);
-        ExceptionHandler().set_iLogString(text);
     }
     // The slots the pass booked, in one write.
     if (FCalendarChanged) {
@@ -206,6 +212,7 @@ void TOverdueService::decideSlice() {
         FCalendar.save();
     }
     FPending.clear();
+    FFlushing.clear();
     FPassDue.clear();
     FDeciding = false;
     finishPassIfDone();
@@ -311,26 +318,48 @@ void TOverdueService::addPending(TEmprestimo& aLoan, bool aCourtesy, const QTime
 }
 
 void TOverdueService::flushPending() {
-    const auto pending = std::exchange(FPending, {});
-    if (pending.isEmpty()) return;
-    if (FPaused) {
-        setActivity(PausedText());
-        int count = 0;
-        for (const auto& group : pending) count += int(group.second.size());
-        ExceptionHandler().set_iLogString(
-            PausedText() +
-            QStringLiteral(": %1 lembrete(s) não enviado(s) nesta passagem").arg(count));
-        return;
+    flushSlice(nullptr);
+}
+
+bool TOverdueService::flushSlice(const QElapsedTimer* aSlice) {
+    while (true) {
+        if (FFlushNext >= FFlushing.size()) {
+            FFlushing.clear();
+            FFlushNext = 0;
+            if (FPending.isEmpty()) return true;
+            FFlushing = std::exchange(FPending, {});
+            if (FPaused) {
+                int count = 0;
+                for (const auto& group : std::as_const(FFlushing))
+                    count += int(group.second.size());
+                FFlushing.clear();
+                setActivity(PausedText());
+                ExceptionHandler().set_iLogString(
+                    PausedText() +
+                    QStringLiteral(": %1 lembrete(s) não enviado(s) nesta passagem").arg(count));
+                return true;
+            }
+            FFlushQuiet = FCalendar.p_QuietHours().contains(quillo::Now().time());
+        }
+        while (FFlushNext < FFlushing.size()) {
+            // Taken out first: a group that throws is not tried again.
+            const QList<Pending> members = FFlushing.at(FFlushNext++).second;
+            flushGroup(members);
+            if (aSlice && aSlice->elapsed() >= FSliceMs && FFlushNext < FFlushing.size())
+                return false;
+        }
     }
-    const bool quiet = FCalendar.p_QuietHours().contains(quillo::Now().time());
-    for (const auto& group : pending) {
-        if (quiet)
-            deferForQuietHours(group.second);
-        else if (quillo::Reminders().digest)
-            queueGroup(group.second);
-        else
-            for (const Pending& p : group.second) queueGroup({p});
-    }
+}
+
+void TOverdueService::flushGroup(const QList<Pending>& aMembers) {
+    // Paused or closing between two slices: the rest stays for a later pass.
+    if (FStopped || FPaused) return;
+    if (FFlushQuiet)
+        deferForQuietHours(aMembers);
+    else if (quillo::Reminders().digest)
+        queueGroup(aMembers);
+    else
+        for (const Pending& p : aMembers) queueGroup({p});
 }
 
 std::optional<QTime> TOverdueService::heldSlot(const QString& aID, const QTime& aFrom) {
@@ -640,6 +669,8 @@ bool TOverdueService::waitIdle(int aTimeoutMs) {
 bool TOverdueService::Stop(int aTimeoutMs) {
     FStopped = true;
     FPending.clear();
+    FFlushing.clear();
+    FFlushNext = 0;
     for (const Job& job : std::as_const(FQueue))
         for (const Item& item : job.items) FInFlight.remove(item.id);
     FQueue.clear();

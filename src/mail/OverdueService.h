@@ -7,6 +7,7 @@
 #include "SmtpClient.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -144,6 +145,10 @@ class TOverdueService : public QObject {
     void addPending(TEmprestimo& aLoan, bool aCourtesy, const QTime& aFrom);
     // The reminders found due go out: one mail per person when digests are on.
     void flushPending();
+    // The same, a group after another, until aSlice ran p_SliceMs (none: to the end); false
+    // while groups remain. Reminders found while it runs are taken at its end.
+    bool flushSlice(const QElapsedTimer* aSlice);
+    void flushGroup(const QList<Pending>& aMembers);
     // The slot the loan holds today: its booking, or one an earlier pass of this run booked.
     std::optional<QTime> heldSlot(const QString& aID, const QTime& aFrom);
     // A send time inside the quiet hours counts as their end: a reminder of today that holds
@@ -182,6 +187,10 @@ class TOverdueService : public QObject {
     QHash<QString, QTime> FCatchUpSlots;  // loan -> slot booked today by this run
     // Reminders found due in this pass, by person (sender and addresses), in order.
     QList<QPair<QString, QList<Pending>>> FPending;
+    // The groups being sent out, the next of them, and whether it is quiet now.
+    QList<QPair<QString, QList<Pending>>> FFlushing;
+    qsizetype FFlushNext = 0;
+    bool FFlushQuiet = false;
     QSet<QString> FOpenEndedSeen;
     QList<TSendFailure> FFailures;
     QList<TSendFailure> FPassFailures;

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using overdue_test::AddDue;
 using overdue_test::AddOpenEnded;
 using overdue_test::Books;
@@ -378,6 +380,34 @@ TEST_F(Overdue, APromiseToReturnHoldsAutomaticRemindersUntilItsDateThenTheyResum
     pass(*s, at("09:00:00", 2));
     EXPECT_EQ(sent(), 1);
     EXPECT_TRUE(mailedOn(open, kToday.addDays(2)));
+}
+
+TEST_F(Overdue, APassHandsWhatItFoundToTheSendingInSlicesToo) {
+    // Six people, one reminder each: six mails, each found a slot and written in its turn.
+    Books books(dir.path(), 100, 100);
+    for (int i = 0; i < 6; ++i)
+        AddDue(books, QStringLiteral("L%1").arg(i), kToday, "10:00:00", false,
+               QStringLiteral("p%1").arg(i));
+    auto s = service(books);
+    s->set_p_SliceMs(0);
+    const auto handed = [&] {
+        int n = 0;
+        for (const auto& e : books.loans.p_Emprestimos())
+            n += s->inFlight(e->p_ID()) || mailedOn(*e, kToday);
+        return n;
+    };
+    QList<int> seen;  // at each turn of the event loop
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, [&] { seen << handed(); });
+    turn.start(0);
+    ScopedClock clock(at("10:05:00"));
+    s->RunPass();
+    ASSERT_TRUE(s->waitIdle(60000));
+    turn.stop();
+    EXPECT_EQ(sent(), 6);
+    EXPECT_EQ(handed(), 6);
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](int n) { return n > 0 && n < 6; }))
+        << "the window ran only before or after all six were handed over";
 }
 
 TEST_F(Overdue, APassOverManyLoansLetsTheWindowRunBetweenThemAndRemindsEveryLoan) {
