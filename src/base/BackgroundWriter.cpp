@@ -30,7 +30,7 @@ class Writer {
         if (FThread.joinable()) FThread.join();
     }
 
-    void write(const QString& aPath, QByteArray aBytes) {
+    void write(const QString& aPath, std::function<QByteArray()> aBytes) {
         reportFailures();
         const QString path = QDir::cleanPath(aPath);
         {
@@ -68,8 +68,9 @@ class Writer {
             if (FOrder.empty()) return;
             FWriting = FOrder.front();
             FOrder.pop_front();
-            const QByteArray bytes = FPending.take(FWriting);
+            const std::function<QByteArray()> produce = FPending.take(FWriting);
             lock.unlock();
+            const QByteArray bytes = produce();
             QString error;
             QSaveFile file(FWriting);
             if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
@@ -104,8 +105,8 @@ class Writer {
 
     std::mutex FLock;
     std::condition_variable FQueued, FWritten;
-    std::deque<QString> FOrder;           // files in the order their writes were first queued
-    QHash<QString, QByteArray> FPending;  // file -> the newest bytes for it
+    std::deque<QString> FOrder;  // files in the order their writes were first queued
+    QHash<QString, std::function<QByteArray()>> FPending;  // file -> its newest bytes
     QString FWriting;
     QStringList FFailures;
     std::atomic<int> FOutstanding{0};
@@ -121,7 +122,11 @@ Writer& TheWriter() {
 }  // namespace
 
 void WriteInBackground(const QString& aPath, QByteArray aBytes) {
-    TheWriter().write(aPath, std::move(aBytes));
+    TheWriter().write(aPath, [bytes = std::move(aBytes)] { return bytes; });
+}
+
+void WriteInBackground(const QString& aPath, std::function<QByteArray()> aProduce) {
+    TheWriter().write(aPath, std::move(aProduce));
 }
 
 void WaitForBackgroundWrites(const QString& aPath) {

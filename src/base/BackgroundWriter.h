@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace quillo {
 
 // Queues aBytes to replace the file aPath atomically. A write of the same file still waiting
@@ -12,6 +14,9 @@ namespace quillo {
 // thread that next queues or waits, or on the application's thread) and leaves the old file
 // whole.
 void WriteInBackground(const QString& aPath, QByteArray aBytes);
+// The same with the bytes made on the worker by aProduce, which must only read data of its
+// own (implicitly shared copies are fine): the window need not even encode the text.
+void WriteInBackground(const QString& aPath, std::function<QByteArray()> aProduce);
 
 // Waits until the queued writes of aPath, or every queued write when aPath is empty, are on
 // disk. Reading a file through ReadFileBytes waits for its writes first.

@@ -188,6 +188,9 @@ const QStringList& TIniManager::p_Body() const {
             FBody = quillo::DecodeTextLines(FBodyBytes);
             FBodyBytes.clear();
             break;
+        case BodyForm::Parts:
+            FBody = quillo::BodyLines(FBodyParts.join(QString()));
+            break;
     }
     FBodyForm = BodyForm::Lines;
     return FBody;
@@ -196,6 +199,7 @@ const QStringList& TIniManager::p_Body() const {
 void TIniManager::setBodyText(QString aText) {
     FBodyText = std::move(aText);
     FBodyBytes.clear();
+    FBodyParts.clear();
     FBody.clear();
     FBodyForm = BodyForm::Text;
 }
@@ -204,10 +208,12 @@ void TIniManager::setBodyLines(QStringList aLines) {
     FBody = std::move(aLines);
     FBodyText.clear();
     FBodyBytes.clear();
+    FBodyParts.clear();
     FBodyForm = BodyForm::Lines;
 }
 
 void TIniManager::parse() {
+    if (FBodyForm == BodyForm::Parts) setBodyText(FBodyParts.join(QString()));
     ParseState state;
     switch (FBodyForm) {
         case BodyForm::FileBytes:
@@ -444,6 +450,7 @@ bool TIniManager::Load() {
     } else {
         FBody.clear();
         FBodyText.clear();
+        FBodyParts.clear();
         FBodyBytes = std::move(bytes);
         FBodyForm = BodyForm::FileBytes;
     }
@@ -453,16 +460,31 @@ bool TIniManager::Load() {
 void TIniManager::render(quillo::TextSink& aSink, const QString& aDesc, TTagOrd aSecOrd,
                          TTagOrd aHeadOrd) const {
     QString& out = aSink.buffer();
-    out += FBanner;
-    out += u"\r\n<Manager ";
-    out += AppTitle;
-    out += u" Desc=\"";
-    out += FDesc.isEmpty() ? aDesc : FDesc;
-    out += u"\">\r\n";
+    out += headText(aDesc);
     for (const TIniSection* s : OrderedElements(FSections, aSecOrd)) {
         if (!s->p_Deleted()) s->AppendBody(aSink, aHeadOrd, FKeepRendered);
     }
     out += u"</Manager>\r\n";
+}
+
+QString TIniManager::headText(const QString& aDesc) const {
+    QString head = FBanner;
+    head += u"\r\n<Manager ";
+    head += AppTitle;
+    head += u" Desc=\"";
+    head += FDesc.isEmpty() ? aDesc : FDesc;
+    head += u"\">\r\n";
+    return head;
+}
+
+QStringList TIniManager::keptParts(const QString& aDesc, TTagOrd aSecOrd, TTagOrd aHeadOrd) const {
+    QStringList parts{headText(aDesc)};
+    parts.reserve(qsizetype(FSections.size()) + 2);
+    for (const TIniSection* s : OrderedElements(FSections, aSecOrd)) {
+        if (!s->p_Deleted()) parts << s->KeptText(aHeadOrd);
+    }
+    parts << QStringLiteral("</Manager>\r\n");
+    return parts;
 }
 
 bool TIniManager::Save(const QString& aDesc, TTagOrd aSecOrd, TTagOrd aHeadOrd) {
@@ -490,6 +512,26 @@ bool TIniManager::Save(const QString& aDesc, TTagOrd aSecOrd, TTagOrd aHeadOrd) 
         const auto produce = [&](quillo::TextSink& sink) {
             render(sink, aDesc, aSecOrd, aHeadOrd);
         };
+        if (FWriteInBackground && FKeepRendered) {
+            // The window renders only the sections that changed; joining the kept texts and
+            // encoding them is left to the writer, which works on shared copies.
+            QStringList parts = keptParts(aDesc, aSecOrd, aHeadOrd);
+            quillo::WriteInBackground(FileName(), [parts] {
+                return quillo::RenderTextStream([&parts](quillo::TextSink& aSink) {
+                    for (const QString& part : parts) {
+                        aSink.buffer() += part;
+                        aSink.flushIfLarge();
+                    }
+                });
+            });
+            FBody.clear();
+            FBodyText.clear();
+            FBodyBytes.clear();
+            FBodyParts = std::move(parts);
+            FBodyForm = BodyForm::Parts;
+            SetLogContext(kUnit, u"Save", u"Manager save");
+            return true;
+        }
         if (FWriteInBackground) {
             bytes = quillo::RenderTextStream(produce);
             quillo::WriteInBackground(FileName(), bytes);
@@ -501,6 +543,7 @@ bool TIniManager::Save(const QString& aDesc, TTagOrd aSecOrd, TTagOrd aHeadOrd) 
         if (written) {
             FBody.clear();
             FBodyText.clear();
+            FBodyParts.clear();
             FBodyBytes = std::move(bytes);
             FBodyForm = BodyForm::FileBytes;
         }

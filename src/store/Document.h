@@ -151,6 +151,9 @@ class TIniManager {
                     ParseState& aState);
     void render(quillo::TextSink& aSink, const QString& aDesc, TTagOrd aSecOrd,
                 TTagOrd aHeadOrd) const;
+    QString headText(const QString& aDesc) const;
+    // The document's text in pieces that share the sections' kept texts.
+    QStringList keptParts(const QString& aDesc, TTagOrd aSecOrd, TTagOrd aHeadOrd) const;
     void setBodyText(QString aText);
     void setBodyLines(QStringList aLines);
 
@@ -163,10 +166,11 @@ class TIniManager {
     TIniSections FSections;
     int FSecIndex = 0;
     // The body is kept in whichever form it arrived and split into lines on demand.
-    enum class BodyForm { Lines, Text, FileBytes };
+    enum class BodyForm { Lines, Text, FileBytes, Parts };
     mutable QStringList FBody;      // Lines
     QString FBodyText;              // Text: lines each ended by CR LF
     mutable QByteArray FBodyBytes;  // FileBytes: the file as read, or as the last Save wrote it
+    QStringList FBodyParts;         // Parts: the texts a background Save joined on its worker
     mutable BodyForm FBodyForm = BodyForm::Lines;
     QStringList FSectionList;
     TTagOrd FTagOrd = toNone;

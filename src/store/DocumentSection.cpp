@@ -147,15 +147,7 @@ void TIniSection::GetKeyList(TKeyList* aList) {
 
 void TIniSection::AppendBody(quillo::TextSink& aSink, TTagOrd aHeadOrd, bool aKeep) const {
     if (aKeep) {
-        if (FChanged || FRenderedOrd != aHeadOrd || FRendered.isNull()) {
-            quillo::TextSink whole;
-            AppendBody(whole, aHeadOrd);
-            FRendered = std::move(whole.buffer());
-            FRendered.squeeze();
-            FRenderedOrd = aHeadOrd;
-            FChanged = false;
-        }
-        aSink.buffer() += FRendered;
+        aSink.buffer() += KeptText(aHeadOrd);
         aSink.flushIfLarge();
         return;
     }
@@ -175,6 +167,18 @@ void TIniSection::AppendBody(quillo::TextSink& aSink, TTagOrd aHeadOrd, bool aKe
         for (const TIniHeader* h : OrderedElements(FHeaders, aHeadOrd)) appendHeader(h);
     }
     aOut += u"</Section>\r\n";
+}
+
+const QString& TIniSection::KeptText(TTagOrd aHeadOrd) const {
+    if (FChanged || FRenderedOrd != aHeadOrd || FRendered.isNull()) {
+        quillo::TextSink whole;
+        AppendBody(whole, aHeadOrd);
+        FRendered = std::move(whole.buffer());
+        FRendered.squeeze();
+        FRenderedOrd = aHeadOrd;
+        FChanged = false;
+    }
+    return FRendered;
 }
 
 void TIniSection::GetBody(TTagOrd aHeadOrd) {

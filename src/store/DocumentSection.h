@@ -52,6 +52,8 @@ class TIniSection {
     // aKeep the text is also kept, and appended again as it is while nothing in the section
     // changes: a document of thousands of records, saved after one changed, renders one.
     void AppendBody(quillo::TextSink& aSink, TTagOrd aHeadOrd, bool aKeep = false) const;
+    // The kept text, rendered first when the section changed since.
+    const QString& KeptText(TTagOrd aHeadOrd) const;
 
   private:
     bool GetKey(const QString& aNome, const QString& aHeader);

@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -247,6 +250,59 @@ TEST_F(StoreFile, TheBodyAfterASaveIsWhatWasWritten) {
     doc.WriteKey("S", "k", QString("depois"), ktString, "H");
     EXPECT_TRUE(doc.p_Body().contains(QString::fromUtf8("      Ōsaka")));
     EXPECT_EQ(doc.p_Body(), quillo::DecodeTextLines(ReadBytes(doc.FileName())));
+}
+
+// Written in the background, and with the sections' kept texts joined by the writer, a
+// document writes the same bytes and keeps the same body as one saved in place.
+TEST_F(StoreFile, EveryWayOfSavingWritesTheSameBytesAndBody) {
+    const struct {
+        const char* name;
+        bool background, kept;
+    } modes[] = {{"in place", false, false},
+                 {"in the background", true, false},
+                 {"kept sections, in the background", true, true}};
+    const std::function<void(TIniManager&)> steps[] = {
+        [](TIniManager& d) {
+            for (int i = 0; i < 50; ++i) {
+                d.WriteKey(QStringLiteral("S%1").arg(i), "k", i, ktInt, "None");
+                d.WriteMult(QStringLiteral("S%1").arg(i), "m", {"a", QString::fromUtf8("ção")},
+                            "H");
+            }
+        },
+        [](TIniManager& d) { d.WriteKey("S7", "k", 70, ktInt, "None"); },
+        [](TIniManager& d) { d.DelSection("S8"); },
+        // Beyond Windows-1252: the whole document goes as UTF-8.
+        [](TIniManager& d) { d.WriteKey("S9", "k", QString::fromUtf8("Ōsaka"), ktString, "H"); },
+        [](TIniManager& d) { d.WriteKey("S9", "k", QString("de volta"), ktString, "H"); },
+    };
+    std::vector<std::unique_ptr<TIniManager>> docs;
+    for (const auto& m : modes) {
+        docs.push_back(std::make_unique<TIniManager>(dir.path(), m.name, ".iniEx"));
+        docs.back()->set_p_WriteInBackground(m.background);
+        docs.back()->set_p_KeepRenderedSections(m.kept);
+    }
+    for (size_t step = 0; step < std::size(steps); ++step) {
+        QByteArray first;
+        for (size_t m = 0; m < docs.size(); ++m) {
+            steps[step](*docs[m]);
+            ASSERT_TRUE(docs[m]->Save("D"));
+            QByteArray bytes;
+            ASSERT_TRUE(quillo::ReadFileBytes(docs[m]->FileName(), bytes));
+            EXPECT_EQ(docs[m]->p_Body(), quillo::DecodeTextLines(bytes)) << modes[m].name;
+            if (m == 0)
+                first = bytes;
+            else
+                EXPECT_EQ(bytes, first) << modes[m].name << ", step " << step;
+        }
+        EXPECT_EQ(first.startsWith("\xEF\xBB\xBF"), step == 3);
+    }
+    // Read back, each is the same document again.
+    for (size_t m = 1; m < docs.size(); ++m) {
+        docs[m].reset();
+        TIniManager reread(dir.path(), modes[m].name, ".iniEx");
+        reread.GetBody("D");
+        EXPECT_EQ(reread.p_Body(), docs[0]->p_Body()) << modes[m].name;
+    }
 }
 
 TEST_F(StoreFile, LineEndsAndByteOrderMarksOfOtherPrograms) {

@@ -532,6 +532,8 @@ void TfrmEmprestimos::Salvar() {
     FLoans.EmprestimoUpdate();
     FCalendar.save();
     FLoans.set_p_onSave([this](int aIndex, int aMax) {
+        // Each step of the bar paints it at once: a tenth at a time, not a loan at a time.
+        if (aIndex != aMax && aIndex % std::max(aMax / 10, 1) != 0) return;
         prgSalvar->setMaximum(std::max(aMax, 1));
         prgSalvar->setValue(aIndex);
     });
