@@ -62,6 +62,12 @@ const QString& TOverdueService::PausedText() {
 TOverdueService::TOverdueService(TEmprestimoManager& aLoans, TCtrlDataMan& aCalendar,
                                  QObject* aParent)
     : QObject(aParent), FLoans(aLoans), FCalendar(aCalendar) {
+    // The next slice waits behind the window's timers: a posted call would run before them
+    // while the replies of the sending keep posting events too.
+    FNextSlice = new QTimer(this);
+    FNextSlice->setSingleShot(true);
+    FNextSlice->setInterval(0);
+    connect(FNextSlice, &QTimer::timeout, this, &TOverdueService::decideSlice);
     FWorker = new QThread();
     FWorker->setObjectName(QStringLiteral("OverdueSender"));
     FWorkerContext = new QObject();
@@ -203,7 +209,7 @@ void TOverdueService::decideSlice() {
         }
     }
     if ((FPassNext < FPassDue.size() || !flushed) && !FStopped) {
-        QTimer::singleShot(0, this, &TOverdueService::decideSlice);
+        FNextSlice->start();
         return;
     }
     // The slots the pass booked, in one write.

@@ -25,6 +25,7 @@ class TSendPause;
 }
 
 class QThread;
+class QTimer;
 class TCtrlDataMan;
 class TSMTPConfig;
 class TEmprestimo;
@@ -199,6 +200,7 @@ class TOverdueService : public QObject {
     bool FPaused = false;
     std::unique_ptr<quillo::TSendPause> FPauseStore;
     bool FStopped = false;
+    QTimer* FNextSlice = nullptr;
     QThread* FWorker = nullptr;
     std::shared_ptr<std::atomic<bool>> FCancel = std::make_shared<std::atomic<bool>>(false);
     QObject* FWorkerContext = nullptr;
