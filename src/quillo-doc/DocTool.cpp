@@ -18,7 +18,13 @@
 
 #include <memory>
 
+using quillo::CryptText;
+using quillo::DecodeLine;
+using quillo::EncodeLine;
 using quillo::Exception;
+using quillo::IsCipherLine;
+using quillo::KeyTypeFromWord;
+using quillo::KeyTypeWord;
 
 namespace {
 

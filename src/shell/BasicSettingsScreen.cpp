@@ -30,6 +30,7 @@
 
 using quillo::AddLogEntry;
 using quillo::AppTitle;
+using quillo::CryptText;
 using quillo::FixTrailingChar;
 using quillo::Folders;
 using quillo::FolderSet;

@@ -60,8 +60,6 @@ bool LoadCipherSettings(const QString& iniPath, QString* error) {
     return true;
 }
 
-}  // namespace quillo
-
 using quillo::Ciphers;
 using quillo::CipherSettings;
 
@@ -175,3 +173,5 @@ QString CryptText(const QString& aMode, const QString& aText, const QString& aKe
     }
     return QString();
 }
+
+}  // namespace quillo

@@ -26,8 +26,6 @@ CipherSettings& Ciphers();
 // setting as it was.
 bool LoadCipherSettings(const QString& iniPath, QString* error = nullptr);
 
-}  // namespace quillo
-
 // Line cipher of whole documents: a line's UTF-8 bytes run through a 16-bit autokey
 // stream and come out as upper-case hexadecimal, two digits a byte.
 QString EncodeLine(const QString& aLine, quint16 aKey);
@@ -40,3 +38,5 @@ bool IsCipherLine(const QString& aLine);
 // text gives an empty text. Deciphering text that is not hexadecimal, or of fewer than
 // three characters, throws EConvertError.
 QString CryptText(const QString& aMode, const QString& aText, const QString& aKeySuffix);
+
+}  // namespace quillo

@@ -9,7 +9,15 @@
 #include "TextFile.h"
 
 using quillo::AppTitle;
+using quillo::DecodeLine;
+using quillo::EncodeLine;
+using quillo::IsCipherLine;
+using quillo::IsNoHeader;
+using quillo::KeyTypeFromWord;
+using quillo::KeyTypeWord;
 using quillo::LogFailure;
+using quillo::NoHeader;
+using quillo::OrderedElements;
 using quillo::SetLogContext;
 
 namespace {

@@ -125,7 +125,7 @@ class TIniManager {
   private:
     struct ParseState {
         TIniSection* section = nullptr;
-        QString header = NoHeader;
+        QString header = quillo::NoHeader;
         // Key names repeat from record to record: one shared copy of each.
         struct ViewHash {
             using is_transparent = void;

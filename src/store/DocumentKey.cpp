@@ -8,6 +8,8 @@
 #include <climits>
 #include <cmath>
 
+using quillo::KeyTypeWord;
+
 namespace {
 constexpr char16_t kUnit[] = u"uKeys";
 const QString kVazio = QStringLiteral("Vazio");
@@ -17,6 +19,8 @@ QString typeName(QMetaType t) {
     return QString::fromLatin1(t.name());
 }
 }  // namespace
+
+namespace quillo {
 
 QString KeyTypeWord(TKeyType aType) {
     switch (aType) {
@@ -45,8 +49,6 @@ TKeyType KeyTypeFromWord(QStringView aWord) {
     if (quillo::SameName(aWord, u"STRING")) return ktString;
     return ktUnknow;
 }
-
-namespace quillo {
 
 QStringView TrimBlanks(QStringView aText) {
     const QChar* d = aText.data();

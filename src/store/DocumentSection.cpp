@@ -2,6 +2,8 @@
 
 #include "LogFile.h"
 
+using quillo::IsNoHeader;
+using quillo::OrderedElements;
 using quillo::SetLogContext;
 
 namespace {

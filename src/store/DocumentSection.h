@@ -80,6 +80,8 @@ class TIniSection {
     mutable bool FChanged = true;
 };
 
+namespace quillo {
+
 // Elements in the order of aOrd: as inserted, or by name ascending or descending with the
 // locale's case-insensitive collation (stable, so equal names keep their order).
 template <class Element>
@@ -98,3 +100,5 @@ std::vector<const Element*> OrderedElements(const std::vector<std::unique_ptr<El
     }
     return out;
 }
+
+}  // namespace quillo

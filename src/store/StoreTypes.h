@@ -9,6 +9,8 @@ enum TKeyType { ktInt = 0, ktString = 1, ktBool = 2, ktFloat = 3, ktMult = 4, kt
 enum TTagOrd { toNone = 0, toAsc = 1, toDesc = 2 };
 enum TKeyOf { koSection = 0, koHeader = 1, koNone = 2 };
 
+namespace quillo {
+
 // The header name that means "no header": a key of the section itself. Spelled exactly so.
 inline const QString NoHeader = QStringLiteral("None");
 inline bool IsNoHeader(QStringView aHeader) {
@@ -19,3 +21,5 @@ inline bool IsNoHeader(QStringView aHeader) {
 // The word a type is written with, and back (by upper-casing; anything else is ktUnknow).
 QString KeyTypeWord(TKeyType aType);
 TKeyType KeyTypeFromWord(QStringView aWord);
+
+}  // namespace quillo

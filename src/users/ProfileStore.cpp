@@ -10,6 +10,7 @@
 
 using quillo::AppID;
 using quillo::AppTitle;
+using quillo::CryptText;
 using quillo::Exception;
 using quillo::ExceptionHandler;
 using quillo::GetField;

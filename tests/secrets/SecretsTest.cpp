@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+using quillo::CryptText;
 using quillo::Folders;
 using quillo::SetUpFolders;
 

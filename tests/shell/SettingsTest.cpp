@@ -47,6 +47,7 @@
 
 #include <gtest/gtest.h>
 
+using quillo::CryptText;
 using quillo::Folders;
 using quillo::SetUpFolders;
 

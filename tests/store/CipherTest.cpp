@@ -9,6 +9,10 @@
 
 using quillo::Ciphers;
 using quillo::CipherSettings;
+using quillo::CryptText;
+using quillo::DecodeLine;
+using quillo::EncodeLine;
+using quillo::IsCipherLine;
 
 namespace {
 // Restores the process-wide cipher settings after a test changes them.

@@ -22,6 +22,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+using quillo::IsCipherLine;
+
 using quillo::test::LogCapture;
 using quillo::test::ReadBytes;
 using quillo::test::WriteBytes;

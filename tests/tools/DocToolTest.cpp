@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+using quillo::EncodeLine;
+
 using quillo::test::ReadBytes;
 using quillo::test::WriteBytes;
 

@@ -10,6 +10,7 @@
 
 using quillo::AppID;
 using quillo::AppTitle;
+using quillo::CryptText;
 using quillo::test::LogCapture;
 using quillo::test::ReadBytes;
 using quillo::test::WriteBytes;

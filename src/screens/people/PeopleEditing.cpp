@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 
+using quillo::CryptText;
 using quillo::FixTrailingChar;
 using quillo::GetField;
 

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 using namespace quillo::inx;
+using quillo::CryptText;
 using quillo::LogFailure;
 using quillo::SetLogContext;
 
