@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace quillo {
+
 namespace {
 const QString kNone = QStringLiteral("None");
 
@@ -122,3 +124,5 @@ bool IsLoanSectionAsWritten(const TIniSection& aSection, const TEmprestimo& aLoa
     }
     return true;
 }
+
+}  // namespace quillo

@@ -8,6 +8,8 @@ class TEmprestimo;
 class TIniManager;
 class TIniSection;
 
+namespace quillo {
+
 // Writes the loan's keys, in the document's order, into the section named by its identifier.
 void WriteLoanSection(TIniManager& aDocument, const TEmprestimo& aLoan);
 
@@ -20,3 +22,5 @@ QStringList LoanSectionFields(const TEmprestimo& aLoan);
 // it), with their names and types, in its order, no header, and every value as its type
 // reads it: writing the loan into it again changes only values.
 bool IsLoanSectionAsWritten(const TIniSection& aSection, const TEmprestimo& aLoan);
+
+}  // namespace quillo

@@ -17,6 +17,9 @@ using quillo::ExceptionHandler;
 using quillo::FixTrailingChar;
 using quillo::Folders;
 using quillo::GetField;
+using quillo::IsLoanSectionAsWritten;
+using quillo::LoanSectionFields;
+using quillo::WriteLoanSection;
 
 namespace {
 const QString kNone = QStringLiteral("None");

@@ -8,6 +8,7 @@
 #include <utility>
 
 using quillo::ExceptionHandler;
+using quillo::ReadPickList;
 
 TPickList::TPickList(QString aFile, QStringList aDefaults)
     : FFile(std::move(aFile)), FDefaults(std::move(aDefaults)) {}
@@ -32,6 +33,8 @@ bool TPickList::save(QString* aError) const {
     return quillo::WriteTextLines(FFile, FEntries, aError);
 }
 
+namespace quillo {
+
 QStringList ReadPickList(const QString& aFile, const QStringList& aFallback) {
     if (!QFileInfo::exists(aFile)) return aFallback;
     QStringList lines;
@@ -44,3 +47,5 @@ QStringList ReadPickList(const QString& aFile, const QStringList& aFallback) {
     lines.removeAll(QString());  // a blank line is no entry
     return lines;
 }
+
+}  // namespace quillo

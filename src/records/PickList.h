@@ -33,5 +33,9 @@ class TPickList {
     QStringList FEntries;
 };
 
+namespace quillo {
+
 // The lines of a pick-list file; aFallback when the file is missing or unreadable.
 QStringList ReadPickList(const QString& aFile, const QStringList& aFallback);
+
+}  // namespace quillo

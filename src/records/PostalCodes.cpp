@@ -6,10 +6,14 @@
 
 #include <QRegularExpression>
 
+using quillo::CepField;
 using quillo::ExceptionHandler;
 using quillo::FixTrailingChar;
 using quillo::GetField;
+using quillo::ReadCepFile;
 using quillo::RemoveChar;
+
+namespace quillo {
 
 QStringList ReadCepFile(const QString& aFileName) {
     QStringList lines;
@@ -25,6 +29,8 @@ QStringList ReadCepFile(const QString& aFileName) {
 QString CepField(const QString& aLine, int aN) {
     return RemoveChar(GetField(aLine, aN, u'\t'), u'\'');
 }
+
+}  // namespace quillo
 
 namespace {
 QString dataFile(const QString& aPath, const QString& aName) {

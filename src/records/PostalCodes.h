@@ -15,11 +15,15 @@ using TOnFindByCEP = std::function<void(const QString& aLine)>;
 using TOnFindByLogra = TOnFindByCEP;
 using TOnCEPSearch = std::function<void(int aIndex, int aMax)>;
 
+namespace quillo {
+
 // Reads a data file of the directory (Windows-1252, one record a line); a file that
 // cannot be read is logged and gives no lines.
 QStringList ReadCepFile(const QString& aFileName);
 // Field n of a data line, with every apostrophe removed.
 QString CepField(const QString& aLine, int aN);
+
+}  // namespace quillo
 
 // One state's code file: lines sorted by code, searched by halving.
 class TCepFile {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using quillo::ReadPickList;
+
 using quillo::test::ReadBytes;
 using quillo::test::WriteBytes;
 

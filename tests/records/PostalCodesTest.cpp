@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using quillo::CepField;
+
 using quillo::test::LogCapture;
 using quillo::test::WriteBytes;
 

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 using quillo::Folders;
+using quillo::ReadPickList;
 
 TfrmListEditor::TfrmListEditor(const Kind& aKind, const QString& aFolder, QWidget* aParent)
     : QDialog(aParent), FList(QDir(aFolder).filePath(aKind.file), aKind.defaults) {

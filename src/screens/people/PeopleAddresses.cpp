@@ -22,6 +22,8 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+using quillo::CepField;
+
 namespace {
 const QString kTitulo = QStringLiteral("Pessoas");
 const QString kInserir = QStringLiteral("Inserir");
