@@ -25,6 +25,8 @@
 using quillo::AppTitle;
 using quillo::Folders;
 using quillo::SignedIn;
+using quillo::SignedInEmail;
+using quillo::SignedInLogin;
 
 namespace {
 const QString kPrincipalSession = QStringLiteral("Principal");

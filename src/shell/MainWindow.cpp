@@ -54,6 +54,7 @@ using quillo::OpenHelp;
 using quillo::SetLogContext;
 using quillo::SetUpFolders;
 using quillo::SignedIn;
+using quillo::SignedInLogin;
 using quillo::StepLog;
 using quillo::Suspended;
 

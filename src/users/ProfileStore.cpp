@@ -301,6 +301,10 @@ void TUserInfo::RegisterProgram() {
     AppUPD();
 }
 
+namespace quillo {
+
 QString RegTypeText(TUserRegType aType) {
     return regTypeText(aType);
 }
+
+}  // namespace quillo

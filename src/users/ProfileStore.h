@@ -137,5 +137,7 @@ class TUserInfo {
     bool FLoaded = false;
 };
 
+namespace quillo {
 // "Inscrito", "Importado" or "Desligado".
 QString RegTypeText(TUserRegType aType);
+}  // namespace quillo

@@ -1,5 +1,9 @@
 #include "SignInState.h"
 
+namespace quillo {
+
 QString SignedInLogin;
 QString SignedInEmail;
 QString UserFolder;
+
+}  // namespace quillo

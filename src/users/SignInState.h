@@ -5,12 +5,12 @@
 
 #include <QString>
 
+namespace quillo {
+
 extern QString SignedInLogin;
 extern QString SignedInEmail;
 // {DataFolder}/{login}, created at sign-in.
 extern QString UserFolder;
-
-namespace quillo {
 
 // Keeps who is signed in (the flag, login, e-mail and user folder) and puts it back when the
 // scope ends, so that a test that signs in leaves no one signed in for the next.

@@ -51,6 +51,8 @@
 using quillo::AppID;
 using quillo::CrashReportShown;
 using quillo::SignedIn;
+using quillo::SignedInLogin;
+using quillo::UserFolder;
 
 namespace {
 TWinSession* Session(TfrmPrincipal& w, const QString& aName) {

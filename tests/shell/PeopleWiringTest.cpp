@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 using quillo::SignedIn;
+using quillo::SignedInEmail;
+using quillo::SignedInLogin;
 
 namespace {
 int PessoasButtons(TfrmPrincipalA& aWindow) {

@@ -33,6 +33,7 @@
 
 using quillo::AppID;
 using quillo::SignedIn;
+using quillo::SignedInLogin;
 
 namespace {
 QRect Global(const QWidget* aWidget) {

@@ -22,8 +22,13 @@
 #include <gtest/gtest.h>
 
 using quillo::AppID;
+using quillo::CheckedQuestion;
+using quillo::CheckQuestion;
 using quillo::SetUpFolders;
 using quillo::SignedIn;
+using quillo::SignedInEmail;
+using quillo::SignedInLogin;
+using quillo::UserFolder;
 
 namespace {
 class SignIn : public ::testing::Test {

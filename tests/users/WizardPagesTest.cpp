@@ -157,3 +157,5 @@ TEST(PassPage, TheMarkAndTheSharedPasswordFollowTheConfirmation) {
 }
 
 #include "WizardPagesTest.moc"
+
+using quillo::WizardPassword;

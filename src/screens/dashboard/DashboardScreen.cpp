@@ -38,6 +38,7 @@ using quillo::AppTitle;
 using quillo::ExceptionHandler;
 using quillo::FileVersionText;
 using quillo::SignedIn;
+using quillo::SignedInLogin;
 using quillo::Suspended;
 
 QString LastActivity = QStringLiteral("Sem mensagens...");

@@ -36,6 +36,8 @@
 using quillo::ExceptionHandler;
 using quillo::GetField;
 using quillo::SignedIn;
+using quillo::SignedInEmail;
+using quillo::SignedInLogin;
 
 namespace {
 const QChar kTab = u'\t';

@@ -20,6 +20,9 @@
 
 using quillo::AppID;
 using quillo::AppTitle;
+using quillo::CheckedQuestion;
+using quillo::CheckQuestion;
+using quillo::NewQuestionList;
 
 namespace {
 const QStringList& Questions5() {
@@ -59,6 +62,8 @@ void Message(QWidget* aParent, const QString& aText) {
 }
 }  // namespace
 
+namespace quillo {
+
 QListWidget* NewQuestionList(QWidget* aParent) {
     auto* list = new QListWidget(aParent);
     for (const QString& q : Questions5()) {
@@ -87,6 +92,8 @@ int CheckedQuestion(const QListWidget* aList) {
 void CheckQuestion(QListWidget* aList, int aRow) {
     if (aRow >= 0 && aRow < aList->count()) aList->item(aRow)->setCheckState(Qt::Checked);
 }
+
+}  // namespace quillo
 
 TfrmRegLogin::TfrmRegLogin(TUserContext& aContext, TfrmLogin* aLogin, QWidget* aParent)
     : QWidget(aParent), FContext(aContext), FLogin(aLogin) {

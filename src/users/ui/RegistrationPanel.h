@@ -11,10 +11,12 @@ class QPushButton;
 class TfrmLogin;
 struct TUserContext;
 
+namespace quillo {
 // The list of the five security questions, one checked at a time.
 QListWidget* NewQuestionList(QWidget* aParent);
 int CheckedQuestion(const QListWidget* aList);
 void CheckQuestion(QListWidget* aList, int aRow);
+}  // namespace quillo
 
 // Registration of a new user, and editing of the signed-in user's profile.
 class TfrmRegLogin : public QWidget {

@@ -21,8 +21,12 @@ using quillo::AppTitle;
 using quillo::FixTrailingChar;
 using quillo::Folders;
 using quillo::ForceFolders;
+using quillo::RegTypeText;
 using quillo::SafeFileName;
 using quillo::SignedIn;
+using quillo::SignedInEmail;
+using quillo::SignedInLogin;
+using quillo::UserFolder;
 
 namespace {
 QPushButton* Link(const QString& aText, QWidget* aParent) {

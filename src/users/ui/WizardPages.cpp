@@ -26,8 +26,11 @@
 #include <QVBoxLayout>
 
 using quillo::Folders;
+using quillo::WizardPassword;
 
+namespace quillo {
 QString WizardPassword;
+}  // namespace quillo
 
 TfrmWelcomePage::TfrmWelcomePage(QWidget* aParent) : QWidget(aParent) {
     auto* column = new QVBoxLayout(this);

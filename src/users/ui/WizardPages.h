@@ -14,10 +14,10 @@ class QPushButton;
 class QStackedWidget;
 class TSMTPConfig;
 
+namespace quillo {
+
 // The password typed on the wizard's password page while both entries match; empty otherwise.
 extern QString WizardPassword;
-
-namespace quillo {
 
 // Keeps the wizard's password and puts it back when the scope ends (tests).
 class ScopedWizardPassword {

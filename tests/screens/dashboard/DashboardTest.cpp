@@ -37,6 +37,7 @@
 using quillo::FolderSet;
 using quillo::ScopedClock;
 using quillo::SignedIn;
+using quillo::SignedInLogin;
 
 namespace {
 const QDateTime kNow(QDate(2026, 3, 10), QTime(9, 0));

@@ -35,6 +35,7 @@
 
 using quillo::ScopedClock;
 using quillo::SignedIn;
+using quillo::SignedInLogin;
 
 namespace {
 QDateTime at(const QString& aText) {
