@@ -13,6 +13,11 @@
 #include <QThread>
 #include <QUrl>
 
+using quillo::InternetReachable;
+using quillo::ProbeAddress;
+
+namespace quillo {
+
 bool ProbeAddress(const QString& aTarget, int aTimeoutMs) {
     const QString target = aTarget.trimmed();
     const QUrl url(target.contains(QStringLiteral("://")) ? target
@@ -30,6 +35,8 @@ bool ProbeAddress(const QString& aTarget, int aTimeoutMs) {
     socket.abort();
     return open;
 }
+
+}  // namespace quillo
 
 TConnectivityWatch::TConnectivityWatch(QObject* aParent) : QObject(aParent) {
     connect(&FInternetTimer, &QTimer::timeout, this, [this] {

@@ -11,10 +11,14 @@
 
 class QSettings;
 
+namespace quillo {
+
 // Whether a TCP connection to the target opens within the time-out. The target is
 // "host:port" or a URL ("smtp://host:587", "http://host/": the scheme's port when none is
 // given).
 bool ProbeAddress(const QString& aTarget, int aTimeoutMs);
+
+}  // namespace quillo
 
 // The connectivity watch: the local network state and the Internet probe with its
 // intervals, "CheckLan.ini", and the log of changes. The probe runs on a worker thread;

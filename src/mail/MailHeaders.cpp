@@ -53,6 +53,8 @@ QByteArray displayName(const QString& aName) {
 
 }  // namespace
 
+namespace quillo {
+
 QByteArray MailHeaderText(const QString& aText) {
     const QString text = oneLine(aText).trimmed();
     if (printableAscii(text)) return text.toLatin1();
@@ -157,3 +159,5 @@ QString SmtpErrorText(int aCurlCode, const QString& aDetail) {
         if (k.code == aCurlCode) words = QString::fromUtf8(k.text);
     return QStringLiteral("%1 (%2): %3").arg(words).arg(aCurlCode).arg(aDetail);
 }
+
+}  // namespace quillo

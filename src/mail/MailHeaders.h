@@ -10,6 +10,8 @@
 // Only display names and free texts are encoded, addresses never; no header value can carry a
 // line break, so no text typed by a user can add a header of its own.
 
+namespace quillo {
+
 // A free text (Subject): plain when it is printable ASCII, otherwise UTF-8 encoded words,
 // folded so that no line grows long. Line breaks in the text become spaces.
 QByteArray MailHeaderText(const QString& aText);
@@ -32,3 +34,5 @@ QByteArray MailDate(const QDateTime& aWhen);
 // A failed transfer in words the user reads: what went wrong in Portuguese, then curl's
 // code and its own text (which carries the server's answer when there was one).
 QString SmtpErrorText(int aCurlCode, const QString& aDetail);
+
+}  // namespace quillo

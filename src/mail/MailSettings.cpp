@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QSettings>
 
+namespace quillo {
+
 std::atomic<bool> InternetReachable{false};
 
 MailSettings& Mail() {
@@ -58,3 +60,5 @@ QStringList CollectionMailFooter() {
 QStringList MessageMailFooter() {
     return footer(false);
 }
+
+}  // namespace quillo

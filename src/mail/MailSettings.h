@@ -7,12 +7,12 @@
 
 #include <atomic>
 
+namespace quillo {
+
 // The program-wide connectivity flag of the connectivity watch: false at start; then the
 // system's reachability where it knows it, else the last probe's result. It only informs:
 // sending always tries the configured server.
 extern std::atomic<bool> InternetReachable;
-
-namespace quillo {
 
 // Keeps the connectivity flag (or sets it) for the life of the object and then puts back
 // what it was (tests; the program has one writer, the connectivity watch).
@@ -49,6 +49,8 @@ struct MailSettings {
     int defaultTimeoutMs = 30000;
 };
 
+namespace quillo {
+
 MailSettings& Mail();
 // Reads [Mail] of an INI file over the current settings; a missing file changes nothing.
 void LoadMailSettings(const QString& aIniPath);
@@ -56,3 +58,5 @@ void LoadMailSettings(const QString& aIniPath);
 // The standard footers of automatic mails.
 QStringList CollectionMailFooter();
 QStringList MessageMailFooter();
+
+}  // namespace quillo

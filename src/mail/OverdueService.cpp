@@ -24,8 +24,10 @@
 #include <memory>
 #include <utility>
 
+using quillo::CollectionMailFooter;
 using quillo::Exception;
 using quillo::ExceptionHandler;
+using quillo::SmtpSend;
 
 namespace {
 QString Stamp() {

@@ -14,7 +14,9 @@
 
 #include <curl/curl.h>
 
+using quillo::CepDigits;
 using quillo::ExceptionHandler;
+using quillo::LookupCepWeb;
 using quillo::StateCodes;
 using quillo::StateName;
 
@@ -118,6 +120,8 @@ TCepWebResult notFound(const QString& aCEP) {
 }
 
 }  // namespace
+
+namespace quillo {
 
 QString CepDigits(const QString& aCEP) {
     static const QRegularExpression code(QStringLiteral("^(\\d{5})-?(\\d{3})$"));
@@ -254,6 +258,8 @@ TCepWebResult LookupCepWeb(const TCepWebSettings& aSettings, const QString& aCEP
             QStringLiteral("CEP na WEB (%1): %2").arg(QString::fromUtf8(url), r.message));
     return r;
 }
+
+}  // namespace quillo
 
 TCepWebSettings TCepWebSettings::load(const QString& aIniPath) {
     TCepWebSettings s;

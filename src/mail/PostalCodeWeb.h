@@ -41,6 +41,8 @@ struct TCepWebSettings {
     static TCepWebSettings load(const QString& aIniPath);
 };
 
+namespace quillo {
+
 // The eight digits of a code typed with or without the hyphen after the fifth digit;
 // empty for anything else.
 QString CepDigits(const QString& aCEP);
@@ -58,6 +60,8 @@ TCepWebResult ParseCepWebReply(const QByteArray& aJson, const QString& aCEP);
 // the request within about a second.
 TCepWebResult LookupCepWeb(const TCepWebSettings& aSettings, const QString& aCEP,
                            const std::atomic<bool>* aCancel = nullptr);
+
+}  // namespace quillo
 
 // Runs one lookup at a time on a worker thread and reports on the thread that owns it.
 class TCepWebLookup : public QObject {

@@ -40,6 +40,8 @@ struct MimeDeleter {
 
 }  // namespace
 
+namespace quillo {
+
 void InitCurl() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -166,3 +168,5 @@ bool SmtpSend(const TSmtpTransport& aTransport, const TMailMessage& aMail, QStri
     if (aError) aError->clear();
     return true;
 }
+
+}  // namespace quillo

@@ -40,6 +40,8 @@ struct TMailMessage {
     QStringList references;
 };
 
+namespace quillo {
+
 // Sends the mail through libcurl and waits for the outcome (blocking: run it off the
 // window thread). False with a readable reason in aError on any failure; the connection is
 // always closed. Setting *aCancel to true from another thread aborts the transfer within
@@ -52,3 +54,5 @@ void InitCurl();
 
 // The addresses of a comma-separated list, each without a display name.
 QStringList MailAddresses(const QString& aList);
+
+}  // namespace quillo

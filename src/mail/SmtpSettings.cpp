@@ -13,6 +13,8 @@
 #include <QThread>
 
 using quillo::ExceptionHandler;
+using quillo::Mail;
+using quillo::SmtpSend;
 
 const QStringList& TSMTPConfig::PresetItems() {
     static const QStringList items =

@@ -22,6 +22,7 @@
 using quillo::AppTitle;
 using quillo::FileVersionText;
 using quillo::FlushLog;
+using quillo::Mail;
 
 TformCrash::TformCrash(const QString& aLogFile, TSMTPConfig& aSmtp, QWidget* aParent)
     : QDialog(aParent), FSmtp(aSmtp) {

@@ -34,6 +34,7 @@
 
 using quillo::AppTitle;
 using quillo::Closing;
+using quillo::CollectionMailFooter;
 using quillo::CompanyCaption;
 using quillo::CrashReportShown;
 using quillo::Creating;
@@ -41,6 +42,7 @@ using quillo::FlushLog;
 using quillo::Folders;
 using quillo::FolderSet;
 using quillo::ForceFolders;
+using quillo::MessageMailFooter;
 
 namespace {
 const QString kCan = QStringLiteral("Can");

@@ -48,6 +48,7 @@ using quillo::HelpIndexPage;
 using quillo::HelpPageFor;
 using quillo::InstallFatalSignalLogFlush;
 using quillo::LoadLogSettings;
+using quillo::LoadMailSettings;
 using quillo::LogFileName;
 using quillo::LogProcName;
 using quillo::OpenHelp;

@@ -22,6 +22,8 @@
 
 #include <csignal>
 
+using quillo::Mail;
+
 namespace {
 // xdotool's answer, trimmed; empty when it failed.
 QString Xdo(const QStringList& aArgs, int aTimeoutMs = 10000) {

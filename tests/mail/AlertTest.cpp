@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using quillo::CenteredOn;
+
 TEST(Alerts, TitlesSettingsStackingAndClosing) {
     QTemporaryDir dir;
     {

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+using quillo::InternetReachable;
+using quillo::ProbeAddress;
+
 TEST(Connectivity, TheProbeGoesFromReachableToUnreachableWhenTheServerStops) {
     TestProbeFolder folder;
     ASSERT_TRUE(folder.ok());

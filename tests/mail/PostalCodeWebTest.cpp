@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+using quillo::LookupCepWeb;
+using quillo::ParseCepWebReply;
+
 namespace {
 
 const QByteArray kPaulista = R"({"cep": "01310-100", "logradouro": "Avenida Paulista",

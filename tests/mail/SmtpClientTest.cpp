@@ -16,6 +16,9 @@
 
 #include <thread>
 
+using quillo::MailAddresses;
+using quillo::SmtpSend;
+
 namespace {
 
 TMailMessage reminder(const QString& aAttachment) {

@@ -15,6 +15,11 @@
 
 #include <gtest/gtest.h>
 
+using quillo::CollectionMailFooter;
+using quillo::InternetReachable;
+using quillo::LoadMailSettings;
+using quillo::Mail;
+
 using quillo::test::LogCapture;
 using quillo::test::ReadBytes;
 using quillo::test::WriteBytes;

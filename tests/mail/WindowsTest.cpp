@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+using quillo::Mail;
+
 TEST(SMTPWindow, PresetsDefaultsAndATestSending) {
     quillo::ScopedInternetReachable reachable(true);
     QTemporaryDir dir;

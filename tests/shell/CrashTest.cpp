@@ -21,6 +21,7 @@
 
 using quillo::ExceptionHandler;
 using quillo::LogFileName;
+using quillo::Mail;
 
 TEST(CrashFlag, OnlyAnUncleanEndAsksForTheReport) {
     QTemporaryDir dir;

@@ -158,4 +158,6 @@ TEST(PassPage, TheMarkAndTheSharedPasswordFollowTheConfirmation) {
 
 #include "WizardPagesTest.moc"
 
+using quillo::InternetReachable;
+using quillo::Mail;
 using quillo::WizardPassword;

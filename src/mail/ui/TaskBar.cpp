@@ -38,6 +38,8 @@ void TTskBar::measure(const QRect& s, const QRect& a) {
         FSide = tsColuna;
 }
 
+namespace quillo {
+
 QPoint CenteredOn(const QRect& aMonitor, int aWidth, int aHeight, const TTskBar& aBar) {
     const int L = aMonitor.left(), T = aMonitor.top(), W = aMonitor.width(), H = aMonitor.height();
     int top = H / 2 - aHeight / 2;
@@ -46,3 +48,5 @@ QPoint CenteredOn(const QRect& aMonitor, int aWidth, int aHeight, const TTskBar&
     if (L >= 0 && aBar.Posicao() == tsColuna) left += aBar.width() / 2;
     return {left, top};
 }
+
+}  // namespace quillo

@@ -28,5 +28,9 @@ class TTskBar {
     int FHeight = 0;
 };
 
+namespace quillo {
+
 // Where a window of size aWidth x aHeight goes to stand centred on the monitor aMonitor.
 QPoint CenteredOn(const QRect& aMonitor, int aWidth, int aHeight, const TTskBar& aBar);
+
+}  // namespace quillo

@@ -24,7 +24,9 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+using quillo::CollectionMailFooter;
 using quillo::GetField;
+using quillo::MessageMailFooter;
 
 namespace {
 const QString kTitle = QStringLiteral("Empréstimos");

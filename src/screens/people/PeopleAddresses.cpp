@@ -22,6 +22,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+using quillo::CepDigits;
 using quillo::CepField;
 
 namespace {

@@ -16,6 +16,7 @@
 
 using quillo::AppID;
 using quillo::AppTitle;
+using quillo::Mail;
 
 WizardFlow::WizardFlow(TUserContext& aUsers, TSMTPConfig& aSmtp, Hooks aHooks, QObject* aParent)
     : QObject(aParent), FUsers(aUsers), FSmtp(aSmtp), FHooks(std::move(aHooks)) {}

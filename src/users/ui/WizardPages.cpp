@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 using quillo::Folders;
+using quillo::Mail;
 using quillo::WizardPassword;
 
 namespace quillo {

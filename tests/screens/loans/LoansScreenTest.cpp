@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+using quillo::CollectionMailFooter;
+using quillo::Mail;
 using quillo::ScopedClock;
 using quillo::SignedIn;
 using quillo::SignedInLogin;
