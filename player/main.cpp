@@ -7,6 +7,8 @@
 #include <QDebug>
 #include <QIcon>
 
+using quillo::InstallQtTranslations;
+
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Reelbox"));

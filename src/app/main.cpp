@@ -20,6 +20,7 @@
 using quillo::AppTitle;
 using quillo::CompanyCaption;
 using quillo::ExceptionHandler;
+using quillo::InstallQtTranslations;
 
 namespace {
 // For the start-up benchmark, which times the program from its start to its window on

@@ -4,6 +4,9 @@
 
 #include <unistd.h>
 
+using quillo::ListenLocal;
+using quillo::SendLocalBlock;
+
 namespace {
 constexpr qsizetype kMaxBlock = 64 * 1024;
 

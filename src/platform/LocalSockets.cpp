@@ -19,6 +19,8 @@ bool SameUser(QLocalSocket* aSocket) {
 }
 }  // namespace
 
+namespace quillo {
+
 bool SendLocalBlock(const QString& aName, const QByteArray& aBlock, int aTimeoutMs,
                     LocalPeer* aPeer) {
     QLocalSocket socket;
@@ -70,3 +72,5 @@ QLocalServer* ListenLocal(const QString& aName, QObject* aOwner, qsizetype aMaxB
     });
     return server;
 }
+
+}  // namespace quillo

@@ -16,6 +16,8 @@ class QObject;
 // Who answered under a name.
 enum class LocalPeer { None, Ours, Foreign };
 
+namespace quillo {
+
 // Sends aBlock to the server named aName. aPeer, when given, tells who answered: nobody, a
 // program of this user, or a socket of another user (which gets nothing). True when the
 // block was handed over.
@@ -26,3 +28,5 @@ bool SendLocalBlock(const QString& aName, const QByteArray& aBlock, int aTimeout
 // when the peer disconnects (larger blocks are dropped). Null when the name is taken.
 QLocalServer* ListenLocal(const QString& aName, QObject* aOwner, qsizetype aMaxBlock,
                           std::function<void(const QByteArray&)> aOnBlock);
+
+}  // namespace quillo

@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QTranslator>
 
+namespace quillo {
+
 QTranslator* InstallQtTranslations(QCoreApplication* aApp) {
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     auto* translator = new QTranslator(aApp);
@@ -20,3 +22,5 @@ QTranslator* InstallQtTranslations(QCoreApplication* aApp) {
     }
     return translator;
 }
+
+}  // namespace quillo

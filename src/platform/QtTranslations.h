@@ -5,8 +5,12 @@
 class QCoreApplication;
 class QTranslator;
 
+namespace quillo {
+
 // The program speaks Portuguese whatever the desktop's language, so the catalogue is chosen by
 // that, not by the user's locale. Returns the installed translator (owned by aApp), or nullptr
 // when the catalogue is missing; the miss is logged and the program goes on with Qt's English
 // texts.
 QTranslator* InstallQtTranslations(QCoreApplication* aApp);
+
+}  // namespace quillo

@@ -7,6 +7,9 @@
 
 #include <unistd.h>
 
+using quillo::ListenLocal;
+using quillo::SendLocalBlock;
+
 SingleInstance::SingleInstance(const QString& aKey, QObject* aParent)
     : QObject(aParent), FName(aKey + QStringLiteral("-%1").arg(getuid())) {}
 

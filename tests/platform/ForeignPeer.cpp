@@ -9,6 +9,8 @@
 
 #include <cstdio>
 
+using quillo::ListenLocal;
+
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+using quillo::InstallQtTranslations;
+
 TEST(QtTexts, MessageBoxAndFileDialogButtonsArePortugueseAfterStartUp) {
     QTranslator* translator = InstallQtTranslations(qApp);
     ASSERT_NE(translator, nullptr) << "Qt's pt_BR catalogue is not installed";
