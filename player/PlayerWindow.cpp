@@ -15,6 +15,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+using quillo::FitToScreen;
+
 TPlaylist::TPlaylist(QWidget* aParent) : QListWidget(aParent) {
     setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DropOnly);

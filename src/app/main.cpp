@@ -17,10 +17,12 @@
 
 #include <cstdio>
 
+using quillo::ApplyQuilloStyle;
 using quillo::AppTitle;
 using quillo::CompanyCaption;
 using quillo::ExceptionHandler;
 using quillo::InstallQtTranslations;
+using quillo::StartIdleWatch;
 
 namespace {
 // For the start-up benchmark, which times the program from its start to its window on

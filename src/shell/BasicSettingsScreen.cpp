@@ -30,6 +30,7 @@
 
 using quillo::AddLogEntry;
 using quillo::AppTitle;
+using quillo::CopyFilesWithWindow;
 using quillo::CryptText;
 using quillo::FixTrailingChar;
 using quillo::Folders;

@@ -14,6 +14,7 @@
 
 #include <QVBoxLayout>
 
+using quillo::DockInto;
 using quillo::Folders;
 
 namespace {

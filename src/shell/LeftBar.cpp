@@ -10,6 +10,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+using quillo::DockInto;
+using quillo::FocusFirstField;
+
 TcxTab::TcxTab(const QString& aName, QTabWidget* aPGC, QWidget* aForm)
     : FPgc(aPGC), FForm(aForm), FName(aName) {
     FTab = new QWidget(aPGC);

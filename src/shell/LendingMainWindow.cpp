@@ -38,6 +38,7 @@ using quillo::CollectionMailFooter;
 using quillo::CompanyCaption;
 using quillo::CrashReportShown;
 using quillo::Creating;
+using quillo::DockInto;
 using quillo::FlushLog;
 using quillo::Folders;
 using quillo::FolderSet;

@@ -23,6 +23,7 @@
 #include <QTimer>
 
 using quillo::AppTitle;
+using quillo::DockInto;
 using quillo::Folders;
 using quillo::SignedIn;
 using quillo::SignedInEmail;

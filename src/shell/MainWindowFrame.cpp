@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using quillo::AvailableArea;
+
 namespace {
 // A drop-down whose menu has no visible entry would open onto nothing: it stays disabled
 // until an entry shows (a hidden session, an opened window).

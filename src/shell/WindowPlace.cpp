@@ -6,6 +6,8 @@
 #include <QDockWidget>
 #include <QMainWindow>
 
+using quillo::KeptOnScreen;
+
 namespace {
 constexpr int kMinWidth = 950;
 constexpr int kMinHeight = 729;

@@ -9,6 +9,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using quillo::DockInto;
+
 TFrameTop::TFrameTop(QWidget* aParent) : QFrame(aParent) {
     setObjectName(QStringLiteral("frameTopBasic"));
     setFixedHeight(34);

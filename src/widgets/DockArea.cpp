@@ -34,6 +34,8 @@ void TDockArea::childEvent(QChildEvent* aEvent) {
             w->setGeometry(rect());
 }
 
+namespace quillo {
+
 void DockInto(QWidget* aScreen, QWidget* aContainer) {
     if (!aContainer) return;
     if (qobject_cast<TDockArea*>(aContainer)) {
@@ -48,3 +50,5 @@ void DockInto(QWidget* aScreen, QWidget* aContainer) {
     aScreen->setParent(aContainer);
     aContainer->layout()->addWidget(aScreen);
 }
+
+}  // namespace quillo

@@ -21,6 +21,10 @@ class TDockArea : public QWidget {
     void childEvent(QChildEvent* aEvent) override;
 };
 
+namespace quillo {
+
 // Reparents aScreen into aContainer, filling it (a TDockArea keeps it filled on resizes;
 // other containers get a layout).
 void DockInto(QWidget* aScreen, QWidget* aContainer);
+
+}  // namespace quillo

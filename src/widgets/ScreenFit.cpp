@@ -10,6 +10,8 @@
 #include <QTextEdit>
 #include <QWidget>
 
+namespace quillo {
+
 namespace {
 // Title bar and borders of a window that has not been shown yet; once shown, the real
 // frame is measured. Generous enough for the usual desktops.
@@ -77,3 +79,5 @@ QWidget* FocusFirstField(QWidget* aForm) {
     }
     return nullptr;
 }
+
+}  // namespace quillo

@@ -7,6 +7,8 @@
 
 class QWidget;
 
+namespace quillo {
+
 // The part of aWindow's screen (or the primary screen) that windows may use: the screen
 // less the desktop's panels.
 QRect AvailableArea(const QWidget* aWindow);
@@ -24,3 +26,5 @@ void FitToScreen(QWidget* aWindow, QSize aWanted);
 // order Tab visits them); buttons, read-only texts and collapsed widgets are passed over.
 // Returns the field, or nullptr when the form has none.
 QWidget* FocusFirstField(QWidget* aForm);
+
+}  // namespace quillo

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+namespace quillo {
+
 void ApplyQuilloStyle(QApplication& aApp) {
     aApp.setStyleSheet(QStringLiteral(R"(
 QMainWindow, QDialog { background: #eef2f7; }
@@ -29,3 +31,5 @@ QPushButton#link { color: #1f5fa0; text-align: left; border: none; text-decorati
 QPushButton#link:disabled { color: #9aa5b1; text-decoration: none; }
 )"));
 }
+
+}  // namespace quillo

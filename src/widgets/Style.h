@@ -3,4 +3,8 @@
 
 class QApplication;
 
+namespace quillo {
+
 void ApplyQuilloStyle(QApplication& aApp);
+
+}  // namespace quillo

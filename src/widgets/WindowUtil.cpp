@@ -18,6 +18,8 @@
 
 using quillo::copyFilesTo;
 
+namespace quillo {
+
 void ClearGrid(QTableWidget* aGrid) {
     for (int r = 1; r < aGrid->rowCount(); ++r)
         for (int c = 0; c < aGrid->columnCount(); ++c)
@@ -157,3 +159,5 @@ QString BitmapToJpeg(const QString& aBitmapFile) {
     QFile::remove(aBitmapFile);
     return jpeg;
 }
+
+}  // namespace quillo

@@ -8,6 +8,8 @@ class QTabWidget;
 class QTableWidget;
 class QWidget;
 
+namespace quillo {
+
 // Grids: row 0 is the header row.
 void ClearGrid(QTableWidget* aGrid);
 int GridColumnOf(const QString& aText, const QTableWidget* aGrid);
@@ -47,3 +49,5 @@ QStringList CopyFilesWithWindow(const QString& aSource, const QString& aTarget,
 // Saves the picture as "<name up to its first dot>.jpg" beside it and deletes the original.
 // Returns the JPEG's name; empty when the picture cannot be read or written.
 QString BitmapToJpeg(const QString& aBitmapFile);
+
+}  // namespace quillo

@@ -10,6 +10,22 @@
 
 #include <gtest/gtest.h>
 
+using quillo::ActivatePage;
+using quillo::ActivateTab;
+using quillo::BitmapToJpeg;
+using quillo::ClearGrid;
+using quillo::CopyFilesWithWindow;
+using quillo::GridColumnOf;
+using quillo::GridDeleteRow;
+using quillo::GridRowOf;
+using quillo::IdleTimeText;
+using quillo::OpenDocumentRequest;
+using quillo::ShellOpenRequest;
+using quillo::ShellRequest;
+using quillo::ShowTab;
+using quillo::ShowTabs;
+using quillo::StartIdleWatch;
+
 TEST(WindowUtil, DocumentRequests) {
     struct Case {
         QString target, kind, folder;

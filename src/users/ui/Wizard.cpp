@@ -13,6 +13,9 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+using quillo::FitToScreen;
+using quillo::FocusFirstField;
+
 TPagina::TPagina(TfrmWizard* aWizard, unsigned aNivel, const QString& aAlias,
                  const TPageReturnSet& aRetornavel, QWidget* aForm, const QString& aDescription)
     : FWizard(aWizard), FForm(aForm), FNivel(aNivel), FAlias(aAlias), FDescription(aDescription) {

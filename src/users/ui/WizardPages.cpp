@@ -25,6 +25,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+using quillo::FittedSize;
 using quillo::Folders;
 using quillo::Mail;
 using quillo::WizardPassword;
