@@ -27,6 +27,7 @@
 using quillo::CollectionMailFooter;
 using quillo::Exception;
 using quillo::ExceptionHandler;
+using quillo::MailAddresses;
 using quillo::SmtpSend;
 
 namespace {

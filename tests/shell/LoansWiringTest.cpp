@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 
 using quillo::SignedIn;
+using quillo::SignedInEmail;
+using quillo::SignedInLogin;
 
 namespace {
 int LoansButtons(TfrmPrincipalA& aWindow) {

@@ -35,6 +35,7 @@
 #include <QThread>
 
 using quillo::AppTitle;
+using quillo::AvailableArea;
 using quillo::ExceptionHandler;
 using quillo::FileVersionText;
 using quillo::SignedIn;

@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+using quillo::AvailableArea;
 using quillo::FolderSet;
 using quillo::ScopedClock;
 using quillo::SignedIn;
