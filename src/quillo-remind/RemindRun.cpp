@@ -27,6 +27,7 @@
 
 using quillo::Folders;
 using quillo::FolderSet;
+using quillo::LoadMailSettings;
 
 namespace {
 

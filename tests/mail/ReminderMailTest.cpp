@@ -20,6 +20,7 @@
 using overdue_test::AddDue;
 using overdue_test::AddLoan;
 using overdue_test::Books;
+using quillo::MessageIdDomain;
 using quillo::ScopedClock;
 using quillo::ShortDateText;
 

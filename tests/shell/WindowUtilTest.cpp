@@ -18,13 +18,11 @@ using quillo::CopyFilesWithWindow;
 using quillo::GridColumnOf;
 using quillo::GridDeleteRow;
 using quillo::GridRowOf;
-using quillo::IdleTimeText;
 using quillo::OpenDocumentRequest;
 using quillo::ShellOpenRequest;
 using quillo::ShellRequest;
 using quillo::ShowTab;
 using quillo::ShowTabs;
-using quillo::StartIdleWatch;
 
 TEST(WindowUtil, DocumentRequests) {
     struct Case {

@@ -19,6 +19,10 @@
 
 #include <gtest/gtest.h>
 
+using quillo::InternetReachable;
+using quillo::Mail;
+using quillo::WizardPassword;
+
 namespace {
 class UserPage : public ::testing::Test {
   protected:
@@ -157,7 +161,3 @@ TEST(PassPage, TheMarkAndTheSharedPasswordFollowTheConfirmation) {
 }
 
 #include "WizardPagesTest.moc"
-
-using quillo::InternetReachable;
-using quillo::Mail;
-using quillo::WizardPassword;
