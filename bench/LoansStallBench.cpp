@@ -30,6 +30,7 @@
 
 namespace {
 using bench::LongestStallMs;
+using quillo::SignedInLogin;
 constexpr int kLoans = 1000;
 const QDate kToday(2026, 3, 10);
 

@@ -26,6 +26,7 @@
 using quillo::AppTitle;
 using quillo::Folders;
 using quillo::SafeFileName;
+using quillo::SignedInLogin;
 
 namespace {
 const QString kSection = QStringLiteral("Notas");

@@ -28,6 +28,7 @@ using quillo::AppTitle;
 using quillo::ExceptionHandler;
 using quillo::FileVersionText;
 using quillo::FixTrailingChar;
+using quillo::Mail;
 using quillo::SafeFileName;
 
 namespace {

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 using quillo::FolderSet;
+using quillo::Mail;
 using quillo::ShortDateText;
 
 namespace {
