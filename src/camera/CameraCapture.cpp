@@ -23,6 +23,7 @@
 #include <QTabWidget>
 
 using quillo::ExceptionHandler;
+using quillo::FitToScreen;
 
 namespace {
 const QString kCaption = QStringLiteral("Tervia System BR - Captura de imagem e video");
