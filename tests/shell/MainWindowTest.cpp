@@ -50,6 +50,7 @@
 
 using quillo::AppID;
 using quillo::CrashReportShown;
+using quillo::Mail;
 using quillo::SignedIn;
 using quillo::SignedInLogin;
 using quillo::UserFolder;

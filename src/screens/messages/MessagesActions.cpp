@@ -12,6 +12,8 @@
 #include <QTableWidget>
 
 using quillo::ExceptionHandler;
+using quillo::Mail;
+using quillo::MessageMailFooter;
 
 namespace {
 const QString kSentOk = QStringLiteral("Email enviado");

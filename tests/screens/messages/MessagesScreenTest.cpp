@@ -35,6 +35,8 @@
 using quillo::Folders;
 using quillo::FolderSet;
 using quillo::ForceFolders;
+using quillo::Mail;
+using quillo::MessageMailFooter;
 using quillo::ScopedClock;
 
 namespace {

@@ -26,6 +26,8 @@
 
 #include <memory>
 
+using quillo::Mail;
+
 namespace {
 
 class Suggestions : public ::testing::Test {
