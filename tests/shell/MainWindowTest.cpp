@@ -391,6 +391,12 @@ TEST(FirstRunWizard, TheTermsPageGoesOnOnlyOnceAccepted) {
     EXPECT_TRUE(wizard.btnAvancar->isEnabled());
     w.wizardFlow()->termsPage()->chkAceito->setChecked(false);
     EXPECT_FALSE(wizard.btnAvancar->isEnabled());
+    // A refusal is an answer too, and the two answers exclude each other.
+    w.wizardFlow()->termsPage()->chkNaoAceito->setChecked(true);
+    EXPECT_TRUE(wizard.btnAvancar->isEnabled());
+    w.wizardFlow()->termsPage()->chkAceito->setChecked(true);
+    EXPECT_FALSE(w.wizardFlow()->termsPage()->chkNaoAceito->isChecked());
+    w.wizardFlow()->termsPage()->chkAceito->setChecked(false);
     // Back on the welcome page "Avançar" works again; accepted, the terms lead to the user page.
     wizard.btnRetroceder->click();
     EXPECT_EQ(wizard.iPaginas().p_Alias(), "Welcome");
@@ -466,7 +472,7 @@ TEST(FirstRunWizard, QuePenasEnviarOpensTheSuggestionsWithTheFeedbackAsACriticis
     FirstStart s;
     TfrmWizard& wizard = *s.w.wizardWindow();
     wizard.btnAvancar->click();
-    wizard.btnAvancar->setEnabled(true);  // the sheet a refusal of the terms leads to
+    s.w.wizardFlow()->termsPage()->chkNaoAceito->setChecked(true);
     wizard.btnAvancar->click();
     TfrmFinalPage& page = *s.w.wizardFlow()->finalPage();
     ASSERT_EQ(page.sheet(), "Que pena!");

@@ -183,11 +183,11 @@ TEST(WizardFlow, FinishingSavesTheProfileWithTheConfirmedProgramPassword) {
 TEST(WizardFlow, EnviarOfQuePenaHandsTheFeedbackToTheProgram) {
     Flow f;
     f.next();
-    // The terms page lets "Avançar" through only once they are accepted; the sheet is the
-    // one a refusal leads to.
-    f.w().btnAvancar->setEnabled(true);
+    f.flow->termsPage()->chkNaoAceito->setChecked(true);
     f.next();
     ASSERT_EQ(f.flow->finalPage()->sheet(), "Que pena!");
+    EXPECT_EQ(f.w().iPaginas().p_Nivel(), 2u);
+    EXPECT_TRUE(f.flow->p_Cancelar());
     TfrmFinalPage& page = *f.flow->finalPage();
     EXPECT_TRUE(page.btnEnviar->isEnabled());
     page.mmoRetorno->appendPlainText("Achei caro");

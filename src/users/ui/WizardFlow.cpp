@@ -62,7 +62,7 @@ void WizardFlow::Start() {
 void WizardFlow::UpdateNext() {
     if (!FWizard) return;
     const bool terms = FWizard->iPaginas().p_Alias() == QLatin1String("Info");
-    FWizard->btnAvancar->setEnabled(!terms || FTerms->termsAccepted());
+    FWizard->btnAvancar->setEnabled(!terms || FTerms->termsAnswered());
 }
 
 bool WizardFlow::Close() {

@@ -50,7 +50,7 @@ class WizardFlow : public QObject {
     TfrmFinalPage* finalPage() const { return FFinalPage; }
 
   private:
-    // "Avançar" on the terms page only once they are accepted.
+    // "Avançar" on the terms page only once they are accepted or refused.
     void UpdateNext();
     void ShowFinal(unsigned aNivel, bool aThanks);
     void SaveUser();

@@ -62,13 +62,28 @@ TfrmTermsPage::TfrmTermsPage(QWidget* aParent) : QWidget(aParent) {
                        "quando você pedir.</p>"
                        "<p>As informações de SMTP não são coletadas pela Tervia.</p>"));
     chkAceito = new QCheckBox(QStringLiteral("Aceito"), this);
+    chkNaoAceito = new QCheckBox(QStringLiteral("Não aceito"), this);
     column->addWidget(terms, 1);
     column->addWidget(chkAceito);
-    connect(chkAceito, &QCheckBox::toggled, this, &TfrmTermsPage::termsChanged);
+    column->addWidget(chkNaoAceito);
+    // Either box may be unticked again, which leaves the question unanswered; an exclusive
+    // button group would forbid that.
+    connect(chkAceito, &QCheckBox::toggled, this, [this](bool aOn) {
+        if (aOn) chkNaoAceito->setChecked(false);
+        Q_EMIT termsChanged(termsAccepted());
+    });
+    connect(chkNaoAceito, &QCheckBox::toggled, this, [this](bool aOn) {
+        if (aOn) chkAceito->setChecked(false);
+        Q_EMIT termsChanged(termsAccepted());
+    });
 }
 
 bool TfrmTermsPage::termsAccepted() const {
     return chkAceito->isChecked();
+}
+
+bool TfrmTermsPage::termsAnswered() const {
+    return chkAceito->isChecked() || chkNaoAceito->isChecked();
 }
 
 TfrmUserPage::TfrmUserPage(TSMTPConfig& aSmtp, QWidget* aParent) : QWidget(aParent), FSmtp(aSmtp) {

@@ -45,7 +45,12 @@ class TfrmTermsPage : public QWidget {
     explicit TfrmTermsPage(QWidget* aParent = nullptr);
     // "Aceito" is ticked.
     bool termsAccepted() const;
+    // One of "Aceito" and "Não aceito" is ticked: the user has answered.
+    bool termsAnswered() const;
     QCheckBox* chkAceito;
+    // A refusal is a choice of its own, so that "Avançar" never refuses for a user who only
+    // pressed it twice.
+    QCheckBox* chkNaoAceito;
 
   Q_SIGNALS:
     void termsChanged(bool aAccepted);
