@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,9 +20,11 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 using quillo::AppTitle;
@@ -32,6 +35,26 @@ using quillo::Mail;
 using quillo::SafeFileName;
 
 namespace {
+
+// Each element of the stored document (manager, section, header, key) folds under its opening
+// line, down to its closing line, so a long message can be read block by block.
+void ShowFolded(QTreeWidget& aTree, const QStringList& aLines) {
+    static const QRegularExpression opening(
+        QStringLiteral(R"(^\s*<(Manager|Section|Header|Key)\b[^>]*>\s*$)"));
+    static const QRegularExpression closing(
+        QStringLiteral(R"(^\s*</(Manager|Section|Header|key|Key)>\s*$)"));
+    aTree.clear();
+    QList<QTreeWidgetItem*> open;
+    for (const QString& line : aLines) {
+        auto* item = open.isEmpty() ? new QTreeWidgetItem(&aTree, {line})
+                                    : new QTreeWidgetItem(open.last(), {line});
+        if (opening.match(line).hasMatch())
+            open.append(item);
+        else if (!open.isEmpty() && closing.match(line).hasMatch())
+            open.removeLast();
+    }
+    aTree.expandAll();
+}
 const QString kSection = QStringLiteral("Mensagem");
 const QString kNone = QStringLiteral("None");
 const QString kListSection = QStringLiteral("Mensagens enviadas");
@@ -122,11 +145,12 @@ void TfrmSugestoes::buildPages() {
     lstHistorico = new QListWidget;
     lstHistorico->setAccessibleName(QStringLiteral("Mensagens enviadas"));
     lstHistorico->setContextMenuPolicy(Qt::CustomContextMenu);
-    mmoHistorico = new QPlainTextEdit;
-    mmoHistorico->setReadOnly(true);
-    mmoHistorico->setAccessibleName(QStringLiteral("Mensagem selecionada"));
+    treHistorico = new QTreeWidget;
+    treHistorico->setHeaderHidden(true);
+    treHistorico->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    treHistorico->setAccessibleName(QStringLiteral("Mensagem selecionada"));
     row->addWidget(lstHistorico, 1);
-    row->addWidget(mmoHistorico, 2);
+    row->addWidget(treHistorico, 2);
     pgcSugestoes->addTab(history, QStringLiteral("Histórico de mensagens enviadas"));
     popHistorico = new QMenu(this);
     actExcluir = popHistorico->addAction(QStringLiteral("Excluir selecionado"));
@@ -188,7 +212,7 @@ QString TfrmSugestoes::messageFileName() const {
 void TfrmSugestoes::fillHistory() {
     lstHistorico->clear();
     lstHistorico->addItems(sentTitles());
-    mmoHistorico->clear();
+    treHistorico->clear();
     FMessHistory.reset();
 }
 
@@ -311,7 +335,11 @@ void TfrmSugestoes::AtualizarUsuario() {
 void TfrmSugestoes::ShowHistory(const QString& aTitle) {
     if (!FInitiated || aTitle.isEmpty()) return;
     FMessHistory = messageDocument(FPath, aTitle);
-    mmoHistorico->setPlainText(FMessHistory->p_Body().join(u'\n'));
+    ShowFolded(*treHistorico, FMessHistory->p_Body());
+}
+
+QString TfrmSugestoes::historyText() const {
+    return FMessHistory ? FMessHistory->p_Body().join(u'\n') : QString();
 }
 
 void TfrmSugestoes::ExcluirSelecionado() {
@@ -330,6 +358,5 @@ void TfrmSugestoes::ExcluirSelecionado() {
 
 void TfrmSugestoes::ReenviarSelecionado() {
     if (!FMessHistory || !FSmtp || sending() || !identityConfigured()) return;
-    startSending(Sending::Resend, FMessHistory->p_Desc(),
-                 wrapped(mmoHistorico->toPlainText().split(u'\n')));
+    startSending(Sending::Resend, FMessHistory->p_Desc(), wrapped(historyText().split(u'\n')));
 }

@@ -17,6 +17,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
+class QTreeWidget;
 class TIniManager;
 class TSMTPConfig;
 
@@ -50,6 +51,8 @@ class TfrmSugestoes : public TformBasic {
     void ShowHistory(const QString& aTitle);
     void ExcluirSelecionado();
     void ReenviarSelecionado();
+    // The text of the message chosen in the history, as "Reenviar selecionado" sends it.
+    QString historyText() const;
     // The titles of the sent-messages list, in order.
     QStringList sentTitles() const;
     // The message being composed: its file, empty when none is open.
@@ -63,7 +66,8 @@ class TfrmSugestoes : public TformBasic {
     QLabel* lblStatus;
     QPlainTextEdit* mmoCorpo;
     QListWidget* lstHistorico;
-    QPlainTextEdit* mmoHistorico;
+    // The chosen message, one line per row, each element of the document foldable.
+    QTreeWidget* treHistorico;
     QMenu* popHistorico;
     QAction *actExcluir, *actReenviar;
     QWidget* pnlOK;

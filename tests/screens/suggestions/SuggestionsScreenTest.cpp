@@ -21,6 +21,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -134,7 +135,33 @@ TEST_F(Suggestions, TitlesNamedLikePathsKeepTheirFilesInsideTheFolder) {
     for (const QString& f : files) EXPECT_FALSE(f.contains(u'/')) << f.toStdString();
     // The history opens each under its title again.
     w->lstHistorico->setCurrentRow(0);
-    EXPECT_TRUE(w->mmoHistorico->toPlainText().contains("texto"));
+    EXPECT_TRUE(w->historyText().contains("texto"));
+}
+
+TEST_F(Suggestions, TheHistoryShowsEveryLineOfTheMessageWithEachBlockFoldable) {
+    auto w = open();
+    add(*w, QStringLiteral("Ideia"), QStringLiteral("Sugestão"), QStringLiteral("texto"));
+    w->lstHistorico->setCurrentRow(0);
+    const QStringList lines = w->historyText().split(u'\n');
+    QStringList shown;
+    for (QTreeWidgetItemIterator it(w->treHistorico); *it; ++it) shown << (*it)->text(0);
+    EXPECT_EQ(shown, lines);  // every line once, in order
+    const auto sections = w->treHistorico->findItems(QStringLiteral("<Section"),
+                                                     Qt::MatchContains | Qt::MatchRecursive);
+    ASSERT_EQ(sections.size(), 1);
+    QTreeWidgetItem* section = sections.first();
+    EXPECT_TRUE(section->isExpanded());
+    EXPECT_EQ(section->child(section->childCount() - 1)->text(0).trimmed(), "</Section>");
+    // The text sits inside its key, which sits inside the section: folding either hides it.
+    const auto values =
+        w->treHistorico->findItems(QStringLiteral("texto"), Qt::MatchContains | Qt::MatchRecursive);
+    ASSERT_EQ(values.size(), 1);
+    QTreeWidgetItem* key = values.first()->parent();
+    ASSERT_NE(key, nullptr);
+    EXPECT_TRUE(key->text(0).trimmed().startsWith("<Key")) << key->text(0).toStdString();
+    QTreeWidgetItem* up = key;
+    while (up && up != section) up = up->parent();
+    EXPECT_EQ(up, section);
 }
 
 TEST_F(Suggestions, AnUnconfiguredIdentityRefusesAndKeepsTheMessageOpen) {
@@ -181,7 +208,7 @@ TEST_F(Suggestions, SendingMailsTheMessageToTheSuggestionsAddressAndTheHistoryRe
     w->actReenviar->trigger();
     EXPECT_FALSE(w->sending());
     w->lstHistorico->setCurrentRow(0);
-    EXPECT_TRUE(w->mmoHistorico->toPlainText().contains("Demora"));
+    EXPECT_TRUE(w->historyText().contains("Demora"));
     w->actReenviar->trigger();
     ASSERT_TRUE(waitSent(*w));
     ASSERT_EQ(server.count(), 2);
