@@ -107,15 +107,8 @@ void TMdnsProvider::browse() {
 }
 
 TNetListing TMdnsProvider::Enumerate(const TNetResource* aContainer) {
+    if (!aContainer) return ProviderTop(ProviderName());
     TNetListing listing;
-    if (!aContainer) {
-        TNetResource top;
-        top.remoteName = ProviderName();
-        top.display = TNetDisplay::Network;
-        top.container = true;
-        listing.items << top;
-        return listing;
-    }
     switch (aContainer->display) {
         case TNetDisplay::Network: {
             TNetResource local;

@@ -77,6 +77,17 @@ TNetListing TNetProviders::Enumerate(const TNetResource* aContainer) {
     return listing;
 }
 
+TNetListing ProviderTop(const QString& aName, const QString& aLocation) {
+    TNetResource top;
+    top.remoteName = aName;
+    top.display = TNetDisplay::Network;
+    top.container = true;
+    top.location = aLocation;
+    TNetListing listing;
+    listing.items << top;
+    return listing;
+}
+
 QString NetNodeText(const TNetResource& aResource) {
     return NetNodeText(aResource, NetAddress(aResource));
 }

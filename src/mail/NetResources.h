@@ -56,6 +56,10 @@ class TNetProviders : public TNetEnumerator {
     std::vector<std::unique_ptr<TNetEnumerator>> FProviders;
 };
 
+// What a provider lists at the top of the network: its own node, a container named aName and
+// reached at aLocation.
+TNetListing ProviderTop(const QString& aName, const QString& aLocation = QString());
+
 // The providers of this machine: Samba's client library, and mDNS where the Avahi daemon runs.
 std::unique_ptr<TNetEnumerator> LocalNetwork();
 // The local workgroup as Samba's configuration names it ("WORKGROUP" when none does).

@@ -107,16 +107,8 @@ TNetListing TSmbProvider::Shares(const QString& aServerName, const QString& aUrl
 }
 
 TNetListing TSmbProvider::Enumerate(const TNetResource* aContainer) {
+    if (!aContainer) return ProviderTop(ProviderName(), QStringLiteral("smb://"));
     TNetListing listing;
-    if (!aContainer) {
-        TNetResource top;
-        top.remoteName = ProviderName();
-        top.display = TNetDisplay::Network;
-        top.container = true;
-        top.location = QStringLiteral("smb://");
-        listing.items << top;
-        return listing;
-    }
     if (aContainer->display == TNetDisplay::Network) {
         // The workgroups the browse lists know, and always this computer's own.
         listing = List(aContainer->location, {});

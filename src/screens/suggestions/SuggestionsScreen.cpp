@@ -55,6 +55,7 @@ void ShowFolded(QTreeWidget& aTree, const QStringList& aLines) {
     }
     aTree.expandAll();
 }
+
 const QString kSection = QStringLiteral("Mensagem");
 const QString kNone = QStringLiteral("None");
 const QString kListSection = QStringLiteral("Mensagens enviadas");
