@@ -132,6 +132,8 @@ QString ExceptionClassName(const std::exception& e) {
 
 }  // namespace quillo
 
+thread_local QString TMyException::FLogString;
+
 void TMyException::set_iLogString(const QString& aText) {
     FLogString = aText;
     StepLog.append(aText);

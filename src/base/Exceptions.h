@@ -70,7 +70,9 @@ class TMyException {
 
   private:
     void notify();
-    QString FLogString;
+    // The text last logged on this thread: a worker's log lines never race with, nor take
+    // the place of, the window thread's.
+    static thread_local QString FLogString;
     TOnExceptionDO FOnException;
 };
 

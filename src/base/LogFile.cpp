@@ -28,9 +28,9 @@
 
 namespace quillo {
 
-LogContextText LogContextUnit;
-LogContextText LogContextMethod;
-LogContextText LogContextStep;
+thread_local LogContextText LogContextUnit;
+thread_local LogContextText LogContextMethod;
+thread_local LogContextText LogContextStep;
 
 QString LogContextString(QStringView separator) {
     QString out = LogContextUnit.toString();
@@ -40,7 +40,7 @@ QString LogContextString(QStringView separator) {
     out += LogContextStep.view();
     return out;
 }
-QStringList StepLog;
+thread_local QStringList StepLog;
 QString LogFileName;
 
 namespace {

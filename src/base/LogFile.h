@@ -33,11 +33,12 @@ class LogContextText {
     QString FOwned;
 };
 
-// The logging context: the last store operation (or shutdown step) that ran. It is global
-// and stays as the last writer left it; failures are logged with it.
-extern LogContextText LogContextUnit;
-extern LogContextText LogContextMethod;
-extern LogContextText LogContextStep;
+// The logging context: the last store operation (or shutdown step) that ran. It stays as the
+// last writer left it; failures are logged with it. Each thread has its own, so that a register
+// read on a worker neither races with the window thread's context nor lends it its own.
+extern thread_local LogContextText LogContextUnit;
+extern thread_local LogContextText LogContextMethod;
+extern thread_local LogContextText LogContextStep;
 
 template <class Unit, class Method>
 inline void SetLogContext(const Unit& unit, const Method& method) {
@@ -54,8 +55,9 @@ inline void SetLogContext(const Unit& unit, const Method& method, const Step& st
 // unit, method and step joined by separator.
 QString LogContextString(QStringView separator);
 
-// Step lines waiting for the next log entry, which carries them and empties the list.
-extern QStringList StepLog;
+// Step lines waiting for the next log entry, which carries them and empties the list; one
+// list per thread, like the context.
+extern thread_local QStringList StepLog;
 
 // The log file; empty means "no log file yet", and entries then go to standard error.
 extern QString LogFileName;
