@@ -9,9 +9,12 @@
 #include "ReminderSettings.h"
 #include "Things.h"
 
+#include <QFutureWatcher>
+#include <QPromise>
+
 using quillo::FolderSet;
 
-Registers::Registers(const FolderSet& aFolders)
+Registers::Registers(const FolderSet& aFolders, LoansReading aReading)
     : FAppFolder(aFolders.AppFolder),
       FDataFolder(aFolders.DataFolder),
       FCepFolder(aFolders.CepFolder),
@@ -21,10 +24,48 @@ Registers::Registers(const FolderSet& aFolders)
     // A collection log is read when a screen or the overdue pass first needs it: start-up
     // does not grow with the history of collections.
     FEmprestimos->set_p_LogLoading(TLogLoading::Lazy);
-    FEmprestimos->initialize();
+    QPromise<void> read;
+    FLoansRead = read.future();
+    const auto readLoans = [loans = FEmprestimos.get()](QPromise<void>& aRead) {
+        aRead.start();
+        try {
+            loans->initialize();
+        } catch (...) {
+            aRead.setException(std::current_exception());
+        }
+        aRead.finish();
+    };
+    if (aReading == LoansReading::AtOnce) {
+        readLoans(read);
+        FLoansRead.waitForFinished();  // throws what the reading threw, as before
+        return;
+    }
+    FLoansReader = std::thread([readLoans, read = std::move(read)]() mutable { readLoans(read); });
 }
 
-Registers::~Registers() = default;
+Registers::~Registers() {
+    if (FLoansReader.joinable()) FLoansReader.join();
+}
+
+TEmprestimoManager& Registers::emprestimos() const {
+    FLoansRead.waitForFinished();
+    return *FEmprestimos;
+}
+
+void Registers::whenLoansRead(QObject* aContext, std::function<void()> aThen) const {
+    if (loansRead()) {
+        aThen();
+        return;
+    }
+    // The watcher lives and dies with the context, so a context gone never hears of it.
+    auto* watcher = new QFutureWatcher<void>(aContext);
+    QObject::connect(watcher, &QFutureWatcher<void>::finished, aContext,
+                     [watcher, then = std::move(aThen)] {
+                         watcher->deleteLater();
+                         then();
+                     });
+    watcher->setFuture(FLoansRead);
+}
 
 TPessFile& Registers::pessoas() const {
     if (!FPessoas) FPessoas = std::make_unique<TPessFile>(FDataFolder, QStringLiteral("Pessoas"));

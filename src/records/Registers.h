@@ -3,9 +3,12 @@
 
 #include "Globals.h"
 
+#include <QFuture>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <thread>
 
 class TCepManager;
 class TCoisaManager;
@@ -13,15 +16,24 @@ class TCtrlDataMan;
 class TEmprestimoManager;
 class TPessFile;
 class TRecadoManager;
+class QObject;
 
 class Registers {
   public:
+    // How the loans register is read when the registers open.
+    enum class LoansReading {
+        AtOnce,        // before the constructor returns
+        InBackground,  // on a thread of its own, while the caller goes on (a window shows)
+    };
+
     // Opens the registers on the folders of the run: people, things, messages and loans in
     // DataFolder, the postal codes in CepFolder, the quota calendar in ControlFolder. The
-    // loans, which the dashboard lists at start, are read at once (each collection log on
-    // first use) and book their reminders in this calendar; people, things, messages and
-    // postal codes are read when first asked for, so that start-up does not grow with them.
-    explicit Registers(const quillo::FolderSet& aFolders);
+    // loans, which the dashboard lists at start, are read at once or in the background (each
+    // collection log on first use) and book their reminders in this calendar; people, things,
+    // messages and postal codes are read when first asked for, so that start-up does not grow
+    // with them.
+    explicit Registers(const quillo::FolderSet& aFolders,
+                       LoansReading aReading = LoansReading::AtOnce);
     ~Registers();
     Registers(const Registers&) = delete;
     Registers& operator=(const Registers&) = delete;
@@ -30,7 +42,16 @@ class Registers {
     TCepManager& cep() const;
     TCoisaManager& coisas() const;
     TRecadoManager& recados() const;
-    TEmprestimoManager& emprestimos() const { return *FEmprestimos; }
+    // The loans register, read whole: waits while it is still being read in the background
+    // (a failure of that reading is thrown here).
+    TEmprestimoManager& emprestimos() const;
+    // The loans register even while it is still being read: only for holders that keep the
+    // reference and read the loans after whenLoansRead.
+    TEmprestimoManager& emprestimosBeingRead() const { return *FEmprestimos; }
+    bool loansRead() const { return FLoansRead.isFinished(); }
+    // Runs aThen on aContext's thread once the loans are read: at once when they are, later
+    // from its event loop otherwise, and never when aContext is gone by then.
+    void whenLoansRead(QObject* aContext, std::function<void()> aThen) const;
     TCtrlDataMan& calendar() const { return *FCalendar; }
 
     // The mail quotas are known only once the mail settings are: the calendar takes them,
@@ -48,4 +69,6 @@ class Registers {
     mutable std::unique_ptr<TRecadoManager> FRecados;
     std::unique_ptr<TCtrlDataMan> FCalendar;
     std::unique_ptr<TEmprestimoManager> FEmprestimos;
+    mutable QFuture<void> FLoansRead;  // waiting on it changes nothing one can see
+    std::thread FLoansReader;          // joined before the loans go
 };
