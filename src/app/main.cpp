@@ -6,6 +6,7 @@
 #include "IdleTime.h"
 #include "LendingMainWindow.h"
 #include "QtTranslations.h"
+#include "Registers.h"
 #include "SingleInstance.h"
 #include "Style.h"
 #include "WindowUtil.h"
@@ -27,7 +28,8 @@ using quillo::StartIdleWatch;
 namespace {
 // For the start-up benchmark, which times the program from its start to its window on
 // screen: with QUILLO_REPORT_FIRST_PAINT set, "first paint" goes to the standard output once
-// the window and the dashboard in it have been painted for the first time.
+// the window and the dashboard in it have been painted for the first time, and "loans read"
+// once the loans register, read while the window shows, is.
 class FirstPaintReport : public QObject {
   public:
     using QObject::QObject;
@@ -96,8 +98,14 @@ int main(int argc, char* argv[]) {
 
     QObject::connect(&instance, &SingleInstance::activated, &window,
                      &TfrmPrincipalA::OnSecondInstance);
-    if (qEnvironmentVariableIsSet("QUILLO_REPORT_FIRST_PAINT"))
+    if (qEnvironmentVariableIsSet("QUILLO_REPORT_FIRST_PAINT")) {
         window.installEventFilter(new FirstPaintReport(&window));
+        if (const Registers* registers = window.registers())
+            registers->whenLoansRead(&window, [] {
+                std::fputs("loans read\n", stdout);
+                std::fflush(stdout);
+            });
+    }
     window.show();
     if (QWidget* wizard = window.wizardWindow()) {
         wizard->raise();

@@ -128,7 +128,8 @@ void TfrmPrincipalA::FormCreate() {
     leftBar->pgcUtilities->setCurrentIndex(0);
 
     quillo::SeedPostalCodes(this);
-    if (!FRegisters) FRegisters = std::make_unique<Registers>(Folders());
+    if (!FRegisters)
+        FRegisters = std::make_unique<Registers>(Folders(), Registers::LoansReading::InBackground);
 
     FPanel.MakeSmtpScreen(*FSmtp);
     ApplyMailLimits();

@@ -19,6 +19,7 @@
 #include "SignInState.h"
 #include "ThingsScreen.h"
 
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -136,6 +137,13 @@ void LendingScreens::OpenEmprestimos() {
 }
 
 void LendingScreens::Open(const QString& aName) {
+    // Every lending screen reads the loans: while a long history is still being read at start,
+    // the screen waits for it under a busy pointer.
+    if (Registers* r = FWindow.registers(); r && !r->loansRead()) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        r->emprestimos();
+        QApplication::restoreOverrideCursor();
+    }
     if (aName == QLatin1String("Coisas")) {
         OpenCoisas();
     } else if (aName == QLatin1String("Pessoas")) {

@@ -77,7 +77,9 @@ TfrmApresentaA::TfrmApresentaA(Registers& aRegisters, TSMTPConfig* aSmtp, const 
     setWindowTitle(QStringLiteral("Apresentação"));
     setTitleText(QStringLiteral("Tervia System BR - Apresentação do aplicativo"));
     BuildForm();
-    FService = std::make_unique<TOverdueService>(aRegisters.emprestimos(), aRegisters.calendar());
+    // The service reads the loans only in its passes, which wait until they are read.
+    FService =
+        std::make_unique<TOverdueService>(aRegisters.emprestimosBeingRead(), aRegisters.calendar());
     FSenderLock = std::make_unique<quillo::TSenderLock>(aAppFolder);
     FMark = std::make_unique<quillo::TRegistersMark>(aAppFolder);
     FService->set_p_Account(FSmtp);
@@ -193,8 +195,6 @@ void TfrmApresentaA::FormCreate(bool aCrashReported) {
         FIniA->value(QStringLiteral("Apresenta/CheckUpdShowDlg"), false).toBool());
     progress(35);
     line(QStringLiteral("Variáveis iniciadas..."));
-    FillSummary();
-    progress(45);
     pgcMain->setCurrentIndex(0);
     grdLembretes->setRowCount(0);
     progress(55);
@@ -205,17 +205,29 @@ void TfrmApresentaA::FormCreate(bool aCrashReported) {
     const bool needed = FSession->NeedsRecalculation(aCrashReported, quillo::Now());
     FRegisters.calendar().LoadFiles(quillo::ShortDateText(FHoje));
     line(QStringLiteral("Datas disponíveis alocadas..."));
-    if (needed) {
-        line(QStringLiteral("Precisa de atualização nos items... atualizando..."));
-        // The pass that follows keeps the lock; another sender recalculates by the same rule.
-        if (FSenderLock->tryLock()) {
-            ReadRegistersChangedElsewhere();
-            quillo::RecalculateCollections(FRegisters.emprestimos(), quillo::Now());
-            line(QStringLiteral("Salvando alterações"));
-            FRecalculated = true;
-        }
+    // A long history of loans is still being read while the window shows: what needs the
+    // loans follows once they are.
+    const bool reading = !FRegisters.loansRead();
+    if (reading) {
+        AppendRow(grdResumo, {QString(), QStringLiteral("Carregando empréstimos...")});
+        Activity(QStringLiteral("Carregando empréstimos..."));
     }
-    RunOverduePass();
+    FRegisters.whenLoansRead(this, [this, needed, line, reading] {
+        FillSummary();
+        if (reading) Activity(QStringLiteral("Empréstimos carregados"));
+        if (needed) {
+            line(QStringLiteral("Precisa de atualização nos items... atualizando..."));
+            // The pass that follows keeps the lock; another sender recalculates by the same
+            // rule.
+            if (FSenderLock->tryLock()) {
+                ReadRegistersChangedElsewhere();
+                quillo::RecalculateCollections(FRegisters.emprestimos(), quillo::Now());
+                line(QStringLiteral("Salvando alterações"));
+                FRecalculated = true;
+            }
+        }
+        RunOverduePass();
+    });
     tmrDia.start();
     line(QStringLiteral("Serviços iniciados"));
     if (chkUpdInicio->isChecked()) {
@@ -311,6 +323,7 @@ void TfrmApresentaA::OverdueTick() {
 }
 
 void TfrmApresentaA::RunOverduePass() {
+    if (!FRegisters.loansRead()) return;  // the first pass follows the reading
     if (!FSenderLock->tryLock()) {
         const QString text =
             QStringLiteral("Outro programa está enviando os lembretes (%1): passagem pulada")
@@ -331,6 +344,7 @@ void TfrmApresentaA::ReleaseSenderLock() {
 
 bool TfrmApresentaA::ReadRegistersChangedElsewhere() {
     if (!FMark->changed()) return true;
+    if (!FRegisters.loansRead()) return false;  // read after the reading under way
     // A dialog's code may hold a loan of the register, and a pass its reminders: both wait.
     if (FService->p_ServiceBusy() || QThread::currentThread()->loopLevel() > 1 ||
         QApplication::activeModalWidget() || QApplication::activePopupWidget())

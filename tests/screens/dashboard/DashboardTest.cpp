@@ -126,6 +126,49 @@ TEST_F(Dashboard, AReturnFromTheSummaryMovesTheLoanToTheHistoryAndFreesTheThing)
     EXPECT_FALSE(things.p_coisas()[0]->p_Emprestado());
 }
 
+// A long history is read while the window shows: the summary says so until the loans are read,
+// then lists them, and the first pass of the start follows the reading.
+TEST_F(Dashboard, WhileTheLoansAreReadTheSummarySaysSoAndTheStartsPassFollowsTheReading) {
+    {
+        // Another user's loans, far from due, make the reading long enough to be seen.
+        TEmprestimoManager loans("Emprestimos", folders.DataFolder);
+        loans.initialize();
+        for (int i = 0; i < 3000; ++i) {
+            loans.EmprestimoIns();
+            TEmprestimo& e = *loans.p_EmprestimoAtu();
+            e.set_p_Eu("bia\tBia");
+            e.set_p_Quem(QStringLiteral("p%1\tPessoa %1").arg(i));
+            e.set_p_OQ(QStringLiteral("Livro\tLivro %1").arg(i));
+            e.set_p_DataCad("01/03/2026");
+            e.set_p_HoraCad(QStringLiteral("10:%1:00").arg(i % 60, 2, 10, QChar('0')));
+            e.set_p_ParaDe("Para");
+            e.set_p_CobraQuando(TEmprestimo::Dias());
+            e.p_DatasCobranca() << "10/03/2027";
+        }
+        ASSERT_TRUE(loans.save());
+    }
+    registers = std::make_unique<Registers>(folders, Registers::LoansReading::InBackground);
+    screen = std::make_unique<TfrmApresentaA>(*registers, nullptr, folders.AppFolder,
+                                              QString::fromUtf8(QUILLO_SOURCE_DIR "/data"));
+    screen->FormCreate(false);
+    TfrmApresentaA& d = *screen;
+    if (!registers->loansRead()) {
+        ASSERT_EQ(d.grdResumo->rowCount(), 1);
+        EXPECT_EQ(d.grdResumo->item(0, 1)->text(), QString::fromUtf8("Carregando empréstimos..."));
+        EXPECT_EQ(d.grdLembretes->rowCount(), 0);
+        EXPECT_FALSE(d.p_Recalculated());
+        EXPECT_EQ(LastActivity, QString::fromUtf8("Carregando empréstimos..."));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d.grdLembretes->rowCount() == 1; }, 30000));
+    ASSERT_EQ(d.grdResumo->rowCount(), 3001);  // every loan, the placeholder gone
+    EXPECT_EQ(d.grdResumo->findItems(id, Qt::MatchExactly).size(), 1);
+    EXPECT_TRUE(
+        d.grdResumo->findItems(QString::fromUtf8("Carregando empréstimos..."), Qt::MatchExactly)
+            .isEmpty());
+    EXPECT_NE(LastActivity, QString::fromUtf8("Carregando empréstimos..."));
+    EXPECT_TRUE(d.p_Recalculated());
+}
+
 TEST_F(Dashboard, ReturnIsRefusedOnTheRemindersPage) {
     TfrmApresentaA& d = open();
     d.pgcMain->setCurrentIndex(1);
