@@ -232,7 +232,8 @@ double processorMs(qint64 aPid) {
 }
 
 struct ProgramStart {
-    double ms = -1;  // from the process start to the first paint of its window
+    double ms = -1;       // from the process start to the first paint of its window
+    double loansMs = -1;  // from the process start until the loans register was read
     double cpuMs = 0;
     qint64 residentKb = 0;
     QString error;
@@ -270,6 +271,10 @@ ProgramStart startProgram(const QString& aData) {
     if (r.error.isEmpty()) {
         r.ms = double(clock.nsecsElapsed()) / 1e6;
         r.cpuMs = processorMs(app.processId());
+        // The loans are read while the window shows, on a thread of their own.
+        while (!out.contains("loans read") && app.waitForReadyRead(180000))
+            out += app.readAllStandardOutput();
+        if (out.contains("loans read")) r.loansMs = double(clock.nsecsElapsed()) / 1e6;
         QThread::msleep(1000);
         r.residentKb = residentKb(app.processId());
     }
@@ -296,6 +301,7 @@ void program(benchmark::State& s, const QString& aKind) {
         s.SetIterationTime(r.ms / 1000);
         s.counters["rss_kb"] = double(r.residentKb);
         s.counters["cpu_ms"] = r.cpuMs;
+        s.counters["loans_read_ms"] = r.loansMs;
     }
 }
 void BM_Program_EmptyDataFolder(benchmark::State& s) {
@@ -343,6 +349,8 @@ class MedianReporter : public benchmark::ConsoleReporter {
                     residentKb[r.run_name.function_name] = c->second.value;
                 if (const auto c = r.counters.find("cpu_ms"); c != r.counters.end())
                     processorMs[r.run_name.function_name] = c->second.value;
+                if (const auto c = r.counters.find("loans_read_ms"); c != r.counters.end())
+                    loansReadMs[r.run_name.function_name] = c->second.value;
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -350,6 +358,7 @@ class MedianReporter : public benchmark::ConsoleReporter {
     std::map<std::string, double> medians;
     std::map<std::string, double> residentKb;
     std::map<std::string, double> processorMs;
+    std::map<std::string, double> loansReadMs;
     double heapKb = 0;
 };
 
@@ -399,6 +408,9 @@ int main(int argc, char** argv) {
         std::printf(
             "  ratio                                       %8.2fx, cpu %5.2fx (goal <= 2x)\n",
             used / empty, emptyCpu > 0 ? usedCpu / emptyCpu : 0.0);
+        std::printf("  the loans register read, in the background   %8.1f ms (empty: %.1f ms)\n",
+                    reporter.loansReadMs["BM_Program_LongUsedDataFolder"],
+                    reporter.loansReadMs["BM_Program_EmptyDataFolder"]);
     }
     if (reporter.heapKb > 0 && fileBytes["things"] > 0) {
         const double fileKb = double(fileBytes["things"]) / 1024;
