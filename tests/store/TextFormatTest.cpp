@@ -221,11 +221,13 @@ TEST(TextFormat, ATagLineWithManyEqualSignsIsReadInLinearTime) {
     // The anchor: the same amount of text as a plain value.
     const QStringList plain = doc("<Key Nome=\"k\" Tipo=\"String\">", many);
     std::unique_ptr<TIniManager> read;
-    const double tagTime = quillo::test::FastestRun([&] { read = parse(tagged); }, 3);
+    const double tagTime = quillo::test::FastestRun([&] { read = parse(tagged); });
     EXPECT_EQ(read->ReadKey("S", "k", "None", "", ktString)->AsString(), "v");
     const double anchor = quillo::test::FastestRun([&] { read = parse(plain); });
     EXPECT_EQ(read->ReadKey("S", "k", "None", "", ktString)->AsString(), many);
-    EXPECT_LT(tagTime, 20 * anchor) << tagTime << " s, anchor " << anchor << " s";
+    // Quadratic reading would take thousands of times the anchor: the margin leaves room for a
+    // busy machine without letting that through.
+    EXPECT_LT(tagTime, 100 * anchor) << tagTime << " s, anchor " << anchor << " s";
 }
 
 TEST(TextFormat, AnUnclosedHeaderIsLoggedWhereItStarts) {
