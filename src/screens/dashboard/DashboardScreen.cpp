@@ -265,16 +265,22 @@ void TfrmApresentaA::Header(QTableWidget* aGrid) {
 }
 
 void TfrmApresentaA::FillSummary() {
-    grdResumo->setRowCount(0);
     TEmprestimoManager& loans = FRegisters.emprestimos();
-    loans.set_p_onFindMines([this](const QString& aLine) {
+    QList<QStringList> rows;
+    loans.set_p_onFindMines([&rows](const QString& aLine) {
         const QStringList f = aLine.split(u'\t');
         if (f.size() < 8) return;
-        AppendRow(grdResumo, {QString(), f[0], f[1], f[2] + QStringLiteral(": ") + f[3], f[4], f[5],
-                              f[6], f[7]});
+        rows.append(
+            {QString(), f[0], f[1], f[2] + QStringLiteral(": ") + f[3], f[4], f[5], f[6], f[7]});
     });
     loans.findMines(SignedIn ? SignedInLogin : QStringLiteral("None"));
     loans.set_p_onFindMines({});
+    // Sized once: a row inserted at a time costs several times as much with years of loans.
+    grdResumo->setRowCount(0);
+    grdResumo->setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size() && c < kColumns.size(); ++c)
+            grdResumo->setItem(r, c, new QTableWidgetItem(rows[r][c]));
 }
 
 void TfrmApresentaA::AddReminderRow(const QString& aID) {
