@@ -6,11 +6,15 @@
 #include "SmtpSettings.h"
 #include "WizardFlow.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -196,4 +200,50 @@ TEST(WizardFlow, EnviarOfQuePenaHandsTheFeedbackToTheProgram) {
     EXPECT_EQ(*f.feedback, page.mmoRetorno->toPlainText());
     EXPECT_TRUE(f.feedback->endsWith("Achei caro"));
     EXPECT_FALSE(f.ended.has_value());  // the wizard stays
+}
+
+TEST(WizardFlow, EnterAndEscapeInAnOpenListOnlyAnswerTheList) {
+    // Enter picks the mail service from the open list and Escape closes the list: neither goes
+    // on to the next page nor cancels. Enter in a field still goes on. Under X11 the list is a
+    // window of its own that never takes the focus from the wizard's (the suite runs this
+    // case under Xvfb as well).
+    struct Case {
+        const char* what;
+        Qt::Key key;
+        bool inList;
+        QString alias;
+        QString preset;  // the list's choice afterwards
+    };
+    const QString none =
+        QStringLiteral("Por favor escolha seu email de envio antes de validar o email");
+    const Case cases[] = {
+        {"Enter in the open list", Qt::Key_Return, true, "userInfo", "GMail"},
+        {"Escape in the open list", Qt::Key_Escape, true, "userInfo", none},
+        {"Enter in a field", Qt::Key_Return, false, "Final", none},
+    };
+    for (const Case& c : cases) {
+        Flow f;
+        f.toUserPage();
+        f.fillUser(false);
+        f.w().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f.w())) << c.what;
+        TfrmUserPage& page = *f.flow->userPage();
+        QWidget* target = page.edtNome;
+        page.edtNome->setFocus();
+        if (c.inList) {
+            page.cbbPreset->setFocus();
+            page.cbbPreset->showPopup();
+            QAbstractItemView* list = page.cbbPreset->view();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window())) << c.what;
+            list->setCurrentIndex(list->model()->index(3, 0));  // GMail
+            target = list;
+        }
+        QTest::keyClick(target, c.key);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.w().iPaginas().p_Alias(), c.alias) << c.what;
+        EXPECT_FALSE(page.cbbPreset->view()->isVisible()) << c.what;
+        EXPECT_EQ(page.cbbPreset->currentText(), c.preset) << c.what;
+        EXPECT_TRUE(Questions::shownTexts().isEmpty()) << c.what;
+        EXPECT_FALSE(f.ended.has_value()) << c.what;
+    }
 }

@@ -5,11 +5,11 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -184,18 +184,6 @@ TfrmWizard::TfrmWizard(const QString& aSite, QWidget* aParent) : QWidget(aParent
     column->addWidget(pgcWizard, 1);
     column->addWidget(pnlWizard);
     FPaginas = std::make_unique<TPaginasX>(this);
-    // Enter goes on (or finishes), Escape cancels, where those buttons are shown.
-    auto* enter = new QShortcut(QKeySequence(Qt::Key_Return), this);
-    connect(enter, &QShortcut::activated, this, [this] {
-        if (btnAvancar->isVisible())
-            btnAvancar->click();
-        else if (btnFinaizar->isVisible())
-            btnFinaizar->click();
-    });
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, [this] {
-        if (btnCancelar->isVisible()) btnCancelar->click();
-    });
     connect(btnCancelar, &QPushButton::clicked, this, [this] {
         if (FCancelar) FCancelar();
     });
@@ -231,6 +219,22 @@ void TfrmWizard::iMostrar(unsigned aNivel, const QString& aAlias, const TPageRet
         if (!FPaginas->Mostrar(aNivel, aAlias, aAcao)) FPaginas->SetRetornable(aRetornavel);
     } catch (...) {
     }
+}
+
+void TfrmWizard::keyPressEvent(QKeyEvent* aEvent) {
+    // Enter goes on (or finishes), Escape cancels, where those buttons are shown. The keys come
+    // here only when the control with the focus leaves them: Enter that picks an item of an
+    // open list, or Escape that closes it, answers the list alone.
+    QPushButton* button = nullptr;
+    if (aEvent->key() == Qt::Key_Return || aEvent->key() == Qt::Key_Enter)
+        button = btnAvancar->isVisible() ? btnAvancar : btnFinaizar;
+    else if (aEvent->key() == Qt::Key_Escape)
+        button = btnCancelar;
+    if (button && button->isVisible() && aEvent->modifiers() == Qt::NoModifier) {
+        button->click();
+        return;
+    }
+    QWidget::keyPressEvent(aEvent);
 }
 
 void TfrmWizard::closeEvent(QCloseEvent* aEvent) {

@@ -107,6 +107,7 @@ class TfrmWizard : public QWidget {
     QPushButton *btnCancelar, *btnRetroceder, *btnAvancar, *btnFinaizar;
 
   protected:
+    void keyPressEvent(QKeyEvent* aEvent) override;
     void closeEvent(QCloseEvent* aEvent) override;
 
   private:
