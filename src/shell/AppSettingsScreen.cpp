@@ -106,12 +106,14 @@ TfrmAppConfig::TfrmAppConfig(std::function<QStringList()> aCameras, QWidget* aPa
     auto* mensagens = new QWidget(pgcApp);
     auto* mensagensLayout = new QVBoxLayout(mensagens);
     mmoMensagens = new QPlainTextEdit(mensagens);
+    mmoMensagens->setAccessibleName(QStringLiteral("Mensagens"));
     btnCarregar = new QPushButton(QStringLiteral("Carregar arquivo"), mensagens);
     btnCarregar->setEnabled(false);
     mensagensLayout->addWidget(mmoMensagens);
     mensagensLayout->addWidget(btnCarregar, 0, Qt::AlignLeft);
     pgcApp->addTab(mensagens, QStringLiteral("Mensagens"));
     lstCameras = new QListWidget(pgcApp);
+    lstCameras->setAccessibleName(QStringLiteral("Câmeras"));
     pgcApp->addTab(lstCameras, QStringLiteral("Configuração de câmera"));
 
     // "Tela de descanso"
@@ -120,6 +122,7 @@ TfrmAppConfig::TfrmAppConfig(std::function<QStringList()> aCameras, QWidget* aPa
     auto* left = new QFormLayout;
     tmeAtivacao = TimeEdit(descanso, QTime(0, 15, 0));
     lstDescanso = new QListWidget(descanso);
+    lstDescanso->setAccessibleName(QStringLiteral("Tela de descanso"));
     lstDescanso->addItems(RestScreens());
     chkAtivo = new QCheckBox(QStringLiteral("Ativo"), descanso);
     lblOcioso = new QLabel(quillo::IdleTimeText(), descanso);

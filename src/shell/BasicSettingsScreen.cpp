@@ -107,6 +107,11 @@ TfrmBasicConfig::TfrmBasicConfig(QWidget* aParent) : QWidget(aParent) {
           static_cast<QWidget*>(cxTextEdSenha)})
         w->setToolTip(portHint);
     edtRole->setToolTip(QStringLiteral("Somente use se estiver configurado"));
+    // Their labels are the buttons that choose them, which name no field.
+    edtBackground->setAccessibleName(lnkImagem->text());
+    edtDocumentFolder->setAccessibleName(lnkPasta->text());
+    edtBD->setAccessibleName(lnkBD->text());
+    edtIP->setAccessibleName(lnkIP->text());
     edtSqlDialect->setToolTip(QStringLiteral("Somente use se souber"));
     form->addRow(lnkImagem, edtBackground);
     form->addRow(lnkPasta, edtDocumentFolder);

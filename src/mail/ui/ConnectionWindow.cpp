@@ -33,6 +33,7 @@ TfrmiNetConnection::TfrmiNetConnection(TConnectivityWatch& aWatch, QWidget* aPar
     lblStatus = new QLabel;
     mmoLog = new QPlainTextEdit;
     mmoLog->setReadOnly(true);
+    mmoLog->setAccessibleName(QStringLiteral("Registro das checagens"));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Checar internet a cada "), spnInternet);

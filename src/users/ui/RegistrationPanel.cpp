@@ -66,6 +66,7 @@ namespace quillo {
 
 QListWidget* NewQuestionList(QWidget* aParent) {
     auto* list = new QListWidget(aParent);
+    list->setAccessibleName(QStringLiteral("Pergunta Secreta"));
     for (const QString& q : Questions5()) {
         auto* item = new QListWidgetItem(q, list);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);

@@ -46,7 +46,9 @@ TfrmLogin::TfrmLogin(TUserContext& aContext, QWidget* aParent)
     auto* usersLayout = new QVBoxLayout(users);
     cxLstBoxListaUltimosUsrs = new QListWidget(users);
     cxLstBoxListaUltimosUsrs->setMaximumHeight(0);  // kept empty
+    cxLstBoxListaUltimosUsrs->setAccessibleName(QStringLiteral("Últimos usuários"));
     cxLstBoxListaUsuario = new QListWidget(users);
+    cxLstBoxListaUsuario->setAccessibleName(QStringLiteral("Usuários"));
     usersLayout->addWidget(cxLstBoxListaUltimosUsrs);
     usersLayout->addWidget(cxLstBoxListaUsuario);
     column->addWidget(users, 1);
