@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
 # Runs a Python AT-SPI script against the installed-layout QuilloPRJ: `cmake --install` of the
-# build into a throw-away prefix, a private session bus with the accessibility bus on it, an
-# Xvfb of its own and a fresh home; the program starts with Qt's accessibility always on.
-# usage: run-with-atspi.sh BUILD_DIR SCRIPT.py
+# build into a throw-away prefix, a private session bus with the accessibility bus and an
+# unlocked keyring on it (as a desktop session has), an Xvfb of its own and a fresh home; the
+# program starts with Qt's accessibility always on.
+# usage: run-with-atspi.sh BUILD_DIR SCRIPT.py [--mail]
+# --mail: a real SMTP server (aiosmtpd, implicit TLS with AUTH) on 127.0.0.1 for the script, its
+# certificate trusted by the program as the mail tests trust it (Mail.ini's ExtraCaFile). The
+# script finds it in QUILLO_SMTP_PORT, QUILLO_SMTP_USER, QUILLO_SMTP_PASSWORD and the folder
+# QUILLO_SMTP_SPOOL, where each message lands as <n>.eml with its envelope in <n>.env.
+# The script also gets QUILLO_PREFIX (the installed tree) and QUILLO_WORK (the scratch folder).
 set -euo pipefail
 build=$1
 script=$2
+mail=${3:-}
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 xvfb=""
+smtp=""
 cleanup() {
+  [ -n "$smtp" ] && kill "$smtp" 2>/dev/null || true
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -18,19 +28,51 @@ export HOME=$work/home XDG_RUNTIME_DIR=$work/home/run XDG_DATA_HOME=$work/home/.
   XDG_CONFIG_HOME=$work/home/.config
 mkdir -p "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+
+if [ "$mail" = "--mail" ]; then
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -out "$work/cert.pem" \
+    -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 2>/dev/null
+  settings="$HOME/Documents/Tervia/Apps/Quillo Algo"
+  mkdir -p "$settings" "$work/spool"
+  printf '[Mail]\nExtraCaFile=%s\n' "$work/cert.pem" >"$settings/Mail.ini"
+  export QUILLO_SMTP_USER=conta@teste.local QUILLO_SMTP_PASSWORD=segredo \
+    QUILLO_SMTP_SPOOL=$work/spool
+  exec 4< <(/usr/bin/python3 "$source_dir/tests/servers/smtp_server.py" smtps "$work/spool" \
+    --cert "$work/cert.pem" --key "$work/key.pem" --user "$QUILLO_SMTP_USER" \
+    --password "$QUILLO_SMTP_PASSWORD" 2>"$work/smtp.log" & echo "pid $!")
+  read -r _ smtp <&4
+  read -r -t 30 ready port <&4 && [ "$ready" = READY ] ||
+    { echo "FAIL: the SMTP server did not start"; cat "$work/smtp.log"; exit 1; }
+  export QUILLO_SMTP_PORT=$port
+fi
+
 exec 3< <(Xvfb -displayfd 1 -noreset -screen 0 1280x900x24 -nolisten tcp 2>/dev/null & echo "pid $!")
 read -r _ xvfb <&3
 read -r -t 20 number <&3 || { echo "FAIL: Xvfb did not start"; exit 1; }
 export DISPLAY=:$number QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
-  QUILLO_PROGRAM=$work/usr/bin/QuilloPRJ QUILLO_SCRIPT=$script QUILLO_WORK=$work
+  QUILLO_PROGRAM=$work/usr/bin/QuilloPRJ QUILLO_SCRIPT=$script QUILLO_WORK=$work \
+  QUILLO_PREFIX=$work/usr
+# The keyring is unlocked before the program starts: one started on demand would ask for a new
+# keyring's password in a prompt that takes the keyboard. It leaves the session as a daemon of
+# its own, so it is ended by the process id the bus knows it by.
 dbus-run-session -- bash -c '
   /usr/libexec/at-spi-bus-launcher --launch-immediately &
   launcher=$!
+  printf %s e2e | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+  keyring=""
+  for _ in $(seq 50); do
+    keyring=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+      org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets \
+      2>/dev/null | awk "/uint32/ {print \$2}")
+    [ -n "$keyring" ] && break
+    sleep 0.1
+  done
   "$QUILLO_PROGRAM" >"$QUILLO_WORK/program.log" 2>&1 &
   program=$!
   status=0
   /usr/bin/python3 "$QUILLO_SCRIPT" || status=$?
   kill "$program" 2>/dev/null; wait "$program" 2>/dev/null
+  [ -n "$keyring" ] && kill "$keyring" 2>/dev/null
   kill "$launcher" 2>/dev/null
   [ $status -eq 0 ] || { echo "--- the program said:"; tail -20 "$QUILLO_WORK/program.log"; }
   exit $status'

@@ -1,0 +1,350 @@
+#!/usr/bin/python3
+"""A loan from start to end through the interface, as a person with a screen reader does it,
+on the installed-layout QuilloPRJ (run by run-with-atspi.sh --mail): the first-run wizard with a
+mail account on the local SMTP server, a user registered and signed in, a person and a thing
+registered, the thing lent to the person due today with the reminder a minute ahead, the
+reminder mail at the server, the loan returned and in the history. On the way it reads every
+screen reached after sign-in (things, people, loans, dashboard, messages and each screen of the
+control panel, page by page): an interactive control without a name fails the test.
+With QUILLO_SCREENSHOTS=DIR it saves screenshots of the main screens with their data there."""
+import csv
+import datetime
+import email
+import email.policy
+import glob
+import io
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from a11y import (checked, choose, click, fill, find, key, nodes, press,  # noqa: E402
+                  program, screenshot, search, step, text_of, type_text, unnamed, wait_for)
+
+SPOOL = os.environ["QUILLO_SMTP_SPOOL"]
+USER, PASSWORD = "jo", "Senha-forte-42"
+ALIAS, NAME, ADDRESS = "Ana", "Ana Souza", "ana@teste.local"
+KIND, THING = "Livro", "Duna"
+MAIN = "Tervia System BR - Quillo Algo"
+DASHBOARD = "Tervia System BR - Apresentação do aplicativo"
+unnamed_found = []
+
+
+def check_names(root, where, least=10):
+    for bad in unnamed(root, where, least):
+        if bad not in unnamed_found:
+            unnamed_found.append(bad)
+
+
+def visit_tabs(root, where, seen=None):
+    """Opens every page of the tab bars under root, the pages inside a page as well, and reads
+    the names of the controls on each."""
+    seen = set() if seen is None else seen
+    for tab in [name for _, role, name, _ in nodes(root) if role == "page tab"]:
+        if tab in seen:
+            continue
+        seen.add(tab)
+        click(root, "page tab", tab)
+        time.sleep(0.5)
+        check_names(root, f"{where}, {tab}", least=3)
+        visit_tabs(root, where, seen)
+
+
+def work_area(app):
+    """Where the screens dock, in the main window."""
+    return find(app, "frame", MAIN).getChildAtIndex(0)
+
+
+def to_front(app, button, title):
+    """Brings a screen of the main session to the front with its button on the session bar,
+    which hides the others (a second press would hide it); returns the screen."""
+    click(find(app, "frame", "Controle de Janelas"), "page tab", "Principal")
+    bar = find(app, "tool bar", "ButtonBar")
+    for _ in range(2):
+        click(bar, "push button", button)
+        time.sleep(0.7)
+        label = search(work_area(app), "label", title)
+        if label is not None:
+            return label.parent.parent
+    return find(work_area(app), "label", title, timeout=5).parent.parent
+
+
+def open_screen(app, button, title):
+    """Opens a lending screen with its button on the dashboard; returns the screen."""
+    dashboard = to_front(app, "Apresentação", DASHBOARD)
+    click(dashboard, "push button", button)
+    return find(work_area(app), "label", f"Tervia System BR - {title}", timeout=30).parent.parent
+
+
+def first_run_wizard(app):
+    step("the first-run wizard: terms, the user and the mail account on the local server")
+    wizard = find(app, "filler", "Bem vindo à Tervia System BR", timeout=60)
+    click(wizard, "push button", "Avançar")
+    click(wizard, "check box", "Aceito")
+    click(wizard, "push button", "Avançar")
+    find(wizard, "label", "Captando informações")
+    fill(wizard, "text", "Nome", "Jo Silva")
+    fill(wizard, "text", "email", "jo@teste.local")
+    fill(wizard, "text", "empresa", "CASA")
+    fill(wizard, "text", "UserName", USER)
+    # A list is named by its choice; GMail's account speaks TLS from the first byte, as the test
+    # server does.
+    choose(wizard, "Por favor escolha seu email de envio antes de validar o email", "GMail")
+    wait_for("choosing GMail did not fill its host",
+             lambda: text_of(find(wizard, "text", "Host")) != "", root=wizard)
+    fill(wizard, "text", "Host", "127.0.0.1")
+    fill(wizard, "text", "SMTPUserName", os.environ["QUILLO_SMTP_USER"])
+    fill(wizard, "text", "Porta", os.environ["QUILLO_SMTP_PORT"])
+    fill(wizard, "password text", "Senha", os.environ["QUILLO_SMTP_PASSWORD"])
+    wait_for("the account is not marked \"Personalizado\"",
+             lambda: checked(find(wizard, "check box", "Personalizado")), root=wizard)
+    click(wizard, "push button", "Testar SMTP")
+    find(wizard, "label", "Mensagem enviada para: jo@teste.local", timeout=60)
+    screenshot("assistente-conta-de-email", wizard)
+    check_names(wizard, "first-run wizard, the user and mail account page")
+    click(wizard, "push button", "Avançar")
+    click(wizard, "push button", "Finalizar")
+    wait_for("the wizard did not close", lambda: search(app, "push button", "Finalizar") is None,
+             root=app)
+
+
+def register_and_sign_in(app):
+    step("a user registered on the start panel, and signed in")
+    panel = find(app, "frame", "Começe aqui")
+    click(panel, "page tab", "Login")
+    click(panel, "push button", "Não sou registrado")
+    form = find(panel, "panel", " Formulário de Registro de Login")
+    fill(form, "text", "Nome completo *", "Jo Silva")
+    fill(form, "text", "Nome de login *", USER)
+    fill(form, "text", "Empresa *", "CASA")
+    fill(form, "text", "e-Mail *", "jo@teste.local")
+    fill(form, "password text", "Senha *", PASSWORD)
+    fill(form, "password text", "Repita a Senha *", PASSWORD)
+    fill(form, "text", "Resposta *", THING)
+    check_names(panel, "start panel, the registration form")
+    click(form, "push button", "Registrar")
+    # Registered, the panel goes back to its sign-in page with the user in its list.
+    users = find(panel, "panel", " Usuários ")
+    press(find(users, "list item", f"{USER} - Inscrito"))  # choosing the user fills the form
+    logon = find(panel, "panel", " Logon ")
+    wait_for("choosing the user did not fill the login",
+             lambda: text_of(find(logon, "text", "Nome de login *")) == USER, root=panel)
+    check_names(panel, "start panel, the sign-in form")
+    fill(logon, "password text", "Senha *", PASSWORD)
+    click(logon, "push button", "Logar")
+    find(logon, "label", f"Conectado como {USER}")
+
+
+def control_panel(app):
+    """Every screen of the control panel, read for names; on the application settings the
+    quiet hours go off, so that the reminder goes out at whatever hour the test runs."""
+    step("the control panel's screens, and reminders at any hour")
+    click(find(app, "tool bar", "Menu"), "push button", "Painel de Controle")
+    bar = find(app, "tool bar", "ButtonBar")
+    find(bar, "push button", "App config")
+    for button in [name for _, role, name, _ in nodes(bar) if role == "push button"]:
+        click(bar, "push button", button)
+        time.sleep(1)
+        work = work_area(app)
+        check_names(work, f"control panel, {button}", least=3)
+        visit_tabs(work, f"control panel, {button}")
+        if button == "App config":
+            click(work, "page tab", "APP")
+            click(work, "page tab", "Geral")
+            quiet = find(work, "check box", "Não enviar entre")
+            if checked(quiet):
+                press(quiet)
+            wait_for("the quiet hours are still on", lambda: not checked(quiet), root=work)
+    click(find(app, "frame", "Controle de Janelas"), "page tab", "Principal")
+
+
+def register_person(app):
+    step("a person with an e-mail address registered on the people screen")
+    people = open_screen(app, "Pessoas", "Pessoas")
+    click(people, "push button", "Cadastro")
+    fill(people, "text", "Nome", NAME)
+    fill(people, "text", "Apelido", ALIAS)
+    click(people, "page tab", "Contato")
+    choose(people, "Tipo de contato", "eMail pessoal")
+    fill(people, "text", "ID (Num, email...)", ADDRESS)
+    click(people, "push button", "Adicionar contato")
+    contacts = find(people, "table", "Contatos adicionados")
+    wait_for("the contact is not in the list",
+             lambda: search(contacts, "table cell", ADDRESS) is not None, root=people)
+    visit_tabs(people, "people screen")
+    click(people, "page tab", "Contato")
+    screenshot("pessoas", find(app, "frame", MAIN))
+    click(people, "push button", "Salvar registro")  # the loans screen offers the person then
+
+
+def register_thing(app):
+    step("a thing registered on the things screen")
+    things = open_screen(app, "Coisas", "Coisas")
+    click(things, "push button", "Cadastro")
+    click(things, "page tab", "Coisa")
+    fill(things, "text", "Identificação", THING)
+    choose(things, "Tipo ", KIND)
+    fill(things, "text", "Itens", "capa dura")
+    fill(things, "text", "Estado", "bom")
+    visit_tabs(things, "things screen")
+    click(things, "page tab", "Coisa")
+    screenshot("coisas", find(app, "frame", MAIN))
+    click(things, "push button", "Salvar registro")
+
+
+def lend(app):
+    """Lends the thing to the person, due today, reminded by e-mail about a minute from now."""
+    step("the thing lent to the person, due today, the reminder about a minute from now")
+    loans = open_screen(app, "Emprestimos", "Empréstimos")
+    click(loans, "push button", "Cadastro")
+    choose(loans, "Para quem (de quem) estou emprestando", ALIAS)
+    choose(loans, "O que estou emprestando", f"{KIND} {THING}")
+    choose(loans, "Prazo:", "Data de vencimento")  # the due date starts as today
+    visit_tabs(loans, "loans screen, Cadastro")
+    click(loans, "page tab", "Cobrança")
+    send = datetime.datetime.now() + datetime.timedelta(seconds=70)
+    send_field = find(loans, "spin button", "Hora do envio")
+    press(send_field)
+    key("Home")
+    key("Delete", 2)  # an emptied section takes typed digits, and a full one moves on
+    type_text(send.strftime("%H%M%S"))
+    wait_for("the send time was not taken",
+             lambda: text_of(send_field) == send.strftime("%H:%M:%S"), root=loans)
+    press(find(loans, "check box", "Cobrar automaticamente"))
+    press(find(loans, "check box", "Por email"))
+    emails = find(loans, "list", "Emails para cobrança")
+    wait_for("the person's address is not offered for the reminders",
+             lambda: search(emails, "list item", ADDRESS) is not None, root=loans)
+    screenshot("emprestimo", find(app, "frame", MAIN))
+    click(loans, "push button", "Salvar registro")
+    wait_for("the loan was not saved", lambda: search(emails, "list item", ADDRESS) is None,
+             root=loans)
+    print(f"  reminder at {send:%H:%M:%S}; the overdue pass sends it within its window")
+
+
+def reminders():
+    """The messages at the server for the person: (envelope, parsed message)."""
+    found = []
+    for env in sorted(glob.glob(os.path.join(SPOOL, "*.env"))):
+        with open(env, encoding="utf-8") as f:
+            envelope = f.read().split()
+        if ADDRESS in envelope[1:]:
+            with open(env[:-4] + ".eml", "rb") as f:
+                found.append((envelope, email.message_from_binary_file(
+                    f, policy=email.policy.default)))
+    return found
+
+
+def while_waiting(app):
+    """The dashboard and the messages screen, read while the reminder's time comes."""
+    step("the dashboard and the messages screen, with the loan")
+    dashboard = to_front(app, "Apresentação", DASHBOARD)
+    visit_tabs(dashboard, "dashboard")
+    click(dashboard, "page tab", "Resumo")
+    find(dashboard, "table cell", "Ana")
+    screenshot("painel", find(app, "frame", MAIN))
+    click(dashboard, "push button", "Bonus")
+    time.sleep(1)
+    messages = work_area(app)
+    visit_tabs(messages, "messages screen")
+
+
+def reminder_arrives(app):
+    step("the reminder mail reaches the server")
+    end = time.time() + 300
+    while time.time() < end and not reminders():
+        time.sleep(2)
+    mails = reminders()
+    if not mails:
+        print("FAIL: no reminder reached the server; what it received:")
+        for env in sorted(glob.glob(os.path.join(SPOOL, "*.env"))):
+            print(" ", env, open(env, encoding="utf-8").read().split())
+        dump_dashboard(app)
+        sys.exit(1)
+    envelope, mail = mails[0]
+    body = mail.get_body(preferencelist=("plain", "html")).get_content()
+    print(f"  from {envelope[0]} to {envelope[1:]}: {mail['subject']}")
+    if mail["subject"] is None or not mail["subject"].startswith("Cobrança de emprestimo") or \
+            THING not in body:
+        sys.exit(f"FAIL: the reminder does not name {THING!r}:\n{mail['subject']}\n{body}")
+
+
+def dump_dashboard(app):
+    dashboard = to_front(app, "Apresentação", DASHBOARD)
+    click(dashboard, "page tab", "Atividade")
+    for node, role, _, _ in nodes(dashboard):
+        if role == "text":
+            print(text_of(node))
+
+
+def return_loan(app):
+    step("the loan returned: \"Dar Baixa (Devolvido)\" on the loans search")
+    loans = to_front(app, "Emprestimos", "Tervia System BR - Empréstimos")
+    click(loans, "push button", "Menu")
+    click(loans, "push button", "Pesquisa")
+    grid = find(loans, "table", "Empréstimos")
+    visit_tabs(loans, "loans screen, Pesquisa")
+    check_names(loans, "loans screen, Pesquisa", least=3)
+    row = find(grid, "table cell", f"{KIND}\t{THING}")
+    press(row)
+    screenshot("emprestimos", find(app, "frame", MAIN))
+    press(row, button=3)  # the row's menu, its first entry, with the keyboard
+    time.sleep(0.5)
+    key("Down")
+    key("Return")
+    dialog = find(app, "dialog", "Dar Baixa (Devolvido)")
+    check_names(dialog, "the return dialog", least=3)
+    fill(dialog, "text", "Estado na devolução", "bom, sem marcas")
+    click(dialog, "push button", "OK")
+    wait_for("the returned loan is still listed",
+             lambda: search(grid, "table cell", f"{KIND}\t{THING}") is None, root=loans)
+    click(loans, "push button", "Menu")
+    click(loans, "push button", "Cobranças")
+    check_names(loans, "loans screen, Cobranças", least=3)
+    visit_tabs(loans, "loans screen, Cobranças")
+
+
+def in_history():
+    """The history, as quillo-doc (installed with the program) lists it."""
+    step("the history holds the returned loan")
+    data = os.path.join(os.environ["HOME"], "Documents", "Tervia", "Quillo Algo")
+    tool = os.path.join(os.environ["QUILLO_PREFIX"], "bin", "quillo-doc")
+
+    def export(what):
+        out = subprocess.run([tool, "export", what, data], capture_output=True, text=True,
+                             check=True).stdout
+        return list(csv.DictReader(io.StringIO(out)))
+
+    history = [r for r in export("history") if r["OQ"] == f"{KIND}\t{THING}"]
+    if len(history) != 1 or history[0]["Devolvido"] != "True" or \
+            history[0]["EstadoDevolucao"] != "bom, sem marcas" or \
+            not history[0]["PQuem"].startswith(ALIAS):
+        sys.exit(f"FAIL: the history does not hold the returned loan: {history}")
+    if any(r["OQ"] == f"{KIND}\t{THING}" for r in export("loans")):
+        sys.exit("FAIL: the returned loan is still among the open loans")
+    print(f"  {history[0]['ID']} returned {history[0]['DevolvidoEm']}")
+
+
+def main():
+    now = datetime.datetime.now()
+    if now.hour == 23 and now.minute >= 52:  # the loan is due today: not across midnight
+        time.sleep((60 - now.minute) * 60 + 30)
+    app = program()
+    first_run_wizard(app)
+    register_and_sign_in(app)
+    control_panel(app)
+    register_person(app)
+    register_thing(app)
+    lend(app)
+    while_waiting(app)
+    reminder_arrives(app)
+    return_loan(app)
+    in_history()
+    if unnamed_found:
+        sys.exit(f"FAIL: {len(unnamed_found)} interactive control(s) without an accessible name")
+    print("end-to-end: the loan was lent, reminded, returned and kept in the history")
+
+
+if __name__ == "__main__":
+    main()
