@@ -3,6 +3,7 @@
 #include "DockArea.h"
 #include "ScreenFit.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QActionEvent>
 #include <QDockWidget>
@@ -93,6 +94,12 @@ void TMainWindowFrame::BuildFrame(QMainWindow& aWindow) {
     actComeceAqui->setText(QStringLiteral("Começe aqui"));
     actComeceAqui->setIcon(aWindow.style()->standardIcon(QStyle::SP_ArrowRight));
     DockPanelMenu->addAction(actComeceAqui);
+    // A screen reader's toggle of the box sets its state without clicking it, which the dock's
+    // own action never hears: the panel follows the box itself.
+    if (auto* box = qobject_cast<QAbstractButton*>(DockPanelMenu->widgetForAction(actComeceAqui)))
+        QObject::connect(box, &QAbstractButton::toggled, DockPanelUtils, [this](bool aOn) {
+            if (DockPanelUtils->isHidden() == aOn) DockPanelUtils->setVisible(aOn);
+        });
     actSobre = DockPanelMenu->addAction(
         aWindow.style()->standardIcon(QStyle::SP_MessageBoxInformation), QStringLiteral("Sobre"));
     // F1 anywhere in the program: the help page of the screen in use.

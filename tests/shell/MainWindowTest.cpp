@@ -26,6 +26,7 @@
 #include "WindowSessions.h"
 #include "WizardPages.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -44,6 +45,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -104,6 +106,37 @@ TEST(MainWindow, FirstStartLocksTheWindowUntilTheWizardIsFinished) {
     s.w.WizardFinish();
     EXPECT_FALSE(s.w.p_Locked());
     EXPECT_TRUE(s.w.centralWidget()->isEnabled());
+    s.w.PrepareClose("Can");
+}
+
+TEST(MainWindow, ComeceAquiPutsAwayAndBringsBackTheStartPanelAlsoForAScreenReader) {
+    // A screen reader toggles the check box of the menu bar through its accessible action,
+    // which never clicks it; the panel follows that as it follows a click.
+    FirstStart s;
+    s.w.WizardFinish();
+    s.w.show();
+    auto* button =
+        qobject_cast<QToolButton*>(s.w.DockPanelMenu->widgetForAction(s.w.actComeceAqui));
+    ASSERT_NE(button, nullptr);
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(reader, nullptr);
+    ASSERT_NE(reader->actionInterface(), nullptr);
+    ASSERT_TRUE(reader->actionInterface()->actionNames().contains(
+        QAccessibleActionInterface::toggleAction()));
+    EXPECT_FALSE(s.w.DockPanelUtils->isHidden());
+    reader->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(s.w.DockPanelUtils->isHidden());
+    EXPECT_FALSE(s.w.actComeceAqui->isChecked());
+    reader->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_FALSE(s.w.DockPanelUtils->isHidden());
+    EXPECT_TRUE(s.w.actComeceAqui->isChecked());
+    button->click();  // the mouse, as before
+    EXPECT_TRUE(s.w.DockPanelUtils->isHidden());
+    EXPECT_FALSE(button->isChecked());
+    button->click();
+    EXPECT_FALSE(s.w.DockPanelUtils->isHidden());
+    s.w.DockPanelUtils->close();  // its own close box unticks the box
+    EXPECT_FALSE(button->isChecked());
     s.w.PrepareClose("Can");
 }
 
