@@ -134,6 +134,10 @@ def register_and_sign_in(app):
     fill(logon, "password text", "Senha *", PASSWORD)
     click(logon, "push button", "Logar")
     find(logon, "label", f"Conectado como {USER}")
+    # Signed in, the start panel goes away and leaves the screens the window's width.
+    click(find(app, "tool bar", "Menu"), "check box", "Começe aqui")
+    wait_for("the start panel stayed", lambda: search(app, "frame", "Começe aqui") is None,
+             root=app)
 
 
 def control_panel(app):
