@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "Routines.h"
 #include "TextFile.h"
 
 #include <QFile>
@@ -7,11 +8,27 @@
 #include <memory>
 
 using quillo::FlushLog;
+using quillo::FolderSet;
+using quillo::ForceFolders;
 using quillo::LogFileName;
 using quillo::ScopedLogContext;
 using quillo::StepLog;
 
 namespace quillo::test {
+
+FolderSet MakeFolders(const QString& aRoot) {
+    FolderSet f;
+    f.DocumentsFolder = aRoot + QStringLiteral("/docs");
+    f.AppFolder = aRoot + QStringLiteral("/app/");
+    f.DataFolder = aRoot + QStringLiteral("/dados");
+    f.FotosFolder = f.DataFolder + QStringLiteral("/Fotos");
+    f.ControlFolder = f.DataFolder + QStringLiteral("/FControle");
+    f.CepFolder = aRoot + QStringLiteral("/cep");
+    for (const QString& d :
+         {f.AppFolder, f.DataFolder, f.FotosFolder, f.ControlFolder, f.CepFolder})
+        ForceFolders(d);
+    return f;
+}
 
 LogCapture::LogCapture() {
     LogFileName = path();

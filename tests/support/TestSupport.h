@@ -1,7 +1,8 @@
 // What every test shares: readable Qt values in failure messages, a capture of the log, a scoped
-// locale, the fastest of several timed runs, and file bytes.
+// locale, the fastest of several timed runs, file bytes, and the program's folders under a root.
 #pragma once
 
+#include "Globals.h"
 #include "LogFile.h"
 
 #include <QLocale>
@@ -28,6 +29,10 @@ inline void PrintTo(const QStringList& l, std::ostream* os) {
 }
 
 namespace quillo::test {
+
+// The program's folders under aRoot, each created: documents, settings ("app/"), data with its
+// photos and quota calendar, and postal codes.
+quillo::FolderSet MakeFolders(const QString& aRoot);
 
 // Collects what is logged during a test: the log goes to a file of a temporary folder. The
 // log file, context and pending steps are as before once the capture ends.

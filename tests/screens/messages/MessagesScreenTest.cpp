@@ -34,7 +34,6 @@
 
 using quillo::Folders;
 using quillo::FolderSet;
-using quillo::ForceFolders;
 using quillo::Mail;
 using quillo::MessageMailFooter;
 using quillo::ScopedClock;
@@ -54,15 +53,7 @@ class Messages : public ::testing::Test {
     void SetUp() override {
         FSavedFolders = Folders();
         FSavedMail = Mail();
-        FolderSet f;
-        f.DocumentsFolder = FRoot.filePath("docs");
-        f.AppFolder = FRoot.filePath("app") + u'/';
-        f.DataFolder = FRoot.filePath("dados");
-        f.FotosFolder = f.DataFolder + QStringLiteral("/Fotos");
-        f.ControlFolder = f.DataFolder + QStringLiteral("/FControle");
-        f.CepFolder = FRoot.filePath("cep");
-        for (const QString& d : {f.AppFolder, f.DataFolder, f.FotosFolder, f.ControlFolder})
-            ForceFolders(d);
+        const FolderSet f = quillo::test::MakeFolders(FRoot.path());
         Folders() = f;
         Questions::setHeadless(true);
         Questions::clearShownTexts();

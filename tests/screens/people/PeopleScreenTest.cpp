@@ -42,7 +42,6 @@
 using quillo::copyFilesTo;
 using quillo::Folders;
 using quillo::FolderSet;
-using quillo::ForceFolders;
 
 namespace {
 
@@ -61,16 +60,7 @@ class PeopleScreen : public ::testing::Test {
   protected:
     void SetUp() override {
         FSaved = Folders();
-        FolderSet f;
-        f.DocumentsFolder = FRoot.filePath("docs");
-        f.AppFolder = FRoot.filePath("app") + u'/';
-        f.DataFolder = FRoot.filePath("dados");
-        f.FotosFolder = f.DataFolder + QStringLiteral("/Fotos");
-        f.ControlFolder = f.DataFolder + QStringLiteral("/FControle");
-        f.CepFolder = FRoot.filePath("cep");
-        for (const QString& d :
-             {f.AppFolder, f.DataFolder, f.FotosFolder, f.ControlFolder, f.CepFolder})
-            ForceFolders(d);
+        const FolderSet f = quillo::test::MakeFolders(FRoot.path());
         copyFilesTo(QStringLiteral(QUILLO_SOURCE_DIR "/data/cep"), f.CepFolder,
                     QStringLiteral("*.*"));
         Folders() = f;
