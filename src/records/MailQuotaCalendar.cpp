@@ -191,6 +191,28 @@ int TCtrlDataMan::dataFind(const QString& aData) {
     return dataAdd(aData, fileName, true);
 }
 
+void TCtrlDataMan::set_p_OnMaxMailHoraFind(THoraFindEvent a) {
+    FOnMaxMailHoraFind = std::move(a);
+    for (const auto& date : FDatas) date->set_p_OnMaxMailHoraFind(FOnMaxMailHoraFind);
+}
+
+void TCtrlDataMan::set_p_OnMaxMailDiaFind(THoraFindEvent a) {
+    FOnMaxMailDiaFind = std::move(a);
+    for (const auto& date : FDatas) date->set_p_OnMaxMailDiaFind(FOnMaxMailDiaFind);
+}
+
+void TCtrlDataMan::set_p_MaxEmailHora(int a) {
+    FMaxEmailHora = a;
+    FFull.clear();
+    for (const auto& date : FDatas) date->set_p_MaxEmailHora(a);
+}
+
+void TCtrlDataMan::set_p_MaxEmailDia(int a) {
+    FMaxEmailDia = a;
+    FFull.clear();
+    for (const auto& date : FDatas) date->set_p_MaxEmailDia(a);
+}
+
 int TCtrlDataMan::dataAdd(const QString& aData, const QString& aFileName, bool aFromFile) {
     auto date = std::make_unique<TCtrlData>(aData, FPath);
     if (aFromFile && aFileName != kNone) date->load();

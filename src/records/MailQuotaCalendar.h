@@ -123,19 +123,16 @@ class TCtrlDataMan {
     int p_Index() const { return FIndex; }
     TCtrlData* p_DataAtu() const { return FDataAtu; }
     void set_p_DoOnHoraAddNegado(THoraEvent a) { FDoOnHoraAddNegado = std::move(a); }
-    // Handed to every date brought into memory.
-    void set_p_OnMaxMailHoraFind(THoraFindEvent a) { FOnMaxMailHoraFind = std::move(a); }
-    void set_p_OnMaxMailDiaFind(THoraFindEvent a) { FOnMaxMailDiaFind = std::move(a); }
+    // Handed to every date brought into memory, and to those already there: a screen that
+    // goes clears its hooks, and none of its dates may call it afterwards.
+    void set_p_OnMaxMailHoraFind(THoraFindEvent a);
+    void set_p_OnMaxMailDiaFind(THoraFindEvent a);
+    // The limits apply to the dates in memory as well: an account changed during the run
+    // sends within its own quotas at once.
     int p_MaxEmailHora() const { return FMaxEmailHora; }
-    void set_p_MaxEmailHora(int a) {
-        FMaxEmailHora = a;
-        FFull.clear();
-    }
+    void set_p_MaxEmailHora(int a);
     int p_MaxEmailDia() const { return FMaxEmailDia; }
-    void set_p_MaxEmailDia(int a) {
-        FMaxEmailDia = a;
-        FFull.clear();
-    }
+    void set_p_MaxEmailDia(int a);
 
     // No booking falls inside these hours: one asked for inside them takes the first free
     // slot after they end. Off unless set.

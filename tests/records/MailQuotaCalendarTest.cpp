@@ -150,3 +150,23 @@ TEST_F(Calendario, AGivenBackBookingFreesItsSlotAndItsDay) {
     EXPECT_GE(again.p_DataAtu()->ctrlHoraIDFind("10:00:00", "d"), 0);
     EXPECT_EQ(again.p_DataAtu()->ctrlMaxMailFind(), 2);
 }
+
+// What the calendar is told later reaches the dates it already holds: new limits (an account
+// changed during the run) and hooks taken away (a screen that closed).
+TEST_F(Calendario, LimitsAndHooksSetLaterReachTheDatesInMemory) {
+    TCtrlDataMan cal(dir.path());
+    int calls = 0;
+    cal.set_p_OnMaxMailHoraFind([&](int) { ++calls; });
+    EXPECT_GE(cal.horaAdd("10/03/2015", "14:00:00", "a"), 0);
+    EXPECT_EQ(cal.horaAdd("10/03/2015", "14:10:00", "b"), -1);  // 1 an hour
+    EXPECT_EQ(calls, 1);
+    cal.set_p_OnMaxMailHoraFind({});
+    EXPECT_EQ(cal.horaAdd("10/03/2015", "14:20:00", "c"), -1);
+    EXPECT_EQ(calls, 1);  // the hook that went is not called
+    cal.set_p_MaxEmailHora(500);
+    cal.set_p_MaxEmailDia(12000);
+    EXPECT_GE(cal.horaAdd("10/03/2015", "14:30:00", "d"), 0);
+    ASSERT_GE(cal.dataFind("10/03/2015"), 0);
+    EXPECT_EQ(cal.p_DataAtu()->p_MaxEmailHora(), 500);
+    EXPECT_EQ(cal.p_DataAtu()->p_MaxEmailDia(), 12000);
+}
