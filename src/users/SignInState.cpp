@@ -4,6 +4,7 @@ namespace quillo {
 
 QString SignedInLogin;
 QString SignedInEmail;
+QString SignedInName;
 QString UserFolder;
 
 }  // namespace quillo

@@ -9,6 +9,8 @@ namespace quillo {
 
 extern QString SignedInLogin;
 extern QString SignedInEmail;
+// The signed-in user's full name, as registered (what reminders sign with).
+extern QString SignedInName;
 // {DataFolder}/{login}, created at sign-in.
 extern QString UserFolder;
 
@@ -20,11 +22,13 @@ class ScopedSignIn {
         : FSignedIn(quillo::SignedIn.load()),
           FLogin(SignedInLogin),
           FEmail(SignedInEmail),
+          FName(SignedInName),
           FFolder(UserFolder) {}
     ~ScopedSignIn() {
         quillo::SignedIn = FSignedIn;
         SignedInLogin = FLogin;
         SignedInEmail = FEmail;
+        SignedInName = FName;
         UserFolder = FFolder;
     }
     ScopedSignIn(const ScopedSignIn&) = delete;
@@ -32,7 +36,7 @@ class ScopedSignIn {
 
   private:
     bool FSignedIn;
-    QString FLogin, FEmail, FFolder;
+    QString FLogin, FEmail, FName, FFolder;
 };
 
 }  // namespace quillo

@@ -727,9 +727,16 @@ TEST(MainWindowUsers, SignInFollowsTheUserChosenInTheListAndMessagesAboutNobodyP
     }
     EXPECT_FALSE(SignedIn);
 
-    // The chosen entry signs in, whatever login was typed over it.
+    // A login typed over the chosen entry is the one that signs in: jo, with ana's password,
+    // is refused; ana's login typed over jo's entry signs ana in.
     pick("ana");
     login->edtLoginName->setText("jo");
+    login->edtLoginSenha->setText("senha-ana");
+    login->btnLogar->click();
+    EXPECT_FALSE(SignedIn);
+    EXPECT_EQ(login->lblResultado->text(), "Senha incorreta");
+    pick("jo");
+    login->edtLoginName->setText("ana");
     login->edtLoginSenha->setText("senha-ana");
     login->btnLogar->click();
     ASSERT_TRUE(SignedIn);

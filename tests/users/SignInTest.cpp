@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ class SignIn : public ::testing::Test {
 };
 }  // namespace
 
-TEST_F(SignIn, TheSelectedEntryDecidesAndAFirstSignInImportsTheLink) {
+TEST_F(SignIn, TheChosenOrTypedUserSignsInAndAFirstSignInImportsTheLink) {
     TfrmLogin login(context);
     ASSERT_EQ(login.cxLstBoxListaUsuario->count(), 2);
     EXPECT_GE(row(login, "jo"), 0);
@@ -89,7 +90,14 @@ TEST_F(SignIn, TheSelectedEntryDecidesAndAFirstSignInImportsTheLink) {
     pick(login, "ana");
     EXPECT_EQ(login.edtLoginName->text(), "ana");
     EXPECT_EQ(login.edtLoginEMail->text(), "ana@teste.local");
-    login.edtLoginName->setText("outro nome");  // not compared: the chosen entry signs in
+    // A login typed over the chosen one is the one that signs in: one of nobody is refused.
+    login.edtLoginName->setText("outro nome");
+    login.edtLoginSenha->setText("senha-ana");
+    login.btnLogar->click();
+    EXPECT_FALSE(SignedIn);
+    EXPECT_TRUE(login.lblResultado->text().startsWith(QString::fromUtf8("Usuário não encontrado")));
+    EXPECT_TRUE(docked.isEmpty());
+    login.edtLoginName->setText("ANA");
     login.edtLoginSenha->setText("senha-ana");
     login.btnLogar->click();
     EXPECT_TRUE(SignedIn);
@@ -154,12 +162,43 @@ TEST_F(SignIn, WrongPasswordsLeadToRecoveryOnlyWhenAsked) {
         EXPECT_EQ(login.lblEsqueciSenha->isEnabled(), c.forgotEnabled);
         EXPECT_EQ(login.p_Tentativas(), c.recoveryBox ? 0 : 3);
     }
-    // Nobody selected: registration opens.
-    docked.clear();
-    TfrmLogin login(context);
-    login.edtLoginSenha->setText("x");
-    login.btnLogar->click();
-    EXPECT_EQ(docked, QStringList{"Registro de usuário|"});
+}
+
+// People type their login and press Enter; nobody clicks the list first.
+TEST_F(SignIn, ATypedLoginSelectsItsUserAndAnUnknownOneSaysSo) {
+    struct Case {
+        const char* typed;
+        const char* password;
+        const char* signedInAs;  // empty: refused
+        const char* result;      // what the panel says (its start)
+    };
+    const Case cases[] = {
+        {"jo", "senha-jo", "jo", "Conectado como jo"},
+        {" Ana ", "senha-ana", "ana", "Conectado como ana"},
+        {"jo", "errada", "", "Senha incorreta"},
+        {"maria", "senha-jo", "", "Usuário não encontrado"},
+        {"", "senha-jo", "", "Usuário não encontrado"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        quillo::ScopedSignIn guard;
+        docked.clear();
+        TfrmLogin login(context);
+        login.show();
+        login.edtLoginName->setText(QString::fromUtf8(c.typed));
+        login.edtLoginSenha->setText(QString::fromUtf8(c.password));
+        QTest::keyClick(login.edtLoginSenha, Qt::Key_Return);
+        EXPECT_EQ(SignedIn, *c.signedInAs != 0);
+        EXPECT_EQ(SignedInLogin, QString::fromUtf8(c.signedInAs));
+        EXPECT_TRUE(login.lblResultado->text().startsWith(QString::fromUtf8(c.result)))
+            << login.lblResultado->text().toStdString();
+        if (*c.signedInAs) {
+            EXPECT_EQ(login.cxLstBoxListaUsuario->currentItem()->text().section(" - ", 0, 0),
+                      QString::fromUtf8(c.signedInAs));
+        }
+        // The registration is offered, not forced on the panel.
+        EXPECT_TRUE(docked.isEmpty());
+    }
 }
 
 TEST_F(SignIn, RegistrationChecksRefusesAnExistingLoginAndRegisters) {

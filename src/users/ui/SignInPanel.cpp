@@ -85,6 +85,8 @@ TfrmLogin::TfrmLogin(TUserContext& aContext, QWidget* aParent)
 
     connect(btnLogar, &QPushButton::clicked, this, &TfrmLogin::Logar);
     connect(edtLoginSenha, &QLineEdit::returnPressed, btnLogar, &QPushButton::click);
+    connect(edtLoginName, &QLineEdit::returnPressed, edtLoginSenha,
+            qOverload<>(&QWidget::setFocus));
     connect(cxLstBoxListaUsuario, &QListWidget::currentRowChanged, this, &TfrmLogin::choose);
     connect(cxLstBoxListaUsuario, &QListWidget::itemDoubleClicked, this,
             [this] { ReloadLogins(); });
@@ -139,16 +141,35 @@ void TfrmLogin::choose(int aRow) {
     if (!SignedIn) lblResultado->clear();
 }
 
-bool TfrmLogin::LoginOK(const QString&) {
+int TfrmLogin::rowOfLogin(const QString& aLogin) const {
+    for (int r = 0; r < cxLstBoxListaUsuario->count(); ++r) {
+        const TRegUser* u =
+            FContext.user(cxLstBoxListaUsuario->item(r)->data(Qt::UserRole).toInt());
+        if (u && u->FUserLogin.compare(aLogin, Qt::CaseInsensitive) == 0) return r;
+    }
+    return -1;
+}
+
+bool TfrmLogin::LoginOK(const QString& aLogin) {
     FUsrExist = false;
+    // A typed login chooses its user, as a click on the list does: people type their login
+    // and press Enter. With nothing typed, the chosen entry decides.
+    const QString typed = aLogin.trimmed();
+    if (!typed.isEmpty()) {
+        const int r = rowOfLogin(typed);
+        if (r < 0) return false;
+        const QSignalBlocker block(cxLstBoxListaUsuario);
+        cxLstBoxListaUsuario->setCurrentRow(r, QItemSelectionModel::ClearAndSelect);
+    }
     const QList<QListWidgetItem*> chosen = cxLstBoxListaUsuario->selectedItems();
     if (chosen.isEmpty()) return false;
     TRegUser* u = FContext.user(chosen.first()->data(Qt::UserRole).toInt());
     if (!u) return false;
     FContext.selectedUserID = u->FID;
+    if (FContext.store->findAppByTitle(AppTitle) >= 0)
+        FContext.store->FindUserAppByID(AppID, u->FID);
     FUsrExist = true;
-    // The selected entry decides; the typed login name is not compared. Only a user who
-    // gave the right password becomes the current one.
+    // Only a user who gave the right password becomes the current one.
     const bool ok = quillo::SecretMatches(u->FUserPass, edtLoginSenha->text());
     if (ok) FContext.currentUserID = u->FID;
     return ok;
@@ -159,6 +180,7 @@ void TfrmLogin::Logar() {
     if (btnLogar->text() == QLatin1String("Sair")) {
         if (FContext.setLogado) FContext.setLogado(false);
         SignedIn = false;
+        quillo::SignedInName.clear();
         if (FContext.onLogout) FContext.onLogout();
         btnLogar->setText(QStringLiteral("Logar"));
         lblResultado->clear();
@@ -166,13 +188,13 @@ void TfrmLogin::Logar() {
     }
     ++FCountTentativas;
     if (LoginOK(edtLoginName->text())) {
-        // The user chosen in the list signed in, whatever was typed over the login field.
         const TRegUser* u = FContext.current();
         edtLoginName->setText(u->FUserLogin);
         edtLoginEMail->setText(u->FUserEmail);
         SignedIn = true;
         SignedInLogin = u->FUserLogin;
         SignedInEmail = u->FUserEmail;
+        quillo::SignedInName = u->FUserName.trimmed();
         if (FContext.setLogado) FContext.setLogado(true);
         lblEditarPerfil->setEnabled(true);
         edtLoginSenha->clear();
@@ -196,7 +218,13 @@ void TfrmLogin::Logar() {
     // The selected user's password did not match: say so (no message box).
     if (FUsrExist) lblResultado->setText(QStringLiteral("Senha incorreta"));
     if (!FUsrExist) {
-        if (FContext.dock) FContext.dock(QStringLiteral("Registro de usuário"), QString());
+        // Nobody of that login: say so where the user looks, and offer the registration
+        // instead of replacing the panel with its form.
+        lblResultado->setText(
+            QStringLiteral("Usuário não encontrado. Para se registrar, clique em \"Não sou "
+                           "registrado\"."));
+        lblNaoRegistrado->setFocus();
+        FCountTentativas = 0;
     } else if (FCountTentativas > 2 && chkErrar3->isChecked()) {
         if (FContext.dock) FContext.dock(QStringLiteral("Recuperação de senha"), QString());
         FCountTentativas = 0;

@@ -34,6 +34,8 @@ class TfrmLogin : public QWidget {
 
   private:
     void choose(int aRow);
+    // The list's row of the user with this login (letter case aside); -1 when none.
+    int rowOfLogin(const QString& aLogin) const;
 
     TUserContext& FContext;
     int FCountTentativas = 0;
