@@ -20,6 +20,10 @@ const std::array<SmtpPreset, 5> kPresets = {{
      "condicoesYahoo.html", 500, 12000},
 }};
 
+// Its security and login come from the account's own settings, not from here.
+const SmtpPreset kCustom = {"Personalizado", "Personalizado", nullptr, "587", S::StartTls, true,
+                            false,           nullptr,         nullptr, 500,   12000};
+
 }  // namespace
 
 std::span<const SmtpPreset> SmtpPresets() {
@@ -27,6 +31,7 @@ std::span<const SmtpPreset> SmtpPresets() {
 }
 
 const SmtpPreset* SmtpPresetAt(int aIndex) {
+    if (aIndex == kCustomPresetIndex) return &kCustom;
     if (aIndex < 0 || aIndex >= int(kPresets.size())) return nullptr;
     return &kPresets[std::size_t(aIndex)];
 }
@@ -34,13 +39,33 @@ const SmtpPreset* SmtpPresetAt(int aIndex) {
 const SmtpPreset* SmtpPresetOfType(const QString& aType) {
     for (const SmtpPreset& p : kPresets)
         if (aType == QLatin1StringView(p.type)) return &p;
+    if (aType == QLatin1StringView(kCustom.type)) return &kCustom;
     return nullptr;
+}
+
+QStringList SmtpSecurityItems() {
+    return {QStringLiteral("Nenhuma"), QStringLiteral("STARTTLS"), QStringLiteral("TLS")};
+}
+
+TSmtpTransport::Security SmtpSecurityOf(const QString& aWord) {
+    const int i = int(SmtpSecurityItems().indexOf(aWord.trimmed()));
+    return i < 0 ? S::StartTls : S(i);
+}
+
+QString SmtpSecurityWord(TSmtpTransport::Security aSecurity) {
+    return SmtpSecurityItems().value(int(aSecurity), QStringLiteral("STARTTLS"));
+}
+
+TSmtpTransport::Security SmtpSecurityForPort(int aPort) {
+    if (aPort == 465) return S::ImplicitTls;
+    if (aPort == 587 || aPort == 25) return S::StartTls;
+    return S::Plain;
 }
 
 QStringList SmtpPresetItems(const QString& aPrompt) {
     QStringList items;
     for (const SmtpPreset& p : kPresets) items << QString::fromUtf8(p.item);
-    items << aPrompt;
+    items << aPrompt << QString::fromUtf8(kCustom.item);
     return items;
 }
 

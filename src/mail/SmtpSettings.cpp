@@ -116,6 +116,9 @@ void TSMTPConfig::IniRead() {
     FFields.Host = ini.value(QStringLiteral("SMTP/Host"), Mail().relayHost).toString();
     FFields.Username = ini.value(QStringLiteral("SMTP/Username"), Mail().relayUser).toString();
     FFields.Porta = ini.value(QStringLiteral("SMTP/Porta"), QStringLiteral("587")).toString();
+    FFields.Seguranca = quillo::SmtpSecurityOf(
+        ini.value(QStringLiteral("SMTP/Seguranca"), QStringLiteral("STARTTLS")).toString());
+    FFields.SemSenha = ini.value(QStringLiteral("SMTP/SemSenha"), false).toBool();
     readPassword();
     ApplySettings();
 }
@@ -132,6 +135,8 @@ void TSMTPConfig::IniWrite() {
     ini.setValue(QStringLiteral("SMTP/Host"), FFields.Host);
     ini.setValue(QStringLiteral("SMTP/Username"), FFields.Username);
     ini.setValue(QStringLiteral("SMTP/Porta"), FFields.Porta);
+    ini.setValue(QStringLiteral("SMTP/Seguranca"), quillo::SmtpSecurityWord(FFields.Seguranca));
+    ini.setValue(QStringLiteral("SMTP/SemSenha"), FFields.SemSenha);
     writePassword();
     ini.sync();
 }
@@ -171,6 +176,10 @@ bool TSMTPConfig::transportFor(const Fields& aFields, const QString& aType,
     if (preset) {
         t.security = preset->security;
         t.login = preset->login;
+    }
+    if (preset == quillo::SmtpPresetAt(quillo::kCustomPresetIndex)) {
+        t.security = aFields.Seguranca;
+        t.login = !aFields.SemSenha;
     }
     aTransport = t;
     return true;
@@ -217,9 +226,10 @@ void TSMTPConfig::TestarEnvio(const Fields& aFields) {
     Fields scratch;
     const QString presetType = ApplyPreset(aFields.SMTPTypeIndex, scratch).type;
     TSmtpTransport transport;
+    const bool needsLogin = !(IsCustom(aFields) && aFields.SemSenha);
     if (!transportFor(aFields, presetType.isEmpty() ? FSMTPType : presetType, transport) ||
-        aFields.Host.isEmpty() || aFields.Username.isEmpty() || aFields.Porta.isEmpty() ||
-        aFields.Senha.isEmpty()) {
+        aFields.Host.isEmpty() || aFields.Porta.isEmpty() ||
+        (needsLogin && (aFields.Username.isEmpty() || aFields.Senha.isEmpty()))) {
         FTestOK = false;
         Q_EMIT testFinished(false);
         return;
@@ -228,7 +238,8 @@ void TSMTPConfig::TestarEnvio(const Fields& aFields) {
         QStringLiteral("Teste de envio SMTP Config Tervia System BR"),
         {QStringLiteral(
             "Teste de envio com configurações do usuário. Para SMTP Config Tervia System BR.")},
-        aFields.Username, aFields.EMail, QString(), QString(), 0, true, nullptr);
+        aFields.Username.isEmpty() ? aFields.EMail : aFields.Username, aFields.EMail, QString(),
+        QString(), 0, true, nullptr);
     mail.subject =
         QStringLiteral("Teste de envio SMTP Config Tervia System BRFeed From: ") + aFields.Empresa;
     FInfo.clear();
@@ -241,6 +252,16 @@ void TSMTPConfig::TestarEnvio(const Fields& aFields) {
     FTesting = true;
     FTestTo = aFields.EMail;
     FStatus = QStringLiteral("Enviando mensagem de teste...");
+}
+
+bool TSMTPConfig::IsCustom(const Fields& aFields) {
+    return aFields.SMTPTypeIndex == quillo::kCustomPresetIndex;
+}
+
+QString TSMTPConfig::senderAddress() const {
+    const quillo::SmtpPreset* preset = quillo::SmtpPresetOfType(FSMTPType);
+    if (preset && preset->relay) return Mail().relayUser;
+    return FFields.EMail.trimmed().isEmpty() ? FFields.Username : FFields.EMail.trimmed();
 }
 
 QString TSMTPConfig::logoPath() const {

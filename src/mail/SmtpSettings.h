@@ -35,6 +35,10 @@ class TSMTPConfig : public QObject {
         QString Username;
         QString Porta = QStringLiteral("587");
         QString Senha;
+        // A custom account's own: how it secures the connection, and whether the server
+        // takes mail without a login (then no user name or password is needed).
+        TSmtpTransport::Security Seguranca = TSmtpTransport::StartTls;
+        bool SemSenha = false;
     };
 
     explicit TSMTPConfig(QObject* aParent = nullptr);
@@ -111,6 +115,11 @@ class TSMTPConfig : public QObject {
         return sendMailMessage(aAssunto, aMessage, aFrom, aTo, aCC, aCCO, aPrioridade, aConfirm,
                                aAnexoUsr);
     }
+    // The address every mail of this account goes From: the relay's own for the maker's
+    // relay, the user's e-mail (the account's user name when none) for any other account.
+    QString senderAddress() const;
+    // Whether the fields describe the custom account ("Personalizado").
+    static bool IsCustom(const Fields& aFields);
     // The hourly and daily mail limits of a preset index.
     static void MailLimits(int aPresetIndex, int& aPerHour, int& aPerDay);
 

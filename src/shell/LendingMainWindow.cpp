@@ -133,6 +133,15 @@ void TfrmPrincipalA::FormCreate() {
 
     FPanel.MakeSmtpScreen(*FSmtp);
     ApplyMailLimits();
+    // An account changed now (the first-run wizard's, the SMTP screen's) sends within its own
+    // quotas from now on, not from the next start.
+    connect(FSmtp.get(), &TSMTPConfig::settingsAccepted, this, [this] {
+        ApplyMailLimits();
+        if (FRegisters) {
+            FRegisters->calendar().set_p_MaxEmailHora(FAppConfig->maxMailHora());
+            FRegisters->calendar().set_p_MaxEmailDia(FAppConfig->maxMailDia());
+        }
+    });
 
     FRegisters->startCalendar(FAppConfig->maxMailDia(), FAppConfig->maxMailHora(),
                               quillo::ShortDateText(quillo::Today()));

@@ -1,6 +1,7 @@
 // The SMTP settings and the program's sending operations, against real servers.
 #include "MailServers.h"
 #include "MailSettings.h"
+#include "SmtpPresets.h"
 #include "SmtpSettings.h"
 #include "TestSupport.h"
 
@@ -274,8 +275,9 @@ TEST_F(SMTPConfig, EachPresetFillsTheServerAndSetsTheConnectionAndTheQuota) {
         {"Yahoo", "Yahoo", "yahoo.exemplo", "587", false, S::StartTls, true, 10000,
          "Condições Yahoo", 500, 12000},
     };
-    ASSERT_EQ(TSMTPConfig::PresetItems().size(), std::size(cases) + 1);
-    EXPECT_EQ(TSMTPConfig::PresetItems().last(), "Por favor escolha um item");
+    ASSERT_EQ(TSMTPConfig::PresetItems().size(), std::size(cases) + 2);
+    EXPECT_EQ(TSMTPConfig::PresetItems()[5], "Por favor escolha um item");
+    EXPECT_EQ(TSMTPConfig::PresetItems()[6], "Personalizado");
     for (int index = 0; index < int(std::size(cases)); ++index) {
         const auto& c = cases[index];
         SCOPED_TRACE(c.item);
@@ -315,4 +317,62 @@ TEST_F(SMTPConfig, EachPresetFillsTheServerAndSetsTheConnectionAndTheQuota) {
     TSMTPConfig::MailLimits(5, hour, day);
     EXPECT_EQ(hour, 0);
     EXPECT_EQ(day, 0);
+}
+
+// An account of the user's own: stored and read back as "Personalizado" with its own
+// security and login, mails within an account's quotas, and every mail From the user.
+TEST_F(SMTPConfig, ACustomAccountKeepsItsSecurityAndLoginAndSendsFromTheUser) {
+    using S = TSmtpTransport::Security;
+    const struct {
+        const char* server;
+        S security;
+        bool noPassword;
+    } cases[] = {
+        {"plain", S::Plain, true},
+        {"starttls", S::StartTls, false},
+        {"smtps", S::ImplicitTls, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server);
+        QTemporaryDir folder;
+        TestSmtpServer server(c.server);
+        ASSERT_TRUE(server.ok());
+        {
+            TSMTPConfig cfg;
+            cfg.Inicializar(folder.path());
+            TSMTPConfig::Fields f = cfg.fields();
+            f.SMTPTypeIndex = quillo::kCustomPresetIndex;
+            f.Host = "127.0.0.1";
+            f.Porta = QString::number(server.port());
+            f.Seguranca = c.security;
+            f.SemSenha = c.noPassword;
+            f.Username = c.noPassword ? "" : TestSmtpServer::user();
+            f.Senha = c.noPassword ? "" : TestSmtpServer::password();
+            f.EMail = "jo@teste.local";
+            cfg.Aceitar(f);
+        }
+        QSettings ini(folder.filePath("SMTPConfig.ini"), QSettings::IniFormat);
+        EXPECT_EQ(ini.value("Geral/SMTPType").toInt(), 6);
+        TSMTPConfig cfg;
+        cfg.Inicializar(folder.path());
+        EXPECT_EQ(cfg.p_SMTPType(), "Personalizado");
+        EXPECT_EQ(cfg.fields().Host, "127.0.0.1");
+        EXPECT_EQ(cfg.transport().security, c.security);
+        EXPECT_EQ(cfg.transport().login, !c.noPassword);
+        EXPECT_EQ(cfg.senderAddress(), "jo@teste.local");
+        int hour = -1, day = -1;
+        TSMTPConfig::MailLimits(cfg.fields().SMTPTypeIndex, hour, day);
+        EXPECT_EQ(hour, 500);
+        EXPECT_EQ(day, 12000);
+        QSignalSpy done(&cfg, &TSMTPConfig::testFinished);
+        cfg.TestarEnvio();
+        ASSERT_TRUE(done.wait(20000));
+        EXPECT_TRUE(done.first().first().toBool()) << cfg.mmoInfo().join('\n').toStdString();
+        ASSERT_EQ(server.count(), 1);
+        EXPECT_TRUE(server.message(0).contains("jo@teste.local"));
+    }
+    // The maker's relay sends as itself.
+    TSMTPConfig relay;
+    relay.Inicializar(dir.path());
+    EXPECT_EQ(relay.senderAddress(), Mail().relayUser);
 }

@@ -70,7 +70,9 @@ TEST_F(UserPage, PresetsFillTheServerAndAPassingTestKeepsIt) {
     EXPECT_TRUE(page.chkPersonalizado->isChecked());
     // Incomplete: the test does not run.
     EXPECT_FALSE(page.TestarSMTP());
-    EXPECT_EQ(Questions::shownTexts(), QStringList{"Informações incompletas..."});
+    // It names what is missing.
+    EXPECT_EQ(Questions::shownTexts(),
+              QStringList{"Informações incompletas... Preencha: SMTPUserName, Senha"});
     page.edtPorta->setText(QString::number(server.port()));
     page.edtSMTPUserName->setText(TestSmtpServer::user());
     page.edtSenha->setText(TestSmtpServer::password());
@@ -89,6 +91,60 @@ TEST_F(UserPage, PresetsFillTheServerAndAPassingTestKeepsIt) {
     QSettings ini(dir.filePath("SMTPConfig.ini"), QSettings::IniFormat);
     EXPECT_EQ(ini.value("SMTP/Host").toString(), "127.0.0.1");
     EXPECT_EQ(ini.value("Geral/email").toString(), "ana@teste.local");
+}
+
+// A server typed by the user over the relay, over no choice or over a service's host is the
+// user's own account: stored and shown as "Personalizado", with the security the service or
+// the port implies, and no password where the server asks none.
+TEST_F(UserPage, AnAccountTypedByTheUserIsStoredAsACustomOne) {
+    const struct {
+        const char* what;
+        int preset;
+        const char* server;
+        bool noPassword;
+        int storedType;
+        const char* security;  // as stored
+    } cases[] = {
+        {"no service chosen, a server without login", 5, "plain", true, 6, "Nenhuma"},
+        {"typed over the maker's relay", 0, "plain", false, 6, "Nenhuma"},
+        {"typed over GMail's host", 3, "smtps", false, 6, "TLS"},
+        {"Pop with its server", 1, "plain", false, 1, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        TSMTPConfig config;
+        config.Inicializar(folder.path());
+        TestSmtpServer server(c.server);
+        ASSERT_TRUE(server.ok());
+        TfrmUserPage page(config);
+        identity(page);
+        page.cbbPreset->setCurrentIndex(c.preset);
+        page.ChoosePreset(c.preset);
+        page.edtHost->setText("127.0.0.1");
+        page.HostLeft();
+        page.edtPorta->setText(QString::number(server.port()));
+        page.chkSemSenha->setChecked(c.noPassword);
+        EXPECT_FALSE(page.edtSenha->isEnabled() && c.noPassword);
+        if (!c.noPassword) {
+            page.edtSMTPUserName->setText(TestSmtpServer::user());
+            page.edtSenha->setText(TestSmtpServer::password());
+        }
+        QSignalSpy tested(&page, &TfrmUserPage::smtpTested);
+        ASSERT_TRUE(page.TestarSMTP());
+        ASSERT_TRUE(tested.wait(20000));
+        EXPECT_TRUE(tested.first().first().toBool()) << page.lblTeste->text().toStdString();
+        page.ApplyToSmtp();
+        QSettings ini(folder.filePath("SMTPConfig.ini"), QSettings::IniFormat);
+        EXPECT_EQ(ini.value("Geral/SMTPType").toInt(), c.storedType);
+        EXPECT_EQ(ini.value("SMTP/Host").toString(), "127.0.0.1");
+        if (c.security) {
+            EXPECT_EQ(ini.value("SMTP/Seguranca").toString(), c.security);
+            EXPECT_EQ(ini.value("SMTP/SemSenha").toBool(), c.noPassword);
+            EXPECT_EQ(config.p_SMTPType(), "Personalizado");
+            EXPECT_EQ(config.senderAddress(), "ana@teste.local");
+        }
+    }
 }
 
 TEST_F(UserPage, AFailedTestOffersTheMakersRelay) {

@@ -4,6 +4,7 @@
 #include "SmtpPresets.h"
 #include "SmtpSettings.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TfrmSMTPConfig::TfrmSMTPConfig(TSMTPConfig& aConfig, QWidget* aParent)
     : QWidget(aParent), FConfig(aConfig) {
@@ -50,6 +53,12 @@ TfrmSMTPConfig::TfrmSMTPConfig(TSMTPConfig& aConfig, QWidget* aParent)
     cxtxtdtporta = new QLineEdit;
     cxtxtdtsenha = new QLineEdit;
     cxtxtdtsenha->setEchoMode(QLineEdit::Password);
+    cbbSeguranca = new QComboBox;
+    cbbSeguranca->addItems(quillo::SmtpSecurityItems());
+    cbbSeguranca->setToolTip(QStringLiteral(
+        "Nenhuma: conexão sem criptografia; STARTTLS: começa aberta e passa a cifrar "
+        "(porta 587); TLS: cifrada desde o início (porta 465)"));
+    chkSemSenha = new QCheckBox(QStringLiteral("O servidor não pede senha"));
     mmoInfo = new QPlainTextEdit;
     mmoInfo->setReadOnly(true);
     mmoInfo->setMaximumHeight(90);
@@ -61,6 +70,8 @@ TfrmSMTPConfig::TfrmSMTPConfig(TSMTPConfig& aConfig, QWidget* aParent)
     serverForm->addRow(QStringLiteral("Username"), cxtxtdtusername);
     serverForm->addRow(QStringLiteral("Porta"), cxtxtdtporta);
     serverForm->addRow(QStringLiteral("Senha"), cxtxtdtsenha);
+    serverForm->addRow(QStringLiteral("Segurança"), cbbSeguranca);
+    serverForm->addRow(chkSemSenha);
     serverForm->addRow(
         new QLabel(QStringLiteral("Se você tem um servidor SMTP próprio pode configurá-lo\n"
                                   "aqui, caso contrário deixe como está. Por favor!")));
@@ -107,6 +118,7 @@ TfrmSMTPConfig::TfrmSMTPConfig(TSMTPConfig& aConfig, QWidget* aParent)
         }
         fromDraft();
     });
+    connect(chkSemSenha, &QCheckBox::toggled, this, [this] { followCustom(); });
     connect(&FConfig, &TSMTPConfig::testFinished, this, [this] {
         btnTestar->setEnabled(true);
         showStatus();
@@ -152,6 +164,24 @@ void TfrmSMTPConfig::toDraft() {
     f.Username = cxtxtdtusername->text();
     f.Porta = cxtxtdtporta->text();
     f.Senha = cxtxtdtsenha->text();
+    f.Seguranca = TSmtpTransport::Security(std::max(0, cbbSeguranca->currentIndex()));
+    f.SemSenha = chkSemSenha->isChecked();
+}
+
+void TfrmSMTPConfig::followCustom() {
+    // Security and login are the custom account's to choose; a service shows its own.
+    const bool custom = cbbSMTPType->currentIndex() == quillo::kCustomPresetIndex;
+    const quillo::SmtpPreset* preset = quillo::SmtpPresetAt(cbbSMTPType->currentIndex());
+    if (!custom && preset) {
+        const QSignalBlocker quiet(chkSemSenha);
+        cbbSeguranca->setCurrentIndex(int(preset->security));
+        chkSemSenha->setChecked(!preset->login && !preset->relay);
+    }
+    cbbSeguranca->setEnabled(custom);
+    chkSemSenha->setEnabled(custom);
+    const bool login = !(custom && chkSemSenha->isChecked());
+    cxtxtdtusername->setEnabled(login);
+    cxtxtdtsenha->setEnabled(login);
 }
 
 void TfrmSMTPConfig::fromDraft() {
@@ -167,6 +197,12 @@ void TfrmSMTPConfig::fromDraft() {
     cxtxtdtusername->setText(f.Username);
     cxtxtdtporta->setText(f.Porta);
     cxtxtdtsenha->setText(f.Senha);
+    cbbSeguranca->setCurrentIndex(int(f.Seguranca));
+    {
+        const QSignalBlocker quiet(chkSemSenha);
+        chkSemSenha->setChecked(f.SemSenha);
+    }
+    followCustom();
     lblConditions->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(FConditions));
     lblConditions->setVisible(FConditionsShown);
     lblSemChaveiro->setVisible(FConfig.keyringMissing());

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -25,6 +26,9 @@ class TfrmSMTPConfig : public QWidget {
     QLineEdit *edtNome, *edtEmpresa, *edtEMail, *edtCC, *edtCCO;
     QComboBox* cbbSMTPType;
     QLineEdit *cxtxtdtHost, *cxtxtdtusername, *cxtxtdtporta, *cxtxtdtsenha;
+    // A custom account's security (none, STARTTLS, TLS) and "O servidor não pede senha".
+    QComboBox* cbbSeguranca;
+    QCheckBox* chkSemSenha;
     QPlainTextEdit* mmoInfo;
     QLabel* lblInfo;
     QLabel* lblConditions;
@@ -45,6 +49,8 @@ class TfrmSMTPConfig : public QWidget {
     void showEvent(QShowEvent* aEvent) override;
 
   private:
+    // The security and login controls follow the chosen item: the custom account's own.
+    void followCustom();
     void toDraft();
     void fromDraft();
     void showStatus();

@@ -102,8 +102,10 @@ void TfrmBonus::SendRecadoMail(const QString& aTitle) {
     if (r.p_email() == QLatin1String("None") || r.p_email().trimmed().isEmpty()) return;
     if (!FSmtp) return;
     // The mail goes on the worker of the SMTP settings; the window stays free meanwhile.
-    if (!FSmtp->StartSendMail(r.p_Title(), r.p_Recado() + MessageMailFooter(), Mail().relayUser,
-                              r.p_email(), QString(), QString(), 0, true, nullptr)) {
+    // From the account's own address: a server of the user's does not send as the maker.
+    if (!FSmtp->StartSendMail(r.p_Title(), r.p_Recado() + MessageMailFooter(),
+                              FSmtp->senderAddress(), r.p_email(), QString(), QString(), 0, true,
+                              nullptr)) {
         activity(QStringLiteral("Recado não enviado: outro envio em andamento."));
         Questions::Inform(this, windowTitle(), kSentError);
         return;

@@ -110,7 +110,7 @@ TfrmUserPage::TfrmUserPage(TSMTPConfig& aSmtp, QWidget* aParent) : QWidget(aPare
     const QStringList presetItems = quillo::SmtpPresetItems(
         QStringLiteral("Por favor escolha seu email de envio antes de validar o email"));
     cbbPreset->addItems(presetItems);
-    cbbPreset->setCurrentIndex(int(presetItems.size()) - 1);
+    cbbPreset->setCurrentIndex(quillo::kPromptPresetIndex);
     edtHost = new QLineEdit(mail);
     edtHost->setToolTip(QStringLiteral("Host (ex.: ") + Mail().relayHost + u')');
     edtSMTPUserName = new QLineEdit(mail);
@@ -118,6 +118,7 @@ TfrmUserPage::TfrmUserPage(TSMTPConfig& aSmtp, QWidget* aParent) : QWidget(aPare
     edtPorta->setToolTip(QStringLiteral("Porta (26)"));
     edtSenha = new QLineEdit(mail);
     edtSenha->setEchoMode(QLineEdit::Password);
+    chkSemSenha = new QCheckBox(QStringLiteral("O servidor não pede senha"), mail);
     chkPersonalizado = new QCheckBox(QStringLiteral("Personalizado"), mail);
     chkPersonalizado->setAttribute(Qt::WA_TransparentForMouseEvents);
     chkPersonalizado->setFocusPolicy(Qt::NoFocus);
@@ -133,6 +134,7 @@ TfrmUserPage::TfrmUserPage(TSMTPConfig& aSmtp, QWidget* aParent) : QWidget(aPare
     mailForm->addRow(QStringLiteral("SMTPUserName"), edtSMTPUserName);
     mailForm->addRow(QStringLiteral("Porta"), edtPorta);
     mailForm->addRow(QStringLiteral("Senha"), edtSenha);
+    mailForm->addRow(chkSemSenha);
     mailForm->addRow(chkPersonalizado);
     mailForm->addRow(lnkNota);
     mailForm->addRow(btnTestar);
@@ -149,6 +151,10 @@ TfrmUserPage::TfrmUserPage(TSMTPConfig& aSmtp, QWidget* aParent) : QWidget(aPare
     connect(edtUserName, &QLineEdit::textEdited, this, [this] { FLoginTyped = true; });
     connect(cbbPreset, &QComboBox::activated, this, &TfrmUserPage::ChoosePreset);
     connect(btnTestar, &QPushButton::clicked, this, &TfrmUserPage::TestarSMTP);
+    connect(chkSemSenha, &QCheckBox::toggled, this, [this](bool aNone) {
+        edtSenha->setEnabled(!aNone);
+        edtSMTPUserName->setEnabled(!aNone);
+    });
     connect(&FSmtp, &TSMTPConfig::testFinished, this, [this](bool aOk) {
         if (FTesting) testDone(aOk);  // only the test this page started
     });
@@ -200,9 +206,11 @@ void TfrmUserPage::ApplyToSmtp() {
     TSMTPConfig::Fields& f = FSmtp.fields();
     if (chkPersonalizado->isChecked() && FTestPassed) {
         f.Host = edtHost->text();
-        f.Username = edtSMTPUserName->text();
         f.Porta = edtPorta->text();
-        f.Senha = edtSenha->text();
+        if (!chkSemSenha->isChecked()) {
+            f.Username = edtSMTPUserName->text();
+            f.Senha = edtSenha->text();
+        }
     }
     f.Nome = edtNome->text();
     f.Empresa = edtEmpresa->text();
@@ -230,18 +238,43 @@ void TfrmUserPage::ChoosePreset(int aIndex) {
     HostLeft();
 }
 
+bool TfrmUserPage::isCustomAccount() const {
+    if (!chkPersonalizado->isChecked()) return false;
+    const int index = cbbPreset->currentIndex();
+    const quillo::SmtpPreset* preset = quillo::SmtpPresetAt(index);
+    // No service, or a custom one: a typed server is the user's own. A server typed over a
+    // service's own (the relay's included) is the user's own too.
+    if (!preset || index == quillo::kCustomPresetIndex) return true;
+    return preset->host &&
+           edtHost->text().trimmed().compare(Mail().*(preset->host), Qt::CaseInsensitive) != 0;
+}
+
+QStringList TfrmUserPage::missingFields() const {
+    QStringList missing;
+    const auto need = [&](const QLineEdit* aEdit, const char* aName) {
+        if (aEdit->text().trimmed().isEmpty()) missing << QString::fromUtf8(aName);
+    };
+    need(edtNome, "Nome");
+    need(edtEmail, "email");
+    need(edtEmpresa, "empresa");
+    need(edtUserName, "UserName");
+    if (chkPersonalizado->isChecked()) {
+        need(edtHost, "Host");
+        if (!chkSemSenha->isChecked()) need(edtSMTPUserName, "SMTPUserName");
+        need(edtPorta, "Porta");
+        if (!chkSemSenha->isChecked()) need(edtSenha, "Senha");
+    }
+    return missing;
+}
+
 bool TfrmUserPage::TestarSMTP() {
-    bool complete = !edtNome->text().isEmpty() && !edtEmpresa->text().isEmpty() &&
-                    !edtUserName->text().isEmpty() && !edtEmail->text().isEmpty();
-    if (chkPersonalizado->isChecked())
-        complete = complete && !edtHost->text().isEmpty() && !edtSMTPUserName->text().isEmpty() &&
-                   !edtSenha->text().isEmpty() && !edtPorta->text().isEmpty();
-    if (!complete) {
+    if (const QStringList missing = missingFields(); !missing.isEmpty()) {
         Questions::Inform(this, QStringLiteral("Testar SMTP"),
-                          QStringLiteral("Informações incompletas..."));
+                          QStringLiteral("Informações incompletas... Preencha: ") +
+                              missing.join(QStringLiteral(", ")));
         return false;
     }
-    TSMTPConfig::Fields& f = FSmtp.fields();
+    TSMTPConfig::Fields f = FSmtp.fields();
     f.Nome = edtNome->text();
     f.Empresa = edtEmpresa->text();
     f.EMail = edtEmail->text();
@@ -249,7 +282,24 @@ bool TfrmUserPage::TestarSMTP() {
     f.Username = edtSMTPUserName->text();
     f.Porta = edtPorta->text();
     f.Senha = edtSenha->text();
-    FSmtp.Aceitar();
+    f.SemSenha = false;
+    if (isCustomAccount()) {
+        // Stored and shown as the user's own account: its quotas, its security, and every
+        // mail From the user's address, never the maker's relay's.
+        const quillo::SmtpPreset* chosen = quillo::SmtpPresetAt(cbbPreset->currentIndex());
+        f.Seguranca = chosen && !chosen->relay && chosen->host
+                          ? chosen->security
+                          : quillo::SmtpSecurityForPort(edtPorta->text().trimmed().toInt());
+        f.SMTPTypeIndex = quillo::kCustomPresetIndex;
+        f.SemSenha = chkSemSenha->isChecked();
+        if (f.SemSenha) {
+            f.Username.clear();
+            f.Senha.clear();
+        }
+    } else if (quillo::SmtpPresetAt(cbbPreset->currentIndex())) {
+        f.SMTPTypeIndex = cbbPreset->currentIndex();
+    }
+    FSmtp.Aceitar(f);
     // The page waits for the answer with its test button off; "Avançar" meanwhile finds
     // the test not passed.
     FTestPassed = false;
@@ -332,8 +382,12 @@ TfrmFinalPage::TfrmFinalPage(QWidget* aParent) : QWidget(aParent) {
     pgcFinal = new QStackedWidget(this);
     auto* thanks = new QLabel(
         QStringLiteral(
-            "<h2>Agradecemos a confiança em nossos produtos.</h2><p></p><h2>Enjoy!</h2>"),
+            "<h2>Agradecemos a confiança em nossos produtos.</h2><p></p><h2>Enjoy!</h2>"
+            "<p><b>Próximo passo:</b> em \"Começe aqui\", clique em \"Não sou registrado\" "
+            "para registrar o seu login; depois entre com ele para cadastrar suas coisas e "
+            "emprestar.</p>"),
         pgcFinal);
+    thanks->setWordWrap(true);
     thanks->setObjectName(QStringLiteral("Obrigado!"));
     auto* sorry = new QWidget(pgcFinal);
     sorry->setObjectName(QStringLiteral("Que pena!"));

@@ -84,6 +84,7 @@ class TfrmUserPage : public QWidget {
     QComboBox* cbbPreset;
     QLineEdit *edtHost, *edtSMTPUserName, *edtPorta, *edtSenha;
     QCheckBox* chkPersonalizado;
+    QCheckBox* chkSemSenha;  // "O servidor não pede senha"
     QPushButton *lnkNota, *btnTestar;
     QCheckBox* chkProteger;
     QLabel* lblTeste;
@@ -96,6 +97,11 @@ class TfrmUserPage : public QWidget {
 
   private:
     void testDone(bool aOk);
+    // A server the user typed (over the relay, over no choice, or over a service's own
+    // host) makes the account the user's own ("Personalizado").
+    bool isCustomAccount() const;
+    // The names of the fields "Testar SMTP" needs and finds empty.
+    QStringList missingFields() const;
 
     TSMTPConfig& FSmtp;
     bool FLoginTyped = false;
