@@ -11,13 +11,13 @@ using quillo::GetField;
 namespace quillo {
 
 QStringList ReminderTemplate() {
-    return {QStringLiteral("De: {Quem}"),
-            QStringLiteral("Para: {ParaQuem}"),
+    return {QStringLiteral("De: {meu_nome}"),
+            QStringLiteral("Para: {nome}"),
             QString(),
             QString(),
             QStringLiteral("Olá amigo!"),
             QString(),
-            QStringLiteral("Lembra que eu te quillo {Coisa}"),
+            QStringLiteral("Lembra que eu te quillo {coisa}"),
             QStringLiteral("Agora é hora de devolver."),
             QString(),
             QStringLiteral("Aguardo!"),
@@ -53,8 +53,24 @@ QStringList ReminderFor(const QString& aParaDe, const QString& aUserName, const 
 
 QString ReminderPlaceholderHelp() {
     return QStringLiteral(
-        "Preenchidos no envio: {nome} {apelido} {coisa} {tipo} {emprestado_em} "
+        "Preenchidos no envio: {meu_nome} {nome} {apelido} {coisa} {tipo} {emprestado_em} "
         "{vencimento} {dias_atraso} {lembrete}");
+}
+
+bool ModernizePlaceholders(QStringList& aText) {
+    static const std::pair<QLatin1StringView, QLatin1StringView> kOld[] = {
+        {QLatin1StringView("{Quem}"), QLatin1StringView("{meu_nome}")},
+        {QLatin1StringView("{ParaQuem}"), QLatin1StringView("{nome}")},
+        {QLatin1StringView("{Coisa}"), QLatin1StringView("{coisa}")},
+    };
+    bool changed = false;
+    for (QString& line : aText)
+        for (const auto& [from, to] : kOld)
+            if (line.contains(from)) {
+                line.replace(from, to);
+                changed = true;
+            }
+    return changed;
 }
 
 QStringList FillPlaceholders(const QStringList& aText, const QMap<QString, QString>& aValues) {
@@ -81,11 +97,14 @@ QStringList FillPlaceholders(const QStringList& aText, const QMap<QString, QStri
 QMap<QString, QString> ReminderValues(const TEmprestimo& aLoan, const QDate& aToday) {
     const QChar tab = u'\t';
     QMap<QString, QString> v;
+    v[QStringLiteral("meu_nome")] = GetField(aLoan.p_Eu(), 2, tab);
+    if (v[QStringLiteral("meu_nome")] == QLatin1String("None"))
+        v[QStringLiteral("meu_nome")] = GetField(aLoan.p_Eu(), 1, tab);
     v[QStringLiteral("nome")] = GetField(aLoan.p_Quem(), 2, tab);
     v[QStringLiteral("apelido")] = GetField(aLoan.p_Quem(), 1, tab);
     v[QStringLiteral("tipo")] = GetField(aLoan.p_OQ(), 1, tab);
     v[QStringLiteral("coisa")] = GetField(aLoan.p_OQ(), 2, tab);
-    for (const char* key : {"nome", "apelido", "tipo", "coisa"})
+    for (const char* key : {"meu_nome", "nome", "apelido", "tipo", "coisa"})
         if (v[QLatin1String(key)] == QLatin1String("None")) v[QLatin1String(key)].clear();
     v[QStringLiteral("emprestado_em")] = aLoan.p_DataCad();
     const auto due = aLoan.p_CobraQuando() == TEmprestimo::Indeterminado()

@@ -18,9 +18,15 @@ QStringList ReminderFor(const QString& aParaDe, const QString& aUserName, const 
 // The line under the memo that lists the placeholders.
 QString ReminderPlaceholderHelp();
 
+// Texts written before the placeholders were one set name the people and the thing as
+// {Quem}, {ParaQuem} and {Coisa}: they become {meu_nome}, {nome} and {coisa}. True when
+// anything changed.
+bool ModernizePlaceholders(QStringList& aText);
+
 // Replaces each {name} whose name is in aValues; any other {…} stays as typed.
 QStringList FillPlaceholders(const QStringList& aText, const QMap<QString, QString>& aValues);
-// The values of a loan's placeholders on aToday: nome, apelido, coisa, tipo, emprestado_em,
+// The values of a loan's placeholders on aToday: meu_nome (the user's name), nome, apelido,
+// coisa, tipo, emprestado_em,
 // vencimento (empty for an open-ended loan), dias_atraso (0 when not yet due) and lembrete
 // (reminders already mailed, plus one).
 QMap<QString, QString> ReminderValues(const TEmprestimo& aLoan, const QDate& aToday);

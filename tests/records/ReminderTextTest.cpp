@@ -3,6 +3,7 @@
 #include "Loans.h"
 #include "ReminderText.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -53,6 +54,7 @@ TEST(ReminderText, ALoanGivesItsValuesOnTheDayOfSending) {
     for (const Case& c : {Case{QDate(2015, 3, 5), "0"}, Case{QDate(2015, 3, 8), "0"},
                           Case{QDate(2015, 3, 11), "3"}}) {
         const auto v = quillo::ReminderValues(e, c.today);
+        EXPECT_EQ(v["meu_nome"], "Joana");
         EXPECT_EQ(v["nome"], "Ana Maria");
         EXPECT_EQ(v["apelido"], "ana");
         EXPECT_EQ(v["coisa"], "Dom Casmurro");
@@ -66,4 +68,44 @@ TEST(ReminderText, ALoanGivesItsValuesOnTheDayOfSending) {
     const auto open = quillo::ReminderValues(e, QDate(2015, 3, 11));
     EXPECT_EQ(open["vencimento"], "");
     EXPECT_EQ(open["dias_atraso"], "0");
+}
+
+// The template, the hint and what a sending fills are one set of placeholders: every one the
+// template uses is filled, and texts in the older names are read in the new ones.
+TEST(ReminderText, TheTemplateUsesOnlyTheHintsPlaceholdersAndOlderTextsAreConverted) {
+    QTemporaryDir dir;
+    {
+        TEmprestimoManager loans(QStringLiteral("Emprestimos"), dir.path());
+        loans.initialize();
+        loans.EmprestimoIns();
+        TEmprestimo& e = *loans.p_EmprestimoAtu();
+        e.set_p_Eu("jo\tJoana");
+        e.set_p_Quem("ana\tAna Maria");
+        e.set_p_OQ("Livro\tDom Casmurro");
+        e.set_p_DataCad("01/03/2015");
+        e.set_p_HoraCad("09:00:00");
+        e.set_p_CobraQuando(TEmprestimo::Indeterminado());
+        e.p_CobraEmailText() = {"De: {Quem}", "Para: {ParaQuem}", "Devolve {Coisa}, {nome}?"};
+        ASSERT_TRUE(loans.save());
+    }
+    TEmprestimoManager loans(QStringLiteral("Emprestimos"), dir.path());
+    loans.initialize();
+    ASSERT_EQ(loans.p_Count(), 1);
+    const TEmprestimo& e = *loans.p_Emprestimos().front();
+    EXPECT_EQ(e.p_CobraEmailText(),
+              (QStringList{"De: {meu_nome}", "Para: {nome}", "Devolve {coisa}, {nome}?"}));
+    EXPECT_EQ(quillo::ReminderToSend(e, QDate(2015, 3, 11)),
+              (QStringList{"De: Joana", "Para: Ana Maria", "Devolve Dom Casmurro, Ana Maria?"}));
+
+    const QString hint = quillo::ReminderPlaceholderHelp();
+    const auto values = quillo::ReminderValues(e, QDate(2015, 3, 11));
+    static const QRegularExpression used(QStringLiteral("\\{([^{}]*)\\}"));
+    for (const QString& line : quillo::ReminderTemplate())
+        for (auto it = used.globalMatch(line); it.hasNext();) {
+            const QString name = it.next().captured(1);
+            EXPECT_TRUE(hint.contains(u'{' + name + u'}')) << name.toStdString();
+            EXPECT_TRUE(values.contains(name)) << name.toStdString();
+        }
+    EXPECT_FALSE(
+        quillo::FillPlaceholders(quillo::ReminderTemplate(), values).join(u' ').contains(u'{'));
 }
