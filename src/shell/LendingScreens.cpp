@@ -120,7 +120,11 @@ void LendingScreens::OpenEmprestimos() {
         FEmprestimosScreen->hooks().openThings = [this] {
             OpenCoisas();
             if (!FCoisasScreen) return;
-            FCoisasScreen->set_p_VoltarParaEmprestimo(true, [this] { OpenEmprestimos(); });
+            FCoisasScreen->set_p_VoltarParaEmprestimo(
+                true, [this](const QString& aTipo, const QString& aID) {
+                    OpenEmprestimos();
+                    if (FEmprestimosScreen) FEmprestimosScreen->ThingRegistered(aTipo, aID);
+                });
             FCoisasScreen->ShowCadastro();
         };
         // The passes before this screen existed found these due today.
@@ -154,7 +158,7 @@ void LendingScreens::Open(const QString& aName) {
         OpenEmprestimos();
         // With a loan to collect today the screen opens on its collections.
         if (FEmprestimosScreen &&
-            (aName == QLatin1String("Cobranças") || FEmprestimosScreen->p_TemATRAZADO()))
+            (aName == QStringLiteral("Cobranças") || FEmprestimosScreen->p_TemATRAZADO()))
             FEmprestimosScreen->ShowPage(QStringLiteral("Cobranças"));
     }
 }

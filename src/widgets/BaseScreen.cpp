@@ -5,9 +5,12 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using quillo::DockInto;
 
@@ -50,6 +53,47 @@ void TformBasic::MostraDocked(QWidget* aControl) {
 void TformBasic::setTitleText(const QString& aText) {
     FCustomTitle = true;
     frameTopBasic->FrameTopTitle->setText(aText);
+}
+
+QLabel* TformBasic::statusLine() {
+    if (!FStatus) {
+        FStatus = new QLabel(FBody);
+        FStatus->setObjectName(QStringLiteral("lblStatus"));
+        FStatus->setWordWrap(true);
+        FStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        FBodyLayout->addWidget(FStatus);
+    }
+    return FStatus;
+}
+
+void TformBasic::showStatus(const QString& aText) {
+    QLabel* line = statusLine();
+    line->setText(aText);
+    line->setToolTip(aText);
+}
+
+QString TformBasic::statusText() const {
+    return FStatus ? FStatus->text() : QString();
+}
+
+void quillo::StepProgress(QProgressBar* aBar, int aIndex, int aMax) {
+    aBar->setMaximum(std::max(aMax, 1));
+    aBar->setValue(aIndex);
+    if (!aBar->isVisible() && aBar->parentWidget() && aBar->parentWidget()->isVisible()) {
+        aBar->show();
+        aBar->repaint();
+    }
+}
+
+void quillo::EndProgress(QProgressBar* aBar) {
+    aBar->setValue(0);
+    aBar->hide();
+}
+
+void quillo::KeepPlaceWhenHidden(QWidget* aWidget) {
+    QSizePolicy policy = aWidget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    aWidget->setSizePolicy(policy);
 }
 
 void TformBasic::changeEvent(QEvent* aEvent) {

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QLabel;
+class QProgressBar;
 class QToolButton;
 class QVBoxLayout;
 
@@ -36,6 +37,11 @@ class TformBasic : public QWidget {
     QVBoxLayout* bodyLayout() const { return FBodyLayout; }
     // The title strip's text (the caption stays the session button's name).
     void setTitleText(const QString& aText);
+    // The status line at the foot of the screen: what the last action did ("Empréstimo
+    // salvo: ..."). Made on first use, below everything the screen put in its body.
+    void showStatus(const QString& aText);
+    QString statusText() const;
+    QLabel* statusLine();
 
     TFrameTop* frameTopBasic;
 
@@ -47,7 +53,17 @@ class TformBasic : public QWidget {
     QVBoxLayout* FBodyLayout;
     TBasicFrmStatus FBasicFrmSatus = aModified;
     bool FCustomTitle = false;
+    QLabel* FStatus = nullptr;
 };
+
+namespace quillo {
+// A save's progress bar shows only while it moves: a register's save reports each record
+// through StepProgress, and EndProgress puts the bar away when the save is over.
+void StepProgress(QProgressBar* aBar, int aIndex, int aMax);
+void EndProgress(QProgressBar* aBar);
+// A bar that comes and goes keeps its place, so the buttons beside it stay put.
+void KeepPlaceWhenHidden(QWidget* aWidget);
+}  // namespace quillo
 
 // A screen that stands in for one another part of the program brings later. It says what
 // it is and that it is not there yet.

@@ -14,11 +14,13 @@
 #include "ThingsScreen.h"
 #include "WindowSessions.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -94,18 +96,6 @@ TEST(LoansWiring, ItsLinksOpenTheRegistersOnCadastroAndASaveThereComesBackToTheL
     auto* loans = w.findChild<TfrmEmprestimos*>();
     ASSERT_TRUE(loans);
 
-    loans->lnkCoisas->click();
-    auto* things = w.findChild<TfrmCoisas*>();
-    ASSERT_TRUE(things);
-    EXPECT_EQ(ScreenOnTop(w), things);
-    EXPECT_EQ(things->pgcPaginas->currentWidget(), things->tabCadastro);
-    EXPECT_TRUE(things->p_VoltarParaEmprestimo());
-    things->edtID->setText(QStringLiteral("Furadeira"));
-    things->Salvar();
-    EXPECT_EQ(ScreenOnTop(w), loans);
-    EXPECT_FALSE(things->p_VoltarParaEmprestimo());
-    EXPECT_GE(loans->cbbCoisas->findText(QStringLiteral("Furadeira")), 0);
-
     loans->lnkPessoas->click();
     auto* people = w.findChild<TfrmPessoas*>();
     ASSERT_TRUE(people);
@@ -118,10 +108,39 @@ TEST(LoansWiring, ItsLinksOpenTheRegistersOnCadastroAndASaveThereComesBackToTheL
     people->Salvar();
     EXPECT_EQ(ScreenOnTop(w), loans);
     EXPECT_FALSE(people->p_VoltarParaEmprestimo());
-    bool listed = false;
+    int marta = -1;
     for (int i = 0; i < loans->cbbPessoas->count(); ++i)
-        listed = listed || loans->cbbPessoas->itemText(i).contains(QStringLiteral("marta"));
-    EXPECT_TRUE(listed);
+        if (loans->cbbPessoas->itemText(i).contains(QStringLiteral("marta"))) marta = i;
+    ASSERT_GE(marta, 0);
+    loans->cbbPessoas->setCurrentIndex(marta);
+    loans->SelectPerson(marta);
+
+    // The thing is saved with Ctrl+S, as people do: the loan form comes back as it was, with
+    // the new thing chosen, and the same key does not save the half-filled loan.
+    w.show();
+    QApplication::setActiveWindow(&w);
+    loans->lnkCoisas->click();
+    auto* things = w.findChild<TfrmCoisas*>();
+    ASSERT_TRUE(things);
+    EXPECT_EQ(ScreenOnTop(w), things);
+    EXPECT_EQ(things->pgcPaginas->currentWidget(), things->tabCadastro);
+    EXPECT_TRUE(things->p_VoltarParaEmprestimo());
+    things->edtID->setText(QStringLiteral("Furadeira"));
+    things->edtID->setFocus();
+    Questions::clearShownTexts();
+    QTest::keyClick(things->edtID, Qt::Key_S, Qt::ControlModifier);
+    QTest::qWait(50);
+    EXPECT_EQ(ScreenOnTop(w), loans);
+    EXPECT_FALSE(things->p_VoltarParaEmprestimo());
+    EXPECT_EQ(loans->cbbCoisas->currentText(), QStringLiteral("Furadeira"));
+    EXPECT_EQ(loans->cbbPessoas->currentIndex(), marta);
+    EXPECT_EQ(loans->pgcMain->currentIndex(), 1);
+    EXPECT_TRUE(loans->btnSalvar->isEnabled());
+    EXPECT_EQ(Questions::shownTexts(), QStringList());
+    EXPECT_EQ(w.registers()->emprestimos().p_Count(), 0);
+    EXPECT_EQ(things->statusText(), QStringLiteral("Coisa salva: ") +
+                                        things->cbxTipo->currentText() +
+                                        QStringLiteral(" Furadeira"));
 }
 
 // A loan the overdue pass finds due joins the "Cobranças" list on screen at once, and the

@@ -230,6 +230,19 @@ void TfrmPessoas::LoadLists() {
     }
     reloadCombo(cbEnderDe, entries(TfrmGereEnderDe::kind()));
     reloadCombo(cbTipoContato, entries(TfrmGereContato::kind()));
+    EmailTypeFirst();
+}
+
+void TfrmPessoas::EmailTypeFirst() {
+    // The one contact a person must have leads the list, so a new person starts with it.
+    const QSignalBlocker quiet(cbTipoContato);
+    const QString current = cbTipoContato->currentText();
+    const int at = cbTipoContato->findText(kEmailPessoal, Qt::MatchFixedString);
+    const QString text = at >= 0 ? cbTipoContato->itemText(at) : kEmailPessoal;
+    if (at >= 0) cbTipoContato->removeItem(at);
+    cbTipoContato->insertItem(0, text);
+    const int keep = cbTipoContato->findText(current);
+    cbTipoContato->setCurrentIndex(keep >= 0 && !current.isEmpty() ? keep : 0);
 }
 
 void TfrmPessoas::Modified() {
@@ -346,6 +359,7 @@ void TfrmPessoas::ClearForm() {
                          edtBairro, edtCidade, edtUF, edtUFExt, edtContatoID})
         e->clear();
     dteNascimento->setDate(dteNascimento->minimumDate());
+    cbTipoContato->setCurrentIndex(0);  // "eMail pessoal", the one contact a person needs
     for (QRadioButton* r : {rbMasculino, rbFeminino}) {
         r->setAutoExclusive(false);
         r->setChecked(false);
@@ -418,6 +432,13 @@ void TfrmPessoas::Salvar() {
     }
     if (!message.isEmpty()) {
         Questions::Inform(this, kTitulo, message, QMessageBox::Warning);
+        if (!email) {
+            // Straight to where it is missing, ready to type it.
+            pgcCadastro->setCurrentWidget(tabContato);
+            cbTipoContato->setCurrentIndex(
+                cbTipoContato->findText(kEmailPessoal, Qt::MatchFixedString));
+            edtContatoID->setFocus();
+        }
         return;
     }
     btnSalvar->setEnabled(false);
@@ -483,16 +504,14 @@ void TfrmPessoas::Salvar() {
         p->ContatoUpdate();
     }
     reg.pessUpdate();
-    reg.set_p_onPessSave([this](int aIndex, int aMax) {
-        pbSalvar->setMaximum(qMax(aMax, 1));
-        pbSalvar->setValue(aIndex);
-    });
+    reg.set_p_onPessSave(
+        [this](int aIndex, int aMax) { quillo::StepProgress(pbSalvar, aIndex, aMax); });
     reg.set_p_ProcessMessages(
         [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     const bool saved = reg.save();
     reg.set_p_onPessSave({});
     reg.set_p_ProcessMessages({});
-    pbSalvar->setValue(0);
+    quillo::EndProgress(pbSalvar);
     btnSalvar->setEnabled(true);
     if (!saved)
         Questions::Inform(this, kTitulo,
@@ -504,6 +523,7 @@ void TfrmPessoas::Salvar() {
         Questions::Inform(this, kTitulo,
                           QStringLiteral("Não foi possível gravar o novo nome nos empréstimos."),
                           QMessageBox::Warning);
+    if (saved) showStatus(QStringLiteral("Pessoa salva: %1 (%2)").arg(nome, apelido));
     if (FVoltarParaEmprestimo && FCtx.backToLoans) {
         FCtx.backToLoans();
         FVoltarParaEmprestimo = false;

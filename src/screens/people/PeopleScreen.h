@@ -139,6 +139,7 @@ class TfrmPessoas : public TformBasic {
     // "Contato"
     QComboBox* cbTipoContato;
     QLabel* lblTipoContato;
+    QLabel* lblEmailObrigatorio;  // "* eMail pessoal obrigatório"
     QLineEdit* edtContatoID;
     QPlainTextEdit* mmoObs;
     QPushButton* btnAdicionarContato;
@@ -156,6 +157,8 @@ class TfrmPessoas : public TformBasic {
     QAction *actEditar, *actExcluir, *actSalvar, *actNovo;
 
   private:
+    // "eMail pessoal" first in the contact types (added when the user's list lacks it).
+    void EmailTypeFirst();
     void BuildMenuPage();
     void BuildCadastroPage();
     QWidget* BuildPessoaPage();

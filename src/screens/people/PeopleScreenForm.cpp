@@ -320,6 +320,9 @@ QWidget* TfrmPessoas::BuildContatoPage() {
     form->addRow(lblTipoContato, cbTipoContato);
     form->addRow(QStringLiteral("I&D (Num, email...)"), edtContatoID);
     form->addRow(QStringLiteral("O&bs."), mmoObs);
+    lblEmailObrigatorio = named(new QLabel(QStringLiteral("* eMail pessoal obrigatório"), page),
+                                "lblEmailObrigatorio");
+    form->addRow(lblEmailObrigatorio);
     btnAdicionarContato =
         named(new QPushButton(QStringLiteral("Adicionar"), page), "btnAdicionarContato");
     btnAdicionarContato->setAccessibleName(QStringLiteral("Adicionar contato"));
@@ -355,6 +358,8 @@ void TfrmPessoas::BuildCadastroPage() {
     btnSalvar->setToolTip(QStringLiteral("Salvar registro (Ctrl+S)"));
     btnNovo->setToolTip(QStringLiteral("Novo (Ctrl+N)"));
     pbSalvar = progress(tabCadastro, "pbSalvar");
+    quillo::KeepPlaceWhenHidden(pbSalvar);
+    pbSalvar->hide();  // shown only while a save moves it
     buttons->addWidget(btnSalvar);
     buttons->addWidget(btnMeRegistrar);
     buttons->addWidget(btnNovo);

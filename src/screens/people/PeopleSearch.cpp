@@ -250,13 +250,11 @@ void TfrmPessoas::Excluir() {
         Novo();
     }
     FCtx.people->pessDelete(nome, apelido);
-    FCtx.people->set_p_onPessSave([this](int aIndex, int aMax) {
-        pbSalvar->setMaximum(qMax(aMax, 1));
-        pbSalvar->setValue(aIndex);
-    });
+    FCtx.people->set_p_onPessSave(
+        [this](int aIndex, int aMax) { quillo::StepProgress(pbSalvar, aIndex, aMax); });
     const bool saved = FCtx.people->save();
     FCtx.people->set_p_onPessSave({});
-    pbSalvar->setValue(0);
+    quillo::EndProgress(pbSalvar);
     if (!saved)
         Questions::Inform(this, kTitulo,
                           QStringLiteral("Não foi possível gravar o arquivo de pessoas."),

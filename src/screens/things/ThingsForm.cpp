@@ -194,6 +194,8 @@ void TfrmCoisas::buildCadastroPage() {
     pbSalvar->setObjectName(QStringLiteral("pbSalvar"));
     pbSalvar->setAccessibleName(QStringLiteral("Progresso da gravação"));
     pbSalvar->setValue(0);
+    quillo::KeepPlaceWhenHidden(pbSalvar);
+    pbSalvar->hide();  // shown only while a save moves it
     bottom->addWidget(btnSalvar);
     bottom->addWidget(btnNovo);
     bottom->addWidget(pbSalvar, 1);

@@ -31,6 +31,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -192,7 +193,7 @@ void TfrmCoisas::ShowPesquisa() {
     edtProcurar->setFocus();
 }
 
-void TfrmCoisas::set_p_VoltarParaEmprestimo(bool a, std::function<void()> aBack) {
+void TfrmCoisas::set_p_VoltarParaEmprestimo(bool a, BackToLoan aBack) {
     FVoltarParaEmprestimo = a;
     FVoltar = std::move(aBack);
 }
@@ -231,14 +232,11 @@ void TfrmCoisas::Novo() {
 
 bool TfrmCoisas::saveRegister() {
     TCoisaManager& coisas = FRegisters.coisas();
-    coisas.set_p_OnSave([this](int aIndex, int aMax) {
-        pbSalvar->setMaximum(std::max(aMax, 1));
-        pbSalvar->setValue(aIndex);
-        pbSalvar->repaint();
-    });
+    coisas.set_p_OnSave(
+        [this](int aIndex, int aMax) { quillo::StepProgress(pbSalvar, aIndex, aMax); });
     const bool saved = coisas.save();
     coisas.set_p_OnSave({});
-    pbSalvar->setValue(0);
+    quillo::EndProgress(pbSalvar);
     if (!saved)
         Questions::Inform(this, kTitulo,
                           QStringLiteral("As coisas não puderam ser gravadas. Veja o log."),
@@ -253,7 +251,8 @@ void TfrmCoisas::Salvar() {
     btnSalvar->setEnabled(false);
     const QString fotos = Folders().FotosFolder;
     TCoisaManager& coisas = FRegisters.coisas();
-    coisas.coisaIns(id, cbxTipo->currentText());
+    const QString tipoSaved = cbxTipo->currentText();
+    coisas.coisaIns(id, tipoSaved);
     TCoisa* coisa = coisas.p_coisaAtu();
     coisa->set_p_Tipo(cbxTipo->currentText());
 
@@ -285,12 +284,15 @@ void TfrmCoisas::Salvar() {
     const bool saved = saveRegister();
     btnSalvar->setEnabled(true);
     if (!saved) return;
+    showStatus(QStringLiteral("Coisa salva: %1 %2").arg(tipoSaved, id));
     PreencherGrade();
     FEditModified = emNotModified;
     FEditMode = modeIns;  // so that clearing asks nothing
     Novo();
     if (FVoltarParaEmprestimo && FVoltar) {
-        FVoltar();
+        // After the key or click that saved is done with: a Ctrl+S still being delivered
+        // must not reach the loan form and save it half filled.
+        QTimer::singleShot(0, this, [back = FVoltar, tipo = tipoSaved, id] { back(tipo, id); });
         FVoltarParaEmprestimo = false;
     }
 }

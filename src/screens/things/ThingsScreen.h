@@ -72,7 +72,9 @@ class TfrmCoisas : public TformBasic {
     TEditModified p_EditModified() const { return FEditModified; }
     bool p_VoltarParaEmprestimo() const { return FVoltarParaEmprestimo; }
     // The loans screen opened this one: after a save it is brought back through aBack.
-    void set_p_VoltarParaEmprestimo(bool a, std::function<void()> aBack = {});
+    // aBack takes the saved thing (type, identification) back to the loan being registered.
+    using BackToLoan = std::function<void(const QString& aTipo, const QString& aID)>;
+    void set_p_VoltarParaEmprestimo(bool a, BackToLoan aBack = {});
     // How documents are opened with the desktop's default program (tests record them).
     void set_p_OpenUrl(std::function<bool(const QUrl&)> a) { FOpenUrl = std::move(a); }
     // The rows of the search grid, as type and identification.
@@ -139,7 +141,7 @@ class TfrmCoisas : public TformBasic {
     int FFotoIndex = 0, FFotoCount = 0;
     std::unique_ptr<QSettings> FIni;
     bool FVoltarParaEmprestimo = false;
-    std::function<void()> FVoltar;
+    BackToLoan FVoltar;
     std::function<bool(const QUrl&)> FOpenUrl;
     bool FFilling = false;  // the form is being filled, not typed in
     // The thing being edited as it was when editing started: its identity and its media,

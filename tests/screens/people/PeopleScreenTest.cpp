@@ -30,6 +30,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -160,7 +161,16 @@ TEST_F(PeopleScreen, SavingIsRefusedWithTheLastFailedCheckAndNothingChanges) {
         EXPECT_TRUE(s.btnSalvar->isEnabled());
         EXPECT_EQ(people().p_PessCount(), 0);
         EXPECT_FALSE(QFile::exists(Folders().DataFolder + "/Pessoas.pess"));
+        // A missing e-mail brings its page to the front with its type chosen.
+        if (!c.email) {
+            EXPECT_EQ(s.pgcCadastro->currentWidget(), s.tabContato);
+            EXPECT_EQ(s.cbTipoContato->currentText(), "eMail pessoal");
+        }
     }
+    // The requirement is told where contacts are entered, and its type leads the list.
+    EXPECT_EQ(s.cbTipoContato->itemText(0), "eMail pessoal");
+    EXPECT_EQ(s.lblEmailObrigatorio->text(), QString::fromUtf8("* eMail pessoal obrigatório"));
+    EXPECT_EQ(s.lblEmailObrigatorio->parentWidget(), s.tabContato);
 }
 
 TEST_F(PeopleScreen, ARenamedPersonIsListedAndStoredUnderTheNewNameOnly) {
