@@ -7,6 +7,8 @@
 #include "LocaleText.h"
 #include "StoreTypes.h"
 
+#include <algorithm>
+
 using quillo::Exception;
 using quillo::ExceptionHandler;
 
@@ -117,27 +119,56 @@ bool TSessionControl::NeedsRecalculation(bool aCrashReported, const QDateTime& a
            FSessFim <= QDateTime(aNow.date(), QTime(0, 0));
 }
 
-int RecalculateCollections(TEmprestimoManager& aLoans, const QDateTime& aNow) {
+QStringList LoansAtTick(const TEmprestimoManager& aLoans, const QTime& aTick, const QDate& aToday) {
+    const QTime slot = aTick.addSecs(-60);
+    QList<std::pair<QDate, QString>> found;
+    for (const auto& loan : aLoans.p_Emprestimos()) {
+        if (loan->p_Deleted() || loan->p_Devolvido()) continue;
+        const auto hour = TextToTime(loan->p_CobraHoraEnvio());
+        if (!hour || hour->hour() != slot.hour() || hour->minute() != slot.minute()) continue;
+        std::optional<QDate> next;
+        for (const QString& text : loan->p_DatasCobranca())
+            if (const auto d = TextToDate(text); d && *d >= aToday && (!next || *d < *next))
+                next = d;
+        if (!next) continue;
+        const bool lent = loan->p_ParaDe().compare(QLatin1String("De"), Qt::CaseInsensitive) != 0;
+        found.append(
+            {*next, QStringLiteral("%1 %2 %3, %4")
+                        .arg(loan->p_OQ().section(u'\t', 1, 1),
+                             lent ? QStringLiteral("para") : QStringLiteral("de"),
+                             loan->p_Quem().section(u'\t', 0, 0), DisplayDateText(*next))});
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList lines;
+    for (const auto& f : found) lines << f.second;
+    return lines;
+}
+
+bool CatchUpPastDue(TEmprestimo& aLoan, const QDateTime& aNow) {
+    if (aLoan.p_Deleted() || aLoan.p_DataAtrazo() == QLatin1String("None")) return false;
+    const auto due = TextToDate(aLoan.p_DataAtrazo());
+    if (!due)
+        throw Exception(QStringLiteral("data de vencimento inválida \"%1\" em %2")
+                            .arg(aLoan.p_DataAtrazo(), aLoan.p_ID()));
     const QDate today = aNow.date();
+    const auto hour = TextToTime(aLoan.p_CobraHoraEnvio());
+    const bool isDue = today > *due || (today == *due && hour && aNow.time() > *hour);
+    if (!isDue) return false;
+    const auto last = aLoan.p_DatasCobranca().isEmpty()
+                          ? std::optional<QDate>()
+                          : TextToDate(aLoan.p_DatasCobranca().last());
+    if (last && today <= *last) return false;
+    aLoan.p_DatasCobranca() << ShortDateText(today);
+    aLoan.cobrar();
+    return true;
+}
+
+int RecalculateCollections(TEmprestimoManager& aLoans, const QDateTime& aNow) {
     int changed = 0;
     try {
-        for (const auto& loan : aLoans.p_Emprestimos()) {
-            if (loan->p_Deleted() || loan->p_DataAtrazo() == QLatin1String("None")) continue;
-            const auto due = TextToDate(loan->p_DataAtrazo());
-            if (!due)
-                throw Exception(QStringLiteral("data de vencimento inválida \"%1\" em %2")
-                                    .arg(loan->p_DataAtrazo(), loan->p_ID()));
-            const auto hour = TextToTime(loan->p_CobraHoraEnvio());
-            const bool isDue = today > *due || (today == *due && hour && aNow.time() > *hour);
-            if (!isDue) continue;
-            const auto last = loan->p_DatasCobranca().isEmpty()
-                                  ? std::optional<QDate>()
-                                  : TextToDate(loan->p_DatasCobranca().last());
-            if (last && today <= *last) continue;
-            loan->p_DatasCobranca() << ShortDateText(today);
-            loan->cobrar();
-            ++changed;
-        }
+        for (const auto& loan : aLoans.p_Emprestimos())
+            if (CatchUpPastDue(*loan, aNow)) ++changed;
         aLoans.save();
     } catch (const Exception& e) {
         ExceptionHandler().set_iLogString(QStringLiteral("Erro ao recalcular: ") + e.message());

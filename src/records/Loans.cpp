@@ -8,6 +8,7 @@
 #include "LoanSections.h"
 #include "LocaleText.h"
 #include "MissingKeys.h"
+#include "ReminderText.h"
 #include "Routines.h"
 
 #include <QFile>
@@ -132,6 +133,19 @@ bool TEmprestimo::Atrazado() {
         }
     }
     return FAtrazado;
+}
+
+bool TEmprestimo::PastDue(const QDateTime& aNow) const {
+    if (FDevolvido || FCobraQuando == Indeterminado()) return false;
+    const auto due = quillo::TextToDate(FDataAtrazo);
+    if (!due) return false;
+    if (aNow.date() != *due) return aNow.date() > *due;
+    const auto hour = quillo::TextToTime(FCobraHoraEnvio);
+    return aNow.time() > hour.value_or(QTime(0, 0));
+}
+
+QString TEmprestimo::StatusText(const QDateTime& aNow) const {
+    return PastDue(aNow) ? QStringLiteral("Atrazado") : QStringLiteral("Em dia");
 }
 
 namespace {
@@ -306,9 +320,7 @@ QStringList TEmprestimo::getInfo() const {
     info << QStringLiteral("O Objeto: ") + FOQ;
     info << FItens << QString() << FEstado << QString() << QString();
     info << QStringLiteral("Emprestado para: ") + FQuem << QString();
-    info << QStringLiteral("Está ") +
-                (FAtrazado ? QStringLiteral("Atrazado") : QStringLiteral("Em dia"))
-         << QString() << QString();
+    info << QStringLiteral("Está ") + StatusText(quillo::Now()) << QString() << QString();
     info << QStringLiteral("Foi emprestado em: ") + FDataCad;
     info << QStringLiteral("Você emprestou por: ") + FCobraQuando;
     if (FCobraQuando == Indeterminado())
@@ -323,28 +335,14 @@ QStringList TEmprestimo::getInfo() const {
     info << QStringLiteral("Histórico de contatos");
     if (!FCobrancaManager) return info << quillo::LoanExtraInfo(*this);
     const auto& entries = FCobrancaManager->cobrancas();
-    auto mailLines = [&](const TCobranca& c) {
-        if (c.p_EmailEnviado()) info << QStringLiteral("Email enviado: ") + c.p_Data() << QString();
-    };
-    auto callLines = [&](const TCobranca& c) {
-        info << c.p_Fonema().p_Fone();
-        info << c.p_Fonema().p_Obs();
-    };
-    if (FAtrazado && FCobraAuto) {
-        if (FCobraEmail)
-            for (const auto& c : entries) mailLines(*c);
-        if (FCobraTel)
-            for (const auto& c : entries) callLines(*c);
-    } else if (FAtrazado) {
-        for (const auto& c : entries) {
-            mailLines(*c);
-            callLines(*c);
-        }
-    }
-    if (FCobraQuando == Indeterminado()) {
-        for (const auto& c : entries) {
-            mailLines(*c);
-            callLines(*c);
+    // Every contact, whatever day it is: a call logged today must show right away, and
+    // after the due day as much as on it.
+    for (const auto& c : entries) {
+        const QString when = (c->p_Data() + u' ' + c->p_Hora()).trimmed();
+        if (c->p_EmailEnviado()) info << QStringLiteral("Email enviado: ") + when << QString();
+        if (c->p_FonemaRegistrado() || !c->p_Fonema().p_Fone().isEmpty()) {
+            info << QStringLiteral("Ligação em %1 para %2").arg(when, c->p_Fonema().p_Fone());
+            info << c->p_Fonema().p_Obs() << QString();
         }
     }
     return info << quillo::LoanExtraInfo(*this);
@@ -466,16 +464,15 @@ void TEmprestimoManager::findMines(const QString&) {
 void TEmprestimoManager::findMine(int aIndex) {
     FEmprestimos.select(aIndex);
     TEmprestimo& e = *p_EmprestimoAtu();
-    const QString line =
-        QStringList{GetField(e.p_Eu(), 1, kTab),
-                    GetField(e.p_Quem(), 1, kTab),
-                    GetField(e.p_OQ(), 1, kTab),
-                    GetField(e.p_OQ(), 2, kTab),
-                    e.p_DataCad(),
-                    e.p_ID(),
-                    e.Atrazado() ? QStringLiteral("Atrazado") : QStringLiteral("Em dia"),
-                    QStringLiteral("Quillo ") + e.p_ParaDe()}
-            .join(kTab);
+    const QString line = QStringList{GetField(e.p_Eu(), 1, kTab),
+                                     GetField(e.p_Quem(), 1, kTab),
+                                     GetField(e.p_OQ(), 1, kTab),
+                                     GetField(e.p_OQ(), 2, kTab),
+                                     e.p_DataCad(),
+                                     e.p_ID(),
+                                     e.StatusText(quillo::Now()),
+                                     QStringLiteral("Quillo ") + e.p_ParaDe()}
+                             .join(kTab);
     if (FOnFindMines) FOnFindMines(line);
 }
 
@@ -565,6 +562,8 @@ void TEmprestimoManager::initialize() {
         e.p_Items() = FManager->ReadMult(section, QStringLiteral("Itens"), kNone);
         e.p_Estado() = FManager->ReadMult(section, QStringLiteral("Estado"), kNone);
         e.p_CobraEmailText() = FManager->ReadMult(section, QStringLiteral("EmailText"), kNone);
+        // Older texts name the people and the thing in placeholders no sending fills.
+        quillo::ModernizePlaceholders(e.p_CobraEmailText());
         e.p_fones() = FManager->ReadMult(section, QStringLiteral("Fones"), kNone);
         e.p_Emails() = FManager->ReadMult(section, QStringLiteral("Emails"), kNone);
         e.p_DatasCobranca() = FManager->ReadMult(section, QStringLiteral("DatasCobra"), kNone);

@@ -9,6 +9,7 @@
 #include "RecordTypes.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QHash>
 #include <QMap>
 #include <QStringList>
@@ -109,7 +110,14 @@ class TEmprestimo {
     // that keeps identifiers distinct; the registry sets them on the loans it holds.
     void attach(const QString& aDataFolder, TCtrlDataMan* aCalendar, TEmprestimoManager* aOwner);
 
+    // Whether a collection falls due today (what the overdue pass acts on); stores the flag.
     bool Atrazado();
+    // Whether the loan is late at aNow: open, with a due date whose send time (the start of
+    // the day when it has none) has passed. What the user is shown as its status, whatever
+    // the collection dates and the stored flag say.
+    bool PastDue(const QDateTime& aNow) const;
+    // "Atrazado" or "Em dia", from PastDue.
+    QString StatusText(const QDateTime& aNow) const;
     // Schedules the next collection date, an interval after the last one.
     TScheduleResult cobrar();
     // Scheduling of a newly registered loan: term, due date and first collection date.

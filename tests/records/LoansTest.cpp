@@ -136,6 +136,7 @@ TEST_F(Emprestimos, OverdueMeansACollectionFallsDueToday) {
     TEmprestimo& due = newLoan(reg, "07/03/2015", "09:05:04", "Livro\tIracema");
     due.set_p_CobraQuando(TEmprestimo::Dias());
     due.p_DatasCobranca() << "13/03/2015";
+    due.set_p_DataAtrazo("12/03/2015");  // the listing's status is the due date's
     newLoan(reg, "07/03/2015", "09:05:05", "Livro\tSenhora").set_p_CobraQuando(TEmprestimo::Dias());
     QStringList atrazados, mines;
     reg.set_p_onFindAtrazados([&](const QString& id) { atrazados << id; });
@@ -267,56 +268,76 @@ TEST_F(Emprestimos, Description) {
                            QString::fromUtf8("Histórico de contatos")};
     EXPECT_EQ(e.getInfo(), head);  // no collection log: the description ends there
 
-    // A log of two dates, both e-mailed, the second also called.
+    // A log of two dates, both e-mailed, the second also called: every contact shows, on
+    // any day and whatever the loan's flags, with its time, number and note.
     e.CobraCreate();
     TCobrancaManager& log1 = *e.p_CobrancaManager();
-    log1.CobrancaIns("10/03/2015");
-    log1.p_CobrancaAtu()->set_p_EmailEnviado(true);
-    log1.CobrancaIns("13/03/2015");
-    log1.p_CobrancaAtu()->set_p_EmailEnviado(true);
-    log1.p_CobrancaAtu()->p_Fonema().set_p_Fone("(11) 5555-0000");
-    log1.p_CobrancaAtu()->p_Fonema().p_Obs() << "prometeu"
-                                             << "na sexta";
-    const QStringList mail{"Email enviado: 10/03/2015", "", "Email enviado: 13/03/2015", ""};
-    const QStringList calls{"", "(11) 5555-0000", "prometeu", "na sexta"};
-    // Per entry: its e-mail, then its call.
-    const QStringList both{"Email enviado: 10/03/2015",
-                           "",
-                           "",
-                           "Email enviado: 13/03/2015",
-                           "",
-                           "(11) 5555-0000",
-                           "prometeu",
-                           "na sexta"};
+    {
+        ScopedClock at(QDateTime(QDate(2015, 3, 10), QTime(14, 0, 5)));
+        log1.CobrancaIns("10/03/2015");
+        log1.p_CobrancaAtu()->set_p_EmailEnviado(true);
+    }
+    {
+        ScopedClock at(QDateTime(QDate(2015, 3, 13), QTime(16, 30, 0)));
+        log1.CobrancaIns("13/03/2015");
+        log1.p_CobrancaAtu()->set_p_EmailEnviado(true);
+        log1.p_CobrancaAtu()->p_Fonema().set_p_Fone("(11) 5555-0000");
+        log1.p_CobrancaAtu()->set_p_FonemaRegistrado(true);
+        log1.p_CobrancaAtu()->p_Fonema().p_Obs() << "prometeu"
+                                                 << "na sexta";
+    }
+    const QStringList history{
+        "Email enviado: 10/03/2015 14:00:05",
+        "",
+        "Email enviado: 13/03/2015 16:30:00",
+        "",
+        QString::fromUtf8("Ligação em 13/03/2015 16:30:00 para (11) 5555-0000"),
+        "prometeu",
+        "na sexta",
+        ""};
+    // The status follows the due moment (the due date at the send time, 14:00), not the
+    // stored flag nor whether a collection falls today.
     const struct {
         const char* what;
-        QString quando;
-        bool atrazado, autoCobra, email, tel;
-        QStringList history;
+        QString quando, tempo;
+        QDateTime now;
+        bool flag, devolvido;
+        const char* status;
     } cases[] = {
-        {"in time", TEmprestimo::Dias(), false, true, true, true, {}},
-        {"overdue, automatic, e-mail and phone", TEmprestimo::Dias(), true, true, true, true,
-         mail + calls},
-        {"overdue, automatic, e-mail only", TEmprestimo::Dias(), true, true, true, false, mail},
-        {"overdue, automatic, phone only", TEmprestimo::Dias(), true, true, false, true, calls},
-        {"overdue, by hand", TEmprestimo::Dias(), true, false, false, false, both},
-        {"open-ended", TEmprestimo::Indeterminado(), false, false, true, true, both},
-        {"open-ended and overdue by hand", TEmprestimo::Indeterminado(), true, false, false, false,
-         both + both},
+        {"due later", TEmprestimo::DataDeVencimento(), "20/03/2015",
+         QDateTime(QDate(2015, 3, 19), QTime(23, 0)), true, false, "Está Em dia"},
+        {"due today, at the send time", TEmprestimo::DataDeVencimento(), "20/03/2015",
+         QDateTime(QDate(2015, 3, 20), QTime(14, 0)), false, false, "Está Em dia"},
+        {"due today, the send time passed", TEmprestimo::DataDeVencimento(), "20/03/2015",
+         QDateTime(QDate(2015, 3, 20), QTime(14, 0, 1)), false, false, "Está Atrazado"},
+        {"due a week ago, flag unset", TEmprestimo::DataDeVencimento(), "10/03/2015",
+         QDateTime(QDate(2015, 3, 17), QTime(9, 0)), false, false, "Está Atrazado"},
+        {"by days, past", TEmprestimo::Dias(), "5", QDateTime(QDate(2015, 3, 13), QTime(9, 0)),
+         false, false, "Está Atrazado"},
+        {"past but returned", TEmprestimo::DataDeVencimento(), "10/03/2015",
+         QDateTime(QDate(2015, 3, 17), QTime(9, 0)), false, true, "Está Em dia"},
+        {"open-ended", TEmprestimo::Indeterminado(), TEmprestimo::Indeterminado(),
+         QDateTime(QDate(2016, 3, 17), QTime(9, 0)), true, false, "Está Em dia"},
     };
     for (const auto& c : cases) {
+        ScopedClock now(c.now);
         e.set_p_CobraQuando(c.quando);
-        e.set_p_AtrazadoFlag(c.atrazado);
-        e.set_p_CobraAuto(c.autoCobra);
-        e.set_p_CobraEmail(c.email);
-        e.set_p_CobraTel(c.tel);
+        e.set_p_CobraQuandoTempo(c.tempo);
+        e.set_p_DataAtrazo(c.quando == TEmprestimo::Dias()            ? "12/03/2015"
+                           : c.quando == TEmprestimo::Indeterminado() ? "None"
+                                                                      : c.tempo);
+        e.set_p_AtrazadoFlag(c.flag);
+        e.set_p_Devolvido(c.devolvido);
         const QStringList info = e.getInfo();
         const qsizetype at = info.indexOf(QString::fromUtf8("Histórico de contatos"));
         ASSERT_GE(at, 0) << c.what;
-        EXPECT_EQ(info.mid(at + 1), c.history) << c.what;
-        EXPECT_EQ(info[8], QString::fromUtf8(c.atrazado ? "Está Atrazado" : "Está Em dia"))
+        EXPECT_EQ(info.mid(at + 1, history.size()), history) << c.what;
+        EXPECT_EQ(info[8], QString::fromUtf8(c.status)) << c.what;
+        EXPECT_EQ(e.PastDue(c.now),
+                  QString::fromUtf8(c.status) == QString::fromUtf8("Está Atrazado"))
             << c.what;
     }
+    e.set_p_Devolvido(false);
     e.set_p_CobraQuando(TEmprestimo::DataDeVencimento());
     e.set_p_CobraQuandoTempo("20/03/2015");
     EXPECT_TRUE(e.getInfo().contains(QString::fromUtf8("até a data: 20/03/2015")));

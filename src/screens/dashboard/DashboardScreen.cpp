@@ -88,6 +88,7 @@ TfrmApresentaA::TfrmApresentaA(Registers& aRegisters, TSMTPConfig* aSmtp, const 
             [this](const QStringList& aTimes) {
                 lstAgenda->clear();
                 lstAgenda->addItems(aTimes);
+                RefreshAgendaTips();
             });
     connect(FService.get(), &TOverdueService::openEndedSeen, this, &TfrmApresentaA::AddReminderRow);
     connect(FService.get(), &TOverdueService::sendFailed, this, &TfrmApresentaA::AddFailure);
@@ -264,6 +265,22 @@ void TfrmApresentaA::Header(QTableWidget* aGrid) {
     aGrid->setHorizontalHeaderLabels(kColumns);
 }
 
+void TfrmApresentaA::RefreshAgendaTips() {
+    // Before the loans are read there is nobody to name yet; the summary's fill comes back.
+    if (!FRegisters.loansRead()) return;
+    const QDate today = quillo::Today();
+    for (int i = 0; i < lstAgenda->count(); ++i) {
+        QListWidgetItem* item = lstAgenda->item(i);
+        const auto tick = quillo::TextToTime(item->text());
+        const QStringList loans =
+            tick ? quillo::LoansAtTick(FRegisters.emprestimos(), *tick, today) : QStringList();
+        const QString tip =
+            loans.isEmpty() ? QStringLiteral("Nenhum lembrete marcado") : loans.join(u'\n');
+        item->setToolTip(tip);
+        item->setData(Qt::AccessibleDescriptionRole, tip);
+    }
+}
+
 void TfrmApresentaA::FillSummary() {
     TEmprestimoManager& loans = FRegisters.emprestimos();
     QList<QStringList> rows;
@@ -281,6 +298,7 @@ void TfrmApresentaA::FillSummary() {
     for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < rows[r].size() && c < kColumns.size(); ++c)
             grdResumo->setItem(r, c, new QTableWidgetItem(rows[r][c]));
+    RefreshAgendaTips();
 }
 
 void TfrmApresentaA::AddReminderRow(const QString& aID) {
@@ -288,10 +306,10 @@ void TfrmApresentaA::AddReminderRow(const QString& aID) {
     TEmprestimoManager& loans = FRegisters.emprestimos();
     if (loans.findByID(aID) < 0) return;
     TEmprestimo& e = *loans.p_EmprestimoAtu();
-    AppendRow(grdLembretes, {QString(), e.p_Eu().section(u'\t', 0, 0),
-                             e.p_Quem().section(u'\t', 0, 0), e.p_OQ(), e.p_DataCad(), e.p_ID(),
-                             e.Atrazado() ? QStringLiteral("Atrazado") : QStringLiteral("Em dia"),
-                             QStringLiteral("Quillo ") + e.p_ParaDe()});
+    AppendRow(grdLembretes,
+              {QString(), e.p_Eu().section(u'\t', 0, 0), e.p_Quem().section(u'\t', 0, 0), e.p_OQ(),
+               e.p_DataCad(), e.p_ID(), e.StatusText(quillo::Now()),
+               QStringLiteral("Quillo ") + e.p_ParaDe()});
 }
 
 void TfrmApresentaA::ActivityLine(const QString& aText) {

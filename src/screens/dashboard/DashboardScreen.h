@@ -83,6 +83,8 @@ class TfrmApresentaA : public TformBasic {
     void IdleTick();
     void DayTick();
     void FillSummary();
+    // Each time of "Agenda de envios" names, in its tooltip, the loans booked at it.
+    void RefreshAgendaTips();
     void SessionWrite(bool aTerminate) { FSession->SessionWrite(aTerminate); }
     QString Frase() const;
     // "Verificar agora...": fetches the version information off the window thread; the

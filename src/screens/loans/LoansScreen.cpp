@@ -8,6 +8,7 @@
 #include "LocaleText.h"
 #include "MailQuotaCalendar.h"
 #include "MailSettings.h"
+#include "OverdueRules.h"
 #include "People.h"
 #include "Questions.h"
 #include "ReminderSettings.h"
@@ -18,8 +19,10 @@
 #include "Things.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -38,6 +41,7 @@ using quillo::GetField;
 using quillo::SignedIn;
 using quillo::SignedInEmail;
 using quillo::SignedInLogin;
+using quillo::SignedInName;
 
 namespace {
 const QChar kTab = u'\t';
@@ -56,6 +60,16 @@ QString cell(QTableWidget* aGrid, int aRow, int aColumn) {
     const QTableWidgetItem* item = aRow >= 0 ? aGrid->item(aRow, aColumn) : nullptr;
     return item ? item->text() : QString();
 }
+// A cell that shows a date in the user's locale and sorts by the date itself; one without a
+// date (an open-ended loan) sorts last.
+class DateItem : public QTableWidgetItem {
+  public:
+    bool operator<(const QTableWidgetItem& aOther) const override {
+        const QDate mine = data(Qt::UserRole).toDate(), theirs = aOther.data(Qt::UserRole).toDate();
+        if (!mine.isValid() || !theirs.isValid()) return mine.isValid() && !theirs.isValid();
+        return mine < theirs;
+    }
+};
 void addRow(QTableWidget* aGrid, const QStringList& aCells) {
     const int row = aGrid->rowCount();
     aGrid->insertRow(row);
@@ -186,15 +200,66 @@ void TfrmEmprestimos::SyncLentFlags() {
 void TfrmEmprestimos::RefillGrids() {
     grdPesquisa->setRowCount(0);
     if (FHooks.summaryClear) FHooks.summaryClear();
+    ListMines();
+}
+
+void TfrmEmprestimos::ListMines() {
+    // Rows go in as the register lists them; the user's sort comes back afterwards.
+    grdPesquisa->setSortingEnabled(false);
     FLoans.set_p_onFindMines([this](const QString& aLine) { AddMine(aLine); });
     FLoans.findMines(SignedInLogin);
+    FLoans.set_p_onFindMines({});
+    grdPesquisa->setSortingEnabled(true);
+    FilterSearch(edtProcurar->text());
 }
 
 void TfrmEmprestimos::AddMine(const QString& aLine) {
     const QStringList f = aLine.split(kTab);
     if (f.size() < 8) return;
     addRow(grdPesquisa, {QString(), f[0], f[1], f[2] + kTab + f[3], f[4], f[5], f[6], f[7]});
+    const int row = grdPesquisa->rowCount() - 1;
+    // The listing makes each loan current as it reports it.
+    const TEmprestimo* e = FLoans.p_EmprestimoAtu();
+    auto* due = new DateItem;
+    if (e && e->p_ID() == f[5] && e->p_CobraQuando() != TEmprestimo::Indeterminado())
+        if (const auto d = quillo::TextToDate(e->p_DataAtrazo())) {
+            due->setText(quillo::DisplayDateText(*d));
+            due->setData(Qt::UserRole, *d);
+        }
+    grdPesquisa->setItem(row, 8, due);
+    if (f[6] == QLatin1String("Atrazado")) {
+        // Marked in the palette's own colours, and said in words for a screen reader.
+        QColor tint = grdPesquisa->palette().color(QPalette::Highlight);
+        tint.setAlpha(70);
+        for (int c = 0; c < grdPesquisa->columnCount(); ++c)
+            if (QTableWidgetItem* item = grdPesquisa->item(row, c)) {
+                item->setBackground(tint);
+                QFont bold = item->font();
+                bold.setBold(true);
+                item->setFont(bold);
+                item->setData(Qt::AccessibleDescriptionRole, QStringLiteral("Atrasado"));
+            }
+    }
     if (FHooks.summaryRow) FHooks.summaryRow(aLine);
+}
+
+namespace {
+// Folded for finding: lower case, without accents ("José" finds "jose").
+QString folded(const QString& aText) {
+    QString out;
+    for (const QChar c : aText.normalized(QString::NormalizationForm_D))
+        if (c.category() != QChar::Mark_NonSpacing) out += c.toLower();
+    return out;
+}
+}  // namespace
+
+void TfrmEmprestimos::FilterSearch(const QString& aText) {
+    const QString wanted = folded(aText.trimmed());
+    for (int r = 0; r < grdPesquisa->rowCount(); ++r) {
+        bool match = wanted.isEmpty();
+        for (int c : {1, 2, 3}) match = match || folded(cell(grdPesquisa, r, c)).contains(wanted);
+        grdPesquisa->setRowHidden(r, !match);
+    }
 }
 
 void TfrmEmprestimos::ShowPage(const QString& aName) {
@@ -241,10 +306,12 @@ void TfrmEmprestimos::SelectThing(int aRow) {
     FCoisas.coisaFind(id, tipo);
     TPessData* me = FPessoas.p_ME();
     FFilling = true;
-    mmoTexto->setPlainText(quillo::ReminderFor(cbbParaDe->currentText(),
-                                               me ? me->p_Nome() : SignedInLogin, Other()->p_Nome(),
-                                               id)
-                               .join(u'\n'));
+    // Signed with the user's name; the login only when no name was ever given.
+    const QString myName = me                        ? me->p_Nome()
+                           : !SignedInName.isEmpty() ? SignedInName
+                                                     : SignedInLogin;
+    mmoTexto->setPlainText(
+        quillo::ReminderFor(cbbParaDe->currentText(), myName, Other()->p_Nome(), id).join(u'\n'));
     FFilling = false;
 }
 
@@ -408,6 +475,25 @@ void TfrmEmprestimos::VerListaCoisas() {
     SelectThing(picked);
 }
 
+void TfrmEmprestimos::ThingRegistered(const QString& aTipo, const QString& aID) {
+    FillCoisas();
+    int row = -1;
+    for (int r = 0; r < cbbCoisas->count() && row < 0; ++r)
+        if (cell(cbbCoisas, r, 0) == aTipo && cell(cbbCoisas, r, 1) == aID) row = r;
+    if (row < 0) return;
+    ShowPage(QStringLiteral("Cadastro"));
+    if (Other()) {
+        cbbCoisas->setCurrentIndex(row);
+        SelectThing(row);
+    } else {
+        // No person yet: the thing waits in its list without the "choose a person" message.
+        FFilling = true;
+        cbbCoisas->setCurrentIndex(row);
+        FFilling = false;
+    }
+    cbbCoisas->setFocus();
+}
+
 void TfrmEmprestimos::VerListaPessoas() {
     QStringList items;
     for (int r = 0; r < cbbPessoas->count(); ++r)
@@ -470,7 +556,8 @@ void TfrmEmprestimos::Salvar() {
     TPessData* me = FPessoas.p_ME();
     TPessData* other = Other();
     const QString eu =
-        me ? me->p_Apelido() + kTab + me->p_Nome() : SignedInLogin + kTab + SignedInLogin;
+        me ? me->p_Apelido() + kTab + me->p_Nome()
+           : SignedInLogin + kTab + (SignedInName.isEmpty() ? SignedInLogin : SignedInName);
     const QString quem = other->p_Apelido() + kTab + other->p_Nome();
     const QString oq = tipo + kTab + ident;
     if (e.p_Eu() != eu) e.set_p_Eu(eu);
@@ -511,6 +598,16 @@ void TfrmEmprestimos::Salvar() {
         if (!e.p_DatasCobranca().isEmpty())
             LogActivity(QStringLiteral("Cobrança agendada para ") + e.p_DatasCobranca().last());
     }
+    // A due moment already gone (a loan entered late, or edited to an earlier date) makes the
+    // loan due now: the pass after this save reminds it, not tomorrow's first start.
+    try {
+        if (quillo::CatchUpPastDue(e, now)) {
+            FTemATRAZADO = true;
+            LogActivity(QStringLiteral("Vencimento já passou: cobrança incluída para hoje"));
+        }
+    } catch (const quillo::Exception& ex) {
+        LogActivity(QStringLiteral("Erro ao recalcular: ") + ex.message());
+    }
     // The courtesy reminder follows the due date and the option.
     const int courtesy = std::max(0, cbbLembrarAntes->currentIndex());
     if (rebook || courtesy != quillo::CourtesyDays(e)) {
@@ -536,28 +633,44 @@ void TfrmEmprestimos::Salvar() {
     FLoans.set_p_onSave([this](int aIndex, int aMax) {
         // Each step of the bar paints it at once: a tenth at a time, not a loan at a time.
         if (aIndex != aMax && aIndex % std::max(aMax / 10, 1) != 0) return;
-        prgSalvar->setMaximum(std::max(aMax, 1));
-        prgSalvar->setValue(aIndex);
+        quillo::StepProgress(prgSalvar, aIndex, aMax);
     });
     const QString savedID = e.p_ID();
-    if (!FLoans.save())
+    const QString savedText = SavedLoanText(e);
+    const bool saved = FLoans.save();
+    FLoans.set_p_onSave({});
+    quillo::EndProgress(prgSalvar);
+    if (!saved)
         Questions::Inform(this, kTitle,
                           QStringLiteral("Não foi possível gravar os empréstimos. Veja o log."),
                           QMessageBox::Warning);
-    FLoans.set_p_onSave({});
     LogActivity((FEditMode == modeEdit ? QStringLiteral("Empréstimo alterado: ")
                                        : QStringLiteral("Empréstimo registrado: ")) +
                 savedID);
+    // The form clears for the next loan: the status line keeps what was saved.
+    showStatus(saved ? savedText
+                     : QStringLiteral("Empréstimo não gravado: ") + savedText.section(u':', 1));
 
     FEditModified = emNotModified;
     edtID->clear();
     RefillGrids();
-    prgSalvar->setValue(0);
     SyncLentFlags();
     Novo();
     if (chkVoltarEdicao->isChecked()) ShowPage(QStringLiteral("Pesquisa"));
     btnSalvar->setEnabled(true);
     if (FHooks.startOverduePass) FHooks.startOverduePass();
+}
+
+QString TfrmEmprestimos::SavedLoanText(const TEmprestimo& aLoan) const {
+    const QString thing = GetField(aLoan.p_OQ(), 2, kTab);
+    const QString other = GetField(aLoan.p_Quem(), 1, kTab);
+    const bool lent = aLoan.p_ParaDe().compare(QLatin1String("De"), Qt::CaseInsensitive) != 0;
+    QString due = QStringLiteral("sem prazo");
+    if (aLoan.p_CobraQuando() != TEmprestimo::Indeterminado())
+        if (const auto d = quillo::TextToDate(aLoan.p_DataAtrazo()))
+            due = QStringLiteral("vence em ") + quillo::DisplayDateText(*d);
+    return QStringLiteral("Empréstimo salvo: %1 %2 %3, %4")
+        .arg(thing, lent ? QStringLiteral("para") : QStringLiteral("de"), other, due);
 }
 
 void TfrmEmprestimos::Novo() {
@@ -666,8 +779,9 @@ void TfrmEmprestimos::DarBaixa(int aRow) {
     prgPesquisa->setValue(60);
     grdPesquisa->setRowCount(0);
     if (FHooks.summaryClear) FHooks.summaryClear();
-    FLoans.set_p_onFindMines([this](const QString& aLine) { AddMine(aLine); });
-    if (FLoans.DarBaixa(id))
+    const bool returned = FLoans.DarBaixa(id);
+    ListMines();
+    if (returned)
         LogActivity(QStringLiteral("Devolvido: ") + QString(thing).replace(kTab, u' '));
     else
         Questions::Inform(

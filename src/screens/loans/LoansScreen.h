@@ -86,11 +86,16 @@ class TfrmEmprestimos : public TformBasic {
     void VerificarDisponibilidade();
     void ChooseHour(const QString& aHour);
     void VerListaCoisas();
+    // Back from the things screen with a thing just registered: it is chosen, and the rest
+    // of the form stays as the user left it.
+    void ThingRegistered(const QString& aTipo, const QString& aID);
     void VerListaPessoas();
     void Salvar();
     void Novo();
     // Search grid.
     void SelectSearchRow(int aRow);
+    // Shows the loans whose people or thing contain the text (case and accents aside).
+    void FilterSearch(const QString& aText);
     void Editar(int aRow);
     void DarBaixa(int aRow);
     void Excluir();
@@ -135,6 +140,7 @@ class TfrmEmprestimos : public TformBasic {
     QPushButton *btnSalvar, *btnNovo;
     QProgressBar* prgSalvar;
     QPlainTextEdit* mmoInfoPesquisa;
+    QLineEdit* edtProcurar;  // find as you type over person and thing
     QTableWidget* grdPesquisa;
     QProgressBar* prgPesquisa;
     QCheckBox* chkVoltarEdicao;
@@ -152,6 +158,8 @@ class TfrmEmprestimos : public TformBasic {
     QLabel* lblEnviando;
 
   private:
+    // What the status line says of a saved loan: thing, direction, person and due date.
+    QString SavedLoanText(const TEmprestimo& aLoan) const;
     void AddCobrancaRow(const TEmprestimo& aLoan);
     void BuildForm();
     QWidget* BuildCadastro();
@@ -163,6 +171,8 @@ class TfrmEmprestimos : public TformBasic {
     void FillCoisas();
     void RefillGrids();
     void AddMine(const QString& aLine);
+    // Lists the open loans into the search grid (and the dashboard's summary).
+    void ListMines();
     // The thing flags follow the open loans; the register is saved when one changed.
     void SyncLentFlags();
     void Modified();

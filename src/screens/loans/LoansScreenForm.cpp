@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -186,7 +187,21 @@ QWidget* TfrmEmprestimos::BuildCadastro() {
     cbbParaDe = new QComboBox;
     cbbParaDe->addItems({QStringLiteral("Para"), QStringLiteral("De")});
     edtID = new QLineEdit;
+    // Made by the program, never typed: it reads as a label (greyed, out of the Tab order)
+    // and says where it comes from.
     edtID->setReadOnly(true);
+    edtID->setFocusPolicy(Qt::NoFocus);
+    edtID->setPlaceholderText(QStringLiteral("gerada ao salvar"));
+    edtID->setToolTip(QStringLiteral(
+        "Gerada pelo programa a partir de quem, para quem, da coisa e da hora do registro; "
+        "não pode ser editada."));
+    {
+        QPalette greyed = edtID->palette();
+        for (const auto group : {QPalette::Active, QPalette::Inactive})
+            for (const auto role : {QPalette::Base, QPalette::Text})
+                greyed.setColor(group, role, greyed.color(QPalette::Disabled, role));
+        edtID->setPalette(greyed);
+    }
     g->addWidget(buddy(QStringLiteral("Para / De:"), cbbParaDe), 3, 0);
     g->addWidget(cbbParaDe, 3, 1);
     g->addWidget(buddy(QStringLiteral("Identificação do empréstimo:"), edtID), 4, 0);
@@ -215,6 +230,9 @@ QWidget* TfrmEmprestimos::BuildCadastro() {
     auto* vv = new QGridLayout(pVenc);
     dtpVencimento = new QDateTimeEdit;
     dtpVencimento->setCalendarPopup(true);
+    // A date, in the user's own order (the time of day is the send time's, beside it).
+    dtpVencimento->setDisplayFormat(quillo::DisplayDateFormat());
+    dtpVencimento->setAccessibleName(QStringLiteral("Data de vencimento"));
     chkUsarVenc = new QCheckBox(QStringLiteral("Usar"));
     btnVerificarVenc = new QPushButton(QStringLiteral("Verificar disponibilidade"));
     mmoInfoVenc = new QPlainTextEdit;
@@ -334,6 +352,8 @@ QWidget* TfrmEmprestimos::BuildCadastro() {
     btnNovo->setToolTip(QStringLiteral("Novo (Ctrl+N)"));
     prgSalvar = new QProgressBar;
     prgSalvar->setAccessibleName(QStringLiteral("Progresso da gravação"));
+    quillo::KeepPlaceWhenHidden(prgSalvar);
+    prgSalvar->hide();  // shown only while a save moves it
     bh->addWidget(btnSalvar);
     bh->addWidget(btnNovo);
     bh->addWidget(prgSalvar, 1);
@@ -399,10 +419,20 @@ QWidget* TfrmEmprestimos::BuildPesquisa() {
     mmoInfoPesquisa = new QPlainTextEdit;
     mmoInfoPesquisa->setReadOnly(true);
     mmoInfoPesquisa->setAccessibleName(QStringLiteral("Informações do empréstimo"));
-    grdPesquisa = grid({QStringLiteral("CMD"), QStringLiteral("Quem"), QStringLiteral("Para Quem"),
-                        QStringLiteral("OQ"), QStringLiteral("Data"), QStringLiteral("ID"),
-                        QStringLiteral("Status"), QStringLiteral("Para/De")});
+    edtProcurar = new QLineEdit;
+    edtProcurar->setPlaceholderText(QStringLiteral("Procurar por pessoa ou coisa"));
+    edtProcurar->setClearButtonEnabled(true);
+    auto* findRow = new QHBoxLayout;
+    findRow->addWidget(buddy(QStringLiteral("&Procurar:"), edtProcurar));
+    findRow->addWidget(edtProcurar, 1);
+    v->addLayout(findRow);
+    grdPesquisa =
+        grid({QStringLiteral("CMD"), QStringLiteral("Quem"), QStringLiteral("Para Quem"),
+              QStringLiteral("OQ"), QStringLiteral("Data"), QStringLiteral("ID"),
+              QStringLiteral("Status"), QStringLiteral("Para/De"), QStringLiteral("Vence em")});
     grdPesquisa->setAccessibleName(QStringLiteral("Empréstimos"));
+    grdPesquisa->setSortingEnabled(true);
+    grdPesquisa->horizontalHeader()->setSortIndicatorShown(true);
     grdPesquisa->setContextMenuPolicy(Qt::ActionsContextMenu);
     actDarBaixa = new QAction(QStringLiteral("Dar Baixa (Devolvido)"), grdPesquisa);
     auto* sep = new QAction(grdPesquisa);
@@ -422,6 +452,18 @@ QWidget* TfrmEmprestimos::BuildPesquisa() {
 
     connect(grdPesquisa, &QTableWidget::currentCellChanged, this,
             [this](int row) { SelectSearchRow(row); });
+    connect(edtProcurar, &QLineEdit::textChanged, this, &TfrmEmprestimos::FilterSearch);
+    // Down from the search box goes to the loans it left.
+    auto* toGrid = new QShortcut(QKeySequence(Qt::Key_Down), edtProcurar);
+    toGrid->setContext(Qt::WidgetShortcut);
+    connect(toGrid, &QShortcut::activated, this, [this] {
+        for (int r = 0; r < grdPesquisa->rowCount(); ++r)
+            if (!grdPesquisa->isRowHidden(r)) {
+                grdPesquisa->setCurrentCell(r, 1);
+                break;
+            }
+        grdPesquisa->setFocus();
+    });
     connect(grdPesquisa, &QTableWidget::cellDoubleClicked, this, [this](int row) { Editar(row); });
     connect(actEditar, &QAction::triggered, this, [this] { Editar(grdPesquisa->currentRow()); });
     connect(actDarBaixa, &QAction::triggered, this,

@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -424,4 +425,48 @@ TEST_F(Dashboard, ExportingTheCalendarWritesTheLoansWithADueDateIntoTheChosenFil
     EXPECT_TRUE(Questions::shownTexts().join("|").contains(
         QString::fromUtf8("Não foi possível gravar a agenda")));
     EXPECT_EQ(log.count(QString::fromUtf8("Não foi possível gravar a agenda")), 1);
+}
+
+// A time of "Agenda de envios" tells whose reminders it sends, and when.
+TEST_F(Dashboard, EachTimeOfTheAgendaNamesTheLoansBookedAtItAndTheirDate) {
+    TfrmApresentaA& s = open();
+    TEmprestimoManager& loans = registers->emprestimos();
+    const struct {
+        const char *thing, *who, *paraDe, *hour;
+        QStringList dates;
+    } lends[] = {
+        {"Ferramenta\tFuradeira", "ze\tZé", "Para", "10:00:00", {"09/03/2026", "12/03/2026"}},
+        {"Ferramenta\tSerrote", "beto\tBeto", "De", "10:00:00", {"11/03/2026"}},
+        {"Livro\tIracema", "ana\tAna", "Para", "14:00:00", {"10/03/2026"}},
+        {"Livro\tO Cortiço", "ana\tAna", "Para", "10:00:00", {"01/03/2026"}},  // all past
+    };
+    for (const auto& l : lends) {
+        loans.EmprestimoIns();
+        TEmprestimo& e = *loans.p_EmprestimoAtu();
+        e.set_p_Eu("jo\tJo");
+        e.set_p_Quem(QString::fromUtf8(l.who));
+        e.set_p_OQ(QString::fromUtf8(l.thing));
+        e.set_p_DataCad("01/03/2026");
+        e.set_p_HoraCad("09:05:03");
+        e.set_p_ParaDe(l.paraDe);
+        e.set_p_CobraQuando(TEmprestimo::DataDeVencimento());
+        e.set_p_CobraQuandoTempo(l.dates.first());
+        e.set_p_CobraHoraEnvio(l.hour);
+        e.p_DatasCobranca() = l.dates;
+    }
+    s.ThreadTimeAdd("10:00:00");
+    s.ThreadTimeAdd("14:00:00");
+    const auto tipOf = [&](const QString& aTime) {
+        const auto items = s.lstAgenda->findItems(aTime, Qt::MatchExactly);
+        return items.isEmpty() ? QString("(no item)") : items.first()->toolTip();
+    };
+    const auto d = [](int day) { return quillo::DisplayDateText(QDate(2026, 3, day)); };
+    EXPECT_EQ(tipOf("10:01:00"),
+              QString::fromUtf8("Serrote de beto, %1\nFuradeira para ze, %2").arg(d(11), d(12)));
+    EXPECT_EQ(tipOf("14:01:00"), QString("Iracema para ana, %1").arg(d(10)));
+    EXPECT_EQ(s.lstAgenda->findItems("14:01:00", Qt::MatchExactly)
+                  .first()
+                  ->data(Qt::AccessibleDescriptionRole)
+                  .toString(),
+              tipOf("14:01:00"));
 }

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -241,6 +242,134 @@ TEST_F(LoansScreen, DueDatesTodayOrEarlierAreLoggedAtOnceComparedAsDates) {
             EXPECT_TRUE(!e->p_CobrancaManager() || e->p_CobrancaManager()->p_Count() == 0);
         }
     }
+}
+
+// A loan entered (or edited) with its due moment gone is overdue at once, on screen and for
+// the overdue pass, instead of "Em dia" until the next day's first start.
+TEST_F(LoansScreen, ALoanPastItsDueIsOverdueAtOnceAndTheNextPassFindsIt) {
+    ScopedClock clock(at("17/12/2026 15:00:00"));
+    struct Case {
+        const char* what;
+        QDate due;       // as registered
+        QDate editedTo;  // then edited to this date (invalid: not edited)
+        bool overdue;
+    };
+    const Case cases[] = {
+        {"registered a week past its due date", QDate(2026, 12, 10), {}, true},
+        {"registered due today, the send time gone", QDate(2026, 12, 17), {}, true},
+        {"registered due next week", QDate(2026, 12, 24), {}, false},
+        {"due next week, edited to a past date", QDate(2026, 12, 24), QDate(2026, 12, 10), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& e : loans->p_Emprestimos()) e->Delete(true);
+        loans->save();
+        loans->Clear();
+        loans->reload();
+        open();
+        choosePerson(QStringLiteral("ana"));
+        chooseThing(QStringLiteral("Livro"));
+        screen->cbbTermo->setCurrentText(TEmprestimo::DataDeVencimento());
+        screen->dtpVencimento->setDate(c.due);
+        screen->tedHoraEnvio->setTime(QTime(10, 0));
+        screen->Salvar();
+        QString id = loanOf(QStringLiteral("Livro"))->p_ID();
+        if (c.editedTo.isValid()) {
+            screen->Editar(searchRowOf(id));
+            screen->dtpVencimento->setDate(c.editedTo);
+            screen->Salvar();
+        }
+        TEmprestimo* e = loanOf(QStringLiteral("Livro"));
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->p_DatasCobranca().contains("17/12/2026"), c.overdue);
+        EXPECT_EQ(e->StatusText(quillo::Now()), c.overdue ? "Atrazado" : "Em dia");
+        screen->ShowPage(QStringLiteral("Pesquisa"));
+        const int row = searchRowOf(e->p_ID());
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(screen->grdPesquisa->item(row, 6)->text(), c.overdue ? "Atrazado" : "Em dia");
+        QStringList found;
+        loans->set_p_onFindAtrazados([&](const QString& aID) { found << aID; });
+        loans->findAtrazados(QStringLiteral("jo"));
+        loans->set_p_onFindAtrazados({});
+        EXPECT_EQ(found.contains(e->p_ID()), c.overdue);
+        // Saved so: a restart reads the same.
+        TEmprestimoManager reread(QStringLiteral("Emprestimos"), dir.path(), calendar.get());
+        reread.initialize();
+        ASSERT_GE(reread.findByID(e->p_ID()), 0);
+        EXPECT_EQ(reread.p_EmprestimoAtu()->p_DatasCobranca(), e->p_DatasCobranca());
+    }
+}
+
+// The search finds as the user types, over people and thing, and sorts by the due date.
+TEST_F(LoansScreen, TheSearchFindsAsYouTypeAndSortsByTheDueDateWithOverdueRowsMarked) {
+    ScopedClock clock(at("17/12/2026 15:00:00"));
+    people->pessInsert(QString::fromUtf8("José Lima"), QString::fromUtf8("Zé"));
+    people->p_Pessoa()->set_p_Email(QStringLiteral("ze@teste.local"));
+    things->coisaIns(QStringLiteral("Serrote"), QStringLiteral("Ferramenta"));
+    open();
+    const struct {
+        const char* alias;
+        const char* thing;
+        QDate due;
+    } lends[] = {{"ana", "Dom Casmurro", QDate(2027, 1, 5)},
+                 {"Zé", "Furadeira", QDate(2026, 12, 10)},
+                 {"beto", "Serrote", QDate(2026, 12, 24)}};
+    for (const auto& l : lends) {
+        choosePerson(QString::fromUtf8(l.alias));
+        const int r = screen->cbbCoisas->findText(QString::fromUtf8(l.thing));
+        ASSERT_GE(r, 0) << l.thing;
+        screen->cbbCoisas->setCurrentIndex(r);
+        screen->SelectThing(r);
+        screen->cbbTermo->setCurrentText(TEmprestimo::DataDeVencimento());
+        screen->dtpVencimento->setDate(l.due);
+        screen->Salvar();
+    }
+    EXPECT_TRUE(screen->statusText().startsWith(
+        QString::fromUtf8("Empréstimo salvo: Serrote para beto, vence em ")))
+        << screen->statusText().toStdString();
+    EXPECT_TRUE(screen->prgSalvar->isHidden());  // shown only while a save moves
+    screen->ShowPage(QStringLiteral("Pesquisa"));
+    QTableWidget* g = screen->grdPesquisa;
+    ASSERT_EQ(g->rowCount(), 3);
+    EXPECT_EQ(g->horizontalHeaderItem(8)->text(), "Vence em");
+
+    g->sortItems(8, Qt::AscendingOrder);
+    QStringList order, dues;
+    for (int r = 0; r < g->rowCount(); ++r) {
+        order << g->item(r, 2)->text();
+        dues << g->item(r, 8)->text();
+    }
+    EXPECT_EQ(order, (QStringList{QString::fromUtf8("Zé"), "beto", "ana"}));
+    EXPECT_EQ(dues[0], quillo::DisplayDateText(QDate(2026, 12, 10)));
+    // The overdue row says so in words and stands out; the others do not.
+    EXPECT_EQ(g->item(0, 6)->text(), "Atrazado");
+    EXPECT_EQ(g->item(0, 1)->data(Qt::AccessibleDescriptionRole).toString(), "Atrasado");
+    EXPECT_TRUE(g->item(0, 1)->font().bold());
+    EXPECT_FALSE(g->item(1, 1)->data(Qt::AccessibleDescriptionRole).isValid());
+
+    const struct {
+        const char* typed;
+        QStringList shown;  // the other person of each row shown, in the grid's order
+    } finds[] = {
+        {"", {QString::fromUtf8("Zé"), "beto", "ana"}},
+        {"ze", {QString::fromUtf8("Zé")}},     // accents and case aside
+        {"FURAD", {QString::fromUtf8("Zé")}},  // the thing
+        {"casmurro", {"ana"}},
+        {"nada disso", {}},
+    };
+    for (const auto& f : finds) {
+        screen->edtProcurar->setText(QString::fromUtf8(f.typed));
+        QStringList shown;
+        for (int r = 0; r < g->rowCount(); ++r)
+            if (!g->isRowHidden(r)) shown << g->item(r, 2)->text();
+        EXPECT_EQ(shown, f.shown) << f.typed;
+    }
+    // A refill (after a save or a return) keeps the filter.
+    screen->edtProcurar->setText(QStringLiteral("beto"));
+    screen->ShowPage(QStringLiteral("Pesquisa"));
+    int visible = 0;
+    for (int r = 0; r < g->rowCount(); ++r) visible += !g->isRowHidden(r);
+    EXPECT_EQ(visible, 1);
 }
 
 TEST_F(LoansScreen, ByPhoneUnticksItselfForBorrowedThingsAndListsPhonesForLentOnes) {
