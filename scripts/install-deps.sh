@@ -17,9 +17,19 @@ for p in "${wanted[@]}"; do
 done
 if [ ${#missing[@]} -eq 0 ]; then
   echo "install-deps: nothing missing"
-  exit 0
+else
+  echo "install-deps: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-echo "install-deps: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+# The locales the program is tried in (pt_BR, as its users run it) and the tests compare.
+if command -v localedef >/dev/null; then
+  for loc in pt_BR en_US de_DE; do
+    if ! locale -a 2>/dev/null | grep -qi "^${loc}\.utf-\?8$"; then
+      echo "install-deps: making the locale ${loc}.UTF-8"
+      $SUDO localedef -i "$loc" -f UTF-8 "${loc}.UTF-8"
+    fi
+  done
+fi

@@ -26,6 +26,7 @@ SPOOL = os.environ["QUILLO_SMTP_SPOOL"]
 USER, PASSWORD = "jo", "Senha-forte-42"
 ALIAS, NAME, ADDRESS = "Ana", "Ana Souza", "ana@teste.local"
 KIND, THING = "Livro", "Duna"
+LATE_THING = "Iracema"
 MAIN = "Tervia System BR - Quillo Algo"
 DASHBOARD = "Tervia System BR - Apresentação do aplicativo"
 unnamed_found = []
@@ -124,15 +125,15 @@ def register_and_sign_in(app):
     fill(form, "text", "Resposta *", THING)
     check_names(panel, "start panel, the registration form")
     click(form, "push button", "Registrar")
-    # Registered, the panel goes back to its sign-in page with the user in its list.
+    # Registered, the panel goes back to its sign-in page with the user in its list; a person
+    # types the login and the password and presses Enter, without picking from the list.
     users = find(panel, "panel", " Usuários ")
-    press(find(users, "list item", f"{USER} - Inscrito"))  # choosing the user fills the form
+    find(users, "list item", f"{USER} - Inscrito")
     logon = find(panel, "panel", " Logon ")
-    wait_for("choosing the user did not fill the login",
-             lambda: text_of(find(logon, "text", "Nome de login *")) == USER, root=panel)
     check_names(panel, "start panel, the sign-in form")
+    fill(logon, "text", "Nome de login *", USER)
     fill(logon, "password text", "Senha *", PASSWORD)
-    click(logon, "push button", "Logar")
+    key("Return")
     find(logon, "label", f"Conectado como {USER}")
     # Signed in, the start panel goes away and leaves the screens the window's width.
     click(find(app, "tool bar", "Menu"), "check box", "Começe aqui")
@@ -153,6 +154,8 @@ def control_panel(app):
         work = work_area(app)
         check_names(work, f"control panel, {button}", least=3)
         visit_tabs(work, f"control panel, {button}")
+        screenshot(f"painel-de-controle-{button.lower().replace(' ', '-')}",
+                   find(app, "frame", MAIN))
         if button == "App config":
             click(work, "page tab", "APP")
             click(work, "page tab", "Geral")
@@ -182,48 +185,69 @@ def register_person(app):
     click(people, "push button", "Salvar registro")  # the loans screen offers the person then
 
 
-def register_thing(app):
-    step("a thing registered on the things screen")
+def register_thing(app, thing=THING, screenshot_name="coisas"):
+    step(f"a thing registered on the things screen: {thing}")
     things = open_screen(app, "Coisas", "Coisas")
     click(things, "push button", "Cadastro")
     click(things, "page tab", "Coisa")
-    fill(things, "text", "Identificação", THING)
+    fill(things, "text", "Identificação", thing)
     choose(things, "Tipo ", KIND)
     fill(things, "text", "Itens", "capa dura")
     fill(things, "text", "Estado", "bom")
-    visit_tabs(things, "things screen")
-    click(things, "page tab", "Coisa")
-    screenshot("coisas", find(app, "frame", MAIN))
+    if screenshot_name:
+        visit_tabs(things, "things screen")
+        click(things, "page tab", "Coisa")
+        screenshot(screenshot_name, find(app, "frame", MAIN))
     click(things, "push button", "Salvar registro")
+    find(things, "label", f"Coisa salva: {KIND} {thing}")
 
 
-def lend(app):
-    """Lends the thing to the person, due today, reminded by e-mail about a minute from now."""
-    step("the thing lent to the person, due today, the reminder about a minute from now")
+def set_time_field(root, name, value, shown):
+    """Types a date or time into its field section by section, as a person does: an emptied
+    section takes typed digits, and a full one moves on."""
+    field = find(root, "spin button", name)
+    press(field)
+    key("Home")
+    key("Delete", 2)
+    type_text(value)
+    wait_for(f"{name!r} did not take {shown!r}", lambda: text_of(field) == shown, root=root)
+
+
+def lend(app, thing=THING, days_late=0, screenshot_name="emprestimo"):
+    """Lends the thing to the person. Due today, it is reminded by e-mail about a minute from
+    now; due days_late days ago, its send time already gone, its reminder goes at once."""
     loans = open_screen(app, "Emprestimos", "Empréstimos")
     click(loans, "push button", "Cadastro")
     choose(loans, "Para quem (de quem) estou emprestando", ALIAS)
-    choose(loans, "O que estou emprestando", f"{KIND} {THING}")
+    choose(loans, "O que estou emprestando", f"{KIND} {thing}")
     choose(loans, "Prazo:", "Data de vencimento")  # the due date starts as today
-    visit_tabs(loans, "loans screen, Cadastro")
+    now = datetime.datetime.now()
+    if days_late:
+        step(f"{thing} lent to the person, due {days_late} days ago, reminded at once")
+        due = now - datetime.timedelta(days=days_late)
+        set_time_field(loans, "Data de vencimento", due.strftime("%d%m%Y"),
+                       due.strftime("%d/%m/%Y"))
+        send = max(now - datetime.timedelta(seconds=60), now.replace(hour=0, minute=0, second=0))
+    else:
+        step(f"{thing} lent to the person, due today, the reminder about a minute from now")
+        visit_tabs(loans, "loans screen, Cadastro")
+        send = now + datetime.timedelta(seconds=70)
     click(loans, "page tab", "Cobrança")
-    send = datetime.datetime.now() + datetime.timedelta(seconds=70)
-    send_field = find(loans, "spin button", "Hora do envio")
-    press(send_field)
-    key("Home")
-    key("Delete", 2)  # an emptied section takes typed digits, and a full one moves on
-    type_text(send.strftime("%H%M%S"))
-    wait_for("the send time was not taken",
-             lambda: text_of(send_field) == send.strftime("%H:%M:%S"), root=loans)
+    set_time_field(loans, "Hora do envio", send.strftime("%H%M%S"), send.strftime("%H:%M:%S"))
     press(find(loans, "check box", "Cobrar automaticamente"))
     press(find(loans, "check box", "Por email"))
     emails = find(loans, "list", "Emails para cobrança")
     wait_for("the person's address is not offered for the reminders",
              lambda: search(emails, "list item", ADDRESS) is not None, root=loans)
-    screenshot("emprestimo", find(app, "frame", MAIN))
+    if screenshot_name:
+        screenshot(screenshot_name, find(app, "frame", MAIN))
     click(loans, "push button", "Salvar registro")
     wait_for("the loan was not saved", lambda: search(emails, "list item", ADDRESS) is None,
              root=loans)
+    saved = f"Empréstimo salvo: {thing} para {ALIAS}, vence em "
+    wait_for(f"the status line does not say {saved!r}",
+             lambda: any(r == "label" and n.startswith(saved) for _, r, n, _ in nodes(loans)),
+             timeout=10, root=loans)
     print(f"  reminder at {send:%H:%M:%S}; the overdue pass sends it within its window")
 
 
@@ -254,24 +278,31 @@ def while_waiting(app):
     visit_tabs(messages, "messages screen")
 
 
-def reminder_arrives(app):
-    step("the reminder mail reaches the server")
+def reminder_arrives(app, thing=THING):
+    step(f"the reminder mail for {thing} reaches the server")
+
+    def naming():
+        for envelope, mail in reminders():
+            body = mail.get_body(preferencelist=("plain", "html")).get_content()
+            if thing in body:
+                return envelope, mail, body
+        return None
+
     end = time.time() + 300
-    while time.time() < end and not reminders():
+    while time.time() < end and not naming():
         time.sleep(2)
-    mails = reminders()
-    if not mails:
-        print("FAIL: no reminder reached the server; what it received:")
+    found = naming()
+    if not found:
+        print(f"FAIL: no reminder of {thing!r} reached the server; what it received:")
         for env in sorted(glob.glob(os.path.join(SPOOL, "*.env"))):
             print(" ", env, open(env, encoding="utf-8").read().split())
         dump_dashboard(app)
         sys.exit(1)
-    envelope, mail = mails[0]
-    body = mail.get_body(preferencelist=("plain", "html")).get_content()
+    envelope, mail, body = found
     print(f"  from {envelope[0]} to {envelope[1:]}: {mail['subject']}")
-    if mail["subject"] is None or not mail["subject"].startswith("Cobrança de emprestimo") or \
-            THING not in body:
-        sys.exit(f"FAIL: the reminder does not name {THING!r}:\n{mail['subject']}\n{body}")
+    if mail["subject"] is None or not mail["subject"].startswith("Cobrança de emprestimo"):
+        sys.exit(f"FAIL: the reminder of {thing!r} is not a collection mail:\n"
+                 f"{mail['subject']}\n{body}")
 
 
 def dump_dashboard(app):
@@ -340,7 +371,11 @@ def main():
     control_panel(app)
     register_person(app)
     register_thing(app)
+    register_thing(app, LATE_THING, screenshot_name=None)
     lend(app)
+    # A loan entered a week after its due date is late at once, and reminded at once.
+    lend(app, LATE_THING, days_late=7, screenshot_name=None)
+    reminder_arrives(app, LATE_THING)
     while_waiting(app)
     reminder_arrives(app)
     return_loan(app)

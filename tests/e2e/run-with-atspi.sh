@@ -49,6 +49,9 @@ fi
 exec 3< <(Xvfb -displayfd 1 -noreset -screen 0 1280x900x24 -nolisten tcp 2>/dev/null & echo "pid $!")
 read -r _ xvfb <&3
 read -r -t 20 number <&3 || { echo "FAIL: Xvfb did not start"; exit 1; }
+# As its users run it: in Brazilian Portuguese (the locale comes from scripts/install-deps.sh).
+unset LC_ALL LANGUAGE
+export LANG=pt_BR.UTF-8
 export DISPLAY=:$number QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
   QUILLO_PROGRAM=$work/usr/bin/QuilloPRJ QUILLO_SCRIPT=$script QUILLO_WORK=$work \
   QUILLO_PREFIX=$work/usr
