@@ -188,7 +188,8 @@ def register_person(app):
 def register_thing(app, thing=THING, screenshot_name="coisas"):
     step(f"a thing registered on the things screen: {thing}")
     things = open_screen(app, "Coisas", "Coisas")
-    click(things, "push button", "Cadastro")
+    if search(things, "push button", "Cadastro") is not None:  # opened on its menu
+        click(things, "push button", "Cadastro")
     click(things, "page tab", "Coisa")
     fill(things, "text", "Identificação", thing)
     choose(things, "Tipo ", KIND)
@@ -217,9 +218,13 @@ def lend(app, thing=THING, days_late=0, screenshot_name="emprestimo"):
     """Lends the thing to the person. Due today, it is reminded by e-mail about a minute from
     now; due days_late days ago, its send time already gone, its reminder goes at once."""
     loans = open_screen(app, "Emprestimos", "Empréstimos")
+    # It opens on its menu, or, with a loan to collect today, on its collections.
+    if search(loans, "push button", "Cadastro") is None:
+        click(loans, "push button", "Menu")
     click(loans, "push button", "Cadastro")
     choose(loans, "Para quem (de quem) estou emprestando", ALIAS)
     choose(loans, "O que estou emprestando", f"{KIND} {thing}")
+    click(loans, "page tab", "Tempo")
     choose(loans, "Prazo:", "Data de vencimento")  # the due date starts as today
     now = datetime.datetime.now()
     if days_late:

@@ -18,6 +18,7 @@
 #include "SmtpSettings.h"
 #include "Things.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QColor>
 #include <QComboBox>
@@ -155,6 +156,9 @@ void TfrmEmprestimos::FillPessoas() {
         model->appendRow({new QStandardItem(a), new QStandardItem(n)});
     }
     cbbPessoas->setCurrentIndex(keep);
+    // A hidden list lays out its rows only when shown: until then a screen reader finds it
+    // empty.
+    cbbPessoas->view()->doItemsLayout();
     FFilling = false;
     FPQuemIncluded = true;
 }
@@ -177,6 +181,7 @@ void TfrmEmprestimos::FillCoisas() {
     }
     cbbCoisas->setModelColumn(1);
     cbbCoisas->setCurrentIndex(keep);
+    cbbCoisas->view()->doItemsLayout();
     FFilling = false;
     FCoisaIncluded = true;
 }
