@@ -28,6 +28,28 @@ int cancelCheck(void* aCancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return cancel && cancel->load() ? 1 : 0;
 }
 
+// What the server answered to each recipient: curl takes the mail for the addresses it
+// accepts and says nothing of the others, so their refusals are read off the dialogue.
+struct RcptWatch {
+    QByteArray pending;  // the address of the RCPT TO waiting for its answer
+    QStringList refused;
+};
+
+int watchRcpt(CURL*, curl_infotype aType, char* aData, size_t aSize, void* aWatch) {
+    auto* w = static_cast<RcptWatch*>(aWatch);
+    const QByteArray text(aData, qsizetype(aSize));
+    if (aType == CURLINFO_HEADER_OUT) {
+        w->pending = text.startsWith("RCPT TO:") ? addressOnly(QString::fromUtf8(text.mid(8)))
+                                                 : QByteArray();
+    } else if (aType == CURLINFO_HEADER_IN && !w->pending.isEmpty()) {
+        const QByteArray line = text.trimmed();
+        if (line.startsWith('4') || line.startsWith('5'))
+            w->refused << QString::fromUtf8(w->pending + ": " + line);
+        if (line.size() < 4 || line.at(3) != '-') w->pending.clear();  // a last line
+    }
+    return 0;
+}
+
 struct CurlDeleter {
     void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
@@ -57,8 +79,9 @@ QStringList MailAddresses(const QString& aList) {
 }
 
 bool SmtpSend(const TSmtpTransport& aTransport, const TMailMessage& aMail, QString* aError,
-              const std::atomic<bool>* aCancel) {
+              const std::atomic<bool>* aCancel, QStringList* aRefused) {
     InitCurl();
+    if (aRefused) aRefused->clear();
     auto fail = [&](const QString& why) {
         if (aError) *aError = why;
         return false;
@@ -110,6 +133,12 @@ bool SmtpSend(const TSmtpTransport& aTransport, const TMailMessage& aMail, QStri
         rcptList.reset(curl_slist_append(rcptList.release(), a.constData()));
     }
     curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcptList.get());
+    // One address the server refuses must not cost the others their mail.
+    curl_easy_setopt(c, CURLOPT_MAIL_RCPT_ALLLOWFAILS, 1L);
+    RcptWatch watch;
+    curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, watchRcpt);
+    curl_easy_setopt(c, CURLOPT_DEBUGDATA, &watch);
+    curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);  // feeds watchRcpt; nothing is printed
 
     // Headers (curl writes none of its own for mail; Bcc never appears).
     QList<QByteArray> headers;
@@ -166,6 +195,7 @@ bool SmtpSend(const TSmtpTransport& aTransport, const TMailMessage& aMail, QStri
             int(rc), detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(rc)) : detail));
     }
     if (aError) aError->clear();
+    if (aRefused) *aRefused = watch.refused;
     return true;
 }
 

@@ -45,9 +45,11 @@ namespace quillo {
 // Sends the mail through libcurl and waits for the outcome (blocking: run it off the
 // window thread). False with a readable reason in aError on any failure; the connection is
 // always closed. Setting *aCancel to true from another thread aborts the transfer within
-// about a second.
+// about a second. A recipient the server refuses does not stop the mail to the others: it
+// goes to those accepted, and aRefused lists each refused one as "address: server's answer"
+// (the mail fails only when every recipient is refused).
 bool SmtpSend(const TSmtpTransport& aTransport, const TMailMessage& aMail, QString* aError,
-              const std::atomic<bool>* aCancel = nullptr);
+              const std::atomic<bool>* aCancel = nullptr, QStringList* aRefused = nullptr);
 
 // libcurl's global set-up, once per process, before any transfer on any thread.
 void InitCurl();

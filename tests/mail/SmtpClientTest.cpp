@@ -98,6 +98,51 @@ TEST(SmtpClient, AReminderArrivesOverEachTransport) {
     }
 }
 
+// A mailbox the server refuses costs only itself: the others get the mail, and the refusal
+// is told with the server's answer. With every recipient refused, nothing goes.
+TEST(SmtpClient, ARefusedRecipientDoesNotStopTheMailToTheOthers) {
+    TestSmtpServer server("smtps");
+    ASSERT_TRUE(server.ok()) << server.error().toStdString();
+    const struct {
+        const char* to;
+        bool sent;
+        QStringList envelope;
+        int refused;
+    } cases[] = {
+        {"recusado@teste.local, ana@teste.local", true, {"jo@teste.local", "ana@teste.local"}, 1},
+        {"ana@teste.local, ana2@teste.local",
+         true,
+         {"jo@teste.local", "ana@teste.local", "ana2@teste.local"},
+         0},
+        {"recusado@teste.local, recusado2@teste.local", false, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        const int before = server.count();
+        TMailMessage m = reminder({});
+        m.to = c.to;
+        m.cc.clear();
+        m.bcc.clear();
+        QString error;
+        QStringList refused{"stale"};
+        EXPECT_EQ(SmtpSend(transportFor(server, TSmtpTransport::ImplicitTls, true), m, &error,
+                           nullptr, &refused),
+                  c.sent)
+            << error.toStdString();
+        EXPECT_EQ(server.count() - before, c.sent ? 1 : 0);
+        if (c.sent) {
+            EXPECT_EQ(server.envelope(before), c.envelope);
+            ASSERT_EQ(refused.size(), c.refused);
+            if (c.refused) {
+                EXPECT_TRUE(refused[0].startsWith("recusado@teste.local: 550"))
+                    << refused[0].toStdString();
+            }
+        } else {
+            EXPECT_FALSE(error.isEmpty());
+        }
+    }
+}
+
 TEST(SmtpClient, FailuresAreFalseWithAReasonAndSendNothing) {
     TestSmtpServer tls("starttls");
     TestSmtpServer plain("plain");

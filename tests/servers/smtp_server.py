@@ -4,7 +4,8 @@
     smtp_server.py MODE SPOOL [--cert CERT --key KEY] [--user U --password P]
 
 MODE: plain (no TLS, no AUTH), starttls (STARTTLS, AUTH LOGIN required), smtps (TLS from
-the first byte, AUTH LOGIN required). Prints "READY <port>" when listening. Every accepted
+the first byte, AUTH LOGIN required). Prints "READY <port>" when listening. A recipient
+whose address starts with "recusado" is refused (550), as a mailbox that does not exist. Every accepted
 message is written to SPOOL/<n>.eml (raw bytes as received) and SPOOL/<n>.env (MAIL FROM,
 then one RCPT TO per line); every login attempt adds a line to SPOOL/logins.
 """
@@ -24,6 +25,13 @@ class Spool:
         self.folder = folder
         self.count = 0
         self.delay = delay
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        # A mailbox that does not exist, as a provider answers for it.
+        if address.lower().startswith("recusado"):
+            return "550 5.1.1 Caixa postal inexistente"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
         if self.delay:
