@@ -372,8 +372,10 @@ void TOverdueService::flushGroup(const QList<Pending>& aMembers) {
 }
 
 std::optional<QTime> TOverdueService::heldSlot(const QString& aID, const QTime& aFrom) {
+    // A slot of another day says nothing of today (a run that lives across midnight).
     const auto booked = FCatchUpSlots.constFind(aID);
-    if (booked != FCatchUpSlots.constEnd()) return *booked;
+    if (booked != FCatchUpSlots.constEnd() && booked->first == quillo::Today())
+        return booked->second;
     const QString today = quillo::ShortDateText(quillo::Today());
     if (FCalendar.dataFind(today) < 0) return std::nullopt;
     // Its booking at its send hour, or one at another hour (an earlier run's catch-up, the
@@ -408,7 +410,7 @@ std::optional<QTime> TOverdueService::bookCatchUp(const QString& aID, const QTim
         if (FCalendar.p_QuietHours().contains(t)) continue;
         if (FCalendar.horaAdd(today, quillo::LongTimeText(t), aID) < 0) continue;
         FCalendarChanged = true;
-        FCatchUpSlots.insert(aID, t);
+        FCatchUpSlots.insert(aID, {quillo::Today(), t});
         FSchedule.ThreadTimeAdd(quillo::LongTimeText(t));
         Q_EMIT scheduleChanged(FSchedule.p_ThreadTime());
         return t;
@@ -460,16 +462,18 @@ void TOverdueService::deferForQuietHours(const QList<Pending>& aMembers) {
         if (p.courtesy || FLoans.findByID(p.id) < 0) continue;
         TEmprestimo& loan = *FLoans.p_EmprestimoAtu();
         // Open-ended loans catch up by themselves tomorrow; a due date's reminder needs a
-        // collection date, booked once.
-        if (loan.p_CobraQuando() == TEmprestimo::Indeterminado() ||
-            quillo::HasLaterCollection(loan, today))
-            continue;
-        if (const auto held = heldSlot(p.id, p.from); !held || now.time() < *held) continue;
+        // collection date when they end, booked once.
+        if (loan.p_CobraQuando() == TEmprestimo::Indeterminado()) continue;
+        // Only one whose time came: its slot's, or its send time's when it holds none (a date
+        // added at the start of a session). A later collection date already booked does not
+        // stand in for it: that one is days away.
+        const auto held = heldSlot(p.id, p.from);
+        if (now.time() < (held ? *held : p.from)) continue;
         FCalendar.horaRelease(quillo::ShortDateText(today), p.id);
         FCatchUpSlots.remove(p.id);
         const TBooking booked = FCalendar.BookForID(quillo::ShortDateText(today),
                                                     quillo::LongTimeText(now.time()), p.id);
-        loan.p_DatasCobranca() << booked.data;
+        if (!quillo::AddCollectionDate(loan, booked.data)) continue;
         ExceptionHandler().set_iLogString(
             QStringLiteral("Cobrança de %1 em horário de silêncio: reservada para %2")
                 .arg(p.id, booked.data));
@@ -585,11 +589,13 @@ void TOverdueService::sendNext() {
     QMetaObject::invokeMethod(
         FWorkerContext, [this, job, t = *transport, cancel, sender = FSender] {
             QString error;
-            const bool ok =
-                sender ? sender(t, job.mail, &error) : SmtpSend(t, job.mail, &error, cancel.get());
+            QStringList refused;
+            const bool ok = sender ? sender(t, job.mail, &error, &refused)
+                                   : SmtpSend(t, job.mail, &error, cancel.get(), &refused);
             if (cancel->load()) return;  // the service is going away
             QMetaObject::invokeMethod(
-                this, [this, job, ok, error] { onSent(job, ok, error); }, Qt::QueuedConnection);
+                this, [this, job, ok, error, refused] { onSent(job, ok, error, refused); },
+                Qt::QueuedConnection);
         });
 }
 
@@ -599,8 +605,9 @@ bool TOverdueService::recordAccepted(const Item& aItem, const QString& aHolder) 
     if (aItem.id != aHolder) {
         // The mail took one slot, the holder's: the others' bookings of today are given back.
         if (FCalendar.horaRelease(aItem.date, aItem.id)) FCalendar.save();
-        FCatchUpSlots.remove(aItem.id);
     }
+    // Its slot is used: a later reminder of the loan books its own.
+    FCatchUpSlots.remove(aItem.id);
     if (aItem.courtesy) {
         quillo::RecordCourtesySent(loan, quillo::Now());
         ExceptionHandler().set_iLogString(
@@ -623,7 +630,8 @@ bool TOverdueService::recordAccepted(const Item& aItem, const QString& aHolder) 
     return true;
 }
 
-void TOverdueService::onSent(const Job& aJob, bool aOk, const QString& aError) {
+void TOverdueService::onSent(const Job& aJob, bool aOk, const QString& aError,
+                             const QStringList& aRefused) {
     FSending = false;
     for (const Item& item : aJob.items) FInFlight.remove(item.id);
     if (aOk) {
@@ -635,6 +643,19 @@ void TOverdueService::onSent(const Job& aJob, bool aOk, const QString& aError) {
         if (changed) FLoans.save();
         setActivity(QStringLiteral("Email enviado...") + Stamp());
         for (const Item& item : aJob.items) Q_EMIT reminderSent(item.id);
+        // The others got it; each address the server refused is a failure of its own.
+        for (const QString& refusal : aRefused)
+            for (const Item& item : aJob.items) {
+                const QString address = refusal.section(QStringLiteral(": "), 0, 0);
+                const QString reason = refusal.section(QStringLiteral(": "), 1);
+                TSendFailure failure{item.id, address, quillo::Now(), reason};
+                FFailures << failure;
+                FPassFailures << failure;
+                ExceptionHandler().set_iLogString(
+                    QStringLiteral("Cobrança de %1 recusada para %2: %3")
+                        .arg(item.id, address, reason));
+                Q_EMIT sendFailed(failure);
+            }
         if (FAfterAccepted) FAfterAccepted(aJob.holder);
     } else {
         for (const Item& item : aJob.items) {

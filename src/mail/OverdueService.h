@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace quillo {
 class TSendPause;
@@ -58,7 +59,9 @@ class TOverdueService : public QObject {
     void set_p_Account(TSMTPConfig* aSmtp);
     // The sending itself, on the sending worker (SmtpSend unless replaced): a trial run puts
     // here one that only shows the mail and answers as the server would.
-    using Sender = std::function<bool(const TSmtpTransport&, const TMailMessage&, QString*)>;
+    // aRefused: the recipients the server refused while it took the mail for the others.
+    using Sender = std::function<bool(const TSmtpTransport&, const TMailMessage&, QString*,
+                                      QStringList* aRefused)>;
     void set_p_Sender(Sender a) { FSender = std::move(a); }
     // Runs after a reminder the server accepted was recorded and saved (tests end the
     // process here to prove that nothing accepted is ever sent twice).
@@ -164,7 +167,7 @@ class TOverdueService : public QObject {
     void deferForQuietHours(const QList<Pending>& aMembers);
     void queueJob(const QList<Item>& aItems, const QString& aHolder);
     void sendNext();
-    void onSent(const Job& aJob, bool aOk, const QString& aError);
+    void onSent(const Job& aJob, bool aOk, const QString& aError, const QStringList& aRefused = {});
     // Marks one reminder of an accepted mail; true when the loans register changed.
     bool recordAccepted(const Item& aItem, const QString& aHolder);
     void finishPassIfDone();
@@ -185,7 +188,8 @@ class TOverdueService : public QObject {
     bool FSending = false;
     QList<Job> FQueue;
     QSet<QString> FInFlight;
-    QHash<QString, QTime> FCatchUpSlots;  // loan -> slot booked today by this run
+    // loan -> the day and slot this run booked for it, until its mail is accepted
+    QHash<QString, std::pair<QDate, QTime>> FCatchUpSlots;
     // Reminders found due in this pass, by person (sender and addresses), in order.
     QList<QPair<QString, QList<Pending>>> FPending;
     // The groups being sent out, the next of them, and whether it is quiet now.

@@ -219,12 +219,12 @@ int RunRemind(const TRemindOptions& aOptions, std::FILE* aOut, std::FILE* aErr) 
         if (!dry) service.set_p_PauseFolder(real.AppFolder);
         if (dry) {
             auto printing = std::make_shared<QMutex>();
-            service.set_p_Sender(
-                [aOut, printing](const TSmtpTransport&, const TMailMessage& aMail, QString*) {
-                    QMutexLocker hold(printing.get());
-                    Line(aOut, QStringLiteral("Enviaria para %1: %2").arg(aMail.to, aMail.subject));
-                    return true;
-                });
+            service.set_p_Sender([aOut, printing](const TSmtpTransport&, const TMailMessage& aMail,
+                                                  QString*, QStringList*) {
+                QMutexLocker hold(printing.get());
+                Line(aOut, QStringLiteral("Enviaria para %1: %2").arg(aMail.to, aMail.subject));
+                return true;
+            });
         }
         QObject::connect(&service, &TOverdueService::activity, [&](const QString& a) { say(a); });
         QObject::connect(&service, &TOverdueService::reminderSent, [&](const QString& aID) {

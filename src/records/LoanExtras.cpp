@@ -133,6 +133,20 @@ bool HasLaterCollection(const TEmprestimo& aLoan, const QDate& aToday) {
     return false;
 }
 
+bool AddCollectionDate(TEmprestimo& aLoan, const QString& aDate) {
+    const auto date = TextToDate(aDate);
+    if (!date) return false;
+    QStringList& dates = aLoan.p_DatasCobranca();
+    qsizetype at = dates.size();
+    for (qsizetype i = 0; i < dates.size(); ++i) {
+        const auto d = TextToDate(dates.at(i));
+        if (d && *d == *date) return false;
+        if (d && *d > *date && at == dates.size()) at = i;
+    }
+    dates.insert(at, ShortDateText(*date));
+    return true;
+}
+
 int CourtesyDays(const TEmprestimo& aLoan) {
     const QStringList v = aLoan.p_Extra(kLembrarAntes);
     const int days = v.isEmpty() ? 0 : v.first().toInt();

@@ -40,6 +40,9 @@ std::optional<QDate> PromisedDate(const TEmprestimo& aLoan);
 bool PromiseHolds(const TEmprestimo& aLoan, const QDate& aToday);
 // True when a collection date after aToday is already booked.
 bool HasLaterCollection(const TEmprestimo& aLoan, const QDate& aToday);
+// Adds a collection date in its place among the others (the last one stays the latest, which
+// the next scheduling follows); false when the loan has it already or it is not a date.
+bool AddCollectionDate(TEmprestimo& aLoan, const QString& aDate);
 
 // "Lembrar N dias antes do vencimento": 0 (off), 1 or 2.
 int CourtesyDays(const TEmprestimo& aLoan);

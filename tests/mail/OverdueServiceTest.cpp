@@ -214,6 +214,48 @@ TEST_F(Overdue, CatchUpKeepsTheQuota) {
     }
 }
 
+// A loan with two addresses, one of them refused by the server: the other still gets the
+// reminder, which is recorded as sent, and the refused address is listed as a failure.
+TEST_F(Overdue, ARefusedAddressStillLetsTheOtherReceiveTheReminder) {
+    Books books(dir.path());
+    TEmprestimo& e = AddDue(books, "A", kToday, "10:00:00");
+    e.p_Emails() = QStringList{"recusado@teste.local", "ana@teste.local"};
+    books.loans.save();
+    auto s = service(books);
+    QList<TSendFailure> failed;
+    QObject::connect(s.get(), &TOverdueService::sendFailed,
+                     [&](const TSendFailure& f) { failed << f; });
+    pass(*s, at("10:01:30"));
+    ASSERT_EQ(sent(), 1);
+    EXPECT_EQ(Server().envelope(before), (QStringList{"jo@teste.local", "ana@teste.local"}));
+    EXPECT_TRUE(mailedOn(e, kToday));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed[0].address, "recusado@teste.local");
+    EXPECT_TRUE(failed[0].reason.startsWith("550")) << failed[0].reason.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("recusada para recusado@teste.local")), 1);
+    // The next pass the same day sends nothing more.
+    pass(*s, at("10:05:00"));
+    EXPECT_EQ(sent(), 1);
+}
+
+// A slot booked to catch up one day belongs to that day: on the loan's next collection date the
+// reminder goes at its own send time, not at the hour of the old catch-up.
+TEST_F(Overdue, ACatchUpSlotDoesNotOutliveItsDay) {
+    Books books(dir.path(), 6, 1);
+    TEmprestimo& a = AddDue(books, "A", kToday, "10:00:00", false);
+    books.loans.save();
+    auto s = service(books);  // one run, left open for days
+    pass(*s, at("14:31:00"));
+    ASSERT_EQ(sent(), 1);
+    ASSERT_EQ(a.p_DatasCobranca().last(), ShortDateText(kToday.addDays(3)));
+    AddDue(books, "B", kToday.addDays(3), "14:00:00", true, "bia");
+    pass(*s, at("10:01:30", 3));
+    EXPECT_EQ(sent(), 2);
+    EXPECT_TRUE(mailedOn(a, kToday.addDays(3)));
+    pass(*s, at("14:01:30", 3));
+    EXPECT_EQ(sent(), 3);  // bia's, in its own hour
+}
+
 TEST_F(Overdue, AnOpenEndedLoanIsRemindedOnceForTheLatestReminderDay) {
     Books books(dir.path(), 6, 6);
     TEmprestimo& e = AddOpenEnded(books, "A", kToday.addDays(-45));

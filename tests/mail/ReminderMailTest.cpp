@@ -286,12 +286,16 @@ TEST_F(Reminders, NoReminderGoesOutInTheQuietHours) {
         bool bookedQuiet;   // registered while the quiet hours were on
         const char* first;  // a pass inside the quiet hours: nothing
         int firstDay;
-        int sendDay;  // the day it goes at 08:00
+        int sendDay;             // the day it goes at 08:00
+        bool laterDate = false;  // its next collection date, days ahead, is already booked
     } cases[] = {{"23:00 registrado com silêncio", "23:00:00", true, true, "23:00:30", 0, 1},
                  {"23:00 registrado antes", "23:00:00", true, false, "23:00:30", 0, 1},
                  {"10:00 com o programa fechado", "10:00:00", true, false, "22:30:00", 0, 1},
                  {"06:00 registrado antes", "06:00:00", true, false, "06:00:30", 0, 0},
-                 {"23:00 sem reserva no dia", "23:00:00", false, false, "07:00:00", 0, 0}};
+                 {"23:00 sem reserva no dia", "23:00:00", false, false, "07:00:00", 0, 0},
+                 // The computer switched on at 23:30: the day's start added today, and the
+                 // next date three days on; it goes when the quiet hours end, not then.
+                 {"10:00 recalculado às 23:30", "10:00:00", false, false, "23:30:00", 0, 1, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         before = Server().count();
@@ -304,6 +308,7 @@ TEST_F(Reminders, NoReminderGoesOutInTheQuietHours) {
             return c.registered ? Register(books, "A", kToday, c.hora)
                                 : AddDue(books, "A", kToday, c.hora, false);
         }();
+        if (c.laterDate) e.p_DatasCobranca() << ShortDateText(kToday.addDays(3));
         books.calendar.set_p_QuietHours(quiet);
         auto s = service(books);
         pass(*s, at(c.first, c.firstDay));

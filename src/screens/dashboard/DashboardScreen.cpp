@@ -395,6 +395,15 @@ void TfrmApresentaA::DayTick() {
     if (today <= FOntem) return;
     FOntem = today;
     FRegisters.calendar().LoadFiles(quillo::ShortDateText(today));
+    // Left open across midnight (it lives in the tray for days), the program starts the new
+    // day as a start does: a loan whose reminder day passed gets today as a collection date,
+    // and the day's pass follows. Another sender holding the lock recalculates by the same
+    // rule.
+    if (FRegisters.loansRead() && FSenderLock->tryLock()) {
+        if (ReadRegistersChangedElsewhere())
+            quillo::RecalculateCollections(FRegisters.emprestimos(), quillo::Now());
+        RunOverduePass();
+    }
 }
 
 void TfrmApresentaA::IdleTick() {

@@ -470,3 +470,35 @@ TEST_F(Dashboard, EachTimeOfTheAgendaNamesTheLoansBookedAtItAndTheirDate) {
                   .toString(),
               tipOf("14:01:00"));
 }
+
+// Left open across midnight, the program starts the new day as a start does: a loan whose
+// reminder day passed gets the new day as a collection date, so that it is reminded.
+TEST_F(Dashboard, LeftOpenPastMidnightTheNewDayRecalculatesTheCollections) {
+    QString due;
+    {
+        Registers r(folders);
+        TEmprestimoManager& loans = r.emprestimos();
+        loans.EmprestimoIns();
+        TEmprestimo& e = *loans.p_EmprestimoAtu();
+        e.set_p_Eu("jo\tJo");
+        e.set_p_Quem("ana\tAna");
+        e.set_p_OQ("Livro\tIracema");
+        e.set_p_DataCad("01/03/2026");
+        e.set_p_HoraCad("09:05:04");
+        e.set_p_ParaDe("Para");
+        e.set_p_CobraQuando(TEmprestimo::DataDeVencimento());
+        e.set_p_CobraQuandoTempo("10/03/2026");
+        e.set_p_DataAtrazo("10/03/2026");
+        e.set_p_CobraHoraEnvio("10:00:00");
+        e.p_DatasCobranca() << "10/03/2026";
+        due = e.p_ID();
+        ASSERT_TRUE(loans.save());
+    }
+    TfrmApresentaA& s = open();  // 09:00, before the reminder's time
+    quillo::SetClock([] { return QDateTime(QDate(2026, 3, 11), QTime(0, 5)); });
+    s.DayTick();
+    ASSERT_GE(registers->emprestimos().findByID(due), 0);
+    EXPECT_TRUE(
+        registers->emprestimos().p_EmprestimoAtu()->p_DatasCobranca().contains("11/03/2026"))
+        << registers->emprestimos().p_EmprestimoAtu()->p_DatasCobranca().join(' ').toStdString();
+}
