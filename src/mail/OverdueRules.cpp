@@ -169,7 +169,9 @@ int RecalculateCollections(TEmprestimoManager& aLoans, const QDateTime& aNow) {
     try {
         for (const auto& loan : aLoans.p_Emprestimos())
             if (CatchUpPastDue(*loan, aNow)) ++changed;
-        aLoans.save();
+        // Nothing changed, nothing written: another program watching the register would
+        // read it all again (quillo-remind recalculates at every run while the window is open).
+        if (changed > 0) aLoans.save();
     } catch (const Exception& e) {
         ExceptionHandler().set_iLogString(QStringLiteral("Erro ao recalcular: ") + e.message());
     } catch (const std::exception& e) {

@@ -66,19 +66,21 @@ class TSessionControl {
     bool FSessIniTerminate = false;
 };
 
-// The start-of-session recalculation: every loan whose due date has passed (or is today
-// with its send time gone by) and whose last collection date is before today gets today as
-// a collection date and its next one scheduled; then the register is saved. Returns the
-// number of loans changed; errors are logged ("Erro ao recalcular: ").
 // Who a time of the overdue tick's schedule (a send time plus one minute) is for: each open
 // loan whose next reminder, today or later, goes at that send time, as "thing para|de alias,
 // date" (the date in the user's locale), soonest first.
 QStringList LoansAtTick(const TEmprestimoManager& aLoans, const QTime& aTick, const QDate& aToday);
 
-// The same for one loan: a loan registered or edited with a due moment already gone gets
-// today as a collection date (and its next one) at once, so that the next pass reminds it
-// instead of waiting for tomorrow's start. True when it changed; an invalid due date throws.
+// One loan: a loan registered or edited with a due moment already gone gets today as a
+// collection date (and its next one) at once, so that the next pass reminds it instead of
+// waiting for tomorrow's start. True when it changed; an invalid due date throws.
 bool CatchUpPastDue(TEmprestimo& aLoan, const QDateTime& aNow);
+
+// The start-of-session recalculation, the same for every loan: each one whose due date has
+// passed (or is today with its send time gone by) and whose last collection date is before
+// today gets today as a collection date and its next one scheduled; then the register is
+// saved, when any changed. Returns the number of loans changed; errors are logged ("Erro ao
+// recalcular: ").
 int RecalculateCollections(TEmprestimoManager& aLoans, const QDateTime& aNow);
 
 }  // namespace quillo

@@ -1,5 +1,7 @@
 #include "OverdueService.h"
 
+#include "BackgroundWriter.h"
+
 #include "Clock.h"
 #include "CollectionLog.h"
 #include "Exceptions.h"
@@ -599,7 +601,8 @@ void TOverdueService::sendNext() {
         });
 }
 
-bool TOverdueService::recordAccepted(const Item& aItem, const QString& aHolder) {
+bool TOverdueService::recordAccepted(const Item& aItem, const QString& aHolder,
+                                     const QString& aMessageId) {
     if (FLoans.findByID(aItem.id) < 0) return false;
     TEmprestimo& loan = *FLoans.p_EmprestimoAtu();
     if (aItem.id != aHolder) {
@@ -614,6 +617,8 @@ bool TOverdueService::recordAccepted(const Item& aItem, const QString& aHolder) 
             QStringLiteral("Lembrete antes do vencimento enviado: %1").arg(aItem.id));
         return true;
     }
+    // Its later reminders thread under the mail that really carried this one.
+    const bool threaded = quillo::RecordFirstReminderId(loan, aMessageId);
     loan.CobraCreate();
     TCobrancaManager& log = *loan.p_CobrancaManager();
     log.CobrancaIns(aItem.date);
@@ -625,7 +630,7 @@ bool TOverdueService::recordAccepted(const Item& aItem, const QString& aHolder) 
             QStringLiteral("Cobrança de %1: registro do envio não gravado").arg(aItem.id));
     if (loan.p_CobraQuando() == TEmprestimo::Indeterminado() || loan.p_DatasCobranca().isEmpty() ||
         quillo::TextToDate(loan.p_DatasCobranca().last()) > quillo::Today())
-        return false;
+        return threaded;
     loan.cobrar();
     return true;
 }
@@ -639,8 +644,14 @@ void TOverdueService::onSent(const Job& aJob, bool aOk, const QString& aError,
         FAuthFailures = 0;
         ++FPassSent;
         bool changed = false;
-        for (const Item& item : aJob.items) changed = recordAccepted(item, aJob.holder) || changed;
-        if (changed) FLoans.save();
+        for (const Item& item : aJob.items)
+            changed = recordAccepted(item, aJob.holder, aJob.mail.messageId) || changed;
+        if (changed) {
+            FLoans.save();
+            // A courtesy reminder is recorded in the register alone: it is on disk before
+            // anything else happens, so that a crash now never sends it again.
+            quillo::WaitForBackgroundWrites(FLoans.documentFileName());
+        }
         setActivity(QStringLiteral("Email enviado...") + Stamp());
         for (const Item& item : aJob.items) Q_EMIT reminderSent(item.id);
         // The others got it; each address the server refused is a failure of its own.
@@ -649,7 +660,7 @@ void TOverdueService::onSent(const Job& aJob, bool aOk, const QString& aError,
                 const QString address = refusal.section(QStringLiteral(": "), 0, 0);
                 const QString reason = refusal.section(QStringLiteral(": "), 1);
                 TSendFailure failure{item.id, address, quillo::Now(), reason};
-                FFailures << failure;
+                rememberFailure(failure);
                 FPassFailures << failure;
                 ExceptionHandler().set_iLogString(
                     QStringLiteral("Cobrança de %1 recusada para %2: %3")
@@ -660,7 +671,7 @@ void TOverdueService::onSent(const Job& aJob, bool aOk, const QString& aError,
     } else {
         for (const Item& item : aJob.items) {
             TSendFailure failure{item.id, aJob.mail.to, quillo::Now(), aError};
-            FFailures << failure;
+            rememberFailure(failure);
             FPassFailures << failure;
             ExceptionHandler().set_iLogString(
                 QStringLiteral("Cobrança de %1 não enviada para %2: %3")
@@ -676,6 +687,12 @@ void TOverdueService::onSent(const Job& aJob, bool aOk, const QString& aError,
     }
     sendNext();
     finishPassIfDone();
+}
+
+void TOverdueService::rememberFailure(const TSendFailure& aFailure) {
+    FFailures << aFailure;
+    // A program left running for months keeps the latest: the log has them all.
+    if (FFailures.size() > kFailuresKept) FFailures.remove(0, FFailures.size() - kFailuresKept);
 }
 
 void TOverdueService::finishPassIfDone() {

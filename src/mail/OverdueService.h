@@ -84,7 +84,9 @@ class TOverdueService : public QObject {
     bool p_ServiceBusy() const { return FDeciding || FSending || !FQueue.isEmpty(); }
     bool inFlight(const QString& aID) const { return FInFlight.contains(aID); }
     const QString& p_LastActivity() const { return FLastActivity; }
+    // The latest failures of the run (kFailuresKept at most), oldest first.
     const QList<TSendFailure>& failures() const { return FFailures; }
+    static constexpr qsizetype kFailuresKept = 200;
     void clearFailures() { FFailures.clear(); }
 
     // Three authentication failures in a row stop automatic sending until the settings
@@ -169,8 +171,9 @@ class TOverdueService : public QObject {
     void sendNext();
     void onSent(const Job& aJob, bool aOk, const QString& aError, const QStringList& aRefused = {});
     // Marks one reminder of an accepted mail; true when the loans register changed.
-    bool recordAccepted(const Item& aItem, const QString& aHolder);
+    bool recordAccepted(const Item& aItem, const QString& aHolder, const QString& aMessageId);
     void finishPassIfDone();
+    void rememberFailure(const TSendFailure& aFailure);
 
     TEmprestimoManager& FLoans;
     TCtrlDataMan& FCalendar;

@@ -1,5 +1,6 @@
 #include "ReminderMail.h"
 
+#include "LoanExtras.h"
 #include "Loans.h"
 #include "LocaleText.h"
 #include "MailHeaders.h"
@@ -51,6 +52,8 @@ QString ReminderMessageId(const QString& aLoanID, const QDate& aDate, const QStr
 }
 
 std::optional<QString> FirstReminderId(const TEmprestimo& aLoan, const QString& aFrom) {
+    // The one actually sent: a first reminder that went inside a digest carried the digest's.
+    if (const auto sent = FirstReminderSentId(aLoan)) return sent;
     const auto first = FirstMailed(aLoan);
     if (!first) return std::nullopt;
     return ReminderMessageId(aLoan.p_ID(), *first, QStringLiteral("cobranca"), aFrom);

@@ -18,6 +18,7 @@ const QString kPrometeu = QStringLiteral("PrometeuEm");
 const QString kLembrarAntes = QStringLiteral("LembrarAntes");
 const QString kLembreteEm = QStringLiteral("LembreteAntesEm");
 const QString kLembreteEnviado = QStringLiteral("LembreteAntesEnviado");
+const QString kPrimeiraCobranca = QStringLiteral("PrimeiraCobrancaId");
 
 std::optional<QDate> DueDate(const TEmprestimo& aLoan) {
     if (aLoan.p_CobraQuando() == TEmprestimo::Indeterminado()) return std::nullopt;
@@ -50,8 +51,9 @@ void BookFrom(TEmprestimo& aLoan, const QDate& aFirst, TCtrlDataMan* aCalendar) 
 }  // namespace
 
 const QStringList& LoanExtraKeys() {
-    static const QStringList keys{kDevolvidoEm, kEstado,       kFotos,      kNotas,
-                                  kPrometeu,    kLembrarAntes, kLembreteEm, kLembreteEnviado};
+    static const QStringList keys{kDevolvidoEm, kEstado,          kFotos,
+                                  kNotas,       kPrometeu,        kLembrarAntes,
+                                  kLembreteEm,  kLembreteEnviado, kPrimeiraCobranca};
     return keys;
 }
 
@@ -211,6 +213,18 @@ bool CourtesyDue(const TEmprestimo& aLoan, const QDate& aToday) {
     const auto due = DueDate(aLoan);
     return booked && *booked == aToday && due && aToday < *due && !CourtesySent(aLoan) &&
            CourtesyDays(aLoan) > 0;
+}
+
+std::optional<QString> FirstReminderSentId(const TEmprestimo& aLoan) {
+    const QStringList v = aLoan.p_Extra(kPrimeiraCobranca);
+    if (v.isEmpty() || v.first().trimmed().isEmpty()) return std::nullopt;
+    return v.first().trimmed();
+}
+
+bool RecordFirstReminderId(TEmprestimo& aLoan, const QString& aMessageId) {
+    if (FirstReminderSentId(aLoan) || aMessageId.isEmpty()) return false;
+    aLoan.p_Extra(kPrimeiraCobranca) = {aMessageId};
+    return true;
 }
 
 void RecordCourtesySent(TEmprestimo& aLoan, const QDateTime& aWhen) {

@@ -34,6 +34,11 @@ QString ExtendLoan(TEmprestimo& aLoan, const QDate& aNewDue, const QDate& aToday
 // Returns the line recorded with the call.
 QString PromiseReturn(TEmprestimo& aLoan, const QDate& aPromised, const QDate& aToday,
                       TCtrlDataMan* aCalendar);
+// The Message-ID of the mail that carried the loan's first collection reminder (one of its
+// own or a digest), which its later reminders reply to; none when not recorded.
+std::optional<QString> FirstReminderSentId(const TEmprestimo& aLoan);
+// Keeps the first one only; true when it was recorded now.
+bool RecordFirstReminderId(TEmprestimo& aLoan, const QString& aMessageId);
 // The promised date when one is on record.
 std::optional<QDate> PromisedDate(const TEmprestimo& aLoan);
 // True while a promise holds reminders back: aToday is before the promised date.

@@ -1,5 +1,7 @@
 // The overdue service against a real SMTP server, with the clock pinned: which reminders go
 // out, once, within the quota, and what a failed sending leaves behind.
+#include "BackgroundWriter.h"
+#include "LoanExtras.h"
 #include "MailServers.h"
 #include "OverdueFixture.h"
 #include "OverdueRules.h"
@@ -7,6 +9,7 @@
 #include "ReminderSettings.h"
 #include "TestSupport.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -148,8 +151,14 @@ TEST(OverdueRules, RecalculationAddsTodayToLoansThatFellDue) {
               QStringList({ShortDateText(kToday.addDays(-1)), t, next}));
     EXPECT_EQ(passed.p_DatasCobranca(), QStringList({t, next}));
     EXPECT_TRUE(later.p_DatasCobranca().isEmpty());
-    // Run again the same day: nothing more.
+    // Run again the same day: nothing more, and the register is left as it is on disk (the
+    // open program would read the whole register again for nothing).
+    quillo::WaitForBackgroundWrites();
+    const QString file = books.loans.documentFileName();
+    QFile::remove(file);
     EXPECT_EQ(quillo::RecalculateCollections(books.loans, quillo::Now()), 0);
+    quillo::WaitForBackgroundWrites();
+    EXPECT_FALSE(QFile::exists(file));
 }
 
 TEST_F(Overdue, AReminderDueTodayGoesOutOnceItsTimeCameAndOnlyOnce) {
@@ -254,6 +263,19 @@ TEST_F(Overdue, ACatchUpSlotDoesNotOutliveItsDay) {
     EXPECT_TRUE(mailedOn(a, kToday.addDays(3)));
     pass(*s, at("14:01:30", 3));
     EXPECT_EQ(sent(), 3);  // bia's, in its own hour
+}
+
+// A program left running for months keeps the latest failures, not every one since it started.
+TEST_F(Overdue, TheFailuresListKeepsTheLatest) {
+    Books books(dir.path(), 12000, 500);
+    const int loans = int(TOverdueService::kFailuresKept) + 5;
+    for (int i = 0; i < loans; ++i)
+        AddDue(books, QString::number(i), kToday, "10:00:00", false, QStringLiteral("p%1").arg(i));
+    TOverdueService s(books.loans, books.calendar);  // no account: every sending fails
+    pass(s, at("10:30:00"));
+    ASSERT_EQ(s.failures().size(), TOverdueService::kFailuresKept);
+    EXPECT_EQ(s.failures().last().address, QStringLiteral("p%1@teste.local").arg(loans - 1));
+    EXPECT_EQ(s.failures().first().address, QStringLiteral("p%1@teste.local").arg(loans - 200));
 }
 
 TEST_F(Overdue, AnOpenEndedLoanIsRemindedOnceForTheLatestReminderDay) {
@@ -402,6 +424,35 @@ TEST_F(Overdue, AKillBetweenTwoSendsRepeatsNothingAlreadyAccepted) {
     for (const auto& e : books.loans.p_Emprestimos()) EXPECT_TRUE(mailedOn(*e, kToday));
     EXPECT_EQ(Server().parsed(before)["to"].toArray().at(0).toArray().at(1).toString(),
               "ana@teste.local");
+}
+
+// The courtesy reminder before the due date is recorded in the loans register only: a kill
+// right after the server took it must not send it again.
+TEST_F(Overdue, AKillRightAfterACourtesyReminderDoesNotSendItAgain) {
+    {
+        ScopedClock registered(at("09:00:00"));
+        Books books(dir.path());
+        TEmprestimo& e = AddDue(books, "A", kToday.addDays(2), "10:00:00");
+        quillo::SetCourtesyDays(e, 2);
+        ASSERT_TRUE(quillo::BookCourtesy(e, kToday, &books.calendar).has_value());
+        books.calendar.save();
+        ASSERT_TRUE(books.loans.save());
+    }
+    const auto run = [&](const char* aKill) {
+        QProcess helper;
+        helper.start(QStringLiteral(OVERDUE_KILL_HELPER),
+                     {dir.path(), QString::number(Server().port()), TestSmtpServer::certificate(),
+                      at("11:00:00").toString("dd/MM/yyyy HH:mm:ss"), aKill});
+        EXPECT_TRUE(helper.waitForFinished(90000));
+        return helper.exitStatus() == QProcess::CrashExit ? -1 : helper.exitCode();
+    };
+    EXPECT_EQ(run("1"), -1);
+    EXPECT_EQ(sent(), 1);
+    EXPECT_EQ(run("0"), 0);
+    EXPECT_EQ(sent(), 1);
+    Books books(dir.path());
+    ASSERT_EQ(books.loans.p_Count(), 1);
+    EXPECT_TRUE(quillo::CourtesySent(*books.loans.p_Emprestimos().front()));
 }
 
 TEST_F(Overdue, APromiseToReturnHoldsAutomaticRemindersUntilItsDateThenTheyResume) {

@@ -258,6 +258,32 @@ TEST_F(Reminders, TheRemindersOfOneLoanFormOneThread) {
     }
 }
 
+// A loan whose first reminder went out inside a digest: its later reminders reply to the
+// digest, the mail that really was sent, and name no Message-ID no mail carried.
+TEST_F(Reminders, AFirstReminderInsideADigestIsWhatTheLaterOnesReplyTo) {
+    Books books(dir.path(), 6, 6);
+    TEmprestimo& a = AddDue(books, "A", kToday, "10:00:00");
+    a.set_p_CobraECInterval(3);
+    AddDue(books, "B", kToday, "10:00:00").set_p_CobraECInterval(5);
+    auto s = service(books);
+    pass(*s, at("10:01:00"));
+    ASSERT_EQ(sent(), 1);  // A and B in one digest
+    const QString digest = Header(raw(0), "Message-ID");
+    ASSERT_FALSE(digest.isEmpty());
+    pass(*s, at("10:01:00", 3));
+    ASSERT_EQ(sent(), 2);  // A alone
+    EXPECT_EQ(mail(1)["subject"].toString(),
+              QString::fromUtf8("Cobrança de emprestimo (2º lembrete)"));
+    EXPECT_EQ(Header(raw(1), "In-Reply-To"), digest);
+    EXPECT_EQ(Header(raw(1), "References"), digest);
+    // And so after the program starts again.
+    Books again(dir.path(), 6, 6);
+    auto s2 = service(again);
+    pass(*s2, at("10:01:00", 5));
+    ASSERT_EQ(sent(), 3);  // B alone
+    EXPECT_EQ(Header(raw(2), "In-Reply-To"), digest);
+}
+
 TEST(ReminderMail, TheMessageIdDomainComesFromTheSender) {
     const struct {
         const char* from;

@@ -325,6 +325,9 @@ void TfrmApresentaA::AddFailure(const TSendFailure& aFailure) {
                                  .arg(quillo::ShortDateText(aFailure.when.date()),
                                       quillo::LongTimeText(aFailure.when.time()), aFailure.loanID,
                                       aFailure.address, aFailure.reason));
+    // The newest first, as many as the service keeps.
+    while (lstFalhas->count() > TOverdueService::kFailuresKept)
+        delete lstFalhas->takeItem(lstFalhas->count() - 1);
 }
 
 void TfrmApresentaA::OverdueTick() {

@@ -431,6 +431,8 @@ QWidget* TfrmEmprestimos::BuildPesquisa() {
               QStringLiteral("OQ"), QStringLiteral("Data"), QStringLiteral("ID"),
               QStringLiteral("Status"), QStringLiteral("Para/De"), QStringLiteral("Vence em")});
     grdPesquisa->setAccessibleName(QStringLiteral("Empréstimos"));
+    // Sorted only when the user asks, by a header click: the register's order first.
+    grdPesquisa->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     grdPesquisa->setSortingEnabled(true);
     grdPesquisa->horizontalHeader()->setSortIndicatorShown(true);
     grdPesquisa->setContextMenuPolicy(Qt::ActionsContextMenu);
