@@ -60,6 +60,16 @@ class Overdue : public ::testing::Test {
         s->set_p_Transport([t] { return t; });
         return s;
     }
+    // One pass of the helper process over the folder at 11:00; with aKill "1" it dies right
+    // after the first accepted mail: -1 for that crash, else its exit code.
+    int runKillHelper(const char* aKill) {
+        QProcess helper;
+        helper.start(QStringLiteral(OVERDUE_KILL_HELPER),
+                     {dir.path(), QString::number(Server().port()), TestSmtpServer::certificate(),
+                      at("11:00:00").toString("dd/MM/yyyy HH:mm:ss"), aKill});
+        EXPECT_TRUE(helper.waitForFinished(90000));
+        return helper.exitStatus() == QProcess::CrashExit ? -1 : helper.exitCode();
+    }
     static bool mailedOn(TEmprestimo& e, const QDate& aDay) {
         e.CobraCreate();
         TCobrancaManager& log = *e.p_CobrancaManager();
@@ -406,19 +416,11 @@ TEST_F(Overdue, AKillBetweenTwoSendsRepeatsNothingAlreadyAccepted) {
         AddDue(books, "C", kToday, "10:00:00");
         ASSERT_TRUE(books.loans.save());
     }
-    const auto run = [&](const char* aKill) {
-        QProcess helper;
-        helper.start(QStringLiteral(OVERDUE_KILL_HELPER),
-                     {dir.path(), QString::number(Server().port()), TestSmtpServer::certificate(),
-                      at("11:00:00").toString("dd/MM/yyyy HH:mm:ss"), aKill});
-        EXPECT_TRUE(helper.waitForFinished(90000));
-        return helper.exitStatus() == QProcess::CrashExit ? -1 : helper.exitCode();
-    };
-    EXPECT_EQ(run("1"), -1);  // killed right after the first accepted mail, the digest
+    EXPECT_EQ(runKillHelper("1"), -1);  // killed right after the first accepted mail, the digest
     EXPECT_EQ(sent(), 1);
-    EXPECT_EQ(run("0"), 0);
+    EXPECT_EQ(runKillHelper("0"), 0);
     EXPECT_EQ(sent(), 2);
-    EXPECT_EQ(run("0"), 0);
+    EXPECT_EQ(runKillHelper("0"), 0);
     EXPECT_EQ(sent(), 2);
     Books books(dir.path());
     for (const auto& e : books.loans.p_Emprestimos()) EXPECT_TRUE(mailedOn(*e, kToday));
@@ -438,17 +440,9 @@ TEST_F(Overdue, AKillRightAfterACourtesyReminderDoesNotSendItAgain) {
         books.calendar.save();
         ASSERT_TRUE(books.loans.save());
     }
-    const auto run = [&](const char* aKill) {
-        QProcess helper;
-        helper.start(QStringLiteral(OVERDUE_KILL_HELPER),
-                     {dir.path(), QString::number(Server().port()), TestSmtpServer::certificate(),
-                      at("11:00:00").toString("dd/MM/yyyy HH:mm:ss"), aKill});
-        EXPECT_TRUE(helper.waitForFinished(90000));
-        return helper.exitStatus() == QProcess::CrashExit ? -1 : helper.exitCode();
-    };
-    EXPECT_EQ(run("1"), -1);
+    EXPECT_EQ(runKillHelper("1"), -1);
     EXPECT_EQ(sent(), 1);
-    EXPECT_EQ(run("0"), 0);
+    EXPECT_EQ(runKillHelper("0"), 0);
     EXPECT_EQ(sent(), 1);
     Books books(dir.path());
     ASSERT_EQ(books.loans.p_Count(), 1);
