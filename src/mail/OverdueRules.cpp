@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Document.h"
 #include "Exceptions.h"
+#include "LoanExtras.h"
 #include "Loans.h"
 #include "LocaleText.h"
 #include "StoreTypes.h"
@@ -119,29 +120,27 @@ bool TSessionControl::NeedsRecalculation(bool aCrashReported, const QDateTime& a
            FSessFim <= QDateTime(aNow.date(), QTime(0, 0));
 }
 
-QStringList LoansAtTick(const TEmprestimoManager& aLoans, const QTime& aTick, const QDate& aToday) {
-    const QTime slot = aTick.addSecs(-60);
-    QList<std::pair<QDate, QString>> found;
+QHash<QTime, QStringList> LoansBySendTime(const TEmprestimoManager& aLoans, const QDate& aToday) {
+    QHash<QTime, QList<std::pair<QDate, QString>>> found;
     for (const auto& loan : aLoans.p_Emprestimos()) {
         if (loan->p_Deleted() || loan->p_Devolvido()) continue;
         const auto hour = TextToTime(loan->p_CobraHoraEnvio());
-        if (!hour || hour->hour() != slot.hour() || hour->minute() != slot.minute()) continue;
+        if (!hour) continue;
         std::optional<QDate> next;
         for (const QString& text : loan->p_DatasCobranca())
             if (const auto d = TextToDate(text); d && *d >= aToday && (!next || *d < *next))
                 next = d;
         if (!next) continue;
-        const bool lent = loan->p_ParaDe().compare(QLatin1String("De"), Qt::CaseInsensitive) != 0;
-        found.append(
-            {*next, QStringLiteral("%1 %2 %3, %4")
-                        .arg(loan->p_OQ().section(u'\t', 1, 1),
-                             lent ? QStringLiteral("para") : QStringLiteral("de"),
-                             loan->p_Quem().section(u'\t', 0, 0), DisplayDateText(*next))});
+        found[QTime(hour->hour(), hour->minute())].append(
+            {*next, LoanCaption(*loan) + QStringLiteral(", ") + DisplayDateText(*next)});
     }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    QStringList lines;
-    for (const auto& f : found) lines << f.second;
+    QHash<QTime, QStringList> lines;
+    for (auto it = found.begin(); it != found.end(); ++it) {
+        std::stable_sort(it->begin(), it->end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        QStringList& out = lines[it.key()];
+        for (const auto& f : std::as_const(*it)) out << f.second;
+    }
     return lines;
 }
 

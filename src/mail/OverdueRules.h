@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -66,10 +67,10 @@ class TSessionControl {
     bool FSessIniTerminate = false;
 };
 
-// Who a time of the overdue tick's schedule (a send time plus one minute) is for: each open
-// loan whose next reminder, today or later, goes at that send time, as "thing para|de alias,
-// date" (the date in the user's locale), soonest first.
-QStringList LoansAtTick(const TEmprestimoManager& aLoans, const QTime& aTick, const QDate& aToday);
+// Who the times of the overdue tick's schedule are for, in one pass over the loans: by send
+// time (hours and minutes), each open loan whose next reminder, today or later, goes then,
+// as "thing para|de alias, date" (the date in the user's locale), soonest first.
+QHash<QTime, QStringList> LoansBySendTime(const TEmprestimoManager& aLoans, const QDate& aToday);
 
 // One loan: a loan registered or edited with a due moment already gone gets today as a
 // collection date (and its next one) at once, so that the next pass reminds it instead of

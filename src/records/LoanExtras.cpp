@@ -215,6 +215,14 @@ bool CourtesyDue(const TEmprestimo& aLoan, const QDate& aToday) {
            CourtesyDays(aLoan) > 0;
 }
 
+QString LoanCaption(const TEmprestimo& aLoan) {
+    const bool lent = aLoan.p_ParaDe().compare(QLatin1String("De"), Qt::CaseInsensitive) != 0;
+    return QStringLiteral("%1 %2 %3")
+        .arg(aLoan.p_OQ().section(u'\t', 1, 1),
+             lent ? QStringLiteral("para") : QStringLiteral("de"),
+             aLoan.p_Quem().section(u'\t', 0, 0));
+}
+
 std::optional<QString> FirstReminderSentId(const TEmprestimo& aLoan) {
     const QStringList v = aLoan.p_Extra(kPrimeiraCobranca);
     if (v.isEmpty() || v.first().trimmed().isEmpty()) return std::nullopt;

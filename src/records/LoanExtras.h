@@ -34,6 +34,9 @@ QString ExtendLoan(TEmprestimo& aLoan, const QDate& aNewDue, const QDate& aToday
 // Returns the line recorded with the call.
 QString PromiseReturn(TEmprestimo& aLoan, const QDate& aPromised, const QDate& aToday,
                       TCtrlDataMan* aCalendar);
+// A loan as the user says it: "Furadeira para Zé" (lent) or "Furadeira de Zé" (borrowed),
+// the thing's identification and the other person's alias.
+QString LoanCaption(const TEmprestimo& aLoan);
 // The Message-ID of the mail that carried the loan's first collection reminder (one of its
 // own or a digest), which its later reminders reply to; none when not recorded.
 std::optional<QString> FirstReminderSentId(const TEmprestimo& aLoan);

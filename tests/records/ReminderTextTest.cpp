@@ -8,6 +8,20 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+// Dom Casmurro, lent by Joana (jo) to Ana Maria (ana) on 01/03/2015.
+TEmprestimo& DomCasmurroForAna(TEmprestimoManager& aLoans) {
+    aLoans.EmprestimoIns();
+    TEmprestimo& e = *aLoans.p_EmprestimoAtu();
+    e.set_p_Eu("jo\tJoana");
+    e.set_p_Quem("ana\tAna Maria");
+    e.set_p_OQ("Livro\tDom Casmurro");
+    e.set_p_DataCad("01/03/2015");
+    e.set_p_HoraCad("09:00:00");
+    return e;
+}
+}  // namespace
+
 TEST(ReminderText, PlaceholdersAreFilledAndUnknownOnesStayAsTyped) {
     const QMap<QString, QString> values{
         {"nome", "Ana Maria"}, {"coisa", "Dom Casmurro"}, {"vencimento", ""}};
@@ -32,13 +46,7 @@ TEST(ReminderText, PlaceholdersAreFilledAndUnknownOnesStayAsTyped) {
 TEST(ReminderText, ALoanGivesItsValuesOnTheDayOfSending) {
     QTemporaryDir dir;
     TEmprestimoManager loans(QStringLiteral("Emprestimos"), dir.path());
-    loans.EmprestimoIns();
-    TEmprestimo& e = *loans.p_EmprestimoAtu();
-    e.set_p_Eu("jo\tJoana");
-    e.set_p_Quem("ana\tAna Maria");
-    e.set_p_OQ("Livro\tDom Casmurro");
-    e.set_p_DataCad("01/03/2015");
-    e.set_p_HoraCad("09:00:00");
+    TEmprestimo& e = DomCasmurroForAna(loans);
     e.set_p_CobraQuando(TEmprestimo::DataDeVencimento());
     e.set_p_CobraQuandoTempo("08/03/2015");
     e.set_p_DataAtrazo("08/03/2015");
@@ -77,13 +85,7 @@ TEST(ReminderText, TheTemplateUsesOnlyTheHintsPlaceholdersAndOlderTextsAreConver
     {
         TEmprestimoManager loans(QStringLiteral("Emprestimos"), dir.path());
         loans.initialize();
-        loans.EmprestimoIns();
-        TEmprestimo& e = *loans.p_EmprestimoAtu();
-        e.set_p_Eu("jo\tJoana");
-        e.set_p_Quem("ana\tAna Maria");
-        e.set_p_OQ("Livro\tDom Casmurro");
-        e.set_p_DataCad("01/03/2015");
-        e.set_p_HoraCad("09:00:00");
+        TEmprestimo& e = DomCasmurroForAna(loans);
         e.set_p_CobraQuando(TEmprestimo::Indeterminado());
         e.p_CobraEmailText() = {"De: {Quem}", "Para: {ParaQuem}", "Devolve {Coisa}, {nome}?"};
         ASSERT_TRUE(loans.save());

@@ -268,12 +268,15 @@ void TfrmApresentaA::Header(QTableWidget* aGrid) {
 void TfrmApresentaA::RefreshAgendaTips() {
     // Before the loans are read there is nobody to name yet; the summary's fill comes back.
     if (!FRegisters.loansRead()) return;
-    const QDate today = quillo::Today();
+    const QHash<QTime, QStringList> bySendTime =
+        quillo::LoansBySendTime(FRegisters.emprestimos(), quillo::Today());
     for (int i = 0; i < lstAgenda->count(); ++i) {
         QListWidgetItem* item = lstAgenda->item(i);
+        // Each time of the schedule is a send time plus one minute.
         const auto tick = quillo::TextToTime(item->text());
+        const QTime send = tick ? tick->addSecs(-60) : QTime();
         const QStringList loans =
-            tick ? quillo::LoansAtTick(FRegisters.emprestimos(), *tick, today) : QStringList();
+            tick ? bySendTime.value(QTime(send.hour(), send.minute())) : QStringList();
         const QString tip =
             loans.isEmpty() ? QStringLiteral("Nenhum lembrete marcado") : loans.join(u'\n');
         item->setToolTip(tip);

@@ -667,15 +667,11 @@ void TfrmEmprestimos::Salvar() {
 }
 
 QString TfrmEmprestimos::SavedLoanText(const TEmprestimo& aLoan) const {
-    const QString thing = GetField(aLoan.p_OQ(), 2, kTab);
-    const QString other = GetField(aLoan.p_Quem(), 1, kTab);
-    const bool lent = aLoan.p_ParaDe().compare(QLatin1String("De"), Qt::CaseInsensitive) != 0;
     QString due = QStringLiteral("sem prazo");
     if (aLoan.p_CobraQuando() != TEmprestimo::Indeterminado())
         if (const auto d = quillo::TextToDate(aLoan.p_DataAtrazo()))
             due = QStringLiteral("vence em ") + quillo::DisplayDateText(*d);
-    return QStringLiteral("Empréstimo salvo: %1 %2 %3, %4")
-        .arg(thing, lent ? QStringLiteral("para") : QStringLiteral("de"), other, due);
+    return QStringLiteral("Empréstimo salvo: %1, %2").arg(quillo::LoanCaption(aLoan), due);
 }
 
 void TfrmEmprestimos::Novo() {

@@ -44,6 +44,26 @@ using quillo::SignedInLogin;
 namespace {
 const QDateTime kNow(QDate(2026, 3, 10), QTime(9, 0));
 
+// A loan from jo registered on 01/03/2026, due on the first of aDates (its collection
+// dates), reminded at aHour.
+TEmprestimo& LendDue(TEmprestimoManager& aLoans, const QString& aThing, const QString& aWho,
+                     const QString& aParaDe, const QString& aHour, const QStringList& aDates) {
+    aLoans.EmprestimoIns();
+    TEmprestimo& e = *aLoans.p_EmprestimoAtu();
+    e.set_p_Eu("jo\tJo");
+    e.set_p_Quem(aWho);
+    e.set_p_OQ(aThing);
+    e.set_p_DataCad("01/03/2026");
+    e.set_p_HoraCad("09:05:04");
+    e.set_p_ParaDe(aParaDe);
+    e.set_p_CobraQuando(TEmprestimo::DataDeVencimento());
+    e.set_p_CobraQuandoTempo(aDates.first());
+    e.set_p_DataAtrazo(aDates.first());
+    e.set_p_CobraHoraEnvio(aHour);
+    e.p_DatasCobranca() = aDates;
+    return e;
+}
+
 class Dashboard : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -440,20 +460,9 @@ TEST_F(Dashboard, EachTimeOfTheAgendaNamesTheLoansBookedAtItAndTheirDate) {
         {"Livro\tIracema", "ana\tAna", "Para", "14:00:00", {"10/03/2026"}},
         {"Livro\tO Cortiço", "ana\tAna", "Para", "10:00:00", {"01/03/2026"}},  // all past
     };
-    for (const auto& l : lends) {
-        loans.EmprestimoIns();
-        TEmprestimo& e = *loans.p_EmprestimoAtu();
-        e.set_p_Eu("jo\tJo");
-        e.set_p_Quem(QString::fromUtf8(l.who));
-        e.set_p_OQ(QString::fromUtf8(l.thing));
-        e.set_p_DataCad("01/03/2026");
-        e.set_p_HoraCad("09:05:03");
-        e.set_p_ParaDe(l.paraDe);
-        e.set_p_CobraQuando(TEmprestimo::DataDeVencimento());
-        e.set_p_CobraQuandoTempo(l.dates.first());
-        e.set_p_CobraHoraEnvio(l.hour);
-        e.p_DatasCobranca() = l.dates;
-    }
+    for (const auto& l : lends)
+        LendDue(loans, QString::fromUtf8(l.thing), QString::fromUtf8(l.who), l.paraDe, l.hour,
+                l.dates);
     s.ThreadTimeAdd("10:00:00");
     s.ThreadTimeAdd("14:00:00");
     const auto tipOf = [&](const QString& aTime) {
@@ -478,19 +487,8 @@ TEST_F(Dashboard, LeftOpenPastMidnightTheNewDayRecalculatesTheCollections) {
     {
         Registers r(folders);
         TEmprestimoManager& loans = r.emprestimos();
-        loans.EmprestimoIns();
-        TEmprestimo& e = *loans.p_EmprestimoAtu();
-        e.set_p_Eu("jo\tJo");
-        e.set_p_Quem("ana\tAna");
-        e.set_p_OQ("Livro\tIracema");
-        e.set_p_DataCad("01/03/2026");
-        e.set_p_HoraCad("09:05:04");
-        e.set_p_ParaDe("Para");
-        e.set_p_CobraQuando(TEmprestimo::DataDeVencimento());
-        e.set_p_CobraQuandoTempo("10/03/2026");
-        e.set_p_DataAtrazo("10/03/2026");
-        e.set_p_CobraHoraEnvio("10:00:00");
-        e.p_DatasCobranca() << "10/03/2026";
+        TEmprestimo& e =
+            LendDue(loans, "Livro\tIracema", "ana\tAna", "Para", "10:00:00", {"10/03/2026"});
         due = e.p_ID();
         ASSERT_TRUE(loans.save());
     }
