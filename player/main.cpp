@@ -1,3 +1,4 @@
+#include "Accessibility.h"
 #include "PlayerWindow.h"
 #include "QtTranslations.h"
 #include "SingleInstance.h"
@@ -17,6 +18,7 @@ int main(int argc, char* argv[]) {
     icon.addFile(QStringLiteral(":/icons/48x48/apps/br.com.tervia.Reelbox.png"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("br.com.tervia.Reelbox"), icon));
     InstallQtTranslations(&app);
+    quillo::InstallAccessibilityGuards();
 
     SingleInstance instance(TfrmPlayer::Caption());
     switch (instance.claim(app.arguments())) {

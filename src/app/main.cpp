@@ -1,3 +1,4 @@
+#include "Accessibility.h"
 #include "EndSignals.h"
 #include "Exceptions.h"
 #include "FrameSource.h"
@@ -60,6 +61,7 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
     // Before any window: Qt's own buttons and dialogs in Portuguese.
     InstallQtTranslations(&app);
+    quillo::InstallAccessibilityGuards();
     // A logout, a shutdown or `kill` asks through these; they end the program in order.
     EndSignals endSignals;
 

@@ -70,12 +70,27 @@ dbus-run-session -- bash -c '
     [ -n "$keyring" ] && break
     sleep 0.1
   done
-  "$QUILLO_PROGRAM" >"$QUILLO_WORK/program.log" 2>&1 &
+  # Under gdb when there is one, so that a crash leaves the stacks of every thread in the log
+  # instead of a bare "Segmentation fault".
+  if command -v gdb >/dev/null; then
+    gdb -q -batch -ex "set pagination off" -ex "set print thread-events off" \
+      -ex "handle SIGPIPE nostop noprint pass" -ex run -ex "thread apply all bt 40" \
+      --args "$QUILLO_PROGRAM" >"$QUILLO_WORK/program.log" 2>&1 </dev/null &
+  else
+    "$QUILLO_PROGRAM" >"$QUILLO_WORK/program.log" 2>&1 &
+  fi
   program=$!
   status=0
   /usr/bin/python3 "$QUILLO_SCRIPT" || status=$?
   kill "$program" 2>/dev/null; wait "$program" 2>/dev/null
   [ -n "$keyring" ] && kill "$keyring" 2>/dev/null
   kill "$launcher" 2>/dev/null
-  [ $status -eq 0 ] || { echo "--- the program said:"; tail -20 "$QUILLO_WORK/program.log"; }
+  if [ $status -ne 0 ]; then
+    echo "--- the program said:"
+    if grep -q "received signal" "$QUILLO_WORK/program.log"; then
+      sed -n "/received signal/,\$p" "$QUILLO_WORK/program.log" | head -400
+    else
+      tail -20 "$QUILLO_WORK/program.log"
+    fi
+  fi
   exit $status'

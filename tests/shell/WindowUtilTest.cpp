@@ -1,9 +1,13 @@
-// The routines for grids, pages, documents and pictures.
+// The routines for grids, pages, documents and pictures, and the accessibility guards.
+#include "Accessibility.h"
 #include "TestSupport.h"
 #include "WindowUtil.h"
 
+#include <QAccessible>
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -92,4 +96,32 @@ TEST(WindowUtil, BitmapsBecomeJpegsAndCopiesShowTheirWindow) {
     const QStringList copied = CopyFilesWithWindow(dir.path(), dir.filePath("para"), "*.jpg");
     EXPECT_EQ(copied, QStringList{QDir(dir.path()).filePath("foto.jpg")});
     EXPECT_TRUE(QFile::exists(dir.filePath("para/foto.jpg")));
+}
+
+// A screen reader counts a scroll area's children, then asks for one by index: a scroll bar
+// that hid in between must give no child, not a read past the end of the list.
+TEST(Accessibility, AScrollAreaAskedForAChildItNoLongerHasGivesNone) {
+    quillo::InstallAccessibilityGuards();
+    QScrollArea area;
+    auto* content = new QWidget;
+    content->setMinimumSize(200, 2000);
+    area.setWidget(content);
+    area.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area.resize(300, 300);
+    area.show();
+    QCoreApplication::processEvents();
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&area);
+    ASSERT_NE(iface, nullptr);
+    ASSERT_EQ(iface->childCount(), 2);  // the viewport and the vertical bar's container
+    ASSERT_NE(iface->child(1), nullptr);
+    EXPECT_EQ(iface->indexOfChild(iface->child(1)), 1);
+    content->setMinimumSize(100, 100);  // the bar hides
+    content->resize(100, 100);
+    area.resize(400, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(iface->childCount(), 1);
+    EXPECT_EQ(iface->child(1), nullptr);
+    EXPECT_EQ(iface->child(5), nullptr);
+    EXPECT_EQ(iface->child(-1), nullptr);
+    EXPECT_EQ(iface->child(0)->object(), area.viewport());
 }
