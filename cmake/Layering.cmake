@@ -4,6 +4,16 @@
 # configuration otherwise.
 
 set_property(GLOBAL PROPERTY QUILLO_CORE_TARGETS "")
+set_property(GLOBAL PROPERTY QUILLO_BELOW_RULES "")
+
+# The rooms of the code stand one above another: quillo_below(lower upper...) says that
+# `lower` must never reach any of `upper`, directly or through another target (records never
+# reach mail; mail never reaches the reminders or the network code above it).
+function(quillo_below lower)
+  foreach(upper IN LISTS ARGN)
+    set_property(GLOBAL APPEND PROPERTY QUILLO_BELOW_RULES "${lower}>${upper}")
+  endforeach()
+endfunction()
 
 function(quillo_core_library target)
   set_property(GLOBAL APPEND PROPERTY QUILLO_CORE_TARGETS ${target})
@@ -57,5 +67,15 @@ function(quillo_check_core_layering)
                             "core code must link Qt6::Core only")
       endif()
     endforeach()
+  endforeach()
+  get_property(rules GLOBAL PROPERTY QUILLO_BELOW_RULES)
+  foreach(rule IN LISTS rules)
+    string(REPLACE ">" ";" pair "${rule}")
+    list(GET pair 0 lower)
+    list(GET pair 1 upper)
+    _quillo_collect_links(${lower} reached)
+    if(upper IN_LIST reached)
+      message(FATAL_ERROR "Layering: '${lower}' reaches '${upper}', a room above it")
+    endif()
   endforeach()
 endfunction()

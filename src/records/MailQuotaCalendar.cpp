@@ -13,8 +13,9 @@ const QString kNone = QStringLiteral("None");
 }  // namespace
 
 void TCtrlHora::horaAdd(const QString& aHora, const QString& aID) {
+    // One loan beside each booked time, so that a release gives back that loan's own time.
     FHoras << aHora;
-    if (!FIds.contains(aID)) FIds << aID;
+    FIds << aID;
     recount();
     FModified = emModified;
 }
@@ -22,8 +23,14 @@ void TCtrlHora::horaAdd(const QString& aHora, const QString& aID) {
 void TCtrlHora::horaRelease(const QString& aID) {
     const qsizetype i = FIds.indexOf(aID);
     if (i < 0) return;
+    // A slot written when a loan was listed once whatever its bookings does not pair its lists:
+    // one of its times goes, as then.
+    const bool paired = FIds.size() == FHoras.size();
     FIds.removeAt(i);
-    if (!FHoras.isEmpty()) FHoras.removeAt(std::min(i, FHoras.size() - 1));
+    if (paired)
+        FHoras.removeAt(i);
+    else if (!FHoras.isEmpty())
+        FHoras.removeAt(std::min(i, FHoras.size() - 1));
     recount();
     FModified = emModified;
 }

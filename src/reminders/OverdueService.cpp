@@ -43,19 +43,6 @@ bool IsAuthFailure(const QString& aError) {
     return aError.contains(QLatin1String("(67)"));
 }
 
-// The collection date of a loan's log entry, or none.
-std::optional<QDate> LastMailed(const TEmprestimo& aLoan) {
-    std::optional<QDate> last;
-    const TCobrancaManager* log = aLoan.p_CobrancaManager();
-    if (!log) return last;
-    for (const auto& entry : log->cobrancas()) {
-        if (!entry->p_EmailEnviado()) continue;
-        const auto d = quillo::TextToDate(entry->p_Data());
-        if (d && (!last || *d > *last)) last = d;
-    }
-    return last;
-}
-
 }  // namespace
 
 const QString& TOverdueService::PausedText() {
@@ -66,7 +53,7 @@ const QString& TOverdueService::PausedText() {
 
 TOverdueService::TOverdueService(TEmprestimoManager& aLoans, TCtrlDataMan& aCalendar,
                                  QObject* aParent)
-    : QObject(aParent), FLoans(aLoans), FCalendar(aCalendar) {
+    : QObject(aParent), FLoans(aLoans), FCalendar(aCalendar), FPlanner(aLoans, aCalendar) {
     // The next slice waits behind the window's timers: a posted call would run before them
     // while the replies of the sending keep posting events too.
     FNextSlice = new QTimer(this);
@@ -234,25 +221,15 @@ void TOverdueService::ProcessAtrazado(const QString& aID) {
         if (FLoans.findByID(aID) < 0) return;
         TEmprestimo& loan = *FLoans.p_EmprestimoAtu();
         ThreadTimeAdd(loan.p_CobraHoraEnvio());
-        const QDate today = quillo::Today();
-        if (quillo::CourtesyDue(loan, today)) {
-            processCourtesy(loan);
-        } else {
-            loan.CobraCreate();
-            TCobrancaManager& log = *loan.p_CobrancaManager();
-            if (log.CobrancaFind(quillo::ShortDateText(today)) >= 0 &&
-                (log.p_CobrancaAtu()->p_EmailEnviado() ||
-                 log.p_CobrancaAtu()->p_FonemaRegistrado())) {
-                setActivity(QStringLiteral("Lista de cobranças verificada...") + Stamp());
-                return;
-            }
-            // The other person promised to return it by a date: nothing automatic until then.
-            if (quillo::PromiseHolds(loan, today)) return;
-            if (loan.p_CobraQuando() == TEmprestimo::Indeterminado())
-                processOpenEnded(loan);
-            else
-                processDue(loan);
+        const quillo::TLoanFinding found = FPlanner.Consider(loan, quillo::Now());
+        if (found.overdue) Q_EMIT overdueSeen(aID);
+        if (found.openEnded && !FOpenEndedSeen.contains(aID)) {
+            FOpenEndedSeen.insert(aID);
+            Q_EMIT openEndedSeen(aID);
         }
+        if (!found.activity.isEmpty()) setActivity(found.activity);
+        if (found.due) addPending(*found.due);
+        applyEffects();
         // Called alone, outside a pass: what it found goes out now.
         if (!FDeciding) flushPending();
     } catch (const Exception& e) {
@@ -264,68 +241,39 @@ void TOverdueService::ProcessAtrazado(const QString& aID) {
     }
 }
 
-void TOverdueService::processDue(TEmprestimo& aLoan) {
-    Q_EMIT overdueSeen(aLoan.p_ID());
-    const QDate today = quillo::Today();
-    const QString todayText = quillo::ShortDateText(today);
-    const auto due = quillo::TextToDate(aLoan.p_DataAtrazo());
-    if (!due || *due > today || !aLoan.p_DatasCobranca().contains(todayText) ||
-        !aLoan.p_CobraAuto())
-        return;
-    if (aLoan.p_CobraEmail()) {
-        // Sent at the first pass once its time has come, also when the program was closed
-        // at that time; the result of the sending schedules the next date.
-        const auto sendTime = quillo::TextToTime(aLoan.p_CobraHoraEnvio());
-        if (sendTime) addPending(aLoan, false, *sendTime);
-        return;
-    }
-    // Collected by phone only: the next date is scheduled once.
-    if (quillo::TextToDate(aLoan.p_DatasCobranca().last()) <= today) {
-        aLoan.cobrar();
+void TOverdueService::applyEffects() {
+    const quillo::TPlanEffects effects = FPlanner.TakeEffects();
+    bool scheduled = false;
+    for (const QString& time : effects.sendTimes)
+        scheduled = FSchedule.ThreadTimeAdd(time) || scheduled;
+    if (scheduled) Q_EMIT scheduleChanged(FSchedule.p_ThreadTime());
+    for (const QString& note : effects.notes) ExceptionHandler().set_iLogString(note);
+    if (effects.loansChanged) {
+        // A collection date and its slot belong together on disk.
+        if (effects.calendarChanged || FCalendarChanged) {
+            FCalendarChanged = false;
+            FCalendar.save();
+        }
         FLoans.save();
+    } else if (effects.calendarChanged) {
+        FCalendarChanged = true;  // the slots a pass booked go in one write at its end
     }
 }
 
-void TOverdueService::processOpenEnded(TEmprestimo& aLoan) {
-    if (!FOpenEndedSeen.contains(aLoan.p_ID())) {
-        FOpenEndedSeen.insert(aLoan.p_ID());
-        Q_EMIT openEndedSeen(aLoan.p_ID());
-    }
-    const QDate today = quillo::Today();
-    // One reminder for the latest reminder day that passed since the last one sent.
-    const auto reminderDay = quillo::LatestReminderDay(aLoan.p_DataCad(), today);
-    if (!reminderDay) return;
-    const auto mailed = LastMailed(aLoan);
-    if (mailed && *mailed >= *reminderDay) return;
-    const auto sendTime = quillo::TextToTime(aLoan.p_CobraHoraEnvio());
-    addPending(aLoan, false, sendTime && *reminderDay == today ? *sendTime : QTime(0, 0));
-    setActivity(QStringLiteral("Lembrete inserido...") + Stamp());
-}
-
-void TOverdueService::processCourtesy(TEmprestimo& aLoan) {
-    if (!aLoan.p_CobraAuto() || !aLoan.p_CobraEmail()) return;
-    if (const auto sendTime = quillo::TextToTime(aLoan.p_CobraHoraEnvio()))
-        addPending(aLoan, true, *sendTime);
-}
-
-void TOverdueService::addPending(TEmprestimo& aLoan, bool aCourtesy, const QTime& aFrom) {
+void TOverdueService::addPending(const quillo::TDueReminder& aDue) {
     // One reminder of a loan at a time; none once the program is closing.
-    if (FStopped || FInFlight.contains(aLoan.p_ID())) return;
-    QStringList to;
-    for (const QString& a : MailAddresses(aLoan.p_Emails().join(QStringLiteral(", "))))
-        to << a.toLower();
-    if (to.isEmpty()) return;
-    to.sort();
-    // One person: the same sender writing to the same addresses.
-    const QString key = MailAddresses(aLoan.p_MyMail()).join(u',').toLower() + u'|' + to.join(u',');
+    if (FStopped || FInFlight.contains(aDue.id)) return;
+    if (FLoans.findByID(aDue.id) < 0) return;
+    const QString key = quillo::TReminderPlanner::PersonOf(*FLoans.p_EmprestimoAtu());
+    if (key.isEmpty()) return;
     for (auto& group : FPending)
         if (group.first == key) {
-            for (const Pending& p : std::as_const(group.second))
-                if (p.id == aLoan.p_ID()) return;
-            group.second << Pending{aLoan.p_ID(), aCourtesy, aFrom};
+            for (const quillo::TDueReminder& p : std::as_const(group.second))
+                if (p.id == aDue.id) return;
+            group.second << aDue;
             return;
         }
-    FPending << qMakePair(key, QList<Pending>{Pending{aLoan.p_ID(), aCourtesy, aFrom}});
+    FPending << qMakePair(key, QList<quillo::TDueReminder>{aDue});
 }
 
 void TOverdueService::flushPending() {
@@ -350,11 +298,10 @@ bool TOverdueService::flushSlice(const QElapsedTimer* aSlice) {
                     QStringLiteral(": %1 lembrete(s) não enviado(s) nesta passagem").arg(count));
                 return true;
             }
-            FFlushQuiet = FCalendar.p_QuietHours().contains(quillo::Now().time());
         }
         while (FFlushNext < FFlushing.size()) {
             // Taken out first: a group that throws is not tried again.
-            const QList<Pending> members = FFlushing.at(FFlushNext++).second;
+            const QList<quillo::TDueReminder> members = FFlushing.at(FFlushNext++).second;
             flushGroup(members);
             if (aSlice && aSlice->elapsed() >= FSliceMs && FFlushNext < FFlushing.size())
                 return false;
@@ -362,208 +309,33 @@ bool TOverdueService::flushSlice(const QElapsedTimer* aSlice) {
     }
 }
 
-void TOverdueService::flushGroup(const QList<Pending>& aMembers) {
+void TOverdueService::flushGroup(const QList<quillo::TDueReminder>& aMembers) {
     // Paused or closing between two slices: the rest stays for a later pass.
     if (FStopped || FPaused) return;
-    if (FFlushQuiet)
-        deferForQuietHours(aMembers);
-    else if (quillo::Reminders().digest)
-        queueGroup(aMembers);
-    else
-        for (const Pending& p : aMembers) queueGroup({p});
+    const QList<quillo::TPlannedMail> mails =
+        FPlanner.Plan(aMembers, quillo::Now(), quillo::Reminders().digest);
+    applyEffects();
+    for (const quillo::TPlannedMail& mail : mails) queueJob(mail);
 }
 
-std::optional<QTime> TOverdueService::heldSlot(const QString& aID, const QTime& aFrom) {
-    // A slot of another day says nothing of today (a run that lives across midnight).
-    const auto booked = FCatchUpSlots.constFind(aID);
-    if (booked != FCatchUpSlots.constEnd() && booked->first == quillo::Today())
-        return booked->second;
-    const QString today = quillo::ShortDateText(quillo::Today());
-    if (FCalendar.dataFind(today) < 0) return std::nullopt;
-    // Its booking at its send hour, or one at another hour (an earlier run's catch-up, the
-    // first free hour after the quiet hours).
-    for (const auto& slot : FCalendar.p_DataAtu()->horas()) {
-        if (!slot->p_Ids().contains(aID)) continue;
-        const auto hour = quillo::TextToTime(slot->p_Hora());
-        if (!hour || hour->hour() == aFrom.hour()) return aFrom;
-        const QTime t(hour->hour(), 0);
-        // The tick runs passes around the times of its schedule: this one too.
-        if (FSchedule.ThreadTimeAdd(quillo::LongTimeText(t)))
-            Q_EMIT scheduleChanged(FSchedule.p_ThreadTime());
-        return t;
-    }
-    return std::nullopt;
-}
-
-QTime TOverdueService::quietEnd(const QTime& aTime) const {
-    const quillo::TQuietHours& quiet = FCalendar.p_QuietHours();
-    return quiet.contains(aTime) ? quiet.to : aTime;
-}
-
-std::optional<QTime> TOverdueService::bookCatchUp(const QString& aID, const QTime& aFrom) {
-    // No booking today (a date added at the start of the session, or a reminder day of an
-    // open-ended loan): the first slot the quota still allows today.
-    const QString today = quillo::ShortDateText(quillo::Today());
-    const QTime now = quillo::Now().time();
-    const int firstHour = std::max(aFrom.hour(), now.hour());
-    for (int h = firstHour; h < 24; ++h) {
-        QTime t = h == aFrom.hour() ? aFrom : QTime(h, 0);
-        if (h == now.hour() && t < now) t = QTime(h, now.minute(), now.second());
-        if (FCalendar.p_QuietHours().contains(t)) continue;
-        if (FCalendar.horaAdd(today, quillo::LongTimeText(t), aID) < 0) continue;
-        FCalendarChanged = true;
-        FCatchUpSlots.insert(aID, {quillo::Today(), t});
-        FSchedule.ThreadTimeAdd(quillo::LongTimeText(t));
-        Q_EMIT scheduleChanged(FSchedule.p_ThreadTime());
-        return t;
-    }
-    ExceptionHandler().set_iLogString(
-        QStringLiteral("Cobrança de %1: sem vaga de envio hoje na cota de emails").arg(aID));
-    return std::nullopt;
-}
-
-void TOverdueService::queueGroup(const QList<Pending>& aMembers) {
-    const QTime now = quillo::Now().time();
-    // A member goes when the time of its slot came, or, holding none, its own time came.
-    QList<Pending> ready;
-    QString holder;
-    QTime holderSlot;
-    for (const Pending& p : aMembers) {
-        const auto held = heldSlot(p.id, p.from);
-        if (now < (held ? *held : quietEnd(p.from))) continue;
-        ready << p;
-        if (held && (holder.isEmpty() || *held < holderSlot)) {
-            holder = p.id;
-            holderSlot = *held;
-        }
-    }
-    if (ready.isEmpty()) return;
-    if (holder.isEmpty()) {
-        // None holds a slot: the mail books one for its first reminder.
-        const auto slot = bookCatchUp(ready.first().id, quietEnd(ready.first().from));
-        if (!slot || now < *slot) return;
-        holder = ready.first().id;
-    }
-    QList<Item> items;
-    const QString today = quillo::ShortDateText(quillo::Today());
-    for (const Pending& p : std::as_const(ready)) items << Item{p.id, today, p.courtesy};
-    queueJob(items, holder);
-}
-
-void TOverdueService::deferForQuietHours(const QList<Pending>& aMembers) {
-    const quillo::TQuietHours& quiet = FCalendar.p_QuietHours();
-    const QDateTime now = quillo::Now();
-    const QDate today = now.date();
-    // The tick runs a pass when they end.
-    if (FSchedule.ThreadTimeAdd(quillo::LongTimeText(quiet.to)))
-        Q_EMIT scheduleChanged(FSchedule.p_ThreadTime());
-    // Ending later today, the reminders of today still go today.
-    if (!(quiet.from > quiet.to && now.time() >= quiet.from)) return;
-    bool changed = false;
-    for (const Pending& p : aMembers) {
-        if (p.courtesy || FLoans.findByID(p.id) < 0) continue;
-        TEmprestimo& loan = *FLoans.p_EmprestimoAtu();
-        // Open-ended loans catch up by themselves tomorrow; a due date's reminder needs a
-        // collection date when they end, booked once.
-        if (loan.p_CobraQuando() == TEmprestimo::Indeterminado()) continue;
-        // Only one whose time came: its slot's, or its send time's when it holds none (a date
-        // added at the start of a session). A later collection date already booked does not
-        // stand in for it: that one is days away.
-        const auto held = heldSlot(p.id, p.from);
-        if (now.time() < (held ? *held : p.from)) continue;
-        FCalendar.horaRelease(quillo::ShortDateText(today), p.id);
-        FCatchUpSlots.remove(p.id);
-        const TBooking booked = FCalendar.BookForID(quillo::ShortDateText(today),
-                                                    quillo::LongTimeText(now.time()), p.id);
-        if (!quillo::AddCollectionDate(loan, booked.data)) continue;
-        ExceptionHandler().set_iLogString(
-            QStringLiteral("Cobrança de %1 em horário de silêncio: reservada para %2")
-                .arg(p.id, booked.data));
-        changed = true;
-    }
-    if (!changed) return;
-    FCalendar.save();
-    FLoans.save();
-}
-
-void TOverdueService::queueJob(const QList<Item>& aItems, const QString& aHolder) {
-    QList<TEmprestimo*> loans;
-    QList<Item> items;
-    for (const Item& item : aItems) {
-        if (FLoans.findByID(item.id) < 0) continue;
-        loans << FLoans.p_EmprestimoAtu();
-        items << item;
-    }
-    if (items.isEmpty()) return;
-    TEmprestimo& first = *loans.first();
-    const QString to = first.p_Emails().join(QStringLiteral(", "));
-    const QString from = first.p_MyMail();
-    const QDate today = quillo::Today();
-    const auto textOf = [&](const TEmprestimo& aLoan, const Item& aItem) {
-        return aItem.courtesy ? quillo::CourtesyReminderToSend(aLoan, today)
-                              : quillo::ReminderToSend(aLoan, today);
-    };
-    QString subject;
-    QStringList body;
-    QString messageId, inReplyTo;
-    QStringList references;
-    if (items.size() == 1) {
-        const Item& item = items.first();
-        body = textOf(first, item);
-        if (item.courtesy) {
-            subject = quillo::CourtesySubject();
-            messageId =
-                quillo::ReminderMessageId(first.p_ID(), today, QStringLiteral("lembrete"), from);
-        } else {
-            first.CobraCreate();
-            subject = quillo::ReminderSubject(quillo::ReminderStage(first));
-            messageId =
-                quillo::ReminderMessageId(first.p_ID(), today, QStringLiteral("cobranca"), from);
-            if (const auto root = quillo::FirstReminderId(first, from);
-                root && *root != messageId) {
-                inReplyTo = *root;
-                references << *root;
-            }
-        }
-    } else {
-        QList<quillo::TDigestItem> digest;
-        QStringList ids;
-        bool anyCollection = false;
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            TEmprestimo& loan = *loans[i];
-            loan.CobraCreate();
-            digest << quillo::TDigestItem{
-                QString(loan.p_OQ()).replace(u'\t', QStringLiteral(" - ")), textOf(loan, items[i])};
-            anyCollection = anyCollection || !items[i].courtesy;
-            ids << loan.p_ID();
-            // Each loan's earlier reminders, so that mail programs may place it in their threads.
-            if (const auto root = quillo::FirstReminderId(loan, from); root && !items[i].courtesy)
-                references << *root;
-        }
-        subject = quillo::DigestSubject(int(items.size()), anyCollection);
-        body = quillo::DigestBody(digest);
-        ids.sort();
-        messageId =
-            quillo::ReminderMessageId(ids.join(u'\n'), today, QStringLiteral("resumo"), from);
-    }
-    body += CollectionMailFooter();
+void TOverdueService::queueJob(const quillo::TPlannedMail& aMail) {
     Job job;
-    job.items = items;
-    job.holder = aHolder;
+    job.items = aMail.items;
+    job.holder = aMail.holder;
     if (FComposer) {
-        job.mail = FComposer(subject, body, from, to);
+        job.mail = FComposer(aMail.subject, aMail.body, aMail.from, aMail.to);
     } else {
-        job.mail.subject = subject;
-        job.mail.body = body;
-        job.mail.from = from;
-        job.mail.to = to;
+        job.mail.subject = aMail.subject;
+        job.mail.body = aMail.body;
+        job.mail.from = aMail.from;
+        job.mail.to = aMail.to;
         job.mail.priority = 0;
         job.mail.confirm = true;
     }
-    job.mail.messageId = messageId;
-    job.mail.inReplyTo = inReplyTo;
-    job.mail.references = references;
-    for (const Item& item : std::as_const(items)) FInFlight.insert(item.id);
+    job.mail.messageId = aMail.messageId;
+    job.mail.inReplyTo = aMail.inReplyTo;
+    job.mail.references = aMail.references;
+    for (const quillo::TReminderItem& item : std::as_const(job.items)) FInFlight.insert(item.id);
     FQueue << job;
     if (!FSending) sendNext();
 }
@@ -572,7 +344,7 @@ void TOverdueService::sendNext() {
     if (FQueue.isEmpty()) return;
     if (FPaused || FStopped) {
         for (const Job& job : std::as_const(FQueue))
-            for (const Item& item : job.items) FInFlight.remove(item.id);
+            for (const quillo::TReminderItem& item : job.items) FInFlight.remove(item.id);
         FQueue.clear();
         return;
     }
@@ -601,7 +373,7 @@ void TOverdueService::sendNext() {
         });
 }
 
-bool TOverdueService::recordAccepted(const Item& aItem, const QString& aHolder,
+bool TOverdueService::recordAccepted(const quillo::TReminderItem& aItem, const QString& aHolder,
                                      const QString& aMessageId) {
     if (FLoans.findByID(aItem.id) < 0) return false;
     TEmprestimo& loan = *FLoans.p_EmprestimoAtu();
@@ -609,8 +381,6 @@ bool TOverdueService::recordAccepted(const Item& aItem, const QString& aHolder,
         // The mail took one slot, the holder's: the others' bookings of today are given back.
         if (FCalendar.horaRelease(aItem.date, aItem.id)) FCalendar.save();
     }
-    // Its slot is used: a later reminder of the loan books its own.
-    FCatchUpSlots.remove(aItem.id);
     if (aItem.courtesy) {
         quillo::RecordCourtesySent(loan, quillo::Now());
         ExceptionHandler().set_iLogString(
@@ -638,13 +408,13 @@ bool TOverdueService::recordAccepted(const Item& aItem, const QString& aHolder,
 void TOverdueService::onSent(const Job& aJob, bool aOk, const QString& aError,
                              const QStringList& aRefused) {
     FSending = false;
-    for (const Item& item : aJob.items) FInFlight.remove(item.id);
+    for (const quillo::TReminderItem& item : aJob.items) FInFlight.remove(item.id);
     if (aOk) {
         if (FAuthFailures > 0 && FPauseStore) FPauseStore->clear();
         FAuthFailures = 0;
         ++FPassSent;
         bool changed = false;
-        for (const Item& item : aJob.items)
+        for (const quillo::TReminderItem& item : aJob.items)
             changed = recordAccepted(item, aJob.holder, aJob.mail.messageId) || changed;
         if (changed) {
             FLoans.save();
@@ -653,10 +423,10 @@ void TOverdueService::onSent(const Job& aJob, bool aOk, const QString& aError,
             quillo::WaitForBackgroundWrites(FLoans.documentFileName());
         }
         setActivity(QStringLiteral("Email enviado...") + Stamp());
-        for (const Item& item : aJob.items) Q_EMIT reminderSent(item.id);
+        for (const quillo::TReminderItem& item : aJob.items) Q_EMIT reminderSent(item.id);
         // The others got it; each address the server refused is a failure of its own.
         for (const QString& refusal : aRefused)
-            for (const Item& item : aJob.items) {
+            for (const quillo::TReminderItem& item : aJob.items) {
                 const QString address = refusal.section(QStringLiteral(": "), 0, 0);
                 const QString reason = refusal.section(QStringLiteral(": "), 1);
                 TSendFailure failure{item.id, address, quillo::Now(), reason};
@@ -669,7 +439,7 @@ void TOverdueService::onSent(const Job& aJob, bool aOk, const QString& aError,
             }
         if (FAfterAccepted) FAfterAccepted(aJob.holder);
     } else {
-        for (const Item& item : aJob.items) {
+        for (const quillo::TReminderItem& item : aJob.items) {
             TSendFailure failure{item.id, aJob.mail.to, quillo::Now(), aError};
             rememberFailure(failure);
             FPassFailures << failure;
@@ -719,7 +489,7 @@ bool TOverdueService::Stop(int aTimeoutMs) {
     FFlushing.clear();
     FFlushNext = 0;
     for (const Job& job : std::as_const(FQueue))
-        for (const Item& item : job.items) FInFlight.remove(item.id);
+        for (const quillo::TReminderItem& item : job.items) FInFlight.remove(item.id);
     FQueue.clear();
     if (waitIdle(aTimeoutMs)) return true;
     FCancel->store(true);

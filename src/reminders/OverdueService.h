@@ -1,9 +1,11 @@
-// The overdue service: the pass over the loans that decides, on the window thread, which
-// reminders go out, hands each one to a sending worker and applies the server's answer when
-// it comes back, so the window never waits for a mail server.
+// The overdue service: the pass over the loans that asks the reminder planner, on the window
+// thread, which reminders go out, hands each mail to a sending worker, saves what the planning
+// changed and applies the server's answer when it comes back, so the window never waits for a
+// mail server.
 #pragma once
 
 #include "OverdueRules.h"
+#include "ReminderPlanner.h"
 #include "SmtpClient.h"
 
 #include <QDateTime>
@@ -121,23 +123,10 @@ class TOverdueService : public QObject {
     void passFinished(int aSent, const QList<TSendFailure>& aFailed);
 
   private:
-    // One loan's reminder inside a mail.
-    struct Item {
-        QString id;
-        QString date;  // the collection (or courtesy) date the reminder is for
-        bool courtesy = false;
-    };
     struct Job {
-        QList<Item> items;
+        QList<quillo::TReminderItem> items;
         QString holder;  // the loan whose quota slot the mail takes
         TMailMessage mail;
-    };
-    // A reminder the pass found due, waiting to be put in one mail with the others to the
-    // same person: it may go from aFrom today (its send time, or earlier for a catch-up).
-    struct Pending {
-        QString id;
-        bool courtesy = false;
-        QTime from;
     };
     void setActivity(const QString& aText);
     // Takes the count and the pause the settings folder holds now.
@@ -145,33 +134,22 @@ class TOverdueService : public QObject {
     void setPaused(bool aPaused);
     void authFailed();
     void decideSlice();
-    void processDue(TEmprestimo& aLoan);
-    void processOpenEnded(TEmprestimo& aLoan);
-    void processCourtesy(TEmprestimo& aLoan);
-    void addPending(TEmprestimo& aLoan, bool aCourtesy, const QTime& aFrom);
+    void addPending(const quillo::TDueReminder& aDue);
     // The reminders found due go out: one mail per person when digests are on.
     void flushPending();
     // The same, a group after another, until aSlice ran p_SliceMs (none: to the end); false
     // while groups remain. Reminders found while it runs are taken at its end.
     bool flushSlice(const QElapsedTimer* aSlice);
-    void flushGroup(const QList<Pending>& aMembers);
-    // The slot the loan holds today: its booking, or one an earlier pass of this run booked.
-    std::optional<QTime> heldSlot(const QString& aID, const QTime& aFrom);
-    // A send time inside the quiet hours counts as their end: a reminder of today that holds
-    // no booking (added at the start of the session) still goes today.
-    QTime quietEnd(const QTime& aTime) const;
-    // The first free slot today from the later of aFrom and now, outside the quiet hours.
-    std::optional<QTime> bookCatchUp(const QString& aID, const QTime& aFrom);
-    // The members of one address whose time came go out in one mail using one slot.
-    void queueGroup(const QList<Pending>& aMembers);
-    // Inside the quiet hours nothing goes out: a reminder of today that can no longer go
-    // today is booked for the first free slot after they end.
-    void deferForQuietHours(const QList<Pending>& aMembers);
-    void queueJob(const QList<Item>& aItems, const QString& aHolder);
+    void flushGroup(const QList<quillo::TDueReminder>& aMembers);
+    // Saves the registers the planning changed, adds its send times to the schedule and logs
+    // its notes.
+    void applyEffects();
+    void queueJob(const quillo::TPlannedMail& aMail);
     void sendNext();
     void onSent(const Job& aJob, bool aOk, const QString& aError, const QStringList& aRefused = {});
     // Marks one reminder of an accepted mail; true when the loans register changed.
-    bool recordAccepted(const Item& aItem, const QString& aHolder, const QString& aMessageId);
+    bool recordAccepted(const quillo::TReminderItem& aItem, const QString& aHolder,
+                        const QString& aMessageId);
     void finishPassIfDone();
     void rememberFailure(const TSendFailure& aFailure);
 
@@ -191,14 +169,12 @@ class TOverdueService : public QObject {
     bool FSending = false;
     QList<Job> FQueue;
     QSet<QString> FInFlight;
-    // loan -> the day and slot this run booked for it, until its mail is accepted
-    QHash<QString, std::pair<QDate, QTime>> FCatchUpSlots;
+    quillo::TReminderPlanner FPlanner;
     // Reminders found due in this pass, by person (sender and addresses), in order.
-    QList<QPair<QString, QList<Pending>>> FPending;
-    // The groups being sent out, the next of them, and whether it is quiet now.
-    QList<QPair<QString, QList<Pending>>> FFlushing;
+    QList<QPair<QString, QList<quillo::TDueReminder>>> FPending;
+    // The groups being sent out and the next of them.
+    QList<QPair<QString, QList<quillo::TDueReminder>>> FFlushing;
     qsizetype FFlushNext = 0;
-    bool FFlushQuiet = false;
     QSet<QString> FOpenEndedSeen;
     QList<TSendFailure> FFailures;
     QList<TSendFailure> FPassFailures;

@@ -151,6 +151,24 @@ TEST_F(Calendario, AGivenBackBookingFreesItsSlotAndItsDay) {
     EXPECT_EQ(again.p_DataAtu()->ctrlMaxMailFind(), 2);
 }
 
+// Each booked time keeps its loan beside it: giving one back takes that loan's own time, also
+// when another loan holds two bookings in the hour, and the pairs survive a save.
+TEST_F(Calendario, AGivenBackBookingTakesItsOwnTime) {
+    TCtrlDataMan cal(dir.path());
+    cal.set_p_MaxEmailHora(5);
+    ASSERT_GE(cal.horaAdd("10/03/2015", "10:05:00", "a"), 0);
+    ASSERT_GE(cal.horaAdd("10/03/2015", "10:40:00", "a"), 0);
+    ASSERT_GE(cal.horaAdd("10/03/2015", "10:20:00", "b"), 0);
+    ASSERT_TRUE(cal.horaRelease("10/03/2015", "b"));
+    ASSERT_TRUE(cal.save());
+    TCtrlDataMan again(dir.path());
+    ASSERT_GE(again.dataFind("10/03/2015"), 0);
+    ASSERT_EQ(again.p_DataAtu()->ctrlHoraFind("10:00:00"), 0);
+    const TCtrlHora& slot = *again.p_DataAtu()->p_HoraAtu();
+    EXPECT_EQ(slot.p_Horas(), QStringList({"10:05:00", "10:40:00"}));
+    EXPECT_EQ(slot.p_Ids(), QStringList({"a", "a"}));
+}
+
 // What the calendar is told later reaches the dates it already holds: new limits (an account
 // changed during the run) and hooks taken away (a screen that closed).
 TEST_F(Calendario, LimitsAndHooksSetLaterReachTheDatesInMemory) {

@@ -32,11 +32,14 @@ inline TSmtpTransport TransportFor(int aPort, const QString& aUser, const QStrin
 
 // The register and calendar of a folder, as the program opens them.
 struct Books {
-    explicit Books(const QString& aFolder, int aPerDay = 6, int aPerHour = 1)
+    // aLoading: Lazy reads each collection log when it is first needed, as the programs do.
+    explicit Books(const QString& aFolder, int aPerDay = 6, int aPerHour = 1,
+                   TLogLoading aLoading = TLogLoading::Eager)
         : calendar(aFolder + QStringLiteral("/ctl")), loans("Emprestimos", aFolder, &calendar) {
         QDir().mkpath(aFolder + QStringLiteral("/ctl"));
         calendar.set_p_MaxEmailDia(aPerDay);
         calendar.set_p_MaxEmailHora(aPerHour);
+        loans.set_p_LogLoading(aLoading);
         loans.initialize();
     }
     TCtrlDataMan calendar;

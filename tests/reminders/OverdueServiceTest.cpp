@@ -62,11 +62,11 @@ class Overdue : public ::testing::Test {
     }
     // One pass of the helper process over the folder at 11:00; with aKill "1" it dies right
     // after the first accepted mail: -1 for that crash, else its exit code.
-    int runKillHelper(const char* aKill) {
+    int runKillHelper(const char* aKill, const char* aTime = "11:00:00") {
         QProcess helper;
         helper.start(QStringLiteral(OVERDUE_KILL_HELPER),
                      {dir.path(), QString::number(Server().port()), TestSmtpServer::certificate(),
-                      at("11:00:00").toString("dd/MM/yyyy HH:mm:ss"), aKill});
+                      at(aTime).toString("dd/MM/yyyy HH:mm:ss"), aKill});
         EXPECT_TRUE(helper.waitForFinished(90000));
         return helper.exitStatus() == QProcess::CrashExit ? -1 : helper.exitCode();
     }
@@ -418,9 +418,12 @@ TEST_F(Overdue, AKillBetweenTwoSendsRepeatsNothingAlreadyAccepted) {
     }
     EXPECT_EQ(runKillHelper("1"), -1);  // killed right after the first accepted mail, the digest
     EXPECT_EQ(sent(), 1);
+    // The digest took the 11:00 hour (its 10:00 slot went by): bia's waits for 12:00.
     EXPECT_EQ(runKillHelper("0"), 0);
+    EXPECT_EQ(sent(), 1);
+    EXPECT_EQ(runKillHelper("0", "12:00:30"), 0);
     EXPECT_EQ(sent(), 2);
-    EXPECT_EQ(runKillHelper("0"), 0);
+    EXPECT_EQ(runKillHelper("0", "12:00:40"), 0);
     EXPECT_EQ(sent(), 2);
     Books books(dir.path());
     for (const auto& e : books.loans.p_Emprestimos()) EXPECT_TRUE(mailedOn(*e, kToday));

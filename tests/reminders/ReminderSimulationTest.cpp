@@ -1,9 +1,10 @@
-// Weeks of simulated use of the reminders, driven through the real overdue service, loans
-// register and quota calendar by a simulated clock: the program opened and closed at random,
-// left open across midnight, quillo-remind running while it is closed, loans lent and returned,
-// a refused address and a server that fails now and then. Everything random comes from one
-// seed; after every pass the invariants are checked, and a failure prints the seed and the
-// events that led to it. QUILLO_SIM_SEED=N runs that seed alone (scripts/soak.sh tries new ones).
+// Weeks of simulated use of the reminders, driven through the real planner and overdue service,
+// loans register and quota calendar by a simulated clock: the program opened and closed at
+// random, left open across midnight, killed, the computer off for weeks, quillo-remind running
+// while the program is closed, loans lent and returned, a refused address and a server that fails
+// now and then or takes a mail and loses its answer. Everything random comes from one seed; after
+// every pass the invariants are checked, and a failure prints the seed and the events that led to
+// it. QUILLO_SIM_SEED=N runs that seed alone (scripts/soak.sh tries new ones).
 #include "BackgroundWriter.h"
 #include "Clock.h"
 #include "LoanExtras.h"
@@ -34,7 +35,8 @@ namespace {
 struct Sent {
     QDateTime at;
     QString messageId;
-    QStringList threads;  // In-Reply-To and References
+    QStringList threads;      // In-Reply-To and References
+    bool answerLost = false;  // delivered, but the program never heard it was
 };
 
 class Simulation {
@@ -71,6 +73,7 @@ class Simulation {
     bool run(int aDays) {
         for (int hour = 0; hour < aDays * 24; ++hour) {
             FNow = FNow.addSecs(3600);
+            if (FNow < FAwayUntil) continue;  // the computer is off
             events();
             if (FBooks) {
                 if (FNow.date() != FOpenDay) {  // left open across midnight
@@ -79,12 +82,14 @@ class Simulation {
                 }
                 pass(*FService);
             } else if (FTimer) {
-                Books books(FFolder, FPerDay, FPerHour);
+                Books books(FFolder, FPerDay, FPerHour, TLogLoading::Lazy);
                 books.calendar.set_p_QuietHours(FQuiet);
                 recalculate(books);
                 auto service = makeService(books);
                 pass(*service);
             }
+            if (FKill && FBooks) kill();
+            FKill = false;
             if (!check()) return false;
         }
         return true;
@@ -95,6 +100,7 @@ class Simulation {
             .arg(FBroken, FTrace.mid(std::max<qsizetype>(0, FTrace.size() - 40)).join(u'\n'));
     }
     int mails() const { return int(FSent.size()); }
+    const QStringList& trail() const { return FTrace; }
 
   private:
     int pick(int aN) { return int(FRng() % quint32(aN)); }
@@ -109,11 +115,14 @@ class Simulation {
             open();
         else if (FBooks && pick(h >= 22 || h < 7 ? 3 : 10) == 0 && pick(5) != 0)
             close();
-        if (FBooks && pick(8) == 0) lend();
-        if (FBooks && pick(30) == 0) giveBack();
+        else if (FBooks && pick(60) == 0)
+            kill();
+        if (!FBooks && pick(700) == 0) away();
+        if (FBooks && pick(14) == 0) lend();
+        if (FBooks && pick(20) == 0) giveBack();
     }
     void open() {
-        FBooks = std::make_unique<Books>(FFolder, FPerDay, FPerHour);
+        FBooks = std::make_unique<Books>(FFolder, FPerDay, FPerHour, TLogLoading::Lazy);
         FBooks->calendar.set_p_QuietHours(FQuiet);
         FService = makeService(*FBooks);
         FOpenDay = FNow.date();
@@ -125,6 +134,19 @@ class Simulation {
         FService.reset();
         FBooks.reset();
         trace(QStringLiteral("programa fechado"));
+    }
+    // Ended at once, with nothing of what it holds in memory written: a reminder the server
+    // took while the answer was on its way stays unrecorded.
+    void kill() {
+        FService.reset();
+        FBooks.reset();
+        trace(QStringLiteral("programa morto"));
+    }
+    // The computer off (a trip): no program and no timer for weeks.
+    void away() {
+        FAwayUntil = FNow.addDays(7 + pick(15));
+        FBack = FAwayUntil.date();
+        trace(QStringLiteral("computador desligado até %1").arg(ShortDateText(FBack)));
     }
     std::unique_ptr<TOverdueService> makeService(Books& aBooks) {
         auto s = std::make_unique<TOverdueService>(aBooks.loans, aBooks.calendar);
@@ -144,9 +166,15 @@ class Simulation {
                 *aError = QStringLiteral("550 inexistente");
                 return false;
             }
+            // Taken, and then the connection drops before the answer (or the program is
+            // killed before it records it): sent again later, as at-least-once allows.
+            const bool lost = (*fails >> 8) % 25 == 0;
             FSending << Sent{quillo::Now(), aMail.messageId,
-                             QStringList{aMail.inReplyTo} + aMail.references};
-            return true;
+                             QStringList{aMail.inReplyTo} + aMail.references, lost};
+            if (!lost) return true;
+            FKill = (*fails >> 16) % 2 == 0;
+            *aError = QStringLiteral("tempo esgotado esperando a resposta do servidor");
+            return false;
         });
         QObject::connect(s.get(), &TOverdueService::reminderSent, [this](const QString& aID) {
             ++FPerLoanDay[aID + u'|' + ShortDateText(quillo::Today())];
@@ -161,7 +189,12 @@ class Simulation {
         aService.RunPass();
         aService.waitIdle(60000);
         FSent << FSending;
-        for (const Sent& s : std::as_const(FSending)) FIds.insert(s.messageId);
+        for (const Sent& s : std::as_const(FSending)) {
+            FIds.insert(s.messageId);
+            trace(QStringLiteral("enviado às %1: %2%3")
+                      .arg(s.at.toString("HH:mm"), s.messageId.section(u'@', 0, 0).left(24),
+                           s.answerLost ? QStringLiteral(" (resposta perdida)") : QString()));
+        }
         FSending.clear();
     }
 
@@ -207,19 +240,44 @@ class Simulation {
         trace(QStringLiteral("devolvido %1").arg(id));
     }
 
+    // The slots the calendar on disk holds for a date, for the failure's text.
+    QString bookings(const QDate& aDate) const {
+        quillo::WaitForBackgroundWrites();
+        TCtrlDataMan calendar(FFolder + QStringLiteral("/ctl"));
+        if (calendar.dataFind(ShortDateText(aDate)) < 0) return QStringLiteral("nenhuma");
+        QStringList out;
+        for (const auto& slot : calendar.p_DataAtu()->horas())
+            out << slot->p_Horas().join(u',') + u'=' + slot->p_Ids().join(u',');
+        return out.join(QStringLiteral("; "));
+    }
     bool broken(const QString& aWhy) {
         FBroken = aWhy;
         return false;
     }
     bool check() {
         QHash<QDate, int> perDay;
+        QHash<QDateTime, int> perHour;
+        QHash<QString, const Sent*> delivered;
         for (const Sent& s : std::as_const(FSent)) {
             if (FQuiet.on && FQuiet.contains(s.at.time()))
                 return broken(QStringLiteral("lembrete no horário de silêncio às %1")
                                   .arg(s.at.toString("dd/MM HH:mm")));
+            // The same mail twice only after its first answer was lost.
+            if (const Sent* before = delivered.value(s.messageId); before && !before->answerLost)
+                return broken(QStringLiteral("a mesma mensagem duas vezes: %1 (%2 e %3)")
+                                  .arg(s.messageId, before->at.toString("dd/MM HH:mm"),
+                                       s.at.toString("dd/MM HH:mm")));
+            delivered.insert(s.messageId, &s);
+            // A mail whose answer never came is counted apart: the program cannot know the
+            // server took it, and sends it again.
+            if (s.answerLost) continue;
             if (++perDay[s.at.date()] > FPerDay)
-                return broken(
-                    QStringLiteral("cota do dia %1 excedida").arg(s.at.date().toString("dd/MM")));
+                return broken(QStringLiteral("cota do dia %1 excedida; reservas: %2")
+                                  .arg(s.at.date().toString("dd/MM"), bookings(s.at.date())));
+            const QDateTime hour(s.at.date(), QTime(s.at.time().hour(), 0));
+            if (++perHour[hour] > FPerHour)
+                return broken(QStringLiteral("cota da hora %1 excedida; reservas: %2")
+                                  .arg(hour.toString("dd/MM HH:mm"), bookings(s.at.date())));
             for (const QString& id : s.threads)
                 if (!id.isEmpty() && !FIds.contains(id))
                     return broken(
@@ -246,8 +304,9 @@ class Simulation {
                 for (const auto& e : disk.p_Emprestimos()) {
                     const auto due = quillo::TextToDate(e->p_DataAtrazo());
                     const auto lent = quillo::TextToDate(e->p_DataCad());
+                    // The computer off, the count starts when it is back on.
                     if (e->p_CobraQuando() == TEmprestimo::Indeterminado() || !due || !lent ||
-                        std::max(*due, *lent) > FNow.date().addDays(-2) ||
+                        std::max({*due, *lent, FBack}) > FNow.date().addDays(-2) ||
                         FEverSent.contains(e->p_ID()))
                         continue;
                     return broken(QStringLiteral("nenhum lembrete de %1, vencido em %2")
@@ -268,6 +327,9 @@ class Simulation {
     QDate FOpenDay;
     std::unique_ptr<Books> FBooks;
     std::unique_ptr<TOverdueService> FService;
+    bool FKill = false;  // the server took a mail and the program dies before the answer
+    QDateTime FAwayUntil;
+    QDate FBack;
     int FLent = 0;
     QSet<QString> FOpen;
     QList<Sent> FSending, FSent;
@@ -280,19 +342,29 @@ class Simulation {
 
 }  // namespace
 
-TEST(ReminderSimulation, WeeksOfUseSendNoWrongMail) {
-    QList<quint32> seeds{1, 2, 3, 4, 5, 6};
-    if (const QByteArray one = qgetenv("QUILLO_SIM_SEED"); !one.isEmpty()) seeds = {one.toUInt()};
+// One seed a test, so that ctest runs them side by side: each over 60 simulated days (about 35
+// loans), QUILLO_SIM_DAYS for more; QUILLO_SIM_SEED=N runs that seed alone, QUILLO_SIM_TRACE
+// prints its events.
+class ReminderSimulation : public ::testing::TestWithParam<quint32> {};
+
+TEST_P(ReminderSimulation, MonthsOfUseSendNoWrongMail) {
+    quint32 seed = GetParam();
+    if (const QByteArray one = qgetenv("QUILLO_SIM_SEED"); !one.isEmpty()) {
+        if (seed != 1) GTEST_SKIP() << "QUILLO_SIM_SEED runs one seed";
+        seed = one.toUInt();
+    }
     const int days = qEnvironmentVariableIntValue("QUILLO_SIM_DAYS") > 0
                          ? qEnvironmentVariableIntValue("QUILLO_SIM_DAYS")
-                         : 30;
+                         : 60;
     quillo::test::LogCapture log;
-    for (const quint32 seed : seeds) {
-        QTemporaryDir folder;
-        QDir().mkpath(folder.filePath("ctl"));
-        Simulation sim(seed, folder.path());
-        const bool ok = sim.run(days);
-        EXPECT_TRUE(ok) << sim.failure().toStdString();
-        std::printf("semente %u: %d dias, %d lembretes\n", seed, days, sim.mails());
-    }
+    QTemporaryDir folder;
+    QDir().mkpath(folder.filePath("ctl"));
+    Simulation sim(seed, folder.path());
+    const bool ok = sim.run(days);
+    EXPECT_TRUE(ok) << sim.failure().toStdString();
+    if (qEnvironmentVariableIsSet("QUILLO_SIM_TRACE"))
+        std::printf("%s\n", qPrintable(sim.trail().join(u'\n')));
+    std::printf("semente %u: %d dias, %d lembretes\n", seed, days, sim.mails());
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ReminderSimulation, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u));
