@@ -1,10 +1,12 @@
 #include "Globals.h"
 
+#include "Exceptions.h"
 #include "Identity.h"
 #include "Routines.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -69,10 +71,40 @@ FolderSet ComputeFolders(const QString& aDocuments, const QString& aPublic,
     return f;
 }
 
+namespace {
+
+// The registers hold borrowers' names, addresses and phones, and the settings the mail
+// account: folders of the user's alone, also when an earlier run or a copy left them wider.
+// aExisted: found there before this run created it, so that a new folder is not reported.
+void KeepPrivate(const QString& aFolder, bool aExisted) {
+    constexpr QFile::Permissions kOwner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                          QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+    const QFile::Permissions now = QFile::permissions(aFolder);
+    if ((now & ~kOwner) == 0) return;
+    if (QFile::setPermissions(aFolder, now & kOwner)) {
+        if (aExisted)
+            ExceptionHandler().set_iLogString(
+                QStringLiteral(
+                    "Pasta %1 podia ser lida por outros usuários: agora só pelo seu dono")
+                    .arg(aFolder));
+    } else {
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("Pasta %1 pode ser lida por outros usuários e não foi possível "
+                           "restringi-la")
+                .arg(aFolder));
+    }
+}
+
+}  // namespace
+
 bool SetUpFolders(const QString& aDocuments, const QString& aPublic, const QString& aCommon,
                   QString* aFailed) {
     FolderSet& f = Folders();
     f = ComputeFolders(aDocuments, aPublic, aCommon);
+    const QStringList privateFolders{FixTrailingChar(f.AppFolder, u'/', false),
+                                     FixTrailingChar(f.DataFolder, u'/', false)};
+    QList<bool> existed;
+    for (const QString& folder : privateFolders) existed << QFileInfo(folder).isDir();
     for (const QString& folder : {f.AppFolder, f.DataFolder, f.MessFolder, f.EmailFolder,
                                   f.DataManagerFolder, f.PublicFolder, f.UserStoreFolder,
                                   f.CommonFolder, f.LocalesFolder, f.CepFolder, f.ControlFolder}) {
@@ -81,6 +113,8 @@ bool SetUpFolders(const QString& aDocuments, const QString& aPublic, const QStri
             return false;
         }
     }
+    for (qsizetype i = 0; i < privateFolders.size(); ++i)
+        KeepPrivate(privateFolders.at(i), existed.at(i));
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "LocalSockets.h"
 
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -17,6 +18,13 @@ bool SameUser(QLocalSocket* aSocket) {
         return false;
     return peer.uid == getuid();
 }
+
+// A name that is a path is a socket file in a folder of the user's own (the runtime folder);
+// any other is an abstract name, which anyone may take.
+QLocalSocket::SocketOptions OptionsFor(const QString& aName) {
+    return QDir::isAbsolutePath(aName) ? QLocalSocket::NoOptions
+                                       : QLocalSocket::AbstractNamespaceOption;
+}
 }  // namespace
 
 namespace quillo {
@@ -24,7 +32,7 @@ namespace quillo {
 bool SendLocalBlock(const QString& aName, const QByteArray& aBlock, int aTimeoutMs,
                     LocalPeer* aPeer) {
     QLocalSocket socket;
-    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+    socket.setSocketOptions(OptionsFor(aName));
     socket.connectToServer(aName);
     const bool connected = socket.waitForConnected(aTimeoutMs);
     // Anyone may take an abstract name: a socket of another user gets nothing from us.
@@ -45,8 +53,20 @@ bool SendLocalBlock(const QString& aName, const QByteArray& aBlock, int aTimeout
 QLocalServer* ListenLocal(const QString& aName, QObject* aOwner, qsizetype aMaxBlock,
                           std::function<void(const QByteArray&)> aOnBlock) {
     auto* server = new QLocalServer(aOwner);
-    server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
-    if (!server->listen(aName)) {
+    server->setSocketOptions(QDir::isAbsolutePath(aName) ? QLocalServer::NoOptions
+                                                         : QLocalServer::AbstractNamespaceOption);
+    bool listening = server->listen(aName);
+    if (!listening && server->serverError() == QAbstractSocket::AddressInUseError &&
+        QDir::isAbsolutePath(aName)) {
+        // The socket file of a copy that died: nobody answers on it.
+        QLocalSocket probe;
+        probe.connectToServer(aName);
+        if (!probe.waitForConnected(500)) {
+            QLocalServer::removeServer(aName);
+            listening = server->listen(aName);
+        }
+    }
+    if (!listening) {
         delete server;
         return nullptr;
     }
@@ -65,7 +85,9 @@ QLocalServer* ListenLocal(const QString& aName, QObject* aOwner, qsizetype aMaxB
             QObject::connect(socket, &QLocalSocket::disconnected, server,
                              [socket, buffer, aMaxBlock, aOnBlock] {
                                  buffer->append(socket->readAll());
-                                 if (buffer->size() <= aMaxBlock) aOnBlock(*buffer);
+                                 // Nothing sent: a copy only looking whether this one lives.
+                                 if (!buffer->isEmpty() && buffer->size() <= aMaxBlock)
+                                     aOnBlock(*buffer);
                                  socket->deleteLater();
                              });
         }

@@ -2,7 +2,9 @@
 
 #include "LocalSockets.h"
 
+#include <QDir>
 #include <QLocalServer>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <unistd.h>
@@ -10,8 +12,21 @@
 using quillo::ListenLocal;
 using quillo::SendLocalBlock;
 
+namespace {
+
+QString GuardName(const QString& aKey) {
+    const QString name = aKey + QStringLiteral("-%1").arg(getuid());
+    // In the user's runtime folder, which Qt only gives when it is the user's own with mode
+    // 0700: no other user (or session with a runtime folder of its own) can take or reach it.
+    // A name in the shared temporary folder was there for anyone to hold first.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return runtime.isEmpty() ? name : QDir(runtime).filePath(name);
+}
+
+}  // namespace
+
 SingleInstance::SingleInstance(const QString& aKey, QObject* aParent)
-    : QObject(aParent), FName(aKey + QStringLiteral("-%1").arg(getuid())) {}
+    : QObject(aParent), FName(GuardName(aKey)) {}
 
 bool SingleInstance::handOver(const QStringList& aArgs, int aTimeoutMs) {
     // Another copy answered: this one ends, even if the arguments did not all get through.

@@ -30,6 +30,8 @@ TEST(QuilloPRJ, StartsWithItsFoldersAndLogAndASecondStartEndsAtOnce) {
     first.setProcessEnvironment(env);
     first.start(QUILLO_BIN, {});
     ASSERT_TRUE(first.waitForStarted(10000));
+    // The program's guard is in its runtime folder.
+    const quillo::test::ScopedEnv runtime("XDG_RUNTIME_DIR", home.path());
     SingleInstance probe("Tervia System BR - Quillo Algo");
     ASSERT_TRUE(QTest::qWaitFor([&] { return probe.handOver({"probe"}, 200); }, 15000));
 

@@ -270,9 +270,20 @@ TEST(Folders, SetUpCreatesTheFolderSetAndLeavesExistingOnesAlone) {
                   common = dir.filePath("common");
     ASSERT_TRUE(QDir().mkpath(docs + "/Tervia/Quillo Algo"));
     WriteBytes(docs + "/Tervia/Quillo Algo/Coisas.coisa", "dados");
+    // Left readable by every user by an earlier run.
+    QFile::setPermissions(docs + "/Tervia/Quillo Algo",
+                          QFile::permissions(docs + "/Tervia/Quillo Algo") | QFile::ReadOther |
+                              QFile::ExeOther | QFile::ReadGroup);
+    quillo::test::LogCapture log;
     QString failed;
     ASSERT_TRUE(SetUpFolders(docs, pub, common, &failed)) << failed.toStdString();
     const FolderSet& f = Folders();
+    // The data and settings folders are the user's alone.
+    for (const QString& folder : {f.AppFolder, f.DataFolder})
+        EXPECT_EQ(QFile::permissions(folder) &
+                      (QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther),
+                  QFile::Permissions())
+            << folder.toStdString();
     EXPECT_EQ(f.AppFolder, docs + "/Tervia/Apps/Quillo Algo/");
     EXPECT_EQ(f.DataFolder, docs + "/Tervia/Quillo Algo");
     EXPECT_EQ(f.CepFolder, pub + "/Tervia/Data Manager/cep");

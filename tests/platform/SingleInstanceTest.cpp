@@ -1,11 +1,12 @@
-// One running copy per user: copies that start together end up as one, and a name held by
-// another user neither stops this program nor receives its arguments.
+// One running copy per user: copies that start together end up as one, and another user can
+// neither take the name first nor hand this program anything.
 #include "LocalSockets.h"
 #include "SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -42,17 +43,17 @@ TEST(SingleInstance, CopiesThatFindTheNameTakenHandOverInsteadOfRunningToo) {
 
 TEST(SingleInstance, ANameHeldByAnotherUserIsNeitherObeyedNorFed) {
     if (::getuid() != 0) GTEST_SKIP() << "needs root to run a peer as another user";
-    // Another user squats the name this user's copy would take.
+    // The name lives in the user's runtime folder: another user cannot even take it first, so
+    // this user's copy is guarded, never left running beside a second one.
     SingleInstance mine(Key() + "-ocupado");
+    EXPECT_TRUE(mine.serverName().startsWith(
+        QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + '/'))
+        << mine.serverName().toStdString();
     QProcess squatter;
     AsNobody(squatter, {"listen", mine.serverName()});
-    ASSERT_TRUE(squatter.waitForReadyRead(10000)) << squatter.readAllStandardError().toStdString();
-    ASSERT_EQ(squatter.readAllStandardOutput().trimmed(), "ready");
-    EXPECT_FALSE(mine.handOver({"segredo"}, 1000));  // not a copy of ours: it gets nothing
-    EXPECT_EQ(mine.claim({"segredo"}, 1000), SingleInstance::Unguarded);
-    EXPECT_TRUE(mine.why().contains("outro usuário")) << mine.why().toStdString();
-    squatter.kill();
-    squatter.waitForFinished(5000);
+    ASSERT_TRUE(squatter.waitForFinished(10000));
+    EXPECT_EQ(squatter.readAllStandardOutput().trimmed(), "taken");
+    EXPECT_EQ(mine.claim({"segredo"}, 1000), SingleInstance::First);
 
     // And a program of another user cannot hand this one anything.
     SingleInstance running(Key() + "-livre");

@@ -1,6 +1,7 @@
 // The real Reelbox program: one copy per user.
 #include "PlayerTestSupport.h"
 #include "SingleInstance.h"
+#include "TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -24,7 +25,8 @@ TEST(Reelbox, ASecondStartHandsOverAndEndsAtOnce) {
     first.setProcessEnvironment(headless(runtime));
     first.start(REELBOX_BIN, {TestVideo()});
     ASSERT_TRUE(first.waitForStarted(10000));
-    // Wait until the first copy listens.
+    // Wait until the first copy listens, in its runtime folder.
+    const quillo::test::ScopedEnv runtimeFolder("XDG_RUNTIME_DIR", runtime.path());
     SingleInstance probe("Tervia System BR - Basic player");
     EXPECT_TRUE(QTest::qWaitFor([&] { return probe.handOver({"probe"}, 200); }, 15000));
 

@@ -66,6 +66,29 @@ class ScopedLocale {
     QLocale FPrevious;
 };
 
+// Sets an environment variable for the life of the object (a guard looked for in the runtime
+// folder a program under test was given).
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* aName, const QString& aValue)
+        : FName(aName), FPrevious(qgetenv(aName)), FWasSet(qEnvironmentVariableIsSet(aName)) {
+        qputenv(aName, aValue.toLocal8Bit());
+    }
+    ~ScopedEnv() {
+        if (FWasSet)
+            qputenv(FName, FPrevious);
+        else
+            qunsetenv(FName);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    const char* FName;
+    QByteArray FPrevious;
+    bool FWasSet;
+};
+
 // The shortest of several runs of work, in seconds: time budgets compare such a time
 // with a linear anchor measured the same way in the same run, never with a fixed limit.
 template <class Work>
