@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QHash>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringList>
 #include <QThread>
 
@@ -48,16 +49,20 @@ class Writer {
         FQueued.notify_one();
     }
 
-    void wait(const QString& aPath) {
-        if (FOutstanding.load() > 0) {
-            const QString path = aPath.isEmpty() ? QString() : QDir::cleanPath(aPath);
+    bool wait(const QString& aPath) {
+        const QString path = aPath.isEmpty() ? QString() : QDir::cleanPath(aPath);
+        bool written;
+        {
             std::unique_lock<std::mutex> lock(FLock);
-            FWritten.wait(lock, [&] {
-                return path.isEmpty() ? FOrder.empty() && FWriting.isEmpty()
-                                      : !FPending.contains(path) && FWriting != path;
-            });
+            if (FOutstanding.load() > 0)
+                FWritten.wait(lock, [&] {
+                    return path.isEmpty() ? FOrder.empty() && FWriting.isEmpty()
+                                          : !FPending.contains(path) && FWriting != path;
+                });
+            written = path.isEmpty() ? FFailed.isEmpty() : !FFailed.contains(path);
         }
         reportFailures();
+        return written;
     }
 
   private:
@@ -77,6 +82,11 @@ class Writer {
                 !file.commit())
                 error = file.errorString();
             lock.lock();
+            // Until a later write of the file succeeds, its save has failed.
+            if (error.isEmpty())
+                FFailed.remove(FWriting);
+            else
+                FFailed.insert(FWriting);
             if (!error.isEmpty()) {
                 FFailures << FWriting + QStringLiteral(": não gravado: ") + error;
                 // Logged on the application's thread, which owns the log's context.
@@ -109,6 +119,7 @@ class Writer {
     QHash<QString, std::function<QByteArray()>> FPending;  // file -> its newest bytes
     QString FWriting;
     QStringList FFailures;
+    QSet<QString> FFailed;  // files whose latest write failed
     std::atomic<int> FOutstanding{0};
     bool FStop = false;
     std::thread FThread;
@@ -129,8 +140,8 @@ void WriteInBackground(const QString& aPath, std::function<QByteArray()> aProduc
     TheWriter().write(aPath, std::move(aProduce));
 }
 
-void WaitForBackgroundWrites(const QString& aPath) {
-    TheWriter().wait(aPath);
+bool WaitForBackgroundWrites(const QString& aPath) {
+    return TheWriter().wait(aPath);
 }
 
 }  // namespace quillo

@@ -19,7 +19,8 @@ void WriteInBackground(const QString& aPath, QByteArray aBytes);
 void WriteInBackground(const QString& aPath, std::function<QByteArray()> aProduce);
 
 // Waits until the queued writes of aPath, or every queued write when aPath is empty, are on
-// disk. Reading a file through ReadFileBytes waits for its writes first.
-void WaitForBackgroundWrites(const QString& aPath = {});
+// disk. Reading a file through ReadFileBytes waits for its writes first. False when the latest
+// write of aPath (of any file, for an empty aPath) failed: its save did not happen.
+bool WaitForBackgroundWrites(const QString& aPath = {});
 
 }  // namespace quillo

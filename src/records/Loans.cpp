@@ -12,6 +12,7 @@
 #include "Routines.h"
 
 #include <QFile>
+#include <QSet>
 
 using quillo::Exception;
 using quillo::ExceptionHandler;
@@ -579,6 +580,8 @@ void TEmprestimoManager::initialize() {
                 QStringLiteral("Empréstimos %1: \"%2\" com datas de cobrança inválidas: %3")
                     .arg(FManager->FileName(), section, badDates.join(QStringLiteral(", "))));
         missingKeys.add(section, missing);
+        e.FBaseFields = LoanSectionFields(e);
+        e.FOnDisk = true;
         // A section read exactly as a save writes it need not be written until it changes.
         if (FSectionsInStep && interval >= 1 && id == section && e.p_ID() == section &&
             FManager->GetSection(section) && IsLoanSectionAsWritten(*FManager->p_Section(), e)) {
@@ -591,6 +594,7 @@ void TEmprestimoManager::initialize() {
         EmprestimoUpdate();
     }
     FLoading = false;
+    FStamp = quillo::TFileStamp::Of(documentFileName());
 }
 
 void TEmprestimoManager::reload() {
@@ -627,7 +631,111 @@ bool TEmprestimoManager::sectionsFollowLoans() {
 }
 
 bool TEmprestimoManager::save() {
+    const quillo::TFolderWriteLock lock(FPath);
+    if (!lock.locked()) {
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("Empréstimos %1: não gravado; outro programa não largou a pasta de "
+                           "dados (%2)")
+                .arg(documentFileName(), quillo::TFolderWriteLock::FileNameOf(FPath)));
+        return false;
+    }
+    return saveHoldingLock();
+}
+
+void TEmprestimoManager::keepConflict(const TEmprestimo& aTheirs) {
+    TEmprestimoManager conflicts(QStringLiteral("EmprestimosConflitos"), FPath);
+    conflicts.set_p_LogLoading(TLogLoading::Lazy);
+    conflicts.initialize();
+    conflicts.EmprestimoIns();
+    TEmprestimo& kept = *conflicts.p_EmprestimoAtu();
+    kept.copyFrom(aTheirs);
+    // Each conflict a loan of its own: the same loan may clash more than once.
+    kept.FID = aTheirs.p_ID() + QStringLiteral("-conflito-") +
+               quillo::Now().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
+    const bool saved = conflicts.saveHoldingLock();
+    ExceptionHandler().set_iLogString(
+        QStringLiteral("Empréstimos %1: \"%2\" mudou aqui e em outro programa; fica a versão "
+                       "deste, a do outro %3 em EmprestimosConflitos")
+            .arg(documentFileName(), aTheirs.p_ID(),
+                 saved ? QStringLiteral("foi guardada") : QStringLiteral("NÃO pôde ser guardada")));
+}
+
+void TEmprestimoManager::mergeFromDisk() {
+    TEmprestimoManager disk(FFIleName, FPath);
+    disk.set_p_LogLoading(TLogLoading::Lazy);
+    disk.initialize();
+    QHash<QString, TEmprestimo*> ours;
+    for (const auto& e : FEmprestimos.items()) ours.insert(e->p_ID(), e.get());
+    QSet<QString> onDisk;
+    int taken = 0, added = 0, removed = 0;
+    for (const auto& theirs : disk.p_Emprestimos()) {
+        const QString id = theirs->p_ID();
+        onDisk.insert(id);
+        const QStringList theirFields = LoanSectionFields(*theirs);
+        TEmprestimo* mine = ours.value(id);
+        if (!mine) {
+            // Added by the other writer.
+            EmprestimoIns();
+            TEmprestimo& e = *p_EmprestimoAtu();
+            e.copyFrom(*theirs);
+            e.FCobrancaManager =
+                std::make_unique<TCobrancaManager>(id, e.FDataFolder, TLogLoading::Lazy);
+            e.FLogIsNew = false;
+            e.FBaseFields = theirFields;
+            e.FOnDisk = true;
+            ++added;
+            continue;
+        }
+        if (mine->FOnDisk && theirFields == mine->FBaseFields) continue;  // theirs unchanged
+        const bool mineChanged =
+            !mine->FOnDisk || mine->p_Deleted() || LoanSectionFields(*mine) != mine->FBaseFields;
+        if (mineChanged && !mine->p_Deleted()) {
+            keepConflict(*theirs);
+        } else {
+            // Changed there only, or changed there and taken out here: theirs, nothing lost.
+            mine->copyFrom(*theirs);
+            mine->Delete(false);
+            if (!mine->FCobrancaManager || !mine->FCobrancaManager->p_Modified()) {
+                // The other writer may have added to its collection log too: read on next use.
+                mine->FCobrancaManager =
+                    std::make_unique<TCobrancaManager>(id, mine->FDataFolder, TLogLoading::Lazy);
+                mine->FLogIsNew = false;
+            }
+            ++taken;
+        }
+        mine->FBaseFields = theirFields;
+        mine->FOnDisk = true;
+    }
+    for (const auto& e : FEmprestimos.items()) {
+        if (!e->FOnDisk || onDisk.contains(e->p_ID()) || e->p_Deleted()) continue;
+        // Taken out by the other writer (returned there): gone here too unless changed here.
+        if (LoanSectionFields(*e) == e->FBaseFields) {
+            e->Delete(true);
+            ++removed;
+        } else {
+            ExceptionHandler().set_iLogString(
+                QStringLiteral("Empréstimos %1: \"%2\" saiu em outro programa e mudou neste; "
+                               "fica a versão deste")
+                    .arg(documentFileName(), e->p_ID()));
+        }
+        e->FOnDisk = false;
+    }
+    ExceptionHandler().set_iLogString(
+        QStringLiteral("Empréstimos %1: mudado por outro programa; juntado antes de gravar "
+                       "(%2 mudado(s), %3 novo(s), %4 retirado(s))")
+            .arg(documentFileName())
+            .arg(taken)
+            .arg(added)
+            .arg(removed));
+    // The document in memory no longer holds what is on disk: the save writes every section.
+    FSectionsInStep = false;
+    FIndexStale = true;
+}
+
+bool TEmprestimoManager::saveHoldingLock() {
     if (!FManager) openDocument();
+    // Another writer replaced the file since this register read or wrote it.
+    if (quillo::TFileStamp::Of(documentFileName()) != FStamp) mergeFromDisk();
     // With thousands of loans, rewriting every section costs more than writing the file:
     // only new and changed loans are written when the document is known to be in step.
     bool changedOnly = FSectionsInStep && sectionsFollowLoans();
@@ -660,7 +768,16 @@ bool TEmprestimoManager::save() {
         logs = e.CobraSave() && logs;
     }
     FSectionsInStep = true;
-    return FManager->Save(QStringLiteral("Emprestimos"), toNone, toNone) && logs;
+    bool saved = FManager->Save(QStringLiteral("Emprestimos"), toNone, toNone);
+    // On disk before the folder's lock goes: the next writer must find it there.
+    saved = quillo::WaitForBackgroundWrites(documentFileName()) && saved;
+    FStamp = quillo::TFileStamp::Of(documentFileName());
+    if (saved)
+        for (const auto& e : FEmprestimos.items()) {
+            e->FOnDisk = !e->p_Deleted();
+            if (e->FOnDisk) e->FBaseFields = e->FStoredFields;
+        }
+    return saved && logs;
 }
 
 bool TEmprestimoManager::DarBaixa(const QString& aID) {

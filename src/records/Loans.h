@@ -7,6 +7,7 @@
 #include "MailQuotaCalendar.h"
 #include "RecordList.h"
 #include "RecordTypes.h"
+#include "SharedFolder.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -164,6 +165,10 @@ class TEmprestimo {
     // it holds there: a save writes again only the loans whose values changed.
     QString FStoredSection;
     QStringList FStoredFields;
+    // The loan as its register last read or wrote the file (FOnDisk: it was in it then): what
+    // a save merges another writer's changes against.
+    QStringList FBaseFields;
+    bool FOnDisk = false;
     TOnDevolution FOnDevolution;
     QMap<QString, QStringList> FExtras;
     QString FDataFolder;
@@ -215,6 +220,12 @@ class TEmprestimoManager {
     void findMines(const QString& aApelido);
     void findAtrazados(const QString& aApelido);
     bool verifyObject(const QString& aTipo, const QString& aID);
+    // Replaces the document under the lock of the data folder and waits until it is on disk:
+    // false when it is not. When another writer changed the file since this register read or
+    // wrote it, its changes are merged in first, loan by loan: a loan changed on one side only
+    // takes that side's version, one added or removed on one side only is added or removed, and
+    // a loan changed on both sides keeps this side's version while the other goes to the
+    // conflicts register ("EmprestimosConflitos"). Nothing is lost silently.
     bool save();
     // Moves the loan with this identifier into "EmprestimosHist.empst" as returned, takes
     // it out of this registry's document, reloads and lists the loans again.
@@ -223,6 +234,10 @@ class TEmprestimoManager {
   private:
     friend class TEmprestimo;
     void openDocument();
+    bool saveHoldingLock();
+    void mergeFromDisk();
+    // Keeps the other writer's version of a loan changed on both sides.
+    void keepConflict(const TEmprestimo& aTheirs);
     void rebuildIndexes();
     // Whether the document's sections are the loans' stored sections in the loans' order,
     // with the new loans after them and none of them in a section already there: then a
@@ -248,6 +263,7 @@ class TEmprestimoManager {
     TLogLoading FLogLoading = TLogLoading::Eager;
     // The document in memory holds every stored loan's section exactly as written.
     bool FSectionsInStep = false;
+    quillo::TFileStamp FStamp;     // the file as this register last read or wrote it
     QHash<QString, int> FByID;     // identifier -> first index
     QHash<QString, int> FByThing;  // upper type, TAB, upper identification -> first index
 };

@@ -422,7 +422,9 @@ TEST(LoansDocument, WritingOnlyChangedLoansGivesTheDocumentOfAFullSave) {
             reg.initialize();
             c.change(reg);
             ASSERT_TRUE(reg.save());
-            // The same loans saved by a register that writes every one of them.
+            // The same loans saved by a register that writes every one of them (into a folder
+            // of its own: a register that never read a file merges what it holds).
+            QFile::remove(full.filePath("Emprestimos.empst"));
             TEmprestimoManager every("Emprestimos", full.path());
             for (const auto& e : reg.p_Emprestimos()) {
                 if (e->p_Deleted()) continue;
