@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -157,6 +158,41 @@ TEST_F(RemindTool, ALoanDueYesterdayIsRemindedAtTheFirstRunAndNotAgainAtTheSecon
     EXPECT_EQ(second.code, 0) << second.err.toStdString();
     EXPECT_EQ(smtp.count(), 1);
     EXPECT_TRUE(second.out.contains("Passagem feita: 0 lembrete(s)")) << second.out.toStdString();
+}
+
+// The window saves a loan while quillo-remind waits for a slow mail server: quillo-remind's
+// save merges it instead of writing back the register it read before, and its own record of
+// the reminder stays too.
+TEST_F(RemindTool, ALoanSavedWhileItWaitsForASlowServerSurvivesAndSoDoesTheReminder) {
+    TestSmtpServer slow{"smtps", 4};
+    ASSERT_TRUE(slow.ok()) << slow.error().toStdString();
+    account(TestSmtpServer::password(), slow.port());
+    loanDueYesterday();
+    QProcess remind;
+    remind.setProcessEnvironment(environment());
+    remind.start(QUILLO_REMIND_BIN, {"--at", at});
+    // Logged in: it read the registers and waits for the answer to its mail.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow.logins() >= 1; }, 30000));
+    {
+        TCtrlDataMan calendar(control());
+        TEmprestimoManager loans("Emprestimos", data(), &calendar);
+        loans.initialize();
+        AddLoan(loans, "Iracema", today, "15:00:00");
+        ASSERT_TRUE(loans.save());
+    }
+    ASSERT_TRUE(remind.waitForFinished(60000));
+    EXPECT_EQ(remind.exitCode(), 0) << remind.readAllStandardError().toStdString();
+    EXPECT_EQ(slow.count(), 1);
+    EXPECT_TRUE(mailedToday());
+    TEmprestimoManager loans("Emprestimos", data());
+    loans.initialize();
+    QStringList things;
+    for (const auto& e : loans.p_Emprestimos()) things << e->p_OQ();
+    things.sort();
+    EXPECT_EQ(things, (QStringList{"Livro\tDuna", "Livro\tIracema"}));
+    // The reminder's result scheduled Duna's next collection date.
+    ASSERT_GE(loans.findByID(id), 0);
+    EXPECT_GT(quillo::TextToDate(loans.p_EmprestimoAtu()->p_DatasCobranca().last()), today);
 }
 
 TEST_F(RemindTool, ADryRunShowsTheMailAndChangesNoFile) {
