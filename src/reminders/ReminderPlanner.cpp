@@ -153,6 +153,13 @@ std::optional<QTime> TReminderPlanner::heldSlot(const QString& aID, const QTime&
     return latest;
 }
 
+bool TReminderPlanner::holdsBooking(const QString& aID, const QDate& aDate) {
+    if (FCalendar.dataFind(ShortDateText(aDate)) < 0) return false;
+    for (const auto& slot : FCalendar.p_DataAtu()->horas())
+        if (slot->p_Ids().contains(aID)) return true;
+    return false;
+}
+
 QTime TReminderPlanner::quietEnd(const QTime& aTime) const {
     const TQuietHours& quiet = FCalendar.p_QuietHours();
     return quiet.contains(aTime) ? quiet.to : aTime;
@@ -242,14 +249,19 @@ void TReminderPlanner::deferForQuietHours(const QList<TDueReminder>& aMembers,
         // stand in for it: that one is days away.
         const auto held = heldSlot(member.id, member.from, today);
         if (aNow.time() < (held ? *held : member.from)) continue;
+        // An earlier pass of these quiet hours deferred it already: tomorrow is its date and
+        // holds its slot.
+        const QDate tomorrow = today.addDays(1);
+        if (loan.p_DatasCobranca().contains(ShortDateText(tomorrow)) &&
+            holdsBooking(member.id, tomorrow))
+            continue;
         // Today's slot stays: nothing else goes in what is left of today.
         const TBooking booked =
             FCalendar.BookForID(todayText, LongTimeText(aNow.time()), member.id);
         if (!booked.booked()) continue;
         FEffects.calendarChanged = true;
         if (!AddCollectionDate(loan, booked.data)) {
-            // An earlier pass of these quiet hours deferred it already: the slot just booked
-            // would be a second one.
+            // A date it already had: one slot of the day is enough.
             FCalendar.horaRelease(booked.data, member.id);
             continue;
         }

@@ -92,6 +92,7 @@ class TReminderPlanner {
     // The slot the loan holds today in the calendar: its booking's time, or its own send time
     // when booked in that hour.
     std::optional<QTime> heldSlot(const QString& aID, const QTime& aFrom, const QDate& aToday);
+    bool holdsBooking(const QString& aID, const QDate& aDate);
     // A send time inside the quiet hours counts as their end.
     QTime quietEnd(const QTime& aTime) const;
     // The first free slot today from the later of aFrom and aNow, outside the quiet hours.

@@ -338,6 +338,8 @@ TEST_F(Reminders, NoReminderGoesOutInTheQuietHours) {
         books.calendar.set_p_QuietHours(quiet);
         auto s = service(books);
         pass(*s, at(c.first, c.firstDay));
+        // A second pass of the same quiet hours books nothing more.
+        pass(*s, at(c.first, c.firstDay).addSecs(600));
         pass(*s, at("07:59:00", c.sendDay));
         EXPECT_EQ(sent(), 0);
         pass(*s, at("08:00:30", c.sendDay));
