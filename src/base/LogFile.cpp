@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QPointer>
 #include <QSettings>
 #include <QTemporaryFile>
@@ -194,6 +195,12 @@ bool replaceFile(const QString& path, const QByteArray& bytes, QString* error) {
 // Adds the entries (in the order they were logged) to the file as if each had been
 // written on its own: the file is read once and written once.
 bool writeEntries(const QString& file, const std::vector<const PendingEntry*>& entries) {
+    // Every program of the user (the window, quillo-remind, quillo-doc) reads, changes and
+    // replaces the same log: one at a time, or the lines of one are lost. A lock not had in
+    // time is written without rather than losing these entries.
+    QLockFile lock(file + QStringLiteral(".lock"));
+    lock.setStaleLockTime(10000);
+    if (!lock.tryLock(3000)) qWarning().noquote() << "Log: escrito sem a trava" << lock.fileName();
     QStringList lines;
     QString error;
     if (!quillo::ReadTextLines(file, lines, &error) && !error.isEmpty()) {

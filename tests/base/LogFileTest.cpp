@@ -304,3 +304,33 @@ TEST(LogFile, CapturesAndContextGuardsPutTheLogStateBack) {
         EXPECT_EQ(LogFileName, "antes.log");
     }
 }
+
+// Two programs of the user write the same log at once (the window and quillo-remind): every
+// entry of both is there afterwards.
+TEST(LogFile, TwoProcessesWritingTheSameLogLoseNoEntry) {
+    QTemporaryDir dir;
+    const QString log = dir.filePath("Log.log");
+    constexpr int kEach = 150;
+    std::vector<pid_t> children;
+    for (int child = 0; child < 2; ++child) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int i = 0; i < kEach; ++i) {
+                AddLogEntry(QStringLiteral("filho %1 entrada %2").arg(child).arg(i), {}, log, "OK");
+                if (!FlushLog()) _exit(1);
+            }
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    int found = 0;
+    for (const QString& line : readLines(log))
+        if (line.contains(QLatin1String("-OK=filho "))) ++found;
+    EXPECT_EQ(found, 2 * kEach);
+}
