@@ -93,6 +93,10 @@ QString LongTimeText(const QTime& time) {
     return QLocale::c().toString(time, QStringLiteral("HH:mm:ss"));
 }
 
+QString DateTimeText(const QDateTime& when) {
+    return ShortDateText(when.date()) + u' ' + LongTimeText(when.time());
+}
+
 QString DisplayDateFormat() {
     return QLocale().dateFormat(QLocale::ShortFormat);
 }

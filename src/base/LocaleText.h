@@ -15,6 +15,8 @@ namespace quillo {
 // two-digit years or AM/PM would not read back (or would give loans no identifier).
 QString ShortDateText(const QDate& date);
 QString LongTimeText(const QTime& time);
+// Both, a blank between: "dd/MM/yyyy HH:mm:ss".
+QString DateTimeText(const QDateTime& when);
 
 // On screen dates and times follow the user's locale: its short date and its long time
 // without the time zone that Qt's long format carries.

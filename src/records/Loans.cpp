@@ -586,7 +586,7 @@ void TEmprestimoManager::initialize() {
         if (FSectionsInStep && interval >= 1 && id == section && e.p_ID() == section &&
             FManager->GetSection(section) && IsLoanSectionAsWritten(*FManager->p_Section(), e)) {
             e.FStoredSection = section;
-            e.FStoredFields = LoanSectionFields(e);
+            e.FStoredFields = e.FBaseFields;
         } else {
             FSectionsInStep = false;
         }

@@ -32,10 +32,6 @@ QDateTime Epoch() {
     return QDateTime(QDate(1970, 1, 1), QTime(0, 0));
 }
 
-QString DateTimeText(const QDateTime& aWhen) {
-    return ShortDateText(aWhen.date()) + u' ' + LongTimeText(aWhen.time());
-}
-
 QDateTime DateTimeFromText(const QString& aText) {
     const qsizetype blank = aText.indexOf(u' ');
     if (blank < 0) return Epoch();

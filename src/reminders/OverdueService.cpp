@@ -34,8 +34,7 @@ using quillo::SmtpSend;
 
 namespace {
 QString Stamp() {
-    const QDateTime now = quillo::Now();
-    return quillo::ShortDateText(now.date()) + u' ' + quillo::LongTimeText(now.time());
+    return quillo::DateTimeText(quillo::Now());
 }
 
 // curl's code for a refused login, as the sending words it.

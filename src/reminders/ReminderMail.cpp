@@ -10,18 +10,27 @@
 namespace quillo {
 
 namespace {
-std::optional<QDate> FirstMailed(const TEmprestimo& aLoan) {
-    std::optional<QDate> first;
+// The earliest (or the latest) collection date of the loan's log whose mail was sent.
+std::optional<QDate> MailedDay(const TEmprestimo& aLoan, bool aLatest) {
+    std::optional<QDate> found;
     const TCobrancaManager* log = aLoan.p_CobrancaManager();
-    if (!log) return first;
+    if (!log) return found;
     for (const auto& entry : log->cobrancas()) {
         if (!entry->p_EmailEnviado()) continue;
         const auto d = TextToDate(entry->p_Data());
-        if (d && (!first || *d < *first)) first = d;
+        if (d && (!found || (aLatest ? *d > *found : *d < *found))) found = d;
     }
-    return first;
+    return found;
 }
 }  // namespace
+
+std::optional<QDate> FirstMailed(const TEmprestimo& aLoan) {
+    return MailedDay(aLoan, false);
+}
+
+std::optional<QDate> LastMailed(const TEmprestimo& aLoan) {
+    return MailedDay(aLoan, true);
+}
 
 int ReminderStage(const TEmprestimo& aLoan) {
     int sent = 0;

@@ -15,6 +15,9 @@ namespace quillo {
 
 // The number of the loan's next reminder: the reminders already mailed, plus one.
 int ReminderStage(const TEmprestimo& aLoan);
+// The first and the latest collection dates whose reminder was mailed, from the loan's log.
+std::optional<QDate> FirstMailed(const TEmprestimo& aLoan);
+std::optional<QDate> LastMailed(const TEmprestimo& aLoan);
 // "Cobrança de emprestimo"; from the second one on "Cobrança de emprestimo (2º lembrete)".
 QString ReminderSubject(int aStage);
 // The subject of the reminder sent before the due date.

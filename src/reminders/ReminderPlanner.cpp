@@ -15,27 +15,6 @@
 
 namespace quillo {
 
-namespace {
-
-QString Stamp(const QDateTime& aNow) {
-    return ShortDateText(aNow.date()) + u' ' + LongTimeText(aNow.time());
-}
-
-// The latest collection date whose mail was sent, from the loan's log.
-std::optional<QDate> LastMailed(const TEmprestimo& aLoan) {
-    std::optional<QDate> last;
-    const TCobrancaManager* log = aLoan.p_CobrancaManager();
-    if (!log) return last;
-    for (const auto& entry : log->cobrancas()) {
-        if (!entry->p_EmailEnviado()) continue;
-        const auto d = TextToDate(entry->p_Data());
-        if (d && (!last || *d > *last)) last = d;
-    }
-    return last;
-}
-
-}  // namespace
-
 TReminderPlanner::TReminderPlanner(TEmprestimoManager& aLoans, TCtrlDataMan& aCalendar)
     : FLoans(aLoans), FCalendar(aCalendar) {}
 
@@ -61,7 +40,7 @@ TLoanFinding TReminderPlanner::Consider(TEmprestimo& aLoan, const QDateTime& aNo
     TCobrancaManager& log = *aLoan.p_CobrancaManager();
     if (log.CobrancaFind(ShortDateText(today)) >= 0 &&
         (log.p_CobrancaAtu()->p_EmailEnviado() || log.p_CobrancaAtu()->p_FonemaRegistrado())) {
-        found.activity = QStringLiteral("Lista de cobranças verificada...") + Stamp(aNow);
+        found.activity = QStringLiteral("Lista de cobranças verificada...") + DateTimeText(aNow);
         return found;
     }
     // The other person promised to return it by a date: nothing automatic until then.
@@ -76,7 +55,7 @@ TLoanFinding TReminderPlanner::Consider(TEmprestimo& aLoan, const QDateTime& aNo
         if (mailed && *mailed >= *reminderDay) return found;
         found.due = TDueReminder{aLoan.p_ID(), false,
                                  sendTime && *reminderDay == today ? *sendTime : QTime(0, 0)};
-        found.activity = QStringLiteral("Lembrete inserido...") + Stamp(aNow);
+        found.activity = QStringLiteral("Lembrete inserido...") + DateTimeText(aNow);
         return found;
     }
 

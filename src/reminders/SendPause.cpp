@@ -50,8 +50,7 @@ TSendPauseState TSendPause::authFailed() {
     ++state.failures;
     if (!state.paused && state.failures >= kLimit) {
         state.paused = true;
-        const QDateTime now = Now();
-        state.since = ShortDateText(now.date()) + u' ' + LongTimeText(now.time());
+        state.since = DateTimeText(Now());
     }
     const QByteArray text = QStringLiteral(
                                 "[Pausa]\r\nFalhas=%1\r\nPausado=%2\r\nDesde=%3\r\n"

@@ -60,12 +60,11 @@ QByteArray TRegistersMark::read() const {
 
 bool TRegistersMark::bump() {
     const QDateTime at = Now();
-    const QByteArray text =
-        (ShortDateText(at.date()) + u' ' + LongTimeText(at.time()) +
-         QStringLiteral(" %1 %2\r\n")
-             .arg(QCoreApplication::applicationPid())
-             .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')))
-            .toLatin1();
+    const QByteArray text = (DateTimeText(at) + QStringLiteral(" %1 %2\r\n")
+                                                    .arg(QCoreApplication::applicationPid())
+                                                    .arg(QRandomGenerator::global()->generate64(),
+                                                         16, 16, QLatin1Char('0')))
+                                .toLatin1();
     QSaveFile f(FFileName);
     if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) return false;
     FSeen = text;
