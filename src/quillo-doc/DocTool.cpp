@@ -1,5 +1,7 @@
 #include "DocTool.h"
 
+#include "SharedFolder.h"
+
 #include "Ciphers.h"
 #include "Clock.h"
 #include "Document.h"
@@ -139,6 +141,12 @@ DocToolResult set(const QStringList& a) {
         return fail(kUsage, QStringLiteral("Não é um arquivo: %1").arg(path));
     if (!info.absoluteDir().exists())
         return fail(kUsage, QStringLiteral("Pasta não encontrada: %1").arg(info.absolutePath()));
+    // Read, changed and replaced under the data folder's lock: a register saved by another
+    // program meanwhile is either read here whole or merges this change at its own save.
+    const quillo::TFolderWriteLock lock(info.absolutePath());
+    if (!lock.locked())
+        return fail(kUsage, QStringLiteral("Outro programa não largou a pasta (%1)")
+                                .arg(quillo::TFolderWriteLock::FileNameOf(info.absolutePath())));
     QString failure;
     auto doc = openDocument(path, &failure);
     // Saving over a file that could not be read would lose what it holds.

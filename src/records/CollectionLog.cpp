@@ -1,5 +1,6 @@
 #include "CollectionLog.h"
 
+#include "BackgroundWriter.h"
 #include "Clock.h"
 #include "Exceptions.h"
 #include "Globals.h"
@@ -40,6 +41,45 @@ void TCobrancaManager::open() {
     FManager = std::make_unique<TIniManager>(FFolder, name, QStringLiteral(".Cobra"));
     load();
     FSavedContent = savedContent();
+    FStamp = quillo::TFileStamp::Of(FManager->FileName());
+}
+
+void TCobrancaManager::mergeFromDisk() {
+    TCobrancaManager disk(FFileName, FFolder, TLogLoading::Eager);
+    int added = 0, joined = 0;
+    for (const auto& theirs : disk.FCobrancas.items()) {
+        if (!theirs->p_EmailEnviado() && !theirs->p_FonemaRegistrado()) continue;
+        TCobranca* mine = CobrancaFind(theirs->p_Data()) >= 0 ? FCobrancas.current() : nullptr;
+        const bool isNew = !mine;
+        if (!mine) {
+            CobrancaIns(theirs->p_Data());
+            mine = FCobrancas.current();
+            mine->set_p_Hora(theirs->p_Hora());
+            ++added;
+        }
+        // Entries are only ever added to: one day's contacts are those of both writers.
+        const QStringList before = {QString::number(mine->p_EmailEnviado()),
+                                    QString::number(mine->p_FonemaRegistrado()),
+                                    mine->p_Fonema().p_Fone()};
+        const QStringList obsBefore = mine->p_Fonema().p_Obs();
+        mine->set_p_EmailEnviado(mine->p_EmailEnviado() || theirs->p_EmailEnviado());
+        mine->set_p_FonemaRegistrado(mine->p_FonemaRegistrado() || theirs->p_FonemaRegistrado());
+        if (mine->p_Fonema().p_Fone().isEmpty())
+            mine->p_Fonema().set_p_Fone(theirs->p_Fonema().p_Fone());
+        if (mine->p_Fonema().p_Obs().isEmpty())
+            mine->p_Fonema().p_Obs() = theirs->p_Fonema().p_Obs();
+        const QStringList after = {QString::number(mine->p_EmailEnviado()),
+                                   QString::number(mine->p_FonemaRegistrado()),
+                                   mine->p_Fonema().p_Fone()};
+        if (!isNew && (before != after || obsBefore != mine->p_Fonema().p_Obs())) ++joined;
+    }
+    if (added || joined)
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("Cobranças %1: mudado por outro programa; juntado antes de gravar (%2 "
+                           "novo(s), %3 juntado(s))")
+                .arg(FManager->FileName())
+                .arg(added)
+                .arg(joined));
 }
 
 QString TCobrancaManager::DocumentFileNameOf(const QString& aFileName, const QString& aPath) {
@@ -127,6 +167,14 @@ bool TCobrancaManager::p_Modified() const {
 
 bool TCobrancaManager::Save() {
     loaded();
+    const quillo::TFolderWriteLock lock(FFolder);
+    if (!lock.locked()) {
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("Cobranças %1: não gravado; outro programa não largou a pasta de dados")
+                .arg(FManager->FileName()));
+        return false;
+    }
+    if (quillo::TFileStamp::Of(FManager->FileName()) != FStamp) mergeFromDisk();
     auto headerOf = [](const TCobranca& c) { return c.p_Data() + u'\t' + c.p_Hora(); };
     QSet<QString> current;
     for (const auto& c : FCobrancas.items()) current.insert(headerOf(*c));
@@ -152,7 +200,10 @@ bool TCobrancaManager::Save() {
         // A header left by an earlier entry may have been dropped above: it is in use again.
         if (FManager->GetSection(FFileName)) FManager->p_Section()->DelHeader(header, false);
     }
-    if (!FManager->Save(QStringLiteral("Cobranças"), toNone, toNone)) return false;
+    const bool saved = FManager->Save(QStringLiteral("Cobranças"), toNone, toNone) &&
+                       quillo::WaitForBackgroundWrites(FManager->FileName());
+    FStamp = quillo::TFileStamp::Of(FManager->FileName());
+    if (!saved) return false;
     FSavedContent = savedContent();
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include "Document.h"
 #include "RecordList.h"
+#include "SharedFolder.h"
 
 #include <QHash>
 #include <QStringList>
@@ -102,6 +103,8 @@ class TCobrancaManager {
     void load();
     // What Save writes into the document, field by field.
     QStringList savedContent() const;
+    // Takes in the entries another writer added since this log was read or saved.
+    void mergeFromDisk();
 
     QString FFileName;
     QString FFolder;
@@ -113,4 +116,5 @@ class TCobrancaManager {
     std::vector<QString> FStoredHeaders;
     // savedContent() when the document was read or last saved.
     QStringList FSavedContent;
+    quillo::TFileStamp FStamp;  // the file then
 };

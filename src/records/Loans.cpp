@@ -1,5 +1,7 @@
 #include "Loans.h"
 
+#include "Conflicts.h"
+
 #include "BackgroundWriter.h"
 #include "Clock.h"
 #include "Exceptions.h"
@@ -11,6 +13,7 @@
 #include "ReminderText.h"
 #include "Routines.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSet>
 
@@ -595,6 +598,72 @@ void TEmprestimoManager::initialize() {
     }
     FLoading = false;
     FStamp = quillo::TFileStamp::Of(documentFileName());
+    dropInterruptedReturns();
+}
+
+QString TEmprestimoManager::returnsMarkFileName() const {
+    return QDir(FPath).filePath(FFIleName + QStringLiteral(".baixas"));
+}
+
+void TEmprestimoManager::dropInterruptedReturns() {
+    const QStringList ids = pendingReturns();
+    if (ids.isEmpty()) return;
+    QSet<QString> open;
+    for (const auto& e : FEmprestimos.items())
+        if (!e->p_Deleted()) open.insert(e->p_ID());
+    QStringList pending;
+    for (const QString& id : ids)
+        if (open.contains(id)) pending << id;
+    if (pending.isEmpty()) return;
+    // A return was cut between writing the history and writing this register: a loan the
+    // history holds as returned is returned, and stays out of the open loans.
+    TEmprestimoManager history(QStringLiteral("EmprestimosHist"), FPath);
+    history.set_p_LogLoading(TLogLoading::Lazy);
+    history.initialize();
+    QSet<QString> returned;
+    for (const auto& e : history.p_Emprestimos()) returned.insert(e->p_ID());
+    for (const auto& e : FEmprestimos.items()) {
+        if (e->p_Deleted() || !pending.contains(e->p_ID()) || !returned.contains(e->p_ID()))
+            continue;
+        e->Delete(true);
+        FIndexStale = true;
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("Empréstimos %1: \"%2\" já está no histórico (a devolução foi "
+                           "interrompida); fica só no histórico")
+                .arg(documentFileName(), e->p_ID()));
+    }
+}
+
+QStringList TEmprestimoManager::pendingReturns() const {
+    QFile mark(returnsMarkFileName());
+    if (!mark.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(mark.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+bool TEmprestimoManager::writePendingReturns(const QStringList& aIDs) const {
+    const QString name = returnsMarkFileName();
+    if (aIDs.isEmpty()) return !QFile::exists(name) || QFile::remove(name);
+    return quillo::WriteFileAtomically(name, (aIDs.join(u'\n') + u'\n').toUtf8());
+}
+
+bool TEmprestimoManager::markReturn(const QString& aID, bool aPending) {
+    QStringList ids = pendingReturns();
+    ids.removeAll(aID);
+    if (aPending) ids << aID;
+    return writePendingReturns(ids);
+}
+
+void TEmprestimoManager::settleReturns() {
+    const QStringList ids = pendingReturns();
+    if (ids.isEmpty()) return;
+    // Saved without it, a loan whose return was begun is returned: its mark has done its work.
+    QSet<QString> open;
+    for (const auto& e : FEmprestimos.items())
+        if (!e->p_Deleted()) open.insert(e->p_ID());
+    QStringList still;
+    for (const QString& id : ids)
+        if (open.contains(id)) still << id;
+    if (still != ids) writePendingReturns(still);
 }
 
 void TEmprestimoManager::reload() {
@@ -642,91 +711,60 @@ bool TEmprestimoManager::save() {
     return saveHoldingLock();
 }
 
-void TEmprestimoManager::keepConflict(const TEmprestimo& aTheirs) {
-    TEmprestimoManager conflicts(QStringLiteral("EmprestimosConflitos"), FPath);
-    conflicts.set_p_LogLoading(TLogLoading::Lazy);
-    conflicts.initialize();
-    conflicts.EmprestimoIns();
-    TEmprestimo& kept = *conflicts.p_EmprestimoAtu();
-    kept.copyFrom(aTheirs);
-    // Each conflict a loan of its own: the same loan may clash more than once.
-    kept.FID = aTheirs.p_ID() + QStringLiteral("-conflito-") +
-               quillo::Now().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
-    const bool saved = conflicts.saveHoldingLock();
-    ExceptionHandler().set_iLogString(
-        QStringLiteral("Empréstimos %1: \"%2\" mudou aqui e em outro programa; fica a versão "
-                       "deste, a do outro %3 em EmprestimosConflitos")
-            .arg(documentFileName(), aTheirs.p_ID(),
-                 saved ? QStringLiteral("foi guardada") : QStringLiteral("NÃO pôde ser guardada")));
-}
-
 void TEmprestimoManager::mergeFromDisk() {
     TEmprestimoManager disk(FFIleName, FPath);
     disk.set_p_LogLoading(TLogLoading::Lazy);
     disk.initialize();
-    QHash<QString, TEmprestimo*> ours;
-    for (const auto& e : FEmprestimos.items()) ours.insert(e->p_ID(), e.get());
-    QSet<QString> onDisk;
-    int taken = 0, added = 0, removed = 0;
-    for (const auto& theirs : disk.p_Emprestimos()) {
-        const QString id = theirs->p_ID();
-        onDisk.insert(id);
-        const QStringList theirFields = LoanSectionFields(*theirs);
-        TEmprestimo* mine = ours.value(id);
-        if (!mine) {
-            // Added by the other writer.
-            EmprestimoIns();
-            TEmprestimo& e = *p_EmprestimoAtu();
-            e.copyFrom(*theirs);
-            e.FCobrancaManager =
-                std::make_unique<TCobrancaManager>(id, e.FDataFolder, TLogLoading::Lazy);
-            e.FLogIsNew = false;
-            e.FBaseFields = theirFields;
-            e.FOnDisk = true;
-            ++added;
-            continue;
-        }
-        if (mine->FOnDisk && theirFields == mine->FBaseFields) continue;  // theirs unchanged
-        const bool mineChanged =
-            !mine->FOnDisk || mine->p_Deleted() || LoanSectionFields(*mine) != mine->FBaseFields;
-        if (mineChanged && !mine->p_Deleted()) {
-            keepConflict(*theirs);
-        } else {
-            // Changed there only, or changed there and taken out here: theirs, nothing lost.
-            mine->copyFrom(*theirs);
-            mine->Delete(false);
-            if (!mine->FCobrancaManager || !mine->FCobrancaManager->p_Modified()) {
-                // The other writer may have added to its collection log too: read on next use.
-                mine->FCobrancaManager =
-                    std::make_unique<TCobrancaManager>(id, mine->FDataFolder, TLogLoading::Lazy);
-                mine->FLogIsNew = false;
-            }
-            ++taken;
-        }
-        mine->FBaseFields = theirFields;
-        mine->FOnDisk = true;
-    }
+    QHash<QString, TEmprestimo*> ours, theirs;
+    quillo::TRecordDigests base, mine, onDisk;
     for (const auto& e : FEmprestimos.items()) {
-        if (!e->FOnDisk || onDisk.contains(e->p_ID()) || e->p_Deleted()) continue;
-        // Taken out by the other writer (returned there): gone here too unless changed here.
-        if (LoanSectionFields(*e) == e->FBaseFields) {
-            e->Delete(true);
-            ++removed;
-        } else {
-            ExceptionHandler().set_iLogString(
-                QStringLiteral("Empréstimos %1: \"%2\" saiu em outro programa e mudou neste; "
-                               "fica a versão deste")
-                    .arg(documentFileName(), e->p_ID()));
-        }
-        e->FOnDisk = false;
+        if (e->FOnDisk) base.insert(e->p_ID(), quillo::RecordDigest(e->FBaseFields));
+        if (e->p_Deleted()) continue;
+        ours.insert(e->p_ID(), e.get());
+        mine.insert(e->p_ID(), quillo::RecordDigest(LoanSectionFields(*e)));
     }
-    ExceptionHandler().set_iLogString(
-        QStringLiteral("Empréstimos %1: mudado por outro programa; juntado antes de gravar "
-                       "(%2 mudado(s), %3 novo(s), %4 retirado(s))")
-            .arg(documentFileName())
-            .arg(taken)
-            .arg(added)
-            .arg(removed));
+    for (const auto& e : disk.p_Emprestimos()) {
+        theirs.insert(e->p_ID(), e.get());
+        onDisk.insert(e->p_ID(), quillo::RecordDigest(LoanSectionFields(*e)));
+    }
+    auto loanDocument = [this](const TEmprestimo& aLoan) {
+        return quillo::RecordDocument(FFIleName, QStringLiteral(".empst"),
+                                      [&](TIniManager& d) { quillo::WriteLoanSection(d, aLoan); });
+    };
+    quillo::TMergeSides sides;
+    sides.folder = FPath;
+    sides.fileName = documentFileName();
+    sides.what = QStringLiteral("Empréstimos");
+    sides.takeTheirs = [&](const QString& aID) {
+        const TEmprestimo& from = *theirs.value(aID);
+        TEmprestimo* to = nullptr;
+        for (const auto& e : FEmprestimos.items())
+            if (e->p_ID() == aID) to = e.get();
+        if (!to) {
+            EmprestimoIns();
+            to = p_EmprestimoAtu();
+            to->FCobrancaManager.reset();
+        }
+        to->copyFrom(from);
+        to->Delete(false);
+        if (!to->FCobrancaManager || !to->FCobrancaManager->p_Modified()) {
+            // The other writer may have added to its collection log too: read on next use.
+            to->FCobrancaManager =
+                std::make_unique<TCobrancaManager>(aID, to->FDataFolder, TLogLoading::Lazy);
+            to->FLogIsNew = false;
+        }
+    };
+    sides.removeOurs = [&](const QString& aID) { ours.value(aID)->Delete(true); };
+    sides.oursFields = [&](const QString& aID) { return loanDocument(*ours.value(aID)); };
+    sides.theirsFields = [&](const QString& aID) { return loanDocument(*theirs.value(aID)); };
+    sides.theirsDocument = sides.theirsFields;
+    quillo::ApplyMerge(quillo::PlanMerge(base, mine, onDisk), sides);
+    // What is on disk now is the base of the next merge.
+    for (const auto& e : FEmprestimos.items()) {
+        const TEmprestimo* there = theirs.value(e->p_ID());
+        e->FOnDisk = there != nullptr;
+        if (there) e->FBaseFields = LoanSectionFields(*there);
+    }
     // The document in memory no longer holds what is on disk: the save writes every section.
     FSectionsInStep = false;
     FIndexStale = true;
@@ -772,11 +810,13 @@ bool TEmprestimoManager::saveHoldingLock() {
     // On disk before the folder's lock goes: the next writer must find it there.
     saved = quillo::WaitForBackgroundWrites(documentFileName()) && saved;
     FStamp = quillo::TFileStamp::Of(documentFileName());
-    if (saved)
+    if (saved) {
         for (const auto& e : FEmprestimos.items()) {
             e->FOnDisk = !e->p_Deleted();
             if (e->FOnDisk) e->FBaseFields = e->FStoredFields;
         }
+        settleReturns();
+    }
     return saved && logs;
 }
 
@@ -787,6 +827,15 @@ bool TEmprestimoManager::DarBaixa(const QString& aID) {
         return false;
     }
     TEmprestimo* loan = p_EmprestimoAtu();
+    // The history is written first, then this register: a return cut in between is found
+    // by this mark at the next reading, and the loan is kept once, as returned.
+    const QString id = loan->p_ID();
+    if (!markReturn(id, true)) {
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("Dar baixa: não foi possível gravar %1; \"%2\" continua em aberto")
+                .arg(returnsMarkFileName(), id));
+        return false;
+    }
     bool ok;
     {
         TEmprestimoManager history(QStringLiteral("EmprestimosHist"), FPath, FCalendar);
@@ -800,6 +849,7 @@ bool TEmprestimoManager::DarBaixa(const QString& aID) {
         ok = history.save();
     }
     if (!ok) {
+        markReturn(id, false);
         // The loan stays open rather than vanishing from both documents.
         ExceptionHandler().set_iLogString(
             QStringLiteral(
@@ -809,6 +859,7 @@ bool TEmprestimoManager::DarBaixa(const QString& aID) {
     }
     loan->Delete(true);
     ok = save();
+    if (ok) markReturn(id, false);
     Clear();
     reload();
     findMines(QString());

@@ -225,7 +225,7 @@ class TEmprestimoManager {
     // wrote it, its changes are merged in first, loan by loan: a loan changed on one side only
     // takes that side's version, one added or removed on one side only is added or removed, and
     // a loan changed on both sides keeps this side's version while the other goes to the
-    // conflicts register ("EmprestimosConflitos"). Nothing is lost silently.
+    // conflicts register ("Conflitos.conflito"). Nothing is lost silently.
     bool save();
     // Moves the loan with this identifier into "EmprestimosHist.empst" as returned, takes
     // it out of this registry's document, reloads and lists the loans again.
@@ -236,8 +236,13 @@ class TEmprestimoManager {
     void openDocument();
     bool saveHoldingLock();
     void mergeFromDisk();
-    // Keeps the other writer's version of a loan changed on both sides.
-    void keepConflict(const TEmprestimo& aTheirs);
+    // The returns begun and not yet written to this register ("<name>.baixas").
+    QString returnsMarkFileName() const;
+    bool markReturn(const QString& aID, bool aPending);
+    QStringList pendingReturns() const;
+    bool writePendingReturns(const QStringList& aIDs) const;
+    void settleReturns();
+    void dropInterruptedReturns();
     void rebuildIndexes();
     // Whether the document's sections are the loans' stored sections in the loans' order,
     // with the new loans after them and none of them in a section already there: then a

@@ -69,6 +69,7 @@ TCtrlHora* TCtrlData::addSlot(const QString& aKey) {
 }
 
 void TCtrlData::load() {
+    FStamp = quillo::TFileStamp::Of(FFile->FileName());
     if (!FFile->GetSection(kDataInfo)) return;
     TIniKeyRef data =
         FFile->ReadKey(kDataInfo, QStringLiteral("Data"), kNone, QStringLiteral("0"), ktString);
@@ -93,9 +94,61 @@ void TCtrlData::load() {
         FIndex = 0;
         FHoraAtu = FCtrlHora.front().get();
     }
+    FBase = bookings();
+}
+
+quillo::TRecordDigests TCtrlData::bookings() const {
+    static const QByteArray kBooked("1");
+    quillo::TRecordDigests out;
+    for (const auto& slot : FCtrlHora) {
+        const qsizetype n = std::max(slot->p_Horas().size(), slot->p_Ids().size());
+        for (qsizetype i = 0; i < n; ++i) {
+            const QString base = slot->p_Hora() + u'\t' + slot->p_Horas().value(i) + u'\t' +
+                                 slot->p_Ids().value(i) + u'\t';
+            int occurrence = 1;
+            while (out.contains(base + QString::number(occurrence))) ++occurrence;
+            out.insert(base + QString::number(occurrence), kBooked);
+        }
+    }
+    return out;
+}
+
+void TCtrlData::mergeFromDisk(const QString& aPath) {
+    TCtrlData disk(FData, aPath);
+    disk.load();
+    // A booking is made or given back, never changed: only additions and removals merge.
+    const quillo::TMergePlan plan = quillo::PlanMerge(FBase, bookings(), disk.bookings());
+    for (const QString& key : plan.addTheirs + plan.takeTheirs) {
+        const QString slot = key.section(u'\t', 0, 0);
+        const int at = FSlots.value(slot, -1);
+        TCtrlHora* into = at >= 0 ? FCtrlHora[size_t(at)].get() : addSlot(slot);
+        into->horaAdd(key.section(u'\t', 1, 1), key.section(u'\t', 2, 2));
+        ++FTotal;
+    }
+    for (const QString& key : plan.removeOurs) {
+        const int at = FSlots.value(key.section(u'\t', 0, 0), -1);
+        if (at < 0) continue;
+        FCtrlHora[size_t(at)]->horaRelease(key.section(u'\t', 2, 2));
+        --FTotal;
+    }
+    if (!plan.empty())
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("Calendário %1: mudado por outro programa; juntado antes de gravar "
+                           "(%2 reserva(s) nova(s), %3 devolvida(s))")
+                .arg(FFile->FileName())
+                .arg(plan.addTheirs.size() + plan.takeTheirs.size())
+                .arg(plan.removeOurs.size()));
 }
 
 bool TCtrlData::save() {
+    const quillo::TFolderWriteLock lock(FFile->p_Path());
+    if (!lock.locked()) {
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("Calendário %1: não gravado; outro programa não largou a pasta de dados")
+                .arg(FFile->FileName()));
+        return false;
+    }
+    if (quillo::TFileStamp::Of(FFile->FileName()) != FStamp) mergeFromDisk(FFile->p_Path());
     FFile->Clear();
     FFile->WriteKey(kDataInfo, QStringLiteral("Data"), FData, ktString, kNone);
     FFile->WriteKey(kDataInfo, QStringLiteral("MaxEmailHora"), FMaxEmailHora, ktInt, kNone);
@@ -104,7 +157,10 @@ bool TCtrlData::save() {
         FFile->WriteMult(kDataInfo, QStringLiteral("Horas"), slot->p_Horas(), slot->p_Hora());
         FFile->WriteMult(kDataInfo, QStringLiteral("Ids"), slot->p_Ids(), slot->p_Hora());
     }
-    return FFile->Save(QStringLiteral("Info do dia"), toNone, toNone);
+    const bool saved = FFile->Save(QStringLiteral("Info do dia"), toNone, toNone);
+    FStamp = quillo::TFileStamp::Of(FFile->FileName());
+    if (saved) FBase = bookings();
+    return saved;
 }
 
 int TCtrlData::ctrlMaxMailFind() const {

@@ -5,6 +5,7 @@
 #include "Document.h"
 #include "RecordTypes.h"
 #include "ReminderSettings.h"
+#include "SharedFolder.h"
 
 #include <QHash>
 #include <QStringList>
@@ -90,6 +91,10 @@ class TCtrlData {
 
   private:
     TCtrlHora* addSlot(const QString& aKey);
+    // Each booking of the date ("slot, time, loan, occurrence"): what a save merges.
+    quillo::TRecordDigests bookings() const;
+    // Takes in the bookings another writer made or gave back since this date was read.
+    void mergeFromDisk(const QString& aPath);
 
     QString FFileName;
     QString FData;
@@ -105,6 +110,8 @@ class TCtrlData {
     bool FDeleted = false;
     THoraFindEvent FOnMaxMailHoraFind;
     THoraFindEvent FOnMaxMailDiaFind;
+    quillo::TFileStamp FStamp;     // the file as this date last read or wrote it
+    quillo::TRecordDigests FBase;  // its bookings then
 };
 
 // Books each reminder a send slot within the hourly and daily limits, moving it to a later date

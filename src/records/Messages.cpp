@@ -1,5 +1,8 @@
 #include "Messages.h"
 
+#include "BackgroundWriter.h"
+#include "Conflicts.h"
+#include "Exceptions.h"
 #include "Globals.h"
 #include "MissingKeys.h"
 
@@ -110,28 +113,114 @@ void TRecadoManager::load() {
         missingKeys.add(section, missing);
         RecadoUpdate();
     }
+    FStamp = quillo::TFileStamp::Of(FManager->FileName());
+    FBase = digests(true);
+}
+
+QStringList TRecadoManager::FieldsOf(const TRecado& r) {
+    QStringList out;
+    quillo::AddField(out, QStringLiteral("Titulo"), r.p_Title());
+    quillo::AddField(out, QStringLiteral("Pquem"), r.p_PQuem());
+    quillo::AddField(out, QStringLiteral("EmailPQuem"), r.p_email());
+    quillo::AddField(out, QStringLiteral("DeQuem"), r.p_DeQuem());
+    quillo::AddField(out, QStringLiteral("Prioridade"), r.p_priority());
+    quillo::AddField(out, QStringLiteral("DataCad"), r.p_DataCad());
+    quillo::AddField(out, QStringLiteral("HoraCad"), r.p_HoraCad());
+    quillo::AddField(out, QStringLiteral("Lido"),
+                     r.p_Lido() ? QStringLiteral("Sim") : QStringLiteral("Não"));
+    quillo::AddField(out, QStringLiteral("DoCadastro"), tipoInsText(r.p_DoCadastro()));
+    quillo::AddField(out, QStringLiteral("Recado"), r.p_Recado());
+    return out;
+}
+
+quillo::TRecordDigests TRecadoManager::digests(bool aLidos) const {
+    quillo::TRecordDigests out;
+    for (const auto& r : FRecados.items())
+        if (!r->p_Deleted() && (!r->p_Lido() || aLidos))
+            out.insert(r->p_Title().toUpper(), quillo::RecordDigest(FieldsOf(*r)));
+    return out;
+}
+
+void TRecadoManager::mergeFromDisk(bool aLidos) {
+    TRecadoManager disk(FFIleName, FPath);
+    auto theirs = [&](const QString& aKey) {
+        disk.RecadoFind(aKey);
+        return disk.p_RecadoAtu();
+    };
+    auto ours = [this](const QString& aKey) {
+        return RecadoFind(aKey) >= 0 ? p_RecadoAtu() : nullptr;
+    };
+    quillo::TMergeSides sides;
+    sides.folder = FPath;
+    sides.fileName = FManager->FileName();
+    sides.what = QStringLiteral("Recados");
+    sides.takeTheirs = [&](const QString& aKey) {
+        const TRecado& from = *theirs(aKey);
+        TRecado* to = ours(aKey);
+        if (!to) {
+            RecadoIns(from.p_Title());
+            to = p_RecadoAtu();
+        }
+        to->Delete(false);
+        to->set_p_Title(from.p_Title());
+        to->set_p_PQuem(from.p_PQuem());
+        to->set_p_email(from.p_email());
+        to->set_p_DeQuem(from.p_DeQuem());
+        to->set_p_priority(from.p_priority());
+        to->set_p_DataCad(from.p_DataCad());
+        to->set_p_HoraCad(from.p_HoraCad());
+        to->Lido(from.p_Lido());
+        to->set_p_DoCadastro(from.p_DoCadastro());
+        to->p_Recado() = from.p_Recado();
+    };
+    sides.removeOurs = [&](const QString& aKey) {
+        if (TRecado* r = ours(aKey)) r->Delete(true);
+    };
+    sides.oursFields = [&](const QString& aKey) { return FieldsOf(*ours(aKey)); };
+    sides.theirsFields = [&](const QString& aKey) { return FieldsOf(*theirs(aKey)); };
+    sides.theirsDocument = [&](const QString& aKey) {
+        return quillo::RecordDocument(FFIleName, QStringLiteral(".Recado"),
+                                      [&](TIniManager& d) { writeRecord(d, *theirs(aKey)); });
+    };
+    quillo::ApplyMerge(quillo::PlanMerge(FBase, digests(aLidos), disk.digests(true)), sides);
+}
+
+void TRecadoManager::writeRecord(TIniManager& aDoc, const TRecado& r) {
+    const QString& s = r.p_Title();
+    auto text = [&](const char* key, const QString& v) {
+        aDoc.WriteKey(s, QLatin1StringView(key), v, ktString, kNoHeader);
+    };
+    text("Titulo", r.p_Title());
+    text("Pquem", r.p_PQuem());
+    text("EmailPQuem", r.p_email());
+    text("DeQuem", r.p_DeQuem());
+    text("Prioridade", r.p_priority());
+    text("DataCad", r.p_DataCad());
+    text("HoraCad", r.p_HoraCad());
+    aDoc.WriteKey(s, QStringLiteral("Lido"), r.p_Lido(), ktBool, kNoHeader);
+    text("DoCadastro", tipoInsText(r.p_DoCadastro()));
+    aDoc.WriteMult(s, QStringLiteral("Recado"), r.p_Recado(), kNoHeader);
 }
 
 bool TRecadoManager::Save(bool aLidos) {
-    FManager->Clear();
-    for (const auto& r : FRecados.items()) {
-        if (r->p_Deleted() || (r->p_Lido() && !aLidos)) continue;
-        const QString& s = r->p_Title();
-        auto text = [&](const char* key, const QString& v) {
-            FManager->WriteKey(s, QLatin1StringView(key), v, ktString, kNoHeader);
-        };
-        text("Titulo", r->p_Title());
-        text("Pquem", r->p_PQuem());
-        text("EmailPQuem", r->p_email());
-        text("DeQuem", r->p_DeQuem());
-        text("Prioridade", r->p_priority());
-        text("DataCad", r->p_DataCad());
-        text("HoraCad", r->p_HoraCad());
-        FManager->WriteKey(s, QStringLiteral("Lido"), r->p_Lido(), ktBool, kNoHeader);
-        text("DoCadastro", tipoInsText(r->p_DoCadastro()));
-        FManager->WriteMult(s, QStringLiteral("Recado"), r->p_Recado(), kNoHeader);
+    const quillo::TFolderWriteLock lock(FPath);
+    if (!lock.locked()) {
+        quillo::ExceptionHandler().set_iLogString(
+            QStringLiteral("Recados %1: não gravado; outro programa não largou a pasta de dados "
+                           "(%2)")
+                .arg(FManager->FileName(), quillo::TFolderWriteLock::FileNameOf(FPath)));
+        return false;
     }
-    return FManager->Save(QStringLiteral("Recados"), toNone, toNone);
+    // Another writer replaced the file since this register read or wrote it.
+    if (quillo::TFileStamp::Of(FManager->FileName()) != FStamp) mergeFromDisk(aLidos);
+    FManager->Clear();
+    for (const auto& r : FRecados.items())
+        if (!r->p_Deleted() && (!r->p_Lido() || aLidos)) writeRecord(*FManager, *r);
+    bool saved = FManager->Save(QStringLiteral("Recados"), toNone, toNone);
+    saved = quillo::WaitForBackgroundWrites(FManager->FileName()) && saved;
+    FStamp = quillo::TFileStamp::Of(FManager->FileName());
+    if (saved) FBase = digests(aLidos);
+    return saved;
 }
 
 void TRecadoManager::reload() {

@@ -4,6 +4,7 @@
 
 #include "Document.h"
 #include "RecordList.h"
+#include "SharedFolder.h"
 
 #include <QStringList>
 
@@ -83,8 +84,15 @@ class TRecadoManager {
     bool Save(bool aLidos);
     void reload();
 
+    // What a save compares with another writer's version: the message as lines a person reads.
+    static QStringList FieldsOf(const TRecado& aRecado);
+
   private:
     void load();
+    static void writeRecord(TIniManager& aDoc, const TRecado& aRecado);
+    // The messages a save with aLidos writes.
+    quillo::TRecordDigests digests(bool aLidos) const;
+    void mergeFromDisk(bool aLidos);
 
     QString FFIleName;
     QString FPath;
@@ -92,5 +100,7 @@ class TRecadoManager {
     TOnSendMail FOnSendMail;
     TOnFindAll FOnFindAll;
     std::unique_ptr<TIniManager> FManager;
-    KeyIndex FByTitle;  // upper-cased title
+    KeyIndex FByTitle;             // upper-cased title
+    quillo::TFileStamp FStamp;     // the file as this register last read or wrote it
+    quillo::TRecordDigests FBase;  // its messages then
 };

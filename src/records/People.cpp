@@ -1,5 +1,7 @@
 #include "People.h"
 
+#include "BackgroundWriter.h"
+#include "Conflicts.h"
 #include "Exceptions.h"
 #include "MissingKeys.h"
 #include "Routines.h"
@@ -282,9 +284,154 @@ void TPessFile::load() {
     FPessNames = lines;
     sortNames();
     FModified = false;
+    FStamp = quillo::TFileStamp::Of(FFile->FileName());
+    FBase = digests();
+}
+
+QStringList TPessFile::FieldsOf(const TPessData& p) {
+    QStringList out;
+    quillo::AddField(out, QStringLiteral("Nome"), p.p_Nome());
+    quillo::AddField(out, QStringLiteral("Apelido"), p.p_Apelido());
+    quillo::AddField(out, QStringLiteral("DataNasc"), p.p_DataNasc());
+    quillo::AddField(out, QStringLiteral("Sexo"), p.p_Sexo());
+    quillo::AddField(out, QStringLiteral("Foto"), p.p_Foto());
+    quillo::AddField(out, QStringLiteral("Cat"), p.p_Cat());
+    quillo::AddField(out, QStringLiteral("MyMail"), p.p_Email());
+    for (const auto& e : p.enders()) {
+        if (e->p_deleted()) continue;
+        quillo::AddField(
+            out, QStringLiteral("Endereço"),
+            QStringList{e->p_EnderDe(), e->p_Rua(), e->p_Num(), e->p_Bairro(), e->p_Cidade(),
+                        e->p_FUF(), e->p_UFExt(), e->p_CEP(), e->p_Tipo()});
+    }
+    for (const auto& c : p.contatos()) {
+        if (c->p_Deleted()) continue;
+        quillo::AddField(out, QStringLiteral("Contato"), QStringList{c->p_Tipo(), c->p_ID()});
+        quillo::AddField(out, QStringLiteral("OBS"), c->p_Obs());
+    }
+    return out;
+}
+
+quillo::TRecordDigests TPessFile::digests() {
+    quillo::TRecordDigests out;
+    out.reserve(FPessNames.size());
+    for (const QString& line : FPessNames) {
+        const int i = indexOfIdentity(GetField(line, 1, u'\t'), GetField(line, 2, u'\t'));
+        if (i < 0 || FPessoas.at(i)->p_Deleted()) continue;
+        out.insert(identityKey(GetField(line, 1, u'\t'), GetField(line, 2, u'\t')),
+                   quillo::RecordDigest(FieldsOf(*FPessoas.at(i))));
+    }
+    return out;
+}
+
+void TPessFile::mergeFromDisk() {
+    TPessFile disk(FFilePath, FFileName);
+    auto theirs = [&](const QString& aKey) {
+        return disk.FPessoas.at(disk.FByIdentity.first(aKey));
+    };
+    auto ours = [this](const QString& aKey) -> TPessData* {
+        const int i = FByIdentity.first(aKey);
+        return i < 0 ? nullptr : FPessoas.at(i);
+    };
+    quillo::TMergeSides sides;
+    sides.folder = FFilePath;
+    sides.fileName = FFile->FileName();
+    sides.what = QStringLiteral("Pessoas");
+    sides.takeTheirs = [&](const QString& aKey) {
+        const TPessData& from = *theirs(aKey);
+        TPessData* to = ours(aKey);
+        if (!to || to->p_Deleted()) {
+            if (to) pessDelete(to->p_Nome(), to->p_Apelido());
+            pessInsert(from.p_Nome(), from.p_Apelido());
+            to = p_Pessoa();
+        }
+        to->set_p_DataNasc(from.p_DataNasc());
+        to->set_p_Sexo(from.p_Sexo());
+        to->set_p_Foto(from.p_Foto());
+        to->set_p_Cat(from.p_Cat());
+        to->set_p_Email(from.p_Email());
+        for (const auto& e : to->enders()) e->Delete(true);
+        for (const auto& e : from.enders()) {
+            if (e->p_deleted()) continue;
+            to->EnderInsert(e->p_EnderDe());
+            TPessEnder& d = *to->p_EnderAtu();
+            d.Delete(false);
+            d.set_p_Rua(e->p_Rua());
+            d.set_p_Num(e->p_Num());
+            d.set_p_Bairro(e->p_Bairro());
+            d.set_p_Cidade(e->p_Cidade());
+            d.set_p_FUF(e->p_FUF());
+            d.set_p_UFExt(e->p_UFExt());
+            d.set_p_CEP(e->p_CEP());
+            d.set_p_Tipo(e->p_Tipo());
+        }
+        for (const auto& c : to->contatos()) c->Delete(true);
+        for (const auto& c : from.contatos()) {
+            if (c->p_Deleted()) continue;
+            to->ContatoInsert(c->p_Tipo());
+            TPessFContato& d = *to->p_ContatoAtu();
+            d.Delete(false);
+            d.set_p_ID(c->p_ID());
+            d.p_Obs() = c->p_Obs();
+        }
+    };
+    sides.removeOurs = [&](const QString& aKey) {
+        if (const TPessData* p = ours(aKey)) pessDelete(p->p_Nome(), p->p_Apelido());
+    };
+    sides.oursFields = [&](const QString& aKey) { return FieldsOf(*ours(aKey)); };
+    sides.theirsFields = [&](const QString& aKey) { return FieldsOf(*theirs(aKey)); };
+    sides.theirsDocument = [&](const QString& aKey) {
+        const TPessData& p = *theirs(aKey);
+        return quillo::RecordDocument(FFileName, QStringLiteral(".pess"), [&](TIniManager& d) {
+            writeRecord(d, p.p_Nome() + u'\t' + p.p_Apelido(), p);
+        });
+    };
+    quillo::ApplyMerge(quillo::PlanMerge(FBase, digests(), disk.digests()), sides);
+}
+
+void TPessFile::writeRecord(TIniManager& aDoc, const QString& line, const TPessData& p) {
+    auto put = [&](const char* key, const QString& value, const QString& header) {
+        aDoc.WriteKey(line, QLatin1StringView(key), value, ktString, header);
+    };
+    put("Nome", p.p_Nome(), kNone);
+    put("Apelido", p.p_Apelido(), kNone);
+    put("DataNasc", p.p_DataNasc(), kNone);
+    put("Sexo", p.p_Sexo(), kNone);
+    put("Foto", p.p_Foto(), kNone);
+    put("Cat", p.p_Cat(), kNone);
+    put("MyMail", p.p_Email(), kNone);
+    for (const auto& e : p.enders()) {
+        if (e->p_deleted()) continue;
+        const QString header = e->p_EnderDe() + QStringLiteral("\tEnder");
+        put("Rua", e->p_Rua(), header);
+        put("Numero", e->p_Num(), header);
+        put("Bairro", e->p_Bairro(), header);
+        put("Cidade", e->p_Cidade(), header);
+        put("UF", e->p_FUF(), header);
+        put("UFExt", e->p_UFExt(), header);
+        put("CEP", e->p_CEP(), header);
+        put("Tipo", e->p_Tipo(), header);
+    }
+    for (const auto& c : p.contatos()) {
+        if (c->p_Deleted()) continue;
+        const QString header = c->p_Tipo() + QStringLiteral("\tContato");
+        put("Tipo", c->p_Tipo(), header);
+        put("ID", c->p_ID(), header);
+        aDoc.WriteMult(line, QStringLiteral("OBS"), c->p_Obs(), header);
+    }
 }
 
 bool TPessFile::save() {
+    const quillo::TFolderWriteLock lock(FFilePath);
+    if (!lock.locked()) {
+        quillo::ExceptionHandler().set_iLogString(
+            QStringLiteral("Pessoas %1: não gravado; outro programa não largou a pasta de dados "
+                           "(%2)")
+                .arg(FFile->FileName(), quillo::TFolderWriteLock::FileNameOf(FFilePath)));
+        return false;
+    }
+    // Another writer replaced the file since this register read or wrote it.
+    if (quillo::TFileStamp::Of(FFile->FileName()) != FStamp) mergeFromDisk();
     FFile->Clear();
     FFile->WriteMult(kListNames, QStringLiteral("Nomes"), FPessNames, kNone);
     const int max = int(FPessNames.size()) - 1;
@@ -295,37 +442,12 @@ bool TPessFile::save() {
         if (pessFind(GetField(line, 1, u'\t'), GetField(line, 2, u'\t')) < 0) continue;
         const TPessData& p = *p_Pessoa();
         if (p.p_Deleted()) continue;
-        auto put = [&](const char* key, const QString& value, const QString& header) {
-            FFile->WriteKey(line, QLatin1StringView(key), value, ktString, header);
-        };
-        put("Nome", p.p_Nome(), kNone);
-        put("Apelido", p.p_Apelido(), kNone);
-        put("DataNasc", p.p_DataNasc(), kNone);
-        put("Sexo", p.p_Sexo(), kNone);
-        put("Foto", p.p_Foto(), kNone);
-        put("Cat", p.p_Cat(), kNone);
-        put("MyMail", p.p_Email(), kNone);
-        for (const auto& e : p.enders()) {
-            if (e->p_deleted()) continue;
-            const QString header = e->p_EnderDe() + QStringLiteral("\tEnder");
-            put("Rua", e->p_Rua(), header);
-            put("Numero", e->p_Num(), header);
-            put("Bairro", e->p_Bairro(), header);
-            put("Cidade", e->p_Cidade(), header);
-            put("UF", e->p_FUF(), header);
-            put("UFExt", e->p_UFExt(), header);
-            put("CEP", e->p_CEP(), header);
-            put("Tipo", e->p_Tipo(), header);
-        }
-        for (const auto& c : p.contatos()) {
-            if (c->p_Deleted()) continue;
-            const QString header = c->p_Tipo() + QStringLiteral("\tContato");
-            put("Tipo", c->p_Tipo(), header);
-            put("ID", c->p_ID(), header);
-            FFile->WriteMult(line, QStringLiteral("OBS"), c->p_Obs(), header);
-        }
+        writeRecord(*FFile, line, p);
     }
-    const bool saved = FFile->Save(QStringLiteral("Pessoas"), toNone, toNone);
-    FModified = false;
+    bool saved = FFile->Save(QStringLiteral("Pessoas"), toNone, toNone);
+    saved = quillo::WaitForBackgroundWrites(FFile->FileName()) && saved;
+    FStamp = quillo::TFileStamp::Of(FFile->FileName());
+    if (saved) FBase = digests();
+    FModified = !saved;
     return saved;
 }

@@ -5,6 +5,7 @@
 #include "Document.h"
 #include "RecordList.h"
 #include "RecordTypes.h"
+#include "SharedFolder.h"
 
 #include <QCollator>
 #include <QHash>
@@ -184,8 +185,14 @@ class TPessFile {
     void removeNameFromPessNames(const QString& aName, const QString& aAlias);
     bool save();
 
+    // What a save compares with another writer's version: the person as lines a person reads.
+    static QStringList FieldsOf(const TPessData& aPessoa);
+
   private:
     void load();
+    void writeRecord(TIniManager& aDoc, const QString& aLine, const TPessData& aPessoa);
+    quillo::TRecordDigests digests();
+    void mergeFromDisk();
     int indexOfIdentity(const QString& aNome, const QString& aApelido) const;
     int indexOfAlias(const QString& aApelido) const;
     // Appends a person without touching the name list.
@@ -204,6 +211,8 @@ class TPessFile {
     TOnPessSave FOnPessSave;
     TOnFindByCat FOnFindByCat;
     std::function<void()> FProcessMessages;
-    KeyIndex FByIdentity;  // upper name, TAB, upper alias
-    KeyIndex FByAlias;     // upper alias
+    KeyIndex FByIdentity;          // upper name, TAB, upper alias
+    KeyIndex FByAlias;             // upper alias
+    quillo::TFileStamp FStamp;     // the file as this register last read or wrote it
+    quillo::TRecordDigests FBase;  // its people then
 };

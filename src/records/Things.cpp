@@ -1,5 +1,7 @@
 #include "Things.h"
 
+#include "BackgroundWriter.h"
+#include "Conflicts.h"
 #include "Exceptions.h"
 #include "MissingKeys.h"
 
@@ -132,25 +134,106 @@ void TCoisaManager::load() {
     // A save writes every thing again from the records: once they are read, the document's
     // tree and text would only double the memory a large register takes.
     FManager->Clear();
+    FStamp = quillo::TFileStamp::Of(FManager->FileName());
+    FBase = digests();
+}
+
+QString TCoisaManager::KeyOf(const TCoisa& aCoisa) {
+    return identityKey(aCoisa.p_ID(), aCoisa.p_Tipo());
+}
+
+QStringList TCoisaManager::FieldsOf(const TCoisa& c) {
+    QStringList out;
+    quillo::AddField(out, QStringLiteral("ID"), c.p_ID());
+    quillo::AddField(out, QStringLiteral("Tipo"), c.p_Tipo());
+    quillo::AddField(out, QStringLiteral("Video"), c.p_Video());
+    quillo::AddField(out, QStringLiteral("Emprestado"),
+                     c.p_Emprestado() ? QStringLiteral("Sim") : QStringLiteral("Não"));
+    quillo::AddField(out, QStringLiteral("Itens"), c.p_Itens());
+    quillo::AddField(out, QStringLiteral("Estado"), c.p_Estado());
+    quillo::AddField(out, QStringLiteral("Fotos"), c.p_Fotos());
+    return out;
+}
+
+quillo::TRecordDigests TCoisaManager::digests() const {
+    quillo::TRecordDigests out;
+    out.reserve(p_Count());
+    for (const auto& c : FCoisas.items()) out.insert(KeyOf(*c), quillo::RecordDigest(FieldsOf(*c)));
+    return out;
+}
+
+void TCoisaManager::mergeFromDisk() {
+    TCoisaManager disk(FPath);
+    QHash<QString, const TCoisa*> theirs;
+    for (const auto& c : disk.p_coisas()) theirs.insert(KeyOf(*c), c.get());
+    auto ours = [this](const QString& aKey) -> TCoisa* {
+        const int i = FByIdentity.first(aKey);
+        return i < 0 ? nullptr : FCoisas.at(i);
+    };
+    quillo::TMergeSides sides;
+    sides.folder = FPath;
+    sides.fileName = FManager->FileName();
+    sides.what = QStringLiteral("Coisas");
+    sides.takeTheirs = [&](const QString& aKey) {
+        const TCoisa& from = *theirs.value(aKey);
+        TCoisa* to = ours(aKey);
+        if (!to) {
+            coisaIns(from.p_ID(), from.p_Tipo());
+            to = FCoisas.current();
+        }
+        to->set_p_ID(from.p_ID());
+        to->set_p_Tipo(from.p_Tipo());
+        to->set_p_Video(from.p_Video());
+        to->set_p_Emprestado(from.p_Emprestado());
+        to->p_Itens() = from.p_Itens();
+        to->p_Estado() = from.p_Estado();
+        to->p_Fotos() = from.p_Fotos();
+    };
+    sides.removeOurs = [&](const QString& aKey) {
+        if (const TCoisa* c = ours(aKey)) coisaRemove(c->p_ID(), c->p_Tipo());
+    };
+    sides.oursFields = [&](const QString& aKey) { return FieldsOf(*ours(aKey)); };
+    sides.theirsFields = [&](const QString& aKey) { return FieldsOf(*theirs.value(aKey)); };
+    sides.theirsDocument = [&](const QString& aKey) {
+        return quillo::RecordDocument(QStringLiteral("Coisas"), QStringLiteral(".coisa"),
+                                      [&](TIniManager& d) { writeRecord(d, *theirs.value(aKey)); });
+    };
+    quillo::ApplyMerge(quillo::PlanMerge(FBase, digests(), disk.digests()), sides);
+}
+
+void TCoisaManager::writeRecord(TIniManager& aDoc, const TCoisa& c) {
+    const QString& sec = c.p_Tipo();
+    const QString head = headerOf(c.p_ID());
+    aDoc.WriteKey(sec, QStringLiteral("ID"), c.p_ID(), ktString, head);
+    aDoc.WriteKey(sec, QStringLiteral("Tipo"), c.p_Tipo(), ktString, head);
+    aDoc.WriteKey(sec, QStringLiteral("Video"), c.p_Video(), ktString, head);
+    aDoc.WriteKey(sec, QStringLiteral("Emprestado"), c.p_Emprestado(), ktBool, head);
+    aDoc.WriteMult(sec, QStringLiteral("Itens"), c.p_Itens(), head);
+    aDoc.WriteMult(sec, QStringLiteral("Estado"), c.p_Estado(), head);
+    aDoc.WriteMult(sec, QStringLiteral("Fotos"), c.p_Fotos(), head);
 }
 
 bool TCoisaManager::save() {
+    const quillo::TFolderWriteLock lock(FPath);
+    if (!lock.locked()) {
+        ExceptionHandler().set_iLogString(
+            QStringLiteral(
+                "Coisas %1: não gravado; outro programa não largou a pasta de dados (%2)")
+                .arg(FManager->FileName(), quillo::TFolderWriteLock::FileNameOf(FPath)));
+        return false;
+    }
+    // Another writer replaced the file since this register read or wrote it.
+    if (quillo::TFileStamp::Of(FManager->FileName()) != FStamp) mergeFromDisk();
     FManager->Clear();
     const int count = p_Count();
     for (int i = 0; i < count; ++i) {
         if (FOnSave) FOnSave(i, count - 1);
-        const TCoisa& c = *FCoisas.at(i);
-        const QString& sec = c.p_Tipo();
-        const QString head = headerOf(c.p_ID());
-        FManager->WriteKey(sec, QStringLiteral("ID"), c.p_ID(), ktString, head);
-        FManager->WriteKey(sec, QStringLiteral("Tipo"), c.p_Tipo(), ktString, head);
-        FManager->WriteKey(sec, QStringLiteral("Video"), c.p_Video(), ktString, head);
-        FManager->WriteKey(sec, QStringLiteral("Emprestado"), c.p_Emprestado(), ktBool, head);
-        FManager->WriteMult(sec, QStringLiteral("Itens"), c.p_Itens(), head);
-        FManager->WriteMult(sec, QStringLiteral("Estado"), c.p_Estado(), head);
-        FManager->WriteMult(sec, QStringLiteral("Fotos"), c.p_Fotos(), head);
+        writeRecord(*FManager, *FCoisas.at(i));
     }
-    const bool saved = FManager->Save(QStringLiteral("Coisas"), toNone, toNone);
+    bool saved = FManager->Save(QStringLiteral("Coisas"), toNone, toNone);
+    saved = quillo::WaitForBackgroundWrites(FManager->FileName()) && saved;
     FManager->Clear();
+    FStamp = quillo::TFileStamp::Of(FManager->FileName());
+    if (saved) FBase = digests();
     return saved;
 }

@@ -5,6 +5,7 @@
 #include "Document.h"
 #include "RecordList.h"
 #include "RecordTypes.h"
+#include "SharedFolder.h"
 
 #include <QHash>
 #include <QStringList>
@@ -79,15 +80,24 @@ class TCoisaManager {
     bool coisaRemove(const QString& aID, const QString& aTipo);
     bool save();
 
+    // What a save compares with another writer's version: the thing as lines a person reads.
+    static QStringList FieldsOf(const TCoisa& aCoisa);
+    static QString KeyOf(const TCoisa& aCoisa);
+
   private:
     void load();
     // Indexes the thing at aPos and keeps it indexed through renames.
     void index(int aPos);
+    static void writeRecord(TIniManager& aDoc, const TCoisa& aCoisa);
+    quillo::TRecordDigests digests() const;
+    void mergeFromDisk();
 
     QString FPath;
     RecordList<TCoisa> FCoisas;
     TOnSave FOnSave;
     std::unique_ptr<TIniManager> FManager;
-    KeyIndex FByIdentity;  // upper-cased identification, TAB, upper-cased type
-    KeyIndex FByID;        // upper-cased identification
+    KeyIndex FByIdentity;          // upper-cased identification, TAB, upper-cased type
+    KeyIndex FByID;                // upper-cased identification
+    quillo::TFileStamp FStamp;     // the file as this register last read or wrote it
+    quillo::TRecordDigests FBase;  // its things then
 };
