@@ -598,7 +598,7 @@ void TEmprestimoManager::initialize() {
     }
     FLoading = false;
     FStamp = quillo::TFileStamp::Of(documentFileName());
-    dropInterruptedReturns();
+    if (!FAsOnDisk) dropInterruptedReturns();
 }
 
 QString TEmprestimoManager::returnsMarkFileName() const {
@@ -711,22 +711,64 @@ bool TEmprestimoManager::save() {
     return saveHoldingLock();
 }
 
+quillo::TRecordDigests TEmprestimoManager::digests() const {
+    quillo::TRecordDigests out;
+    for (const auto& e : FEmprestimos.items())
+        if (!e->p_Deleted()) out.insert(e->p_ID(), quillo::RecordDigest(LoanSectionFields(*e)));
+    return out;
+}
+
+const TEmprestimo* TEmprestimoManager::byID(const QString& aID) const {
+    for (const auto& e : FEmprestimos.items())
+        if (!e->p_Deleted() && e->p_ID() == aID) return e.get();
+    return nullptr;
+}
+
+bool TEmprestimoManager::changedOnDisk() const {
+    return quillo::TFileStamp::Of(documentFileName()) != FStamp;
+}
+
+void TEmprestimoManager::takeFrom(const TEmprestimoManager& aFrom, const QString& aID) {
+    const TEmprestimo* from = aFrom.byID(aID);
+    if (!from) return;
+    TEmprestimo* to = nullptr;
+    for (const auto& e : FEmprestimos.items())
+        if (e->p_ID() == aID) to = e.get();
+    if (!to) {
+        EmprestimoIns();
+        to = p_EmprestimoAtu();
+        to->FCobrancaManager.reset();
+    }
+    to->copyFrom(*from);
+    to->Delete(false);
+    if (!to->FCobrancaManager || !to->FCobrancaManager->p_Modified()) {
+        // The other writer may have added to its collection log too: read on next use.
+        to->FCobrancaManager =
+            std::make_unique<TCobrancaManager>(aID, to->FDataFolder, TLogLoading::Lazy);
+        to->FLogIsNew = false;
+    }
+    FIndexStale = true;
+}
+
+QString TEmprestimoManager::addCopyOf(const TEmprestimo& aLoan) {
+    EmprestimoIns();
+    TEmprestimo& e = *p_EmprestimoAtu();
+    e.copyFrom(aLoan);
+    e.Delete(false);
+    e.FID = distinctID(aLoan.p_ID(), e);
+    FIndexStale = true;
+    return e.FID;
+}
+
 void TEmprestimoManager::mergeFromDisk() {
     TEmprestimoManager disk(FFIleName, FPath);
     disk.set_p_LogLoading(TLogLoading::Lazy);
+    // The file as it is: a return this program is making must be seen in it.
+    disk.FAsOnDisk = true;
     disk.initialize();
-    QHash<QString, TEmprestimo*> ours, theirs;
-    quillo::TRecordDigests base, mine, onDisk;
-    for (const auto& e : FEmprestimos.items()) {
+    quillo::TRecordDigests base;
+    for (const auto& e : FEmprestimos.items())
         if (e->FOnDisk) base.insert(e->p_ID(), quillo::RecordDigest(e->FBaseFields));
-        if (e->p_Deleted()) continue;
-        ours.insert(e->p_ID(), e.get());
-        mine.insert(e->p_ID(), quillo::RecordDigest(LoanSectionFields(*e)));
-    }
-    for (const auto& e : disk.p_Emprestimos()) {
-        theirs.insert(e->p_ID(), e.get());
-        onDisk.insert(e->p_ID(), quillo::RecordDigest(LoanSectionFields(*e)));
-    }
     auto loanDocument = [this](const TEmprestimo& aLoan) {
         return quillo::RecordDocument(FFIleName, QStringLiteral(".empst"),
                                       [&](TIniManager& d) { quillo::WriteLoanSection(d, aLoan); });
@@ -735,33 +777,30 @@ void TEmprestimoManager::mergeFromDisk() {
     sides.folder = FPath;
     sides.fileName = documentFileName();
     sides.what = QStringLiteral("Empréstimos");
-    sides.takeTheirs = [&](const QString& aID) {
-        const TEmprestimo& from = *theirs.value(aID);
-        TEmprestimo* to = nullptr;
+    sides.takeTheirs = [&](const QString& aID) { takeFrom(disk, aID); };
+    sides.removeOurs = [&](const QString& aID) {
         for (const auto& e : FEmprestimos.items())
-            if (e->p_ID() == aID) to = e.get();
-        if (!to) {
-            EmprestimoIns();
-            to = p_EmprestimoAtu();
-            to->FCobrancaManager.reset();
-        }
-        to->copyFrom(from);
-        to->Delete(false);
-        if (!to->FCobrancaManager || !to->FCobrancaManager->p_Modified()) {
-            // The other writer may have added to its collection log too: read on next use.
-            to->FCobrancaManager =
-                std::make_unique<TCobrancaManager>(aID, to->FDataFolder, TLogLoading::Lazy);
-            to->FLogIsNew = false;
-        }
+            if (e->p_ID() == aID) e->Delete(true);
     };
-    sides.removeOurs = [&](const QString& aID) { ours.value(aID)->Delete(true); };
-    sides.oursFields = [&](const QString& aID) { return loanDocument(*ours.value(aID)); };
-    sides.theirsFields = [&](const QString& aID) { return loanDocument(*theirs.value(aID)); };
+    sides.oursFields = [&](const QString& aID) {
+        for (const auto& e : FEmprestimos.items())
+            if (e->p_ID() == aID) return loanDocument(*e);
+        return QStringList();
+    };
+    sides.theirsFields = [&](const QString& aID) { return loanDocument(*disk.byID(aID)); };
     sides.theirsDocument = sides.theirsFields;
-    quillo::ApplyMerge(quillo::PlanMerge(base, mine, onDisk), sides);
+    quillo::TMergePlan plan = quillo::PlanMerge(base, digests(), disk.digests());
+    // A loan being returned here stays returned: the other writer's change to it is kept
+    // aside, as a change on both sides is.
+    for (const QString& id : pendingReturns())
+        if (plan.takeTheirs.removeAll(id)) plan.conflicts << id;
+    quillo::ApplyMerge(plan, sides);
     // What is on disk now is the base of the next merge.
+    QHash<QString, const TEmprestimo*> onDisk;
+    for (const auto& e : disk.p_Emprestimos())
+        if (!e->p_Deleted()) onDisk.insert(e->p_ID(), e.get());
     for (const auto& e : FEmprestimos.items()) {
-        const TEmprestimo* there = theirs.value(e->p_ID());
+        const TEmprestimo* there = onDisk.value(e->p_ID());
         e->FOnDisk = there != nullptr;
         if (there) e->FBaseFields = LoanSectionFields(*there);
     }

@@ -231,6 +231,18 @@ class TEmprestimoManager {
     // it out of this registry's document, reloads and lists the loans again.
     bool DarBaixa(const QString& aID);
 
+    // Loan identifier -> digest of what a save writes of it, for the loans not taken out.
+    quillo::TRecordDigests digests() const;
+    const TEmprestimo* byID(const QString& aID) const;
+    // Makes this register's loan aID the one aFrom holds (added when missing here); its
+    // collection log is read again on next use unless changed here.
+    void takeFrom(const TEmprestimoManager& aFrom, const QString& aID);
+    // Adds a copy of aLoan as a loan of its own (another identifier when its own is taken):
+    // the identifier it got.
+    QString addCopyOf(const TEmprestimo& aLoan);
+    // Another writer replaced the file since this register read or wrote it.
+    bool changedOnDisk() const;
+
   private:
     friend class TEmprestimo;
     void openDocument();
@@ -264,6 +276,7 @@ class TEmprestimoManager {
     std::function<void()> FProcessMessages;
     std::unique_ptr<TIniManager> FManager;
     bool FIndexStale = true;
+    bool FAsOnDisk = false;  // read for a merge: interrupted returns are left as they are
     bool FLoading = false;
     TLogLoading FLogLoading = TLogLoading::Eager;
     // The document in memory holds every stored loan's section exactly as written.

@@ -141,46 +141,52 @@ quillo::TRecordDigests TRecadoManager::digests(bool aLidos) const {
     return out;
 }
 
+const TRecado* TRecadoManager::byKey(const QString& aKey) const {
+    const int i = FByTitle.first(aKey.toUpper());
+    return i < 0 ? nullptr : FRecados.at(i);
+}
+
+bool TRecadoManager::changedOnDisk() const {
+    return quillo::TFileStamp::Of(FManager->FileName()) != FStamp;
+}
+
+void TRecadoManager::takeFrom(const TRecadoManager& aFrom, const QString& aKey) {
+    const TRecado* fromPtr = aFrom.byKey(aKey);
+    if (!fromPtr) return;
+    const TRecado& from = *fromPtr;
+    TRecado* to = RecadoFind(aKey) >= 0 ? p_RecadoAtu() : nullptr;
+    if (!to) {
+        RecadoIns(from.p_Title());
+        to = p_RecadoAtu();
+    }
+    to->Delete(false);
+    to->set_p_Title(from.p_Title());
+    to->set_p_PQuem(from.p_PQuem());
+    to->set_p_email(from.p_email());
+    to->set_p_DeQuem(from.p_DeQuem());
+    to->set_p_priority(from.p_priority());
+    to->set_p_DataCad(from.p_DataCad());
+    to->set_p_HoraCad(from.p_HoraCad());
+    to->Lido(from.p_Lido());
+    to->set_p_DoCadastro(from.p_DoCadastro());
+    to->p_Recado() = from.p_Recado();
+}
+
 void TRecadoManager::mergeFromDisk(bool aLidos) {
-    TRecadoManager disk(FFIleName, FPath);
-    auto theirs = [&](const QString& aKey) {
-        disk.RecadoFind(aKey);
-        return disk.p_RecadoAtu();
-    };
-    auto ours = [this](const QString& aKey) {
-        return RecadoFind(aKey) >= 0 ? p_RecadoAtu() : nullptr;
-    };
+    const TRecadoManager disk(FFIleName, FPath);
     quillo::TMergeSides sides;
     sides.folder = FPath;
     sides.fileName = FManager->FileName();
     sides.what = QStringLiteral("Recados");
-    sides.takeTheirs = [&](const QString& aKey) {
-        const TRecado& from = *theirs(aKey);
-        TRecado* to = ours(aKey);
-        if (!to) {
-            RecadoIns(from.p_Title());
-            to = p_RecadoAtu();
-        }
-        to->Delete(false);
-        to->set_p_Title(from.p_Title());
-        to->set_p_PQuem(from.p_PQuem());
-        to->set_p_email(from.p_email());
-        to->set_p_DeQuem(from.p_DeQuem());
-        to->set_p_priority(from.p_priority());
-        to->set_p_DataCad(from.p_DataCad());
-        to->set_p_HoraCad(from.p_HoraCad());
-        to->Lido(from.p_Lido());
-        to->set_p_DoCadastro(from.p_DoCadastro());
-        to->p_Recado() = from.p_Recado();
-    };
+    sides.takeTheirs = [&](const QString& aKey) { takeFrom(disk, aKey); };
     sides.removeOurs = [&](const QString& aKey) {
-        if (TRecado* r = ours(aKey)) r->Delete(true);
+        if (RecadoFind(aKey) >= 0) p_RecadoAtu()->Delete(true);
     };
-    sides.oursFields = [&](const QString& aKey) { return FieldsOf(*ours(aKey)); };
-    sides.theirsFields = [&](const QString& aKey) { return FieldsOf(*theirs(aKey)); };
+    sides.oursFields = [&](const QString& aKey) { return FieldsOf(*byKey(aKey)); };
+    sides.theirsFields = [&](const QString& aKey) { return FieldsOf(*disk.byKey(aKey)); };
     sides.theirsDocument = [&](const QString& aKey) {
         return quillo::RecordDocument(FFIleName, QStringLiteral(".Recado"),
-                                      [&](TIniManager& d) { writeRecord(d, *theirs(aKey)); });
+                                      [&](TIniManager& d) { writeRecord(d, *disk.byKey(aKey)); });
     };
     quillo::ApplyMerge(quillo::PlanMerge(FBase, digests(aLidos), disk.digests(true)), sides);
 }

@@ -86,12 +86,18 @@ class TRecadoManager {
 
     // What a save compares with another writer's version: the message as lines a person reads.
     static QStringList FieldsOf(const TRecado& aRecado);
+    const TRecado* byKey(const QString& aKey) const;
+    // The messages a save with aLidos writes.
+    quillo::TRecordDigests digests(bool aLidos = true) const;
+    // Makes this register's message aKey the one aFrom holds (added when missing here).
+    void takeFrom(const TRecadoManager& aFrom, const QString& aKey);
+    // Another writer replaced the file since this register read or wrote it.
+    bool changedOnDisk() const;
+    QString fileName() const { return FManager->FileName(); }
 
   private:
     void load();
     static void writeRecord(TIniManager& aDoc, const TRecado& aRecado);
-    // The messages a save with aLidos writes.
-    quillo::TRecordDigests digests(bool aLidos) const;
     void mergeFromDisk(bool aLidos);
 
     QString FFIleName;

@@ -324,64 +324,86 @@ quillo::TRecordDigests TPessFile::digests() {
     return out;
 }
 
+QString TPessFile::KeyOf(const QString& aNome, const QString& aApelido) {
+    return identityKey(aNome, aApelido);
+}
+
+bool TPessFile::changedOnDisk() const {
+    return quillo::TFileStamp::Of(FFile->FileName()) != FStamp;
+}
+
+void TPessFile::reload() {
+    FPessoas.clear();
+    FByIdentity.clear();
+    FByAlias.clear();
+    FME = FPQuem = FDQuem = nullptr;
+    FFile = std::make_unique<TIniManager>(FFilePath, FFileName, QStringLiteral(".pess"));
+    load();
+}
+
+const TPessData* TPessFile::byKey(const QString& aKey) const {
+    const int i = FByIdentity.first(aKey);
+    return i < 0 ? nullptr : FPessoas.at(i);
+}
+
+void TPessFile::takeFrom(const TPessFile& aFrom, const QString& aKey) {
+    const TPessData* fromPtr = aFrom.byKey(aKey);
+    if (!fromPtr) return;
+    const TPessData& from = *fromPtr;
+    const int at = FByIdentity.first(aKey);
+    TPessData* to = at < 0 ? nullptr : FPessoas.at(at);
+    if (!to || to->p_Deleted()) {
+        if (to) pessDelete(QString(to->p_Nome()), QString(to->p_Apelido()));
+        pessInsert(from.p_Nome(), from.p_Apelido());
+        to = p_Pessoa();
+    }
+    to->set_p_DataNasc(from.p_DataNasc());
+    to->set_p_Sexo(from.p_Sexo());
+    to->set_p_Foto(from.p_Foto());
+    to->set_p_Cat(from.p_Cat());
+    to->set_p_Email(from.p_Email());
+    for (const auto& e : to->enders()) e->Delete(true);
+    for (const auto& e : from.enders()) {
+        if (e->p_deleted()) continue;
+        to->EnderInsert(e->p_EnderDe());
+        TPessEnder& d = *to->p_EnderAtu();
+        d.Delete(false);
+        d.set_p_Rua(e->p_Rua());
+        d.set_p_Num(e->p_Num());
+        d.set_p_Bairro(e->p_Bairro());
+        d.set_p_Cidade(e->p_Cidade());
+        d.set_p_FUF(e->p_FUF());
+        d.set_p_UFExt(e->p_UFExt());
+        d.set_p_CEP(e->p_CEP());
+        d.set_p_Tipo(e->p_Tipo());
+    }
+    for (const auto& c : to->contatos()) c->Delete(true);
+    for (const auto& c : from.contatos()) {
+        if (c->p_Deleted()) continue;
+        to->ContatoInsert(c->p_Tipo());
+        TPessFContato& d = *to->p_ContatoAtu();
+        d.Delete(false);
+        d.set_p_ID(c->p_ID());
+        d.p_Obs() = c->p_Obs();
+    }
+    FModified = true;
+}
+
 void TPessFile::mergeFromDisk() {
     TPessFile disk(FFilePath, FFileName);
-    auto theirs = [&](const QString& aKey) {
-        return disk.FPessoas.at(disk.FByIdentity.first(aKey));
-    };
-    auto ours = [this](const QString& aKey) -> TPessData* {
-        const int i = FByIdentity.first(aKey);
-        return i < 0 ? nullptr : FPessoas.at(i);
-    };
     quillo::TMergeSides sides;
     sides.folder = FFilePath;
     sides.fileName = FFile->FileName();
     sides.what = QStringLiteral("Pessoas");
-    sides.takeTheirs = [&](const QString& aKey) {
-        const TPessData& from = *theirs(aKey);
-        TPessData* to = ours(aKey);
-        if (!to || to->p_Deleted()) {
-            if (to) pessDelete(to->p_Nome(), to->p_Apelido());
-            pessInsert(from.p_Nome(), from.p_Apelido());
-            to = p_Pessoa();
-        }
-        to->set_p_DataNasc(from.p_DataNasc());
-        to->set_p_Sexo(from.p_Sexo());
-        to->set_p_Foto(from.p_Foto());
-        to->set_p_Cat(from.p_Cat());
-        to->set_p_Email(from.p_Email());
-        for (const auto& e : to->enders()) e->Delete(true);
-        for (const auto& e : from.enders()) {
-            if (e->p_deleted()) continue;
-            to->EnderInsert(e->p_EnderDe());
-            TPessEnder& d = *to->p_EnderAtu();
-            d.Delete(false);
-            d.set_p_Rua(e->p_Rua());
-            d.set_p_Num(e->p_Num());
-            d.set_p_Bairro(e->p_Bairro());
-            d.set_p_Cidade(e->p_Cidade());
-            d.set_p_FUF(e->p_FUF());
-            d.set_p_UFExt(e->p_UFExt());
-            d.set_p_CEP(e->p_CEP());
-            d.set_p_Tipo(e->p_Tipo());
-        }
-        for (const auto& c : to->contatos()) c->Delete(true);
-        for (const auto& c : from.contatos()) {
-            if (c->p_Deleted()) continue;
-            to->ContatoInsert(c->p_Tipo());
-            TPessFContato& d = *to->p_ContatoAtu();
-            d.Delete(false);
-            d.set_p_ID(c->p_ID());
-            d.p_Obs() = c->p_Obs();
-        }
-    };
+    sides.takeTheirs = [&](const QString& aKey) { takeFrom(disk, aKey); };
     sides.removeOurs = [&](const QString& aKey) {
-        if (const TPessData* p = ours(aKey)) pessDelete(p->p_Nome(), p->p_Apelido());
+        if (const TPessData* p = byKey(aKey))
+            pessDelete(QString(p->p_Nome()), QString(p->p_Apelido()));
     };
-    sides.oursFields = [&](const QString& aKey) { return FieldsOf(*ours(aKey)); };
-    sides.theirsFields = [&](const QString& aKey) { return FieldsOf(*theirs(aKey)); };
+    sides.oursFields = [&](const QString& aKey) { return FieldsOf(*byKey(aKey)); };
+    sides.theirsFields = [&](const QString& aKey) { return FieldsOf(*disk.byKey(aKey)); };
     sides.theirsDocument = [&](const QString& aKey) {
-        const TPessData& p = *theirs(aKey);
+        const TPessData& p = *disk.byKey(aKey);
         return quillo::RecordDocument(FFileName, QStringLiteral(".pess"), [&](TIniManager& d) {
             writeRecord(d, p.p_Nome() + u'\t' + p.p_Apelido(), p);
         });

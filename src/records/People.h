@@ -187,11 +187,19 @@ class TPessFile {
 
     // What a save compares with another writer's version: the person as lines a person reads.
     static QStringList FieldsOf(const TPessData& aPessoa);
+    static QString KeyOf(const QString& aNome, const QString& aApelido);
+    quillo::TRecordDigests digests();
+    const TPessData* byKey(const QString& aKey) const;
+    // Makes this register's person aKey the one aFrom holds (added when missing here).
+    void takeFrom(const TPessFile& aFrom, const QString& aKey);
+    // Another writer replaced the file since this register read or wrote it.
+    bool changedOnDisk() const;
+    void reload();
+    QString fileName() const { return FFile->FileName(); }
 
   private:
     void load();
     void writeRecord(TIniManager& aDoc, const QString& aLine, const TPessData& aPessoa);
-    quillo::TRecordDigests digests();
     void mergeFromDisk();
     int indexOfIdentity(const QString& aNome, const QString& aApelido) const;
     int indexOfAlias(const QString& aApelido) const;

@@ -29,10 +29,45 @@ QString idOfHeader(const QString& aHeader) {
 }
 }  // namespace
 
-TCoisaManager::TCoisaManager(const QString& aPath) : FPath(aPath) {
-    FManager =
-        std::make_unique<TIniManager>(aPath, QStringLiteral("Coisas"), QStringLiteral(".coisa"));
+TCoisaManager::TCoisaManager(const QString& aPath, const QString& aFileName)
+    : FPath(aPath), FFileName(aFileName) {
+    FManager = std::make_unique<TIniManager>(aPath, aFileName, QStringLiteral(".coisa"));
     load();
+}
+
+bool TCoisaManager::changedOnDisk() const {
+    return quillo::TFileStamp::Of(FManager->FileName()) != FStamp;
+}
+
+void TCoisaManager::reload() {
+    FCoisas.clear();
+    FByIdentity.clear();
+    FByID.clear();
+    FManager = std::make_unique<TIniManager>(FPath, FFileName, QStringLiteral(".coisa"));
+    load();
+}
+
+const TCoisa* TCoisaManager::byKey(const QString& aKey) const {
+    const int i = FByIdentity.first(aKey);
+    return i < 0 ? nullptr : FCoisas.at(i);
+}
+
+void TCoisaManager::takeFrom(const TCoisaManager& aFrom, const QString& aKey) {
+    const TCoisa* from = aFrom.byKey(aKey);
+    if (!from) return;
+    const int at = FByIdentity.first(aKey);
+    TCoisa* to = at < 0 ? nullptr : FCoisas.at(at);
+    if (!to) {
+        coisaIns(from->p_ID(), from->p_Tipo());
+        to = FCoisas.current();
+    }
+    to->set_p_ID(from->p_ID());
+    to->set_p_Tipo(from->p_Tipo());
+    to->set_p_Video(from->p_Video());
+    to->set_p_Emprestado(from->p_Emprestado());
+    to->p_Itens() = from->p_Itens();
+    to->p_Estado() = from->p_Estado();
+    to->p_Fotos() = from->p_Fotos();
 }
 
 void TCoisaManager::coisaIns(const QString& aID, const QString& aTipo) {
@@ -163,40 +198,23 @@ quillo::TRecordDigests TCoisaManager::digests() const {
 }
 
 void TCoisaManager::mergeFromDisk() {
-    TCoisaManager disk(FPath);
-    QHash<QString, const TCoisa*> theirs;
-    for (const auto& c : disk.p_coisas()) theirs.insert(KeyOf(*c), c.get());
-    auto ours = [this](const QString& aKey) -> TCoisa* {
-        const int i = FByIdentity.first(aKey);
-        return i < 0 ? nullptr : FCoisas.at(i);
-    };
+    const TCoisaManager disk(FPath, FFileName);
     quillo::TMergeSides sides;
     sides.folder = FPath;
     sides.fileName = FManager->FileName();
     sides.what = QStringLiteral("Coisas");
-    sides.takeTheirs = [&](const QString& aKey) {
-        const TCoisa& from = *theirs.value(aKey);
-        TCoisa* to = ours(aKey);
-        if (!to) {
-            coisaIns(from.p_ID(), from.p_Tipo());
-            to = FCoisas.current();
-        }
-        to->set_p_ID(from.p_ID());
-        to->set_p_Tipo(from.p_Tipo());
-        to->set_p_Video(from.p_Video());
-        to->set_p_Emprestado(from.p_Emprestado());
-        to->p_Itens() = from.p_Itens();
-        to->p_Estado() = from.p_Estado();
-        to->p_Fotos() = from.p_Fotos();
-    };
+    sides.takeTheirs = [&](const QString& aKey) { takeFrom(disk, aKey); };
     sides.removeOurs = [&](const QString& aKey) {
-        if (const TCoisa* c = ours(aKey)) coisaRemove(c->p_ID(), c->p_Tipo());
+        if (const TCoisa* c = byKey(aKey)) {
+            const QString id = c->p_ID(), tipo = c->p_Tipo();
+            coisaRemove(id, tipo);
+        }
     };
-    sides.oursFields = [&](const QString& aKey) { return FieldsOf(*ours(aKey)); };
-    sides.theirsFields = [&](const QString& aKey) { return FieldsOf(*theirs.value(aKey)); };
+    sides.oursFields = [&](const QString& aKey) { return FieldsOf(*byKey(aKey)); };
+    sides.theirsFields = [&](const QString& aKey) { return FieldsOf(*disk.byKey(aKey)); };
     sides.theirsDocument = [&](const QString& aKey) {
-        return quillo::RecordDocument(QStringLiteral("Coisas"), QStringLiteral(".coisa"),
-                                      [&](TIniManager& d) { writeRecord(d, *theirs.value(aKey)); });
+        return quillo::RecordDocument(FFileName, QStringLiteral(".coisa"),
+                                      [&](TIniManager& d) { writeRecord(d, *disk.byKey(aKey)); });
     };
     quillo::ApplyMerge(quillo::PlanMerge(FBase, digests(), disk.digests()), sides);
 }

@@ -58,7 +58,9 @@ class TCoisa {
 // identification and type, both ignoring case.
 class TCoisaManager {
   public:
-    explicit TCoisaManager(const QString& aPath);
+    // aFileName: the register's name without ".coisa" (a sync tool's copy has another).
+    explicit TCoisaManager(const QString& aPath,
+                           const QString& aFileName = QStringLiteral("Coisas"));
     TCoisaManager(const TCoisaManager&) = delete;
     TCoisaManager& operator=(const TCoisaManager&) = delete;
 
@@ -83,16 +85,24 @@ class TCoisaManager {
     // What a save compares with another writer's version: the thing as lines a person reads.
     static QStringList FieldsOf(const TCoisa& aCoisa);
     static QString KeyOf(const TCoisa& aCoisa);
+    quillo::TRecordDigests digests() const;
+    const TCoisa* byKey(const QString& aKey) const;
+    // Makes this register's thing aKey the one aFrom holds (added when missing here).
+    void takeFrom(const TCoisaManager& aFrom, const QString& aKey);
+    // Another writer replaced the file since this register read or wrote it.
+    bool changedOnDisk() const;
+    void reload();
+    QString fileName() const { return FManager->FileName(); }
 
   private:
     void load();
     // Indexes the thing at aPos and keeps it indexed through renames.
     void index(int aPos);
     static void writeRecord(TIniManager& aDoc, const TCoisa& aCoisa);
-    quillo::TRecordDigests digests() const;
     void mergeFromDisk();
 
     QString FPath;
+    QString FFileName;
     RecordList<TCoisa> FCoisas;
     TOnSave FOnSave;
     std::unique_ptr<TIniManager> FManager;

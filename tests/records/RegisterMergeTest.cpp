@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 using quillo::test::LogCapture;
@@ -169,10 +170,12 @@ struct Kind {
     const char* name;
     const char* file;
     std::function<std::unique_ptr<Writer>(const QString&)> open;
+    bool removingReturns = false;  // a loan leaves by its return, which stays
 };
 template <class W>
-Kind kind(const char* aName, const char* aFile) {
-    return {aName, aFile, [](const QString& d) { return std::make_unique<W>(d); }};
+Kind kind(const char* aName, const char* aFile, bool aRemovingReturns = false) {
+    return {aName, aFile, [](const QString& d) { return std::make_unique<W>(d); },
+            aRemovingReturns};
 }
 
 using Change = std::function<void(Writer&)>;
@@ -199,7 +202,7 @@ class RegisterMerge : public ::testing::Test {
 }  // namespace
 
 TEST_F(RegisterMerge, ASaveMergesWhatAnotherWriterSavedSinceItRead) {
-    const Kind kinds[] = {kind<LoansWriter>("empréstimos", "Emprestimos.empst"),
+    const Kind kinds[] = {kind<LoansWriter>("empréstimos", "Emprestimos.empst", true),
                           kind<ThingsWriter>("coisas", "Coisas.coisa"),
                           kind<PeopleWriter>("pessoas", "Pessoas.pess"),
                           kind<MessagesWriter>("recados", "Recados.Recado")};
@@ -209,6 +212,9 @@ TEST_F(RegisterMerge, ASaveMergesWhatAnotherWriterSavedSinceItRead) {
         Change here;   // saved after, by this one, from what it read before
         Records expected;
         const char* conflict;  // the other's value kept in the conflicts, if any
+        // Where taking out here is a return: a return stays, the other's change is kept aside.
+        std::optional<Records> expectedAfterReturn = std::nullopt;
+        const char* conflictAfterReturn = nullptr;
     } cases[] = {
         {"um lado de cada vez",
          set("A", "riscado"),
@@ -234,7 +240,9 @@ TEST_F(RegisterMerge, ASaveMergesWhatAnotherWriterSavedSinceItRead) {
          set("C", "molhado"),
          takeOut("C"),
          {{"A", "novo"}, {"B", "novo"}, {"C", "molhado"}},
-         nullptr},
+         nullptr,
+         Records{{"A", "novo"}, {"B", "novo"}},
+         "molhado"},
         {"a mesma mudança dos dois lados",
          set("A", "riscado"),
          set("A", "riscado"),
@@ -249,6 +257,9 @@ TEST_F(RegisterMerge, ASaveMergesWhatAnotherWriterSavedSinceItRead) {
     for (const Kind& k : kinds) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(k.name) + ": " + c.name);
+            const bool returned = k.removingReturns && c.expectedAfterReturn;
+            const Records& expected = returned ? *c.expectedAfterReturn : c.expected;
+            const char* conflict = returned ? c.conflictAfterReturn : c.conflict;
             clear();
             {
                 auto first = k.open(dir.path());
@@ -263,21 +274,23 @@ TEST_F(RegisterMerge, ASaveMergesWhatAnotherWriterSavedSinceItRead) {
             }
             c.here(*here);
             ASSERT_TRUE(here->save());
-            EXPECT_EQ(k.open(dir.path())->records(), c.expected);
-            EXPECT_EQ(here->records(), c.expected);
+            EXPECT_EQ(k.open(dir.path())->records(), expected);
+            EXPECT_EQ(here->records(), expected);
             const auto conflicts = quillo::TConflictRegister(dir.path()).list();
-            ASSERT_EQ(conflicts.size(), c.conflict ? 1u : 0u);
-            if (c.conflict) {
+            ASSERT_EQ(conflicts.size(), conflict ? 1u : 0u);
+            if (conflict) {
                 EXPECT_EQ(conflicts[0].registro, k.file);
-                EXPECT_TRUE(conflicts[0].deles.join('\n').contains(c.conflict));
-                EXPECT_TRUE(conflicts[0].nosso.join('\n').contains("rasgado"));
+                EXPECT_TRUE(conflicts[0].deles.join('\n').contains(conflict));
+                if (!returned) {
+                    EXPECT_TRUE(conflicts[0].nosso.join('\n').contains("rasgado"));
+                }
                 EXPECT_FALSE(conflicts[0].documento.isEmpty());
                 EXPECT_FALSE(conflicts[0].programa.isEmpty());
             }
             // What the merge took in is this writer's too: a second save changes nothing.
             ASSERT_TRUE(here->save());
-            EXPECT_EQ(k.open(dir.path())->records(), c.expected);
-            EXPECT_EQ(quillo::TConflictRegister(dir.path()).list().size(), c.conflict ? 1u : 0u);
+            EXPECT_EQ(k.open(dir.path())->records(), expected);
+            EXPECT_EQ(quillo::TConflictRegister(dir.path()).list().size(), conflict ? 1u : 0u);
         }
     }
 }
