@@ -1,5 +1,6 @@
 #include "LoanSections.h"
 
+#include "Conflicts.h"
 #include "Document.h"
 #include "DocumentKey.h"
 #include "DocumentSection.h"
@@ -107,6 +108,29 @@ QStringList LoanSectionFields(const TEmprestimo& e) {
         f << QString::number(lines.size()) << lines;
     }
     return f;
+}
+
+QStringList LoanFields(const TEmprestimo& e) {
+    QStringList out;
+    AddField(out, QStringLiteral("Coisa"), QString(e.p_OQ()).replace(u'\t', u' '));
+    AddField(out, QStringLiteral("Com"), e.p_Quem().section(u'\t', 1));
+    AddField(out, QStringLiteral("Direção"),
+             e.p_ParaDe() == QLatin1StringView("De") ? QStringLiteral("Tomado")
+                                                     : QStringLiteral("Emprestado"));
+    AddField(out, QStringLiteral("Emprestado em"), e.p_DataCad() + u' ' + e.p_HoraCad());
+    AddField(out, QStringLiteral("Cobrança"), e.p_CobraQuando() + u' ' + e.p_CobraQuandoTempo());
+    AddField(out, QStringLiteral("Vence em"), e.p_DataAtrazo());
+    AddField(out, QStringLiteral("Devolvido"),
+             e.p_Devolvido() ? QStringLiteral("Sim") : QStringLiteral("Não"));
+    AddField(out, QStringLiteral("Itens"), e.p_Items());
+    AddField(out, QStringLiteral("Estado"), e.p_Estado());
+    AddField(out, QStringLiteral("E-mails"), e.p_Emails());
+    AddField(out, QStringLiteral("Telefones"), e.p_fones());
+    AddField(out, QStringLiteral("Datas de cobrança"), e.p_DatasCobranca());
+    AddField(out, QStringLiteral("Texto da cobrança"), e.p_CobraEmailText());
+    for (const QString& key : LoanExtraKeys())
+        if (!e.p_Extra(key).isEmpty()) AddField(out, key, e.p_Extra(key));
+    return out;
 }
 
 bool IsLoanSectionAsWritten(const TIniSection& aSection, const TEmprestimo& aLoan) {

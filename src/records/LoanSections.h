@@ -18,6 +18,9 @@ void WriteLoanSection(TIniManager& aDocument, const TEmprestimo& aLoan);
 // the section is not enough, the keys would stand in another order.
 QStringList LoanSectionFields(const TEmprestimo& aLoan);
 
+// The loan as lines a person reads, as the conflicts window shows it ("Campo: valor").
+QStringList LoanFields(const TEmprestimo& aLoan);
+
 // Whether the section holds exactly the keys WriteLoanSection writes for aLoan (read from
 // it), with their names and types, in its order, no header, and every value as its type
 // reads it: writing the loan into it again changes only values.

@@ -784,11 +784,11 @@ void TEmprestimoManager::mergeFromDisk() {
     };
     sides.oursFields = [&](const QString& aID) {
         for (const auto& e : FEmprestimos.items())
-            if (e->p_ID() == aID) return loanDocument(*e);
+            if (e->p_ID() == aID) return quillo::LoanFields(*e);
         return QStringList();
     };
-    sides.theirsFields = [&](const QString& aID) { return loanDocument(*disk.byID(aID)); };
-    sides.theirsDocument = sides.theirsFields;
+    sides.theirsFields = [&](const QString& aID) { return quillo::LoanFields(*disk.byID(aID)); };
+    sides.theirsDocument = [&](const QString& aID) { return loanDocument(*disk.byID(aID)); };
     quillo::TMergePlan plan = quillo::PlanMerge(base, digests(), disk.digests());
     // A loan being returned here stays returned: the other writer's change to it is kept
     // aside, as a change on both sides is.

@@ -96,3 +96,25 @@ void Registers::startCalendar(int aPerDay, int aPerHour, const QString& aToday) 
     FCalendar->set_p_QuietHours(quillo::Reminders().quiet);
     FCalendar->LoadFiles(aToday);
 }
+
+QStringList Registers::readAgainChangedElsewhere() {
+    QStringList read;
+    if (FPessoas && FPessoas->changedOnDisk()) {
+        FPessoas->reload();
+        read << QStringLiteral("Pessoas");
+    }
+    if (FCoisas && FCoisas->changedOnDisk()) {
+        FCoisas->reload();
+        read << QStringLiteral("Coisas");
+    }
+    if (FRecados && FRecados->changedOnDisk()) {
+        FRecados->reload();
+        read << QStringLiteral("Recados");
+    }
+    if (loansRead() && FEmprestimos->changedOnDisk()) {
+        FEmprestimos->Clear();
+        FEmprestimos->reload();
+        read << QStringLiteral("Empréstimos");
+    }
+    return read;
+}

@@ -59,6 +59,12 @@ class Registers {
     // bookings of aToday (short date text).
     void startCalendar(int aPerDay, int aPerHour, const QString& aToday);
 
+    // Reads again each register another writer replaced since it was read or saved here (the
+    // loans once read): the names of those read again. Nothing may hold a record of them.
+    QStringList readAgainChangedElsewhere();
+    // The registers' folder, where other writers and sync tools change them.
+    const QString& dataFolder() const { return FDataFolder; }
+
   private:
     QString FAppFolder;
     QString FDataFolder, FCepFolder;

@@ -7,6 +7,7 @@
 #include "MailQuotaCalendar.h"
 #include "Messages.h"
 #include "People.h"
+#include "RegisterRecords.h"
 #include "TestSupport.h"
 #include "TextFile.h"
 #include "Things.h"
@@ -20,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 using quillo::test::LogCapture;
@@ -411,4 +413,70 @@ TEST_F(RegisterMerge, AReturnCutHalfwayKeepsTheLoanOnceAsReturned) {
     EXPECT_EQ(LoansWriter(dir.path()).records(), (Records{{"B", "novo"}}));
     ASSERT_TRUE(reg.DarBaixa(b));
     EXPECT_FALSE(QFile::exists(dir.filePath("Emprestimos.baixas")));
+}
+
+// A sync tool that saw both computers change a register leaves a copy beside it: it is found by
+// each tool's naming, compared record by record, and the user's choice is taken into the register.
+TEST_F(RegisterMerge, ASyncToolsConflictCopyIsFoundComparedAndChosenFrom) {
+    const struct {
+        const char* file;
+        bool isCopy;
+    } names[] = {
+        {"Emprestimos.sync-conflict-20261217-101500-ABCDEFG.empst", true},
+        {"Emprestimos (conflicted copy 2026-12-17 101500).empst", true},
+        {"Emprestimos (Ana's conflicted copy 2026-12-17).empst", true},
+        {"Pessoas (Cópia em conflito de Ana 2026-12-17).pess", true},
+        {"Emprestimos.empst", false},
+        {"Notas (conflicted copy 2026-12-17).txt", false},
+        {"Emprestimos copy.empst", false},
+    };
+    for (const auto& n : names) {
+        clear();
+        ASSERT_TRUE(quillo::WriteFileAtomically(dir.filePath(n.file), QByteArray()));
+        const auto copies = quillo::FindConflictCopies(dir.path());
+        ASSERT_EQ(copies.size(), n.isCopy ? 1u : 0u) << n.file;
+        if (n.isCopy) {
+            EXPECT_EQ(copies[0].registerFile.section('.', -1), QString(n.file).section('.', -1));
+        }
+    }
+
+    clear();
+    QTemporaryDir other;
+    {
+        LoansWriter here(dir.path());
+        for (const char* name : {"A", "B"}) here.add(name);
+        ASSERT_TRUE(here.save());
+        ASSERT_TRUE(
+            QFile::copy(dir.filePath("Emprestimos.empst"), other.filePath("Emprestimos.empst")));
+        LoansWriter there(other.path());
+        there.set("A", "riscado");
+        there.add("D");
+        ASSERT_TRUE(there.save());
+    }
+    const QString copyName = "Emprestimos.sync-conflict-20261217-101500-ABCDEFG.empst";
+    ASSERT_TRUE(QFile::copy(other.filePath("Emprestimos.empst"), dir.filePath(copyName)));
+    const auto copies = quillo::FindConflictCopies(dir.path());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].registerFile, "Emprestimos.empst");
+    auto ours = quillo::FileRecordSet(dir.path(), copies[0].registerFile);
+    auto theirs = quillo::FileRecordSet(dir.path(), copies[0].fileName);
+    const auto differences = quillo::Differences(*ours, *theirs);
+    ASSERT_EQ(differences.size(), 2u);
+    EXPECT_TRUE(differences[0].ours.join('\n').contains("novo"));
+    EXPECT_TRUE(differences[0].theirs.join('\n').contains("riscado"));
+    EXPECT_TRUE(differences[1].ours.isEmpty());
+    EXPECT_TRUE(differences[1].title.contains("Livro D"));
+    // A: the other version, kept as a second loan beside this one; D: taken in.
+    ASSERT_TRUE(ours->keepsBoth());
+    ours->addBoth(*theirs, differences[0].key);
+    ours->take(*theirs, differences[1].key);
+    ASSERT_TRUE(ours->save());
+    std::multiset<std::string> states;
+    TEmprestimoManager read("Emprestimos", dir.path());
+    read.initialize();
+    for (const auto& e : read.p_Emprestimos())
+        states.insert(e->p_OQ().section('\t', 1).toStdString() + " " +
+                      e->p_Estado().join(',').toStdString());
+    EXPECT_EQ(states, (std::multiset<std::string>{"A novo", "A riscado", "B novo", "D novo"}));
+    EXPECT_TRUE(QFile::exists(dir.filePath(copyName)));  // removed only when the user says so
 }
