@@ -118,3 +118,9 @@ QStringList Registers::readAgainChangedElsewhere() {
     }
     return read;
 }
+
+bool Registers::changedElsewhere() const {
+    return (FPessoas && FPessoas->changedOnDisk()) || (FCoisas && FCoisas->changedOnDisk()) ||
+           (FRecados && FRecados->changedOnDisk()) ||
+           (loansRead() && FEmprestimos->changedOnDisk());
+}

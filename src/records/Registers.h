@@ -62,6 +62,8 @@ class Registers {
     // Reads again each register another writer replaced since it was read or saved here (the
     // loans once read): the names of those read again. Nothing may hold a record of them.
     QStringList readAgainChangedElsewhere();
+    // Whether another writer replaced one of them (without reading it again).
+    bool changedElsewhere() const;
     // The registers' folder, where other writers and sync tools change them.
     const QString& dataFolder() const { return FDataFolder; }
 

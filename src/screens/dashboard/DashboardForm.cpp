@@ -84,6 +84,18 @@ void TfrmApresentaA::BuildForm() {
     lstFalhas->setAccessibleName(QStringLiteral("Falhas de envio"));
     fv->addWidget(lstFalhas);
     left->addWidget(falhas, 1);
+    auto* conflitos = new QHBoxLayout();
+    lblConflitos = new QLabel();
+    lblConflitos->setObjectName(QStringLiteral("lblConflitos"));
+    lblConflitos->setWordWrap(true);
+    lblConflitos->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+    lblConflitos->setVisible(false);
+    conflitos->addWidget(lblConflitos, 1);
+    btnConflitos = new QPushButton(QStringLiteral("Conflitos..."));
+    btnConflitos->setObjectName(QStringLiteral("btnConflitos"));
+    btnConflitos->setVisible(false);
+    conflitos->addWidget(btnConflitos);
+    left->addLayout(conflitos);
     lblAtividade = new QLabel(LastActivity);
     lblAtividade->setObjectName(QStringLiteral("lblAtividade"));
     lblAtividade->setWordWrap(true);
@@ -175,6 +187,7 @@ void TfrmApresentaA::BuildForm() {
         if (FHooks.exit) FHooks.exit();
     });
     connect(btnRetomar, &QPushButton::clicked, this, [this] { FService->Resume(); });
+    connect(btnConflitos, &QPushButton::clicked, this, &TfrmApresentaA::OpenConflicts);
     connect(lnkVerificar, &QPushButton::clicked, this, &TfrmApresentaA::CheckUpdate);
     connect(btnConfigUpdate, &QPushButton::clicked, this, &TfrmApresentaA::ConfigureUpdate);
 }

@@ -1,6 +1,7 @@
 #include "DashboardScreen.h"
 
 #include "Clock.h"
+#include "ConflictsWindow.h"
 #include "Exceptions.h"
 #include "Globals.h"
 #include "Identity.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -82,6 +84,19 @@ TfrmApresentaA::TfrmApresentaA(Registers& aRegisters, TSMTPConfig* aSmtp, const 
         std::make_unique<TOverdueService>(aRegisters.emprestimosBeingRead(), aRegisters.calendar());
     FSenderLock = std::make_unique<quillo::TSenderLock>(aAppFolder);
     FMark = std::make_unique<quillo::TRegistersMark>(aAppFolder);
+    // Another program (quillo-remind, quillo-doc, a sync tool) replacing a register, or leaving
+    // a conflict copy, shows without waiting for a pass: the folders are watched, not polled.
+    FDataWatch.addPath(aRegisters.dataFolder());
+    FDataWatch.addPath(aAppFolder);
+    tmrPastaDados.setSingleShot(true);
+    tmrPastaDados.setInterval(500);
+    connect(&FDataWatch, &QFileSystemWatcher::directoryChanged, this,
+            [this] { tmrPastaDados.start(); });
+    connect(&tmrPastaDados, &QTimer::timeout, this, [this] {
+        CheckConflicts();
+        // A dialog open or a pass under way: read when they are done.
+        if (!ReadRegistersChangedElsewhere()) tmrPastaDados.start(5000);
+    });
     FService->set_p_Account(FSmtp);
     connect(FService.get(), &TOverdueService::activity, this, &TfrmApresentaA::Activity);
     connect(FService.get(), &TOverdueService::scheduleChanged, this,
@@ -230,6 +245,7 @@ void TfrmApresentaA::FormCreate(bool aCrashReported) {
         RunOverduePass();
     });
     tmrDia.start();
+    CheckConflicts();
     line(QStringLiteral("Serviços iniciados"));
     if (chkUpdInicio->isChecked()) {
         line(QStringLiteral("Verificado update"));
@@ -373,23 +389,69 @@ void TfrmApresentaA::ReleaseSenderLock() {
 }
 
 bool TfrmApresentaA::ReadRegistersChangedElsewhere() {
-    if (!FMark->changed()) return true;
+    // quillo-remind leaves a mark when its pass changed collection logs or the calendar,
+    // which a register's own file does not show.
+    const bool marked = FMark->changed();
+    if (!marked && !FRegisters.changedElsewhere()) return true;
     if (!FRegisters.loansRead()) return false;  // read after the reading under way
-    // A dialog's code may hold a loan of the register, and a pass its reminders: both wait.
+    // A dialog's code may hold a record of the registers, and a pass its reminders: both wait.
     if (FService->p_ServiceBusy() || QThread::currentThread()->loopLevel() > 1 ||
         QApplication::activeModalWidget() || QApplication::activePopupWidget())
         return false;
+    QStringList read = FRegisters.readAgainChangedElsewhere();
+    if (marked && !read.contains(QStringLiteral("Empréstimos"))) {
+        TEmprestimoManager& loans = FRegisters.emprestimos();
+        loans.Clear();
+        loans.reload();
+        read << QStringLiteral("Empréstimos");
+    }
     FRegisters.calendar().reload();
     FRegisters.calendar().LoadFiles(quillo::ShortDateText(quillo::Today()));
-    TEmprestimoManager& loans = FRegisters.emprestimos();
-    loans.Clear();
-    loans.reload();
     FMark->seen();
     FillSummary();
-    const QString text = QStringLiteral("Empréstimos relidos: outro programa enviou lembretes");
+    const QString text =
+        QStringLiteral("Registros relidos (%1): outro programa os mudou").arg(read.join(u", "));
     Activity(text + QStringLiteral("... ") + Stamp());
     quillo::AddLogEntry(QStringLiteral("Lembretes"), {}, quillo::LogFileName, text);
     return true;
+}
+
+void TfrmApresentaA::CheckConflicts() {
+    const QString folder = FRegisters.dataFolder();
+    const auto copies = quillo::FindConflictCopies(folder);
+    const int kept = int(quillo::TConflictRegister(folder).list().size());
+    QStringList lines;
+    QStringList names;
+    for (const auto& copy : copies) {
+        names << copy.fileName;
+        if (FCopiesSeen.contains(copy.fileName)) continue;
+        // Said once per copy on the activity page and in the log.
+        const QString text =
+            QStringLiteral("Cópia em conflito encontrada: %1 (%2)")
+                .arg(QFileInfo(copy.registerFile).completeBaseName(), copy.fileName);
+        ActivityLine(text);
+        quillo::AddLogEntry(QStringLiteral("Conflitos"), {}, quillo::LogFileName, text);
+    }
+    FCopiesSeen = names;
+    if (!copies.empty())
+        lines << QStringLiteral("Cópia em conflito encontrada: %1 (%2)%3")
+                     .arg(QFileInfo(copies.front().registerFile).completeBaseName(),
+                          copies.front().fileName,
+                          copies.size() > 1 ? QStringLiteral(" e mais %1").arg(copies.size() - 1)
+                                            : QString());
+    if (kept > 0)
+        lines << QStringLiteral("%1 conflito(s) entre gravações esperando sua escolha").arg(kept);
+    lblConflitos->setText(lines.join(u'\n'));
+    lblConflitos->setVisible(!lines.isEmpty());
+    btnConflitos->setVisible(!lines.isEmpty());
+}
+
+void TfrmApresentaA::OpenConflicts() {
+    if (!FRegisters.loansRead()) return;
+    TfrmConflitos window(FRegisters, this);
+    window.exec();
+    CheckConflicts();
+    FillSummary();
 }
 
 void TfrmApresentaA::DayTick() {

@@ -10,6 +10,7 @@
 #include "SenderLock.h"
 
 #include <QDate>
+#include <QFileSystemWatcher>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -110,14 +111,20 @@ class TfrmApresentaA : public TformBasic {
     QPushButton *btnCoisas, *btnPessoas, *btnEmprestimos, *btnExportarAgenda, *btnPainel, *btnBonus,
         *btnSair;
     QLabel *lblVersao, *lblUpdate, *lblSegundos, *lblLampada, *lblTimer, *lblOcioso, *lblUsuario,
-        *lblAtividade, *lblPausado;
-    QPushButton *lnkVerificar, *btnConfigUpdate, *btnRetomar;
+        *lblAtividade, *lblPausado, *lblConflitos;
+    QPushButton *lnkVerificar, *btnConfigUpdate, *btnRetomar, *btnConflitos;
     QCheckBox *chkUpdInicio, *chkMostrarDialogo;
     QListWidget *lstAgenda, *lstFalhas;
     QProgressBar* prgDevolucao;
     QMenu* popGrade;
     QAction *actDarBaixa, *actExcluir, *actCobrar;
     QTimer tmrAtrazados, tmrStartOnce, tmrIdle, tmrDia;
+    // The data folder changed: what others wrote is read once the changes settle.
+    QTimer tmrPastaDados;
+
+    // Sync tools' conflict copies and the conflicts merges kept: the line under the failures.
+    void CheckConflicts();
+    void OpenConflicts();
 
   private:
     void BuildForm();
@@ -140,6 +147,8 @@ class TfrmApresentaA : public TformBasic {
     std::unique_ptr<quillo::TSessionControl> FSession;
     std::unique_ptr<quillo::TSenderLock> FSenderLock;
     std::unique_ptr<quillo::TRegistersMark> FMark;
+    QFileSystemWatcher FDataWatch;
+    QStringList FCopiesSeen;
     std::unique_ptr<QSettings> FIniA;
     std::unique_ptr<quillo::TUpdateCheck> FUpdateCheck;
     QPointer<QProgressDialog> FUpdateDialog;

@@ -1,6 +1,7 @@
 // The dashboard's passes beside quillo-remind, against a real SMTP server: one sender at a time,
 // and what the other program sent is read again before the dashboard sends.
 #include "Clock.h"
+#include "ConflictsWindow.h"
 #include "DashboardScreen.h"
 #include "Globals.h"
 #include "Loans.h"
@@ -15,8 +16,16 @@
 #include "SignInState.h"
 #include "SmtpSettings.h"
 #include "TestSupport.h"
+#include "Things.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -132,11 +141,109 @@ TEST_F(DashboardSender, WhatAnotherProgramSentIsReadAgainAndNotSentTwice) {
         quillo::TRegistersMark(folders.AppFolder).bump();
     }
     d.DayTick();
-    EXPECT_TRUE(LastActivity.startsWith(QString::fromUtf8("Empréstimos relidos")))
+    EXPECT_TRUE(LastActivity.startsWith(QString::fromUtf8("Registros relidos (Empréstimos)")))
         << LastActivity.toStdString();
     d.RunOverduePass();
     EXPECT_TRUE(d.service().waitIdle(20000));
     EXPECT_EQ(server.count(), 0);
     EXPECT_TRUE(LastActivity.startsWith(QString::fromUtf8("Lista de cobranças verificada")))
         << LastActivity.toStdString();
+}
+
+// A register another writer replaces, and a sync tool's conflict copy, show on the dashboard
+// without a pass; the conflicts window takes the copy's loan in and removes the copy when told.
+TEST_F(DashboardSender, AnotherWritersChangeAndASyncToolsCopyShowWithoutAPass) {
+    at(QTime(9, 0));
+    TfrmApresentaA& d = open();
+    QApplication::processEvents();
+    EXPECT_FALSE(d.lblConflitos->isVisible());
+    {
+        Registers other(folders);
+        overdue_test::AddLoan(other.emprestimos(), "Fundação", kToday.addDays(-2), "11:00:00");
+        ASSERT_TRUE(other.emprestimos().save());
+    }
+    auto hasLoan = [&](const QString& aThing) {
+        for (const auto& e : registers->emprestimos().p_Emprestimos())
+            if (!e->p_Deleted() && e->p_OQ().contains(aThing)) return true;
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hasLoan("Fundação"); }, 10000));
+    EXPECT_TRUE(LastActivity.startsWith(QString::fromUtf8("Registros relidos (Empréstimos)")))
+        << LastActivity.toStdString();
+
+    // The other computer's version, with a loan of its own, left beside the register.
+    QTemporaryDir elsewhere;
+    FolderSet theirs = folders;
+    theirs.DataFolder = elsewhere.path();
+    ASSERT_TRUE(QFile::copy(QDir(folders.DataFolder).filePath("Emprestimos.empst"),
+                            elsewhere.filePath("Emprestimos.empst")));
+    {
+        Registers other(theirs);
+        overdue_test::AddLoan(other.emprestimos(), "Solaris", kToday.addDays(-1), "12:00:00");
+        ASSERT_TRUE(other.emprestimos().save());
+    }
+    const QString copy = "Emprestimos (conflicted copy 2026-03-10 101500).empst";
+    ASSERT_TRUE(QFile::copy(elsewhere.filePath("Emprestimos.empst"),
+                            QDir(folders.DataFolder).filePath(copy)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d.lblConflitos->isVisibleTo(&d); }, 10000));
+    EXPECT_TRUE(d.lblConflitos->text().startsWith(
+        QString::fromUtf8("Cópia em conflito encontrada: Emprestimos (") + copy))
+        << d.lblConflitos->text().toStdString();
+    EXPECT_FALSE(hasLoan("Solaris"));
+
+    TfrmConflitos window(*registers);
+    auto* list = window.findChild<QListWidget*>("lstConflitos");
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_TRUE(list->item(0)->text().contains("Solaris"));
+    EXPECT_TRUE(window.findChild<QPlainTextEdit*>("mmoDeles")->toPlainText().contains("Solaris"));
+    window.findChild<QPushButton*>("btnManterOutra")->click();
+    EXPECT_TRUE(hasLoan("Solaris"));
+    EXPECT_TRUE(Registers(folders).emprestimos().p_Count() >= 3);
+    // The copy now holds nothing the register lacks; it goes only when the user says so.
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_TRUE(QFile::exists(QDir(folders.DataFolder).filePath(copy)));
+    Questions::setNextAnswer(true);
+    window.findChild<QPushButton*>("btnRemoverCopia")->click();
+    EXPECT_FALSE(QFile::exists(QDir(folders.DataFolder).filePath(copy)));
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !d.lblConflitos->isVisibleTo(&d); }, 10000));
+}
+
+// A record two writers changed differently: the save kept this program's version and put the
+// other aside; the window shows both and takes the other in when chosen.
+TEST_F(DashboardSender, TheConflictsWindowTakesInTheVersionAMergeKeptAside) {
+    registers = std::make_unique<Registers>(folders);
+    {
+        TCoisaManager first(folders.DataFolder);
+        first.coisaIns("Duna", "Livro");
+        first.p_coisaAtu()->p_Estado() = QStringList{"novo"};
+        ASSERT_TRUE(first.save());
+    }
+    TCoisaManager& here = registers->coisas();
+    {
+        TCoisaManager there(folders.DataFolder);
+        ASSERT_GE(there.coisaFind("Duna", "Livro"), 0);
+        there.p_coisaAtu()->p_Estado() = QStringList{"capa rasgada"};
+        ASSERT_TRUE(there.save());
+    }
+    ASSERT_GE(here.coisaFind("Duna", "Livro"), 0);
+    here.p_coisaAtu()->p_Estado() = QStringList{"sem marcador"};
+    ASSERT_TRUE(here.save());
+
+    TfrmConflitos window(*registers);
+    auto* list = window.findChild<QListWidget*>("lstConflitos");
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_TRUE(list->item(0)->text().startsWith("Coisas: Duna"));
+    EXPECT_TRUE(
+        window.findChild<QPlainTextEdit*>("mmoNosso")->toPlainText().contains("sem marcador"));
+    EXPECT_TRUE(
+        window.findChild<QPlainTextEdit*>("mmoDeles")->toPlainText().contains("capa rasgada"));
+    EXPECT_FALSE(window.findChild<QPushButton*>("btnManterAmbas")->isEnabled());  // loans only
+    window.findChild<QPushButton*>("btnManterOutra")->click();
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_TRUE(quillo::TConflictRegister(folders.DataFolder).list().empty());
+    ASSERT_GE(TCoisaManager(folders.DataFolder).coisaFind("Duna", "Livro"), 0);
+    TCoisaManager read(folders.DataFolder);
+    read.coisaFind("Duna", "Livro");
+    EXPECT_EQ(read.p_coisaAtu()->p_Estado(), QStringList{"capa rasgada"});
 }
