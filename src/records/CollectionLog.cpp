@@ -8,6 +8,7 @@
 #include "MissingKeys.h"
 #include "Routines.h"
 
+#include <QDir>
 #include <QSet>
 
 using quillo::AdoptEarlierSafeName;
@@ -38,10 +39,11 @@ void TCobrancaManager::open() {
     if (!renamedFrom.isEmpty())
         ExceptionHandler().set_iLogString(
             QStringLiteral("Cobranças: \"%1\" renomeado para \"%2.Cobra\"").arg(renamedFrom, name));
+    // Before the file is read: another writer replacing it meanwhile makes the save merge.
+    FStamp = quillo::TFileStamp::Of(QDir(FFolder).filePath(name + QStringLiteral(".Cobra")));
     FManager = std::make_unique<TIniManager>(FFolder, name, QStringLiteral(".Cobra"));
     load();
     FSavedContent = savedContent();
-    FStamp = quillo::TFileStamp::Of(FManager->FileName());
 }
 
 void TCobrancaManager::mergeFromDisk() {

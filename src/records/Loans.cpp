@@ -494,6 +494,8 @@ void TEmprestimoManager::openDocument() {
 }
 
 void TEmprestimoManager::initialize() {
+    // Before the file is read: another writer replacing it meanwhile makes the save merge.
+    const quillo::TFileStamp stamp = quillo::TFileStamp::Of(documentFileName());
     openDocument();
     FManager->GetSectionList();
     const QStringList sections = FManager->p_SectionList();
@@ -597,7 +599,7 @@ void TEmprestimoManager::initialize() {
         EmprestimoUpdate();
     }
     FLoading = false;
-    FStamp = quillo::TFileStamp::Of(documentFileName());
+    FStamp = stamp;
     if (!FAsOnDisk) dropInterruptedReturns();
 }
 

@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 #include "LocaleText.h"
 
+#include <QDir>
 #include <QFile>
 
 using quillo::ExceptionHandler;
@@ -53,6 +54,8 @@ TCtrlData::TCtrlData(const QString& aData, const QString& aPath)
             QStringLiteral("Calendário: data inválida \"%1\"").arg(aData));
         FFileName = QStringLiteral("data-invalida");
     }
+    // Before the file is read: another writer replacing it meanwhile makes the save merge.
+    FReadStamp = quillo::TFileStamp::Of(QDir(aPath).filePath(FFileName + QStringLiteral(".iniEx")));
     FFile = std::make_unique<TIniManager>(aPath, FFileName, QStringLiteral(".iniEx"));
 }
 
@@ -69,7 +72,8 @@ TCtrlHora* TCtrlData::addSlot(const QString& aKey) {
 }
 
 void TCtrlData::load() {
-    FStamp = quillo::TFileStamp::Of(FFile->FileName());
+    // A date never loaded keeps no stamp: its save merges whatever the file holds.
+    FStamp = FReadStamp;
     if (!FFile->GetSection(kDataInfo)) return;
     TIniKeyRef data =
         FFile->ReadKey(kDataInfo, QStringLiteral("Data"), kNone, QStringLiteral("0"), ktString);

@@ -110,8 +110,9 @@ class TCtrlData {
     bool FDeleted = false;
     THoraFindEvent FOnMaxMailHoraFind;
     THoraFindEvent FOnMaxMailDiaFind;
-    quillo::TFileStamp FStamp;     // the file as this date last read or wrote it
-    quillo::TRecordDigests FBase;  // its bookings then
+    quillo::TFileStamp FStamp;      // the file as this date last read or wrote it
+    quillo::TFileStamp FReadStamp;  // the file when its document was read
+    quillo::TRecordDigests FBase;   // its bookings then
 };
 
 // Books each reminder a send slot within the hourly and daily limits, moving it to a later date

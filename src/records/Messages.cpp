@@ -6,6 +6,8 @@
 #include "Globals.h"
 #include "MissingKeys.h"
 
+#include <QDir>
+
 using quillo::Folders;
 
 namespace {
@@ -35,6 +37,8 @@ TRecadoTipoIns tipoInsOf(const QString& a) {
 
 TRecadoManager::TRecadoManager(const QString& aFileName, const QString& aPath)
     : FFIleName(aFileName), FPath(aPath.isEmpty() ? Folders().DataFolder : aPath) {
+    // Before the file is read: another writer replacing it meanwhile makes the save merge.
+    FStamp = quillo::TFileStamp::Of(QDir(FPath).filePath(FFIleName + QStringLiteral(".Recado")));
     FManager = std::make_unique<TIniManager>(FPath, FFIleName, QStringLiteral(".Recado"));
     load();
 }
@@ -113,7 +117,6 @@ void TRecadoManager::load() {
         missingKeys.add(section, missing);
         RecadoUpdate();
     }
-    FStamp = quillo::TFileStamp::Of(FManager->FileName());
     FBase = digests(true);
 }
 
@@ -230,6 +233,7 @@ bool TRecadoManager::Save(bool aLidos) {
 }
 
 void TRecadoManager::reload() {
+    FStamp = quillo::TFileStamp::Of(FManager->FileName());
     FManager = std::make_unique<TIniManager>(FPath, FFIleName, QStringLiteral(".Recado"));
     Clear();
     load();

@@ -6,6 +6,7 @@
 #include "MissingKeys.h"
 #include "Routines.h"
 
+#include <QDir>
 #include <algorithm>
 
 using quillo::GetField;
@@ -83,6 +84,8 @@ void TPessData::ContatoRemove(const QString& aNome, bool aDel) {
 TPessFile::TPessFile(const QString& aPath, const QString& aFileName)
     : FFileName(aFileName), FFilePath(aPath) {
     FCollator.setCaseSensitivity(Qt::CaseInsensitive);
+    // Before the file is read: another writer replacing it meanwhile makes the save merge.
+    FStamp = quillo::TFileStamp::Of(QDir(aPath).filePath(aFileName + QStringLiteral(".pess")));
     FFile = std::make_unique<TIniManager>(aPath, aFileName, QStringLiteral(".pess"));
     load();
 }
@@ -284,7 +287,6 @@ void TPessFile::load() {
     FPessNames = lines;
     sortNames();
     FModified = false;
-    FStamp = quillo::TFileStamp::Of(FFile->FileName());
     FBase = digests();
 }
 
@@ -337,6 +339,7 @@ void TPessFile::reload() {
     FByIdentity.clear();
     FByAlias.clear();
     FME = FPQuem = FDQuem = nullptr;
+    FStamp = quillo::TFileStamp::Of(FFile->FileName());
     FFile = std::make_unique<TIniManager>(FFilePath, FFileName, QStringLiteral(".pess"));
     load();
 }

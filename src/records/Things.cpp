@@ -5,6 +5,8 @@
 #include "Exceptions.h"
 #include "MissingKeys.h"
 
+#include <QDir>
+
 using quillo::ExceptionHandler;
 
 namespace {
@@ -31,6 +33,8 @@ QString idOfHeader(const QString& aHeader) {
 
 TCoisaManager::TCoisaManager(const QString& aPath, const QString& aFileName)
     : FPath(aPath), FFileName(aFileName) {
+    // Before the file is read: another writer replacing it meanwhile makes the save merge.
+    FStamp = quillo::TFileStamp::Of(QDir(aPath).filePath(aFileName + QStringLiteral(".coisa")));
     FManager = std::make_unique<TIniManager>(aPath, aFileName, QStringLiteral(".coisa"));
     load();
 }
@@ -43,6 +47,7 @@ void TCoisaManager::reload() {
     FCoisas.clear();
     FByIdentity.clear();
     FByID.clear();
+    FStamp = quillo::TFileStamp::Of(FManager->FileName());
     FManager = std::make_unique<TIniManager>(FPath, FFileName, QStringLiteral(".coisa"));
     load();
 }
@@ -169,7 +174,6 @@ void TCoisaManager::load() {
     // A save writes every thing again from the records: once they are read, the document's
     // tree and text would only double the memory a large register takes.
     FManager->Clear();
-    FStamp = quillo::TFileStamp::Of(FManager->FileName());
     FBase = digests();
 }
 
