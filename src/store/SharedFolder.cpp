@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <algorithm>
@@ -34,7 +35,16 @@ std::map<QString, std::weak_ptr<TFolderWriteLock::Holder>> gHolders;
 }  // namespace
 
 QString TFolderWriteLock::FileNameOf(const QString& aFolder) {
-    return QDir(aFolder).filePath(QStringLiteral(".quillo-escrita.lock"));
+    // Beside the user's other runtime files, not in the folder: a sync tool would carry it to
+    // the other computer, whose writers would then wait for a program that is not theirs.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty() || !QDir(runtime).exists())
+        return QDir(aFolder).filePath(QStringLiteral(".quillo-escrita.lock"));
+    const QByteArray folder = QDir::cleanPath(QDir(aFolder).absolutePath()).toUtf8();
+    return QDir(runtime).filePath(
+        QStringLiteral("quillo-escrita-%1.lock")
+            .arg(QString::fromLatin1(
+                QCryptographicHash::hash(folder, QCryptographicHash::Sha1).toHex().left(16))));
 }
 
 TFolderWriteLock::TFolderWriteLock(const QString& aFolder, int aTimeoutMs) {

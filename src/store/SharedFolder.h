@@ -14,10 +14,10 @@
 namespace quillo {
 
 // Held while a register looks at its file again, merges what another writer put there and
-// replaces it; never across a mail sending. One lock file for every writer of the folder; a
-// lock left by a dead program is taken over. Within one program it can be taken again by
-// the thread holding it (a loans save writes its collection logs under the same lock);
-// another thread waits as another program does.
+// replaces it; never across a mail sending. One lock file for every writer of the folder on this
+// computer, in the user's runtime folder; a lock left by a dead program is taken over. Within one
+// program it can be taken again by the thread holding it (a loans save writes its collection logs
+// under the same lock); another thread waits as another program does.
 class TFolderWriteLock {
   public:
     explicit TFolderWriteLock(const QString& aFolder, int aTimeoutMs = 15000);
