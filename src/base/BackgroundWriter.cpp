@@ -78,8 +78,8 @@ class Writer {
             const QByteArray bytes = produce();
             QString error;
             QSaveFile file(FWriting);
-            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
-                !file.commit())
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+                file.write(bytes) != bytes.size() || !file.commit())
                 error = file.errorString();
             lock.lock();
             // Until a later write of the file succeeds, its save has failed.

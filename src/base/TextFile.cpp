@@ -253,7 +253,10 @@ bool ReadFileBytes(const QString& path, QByteArray& bytes, QString* error) {
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
+    // Unbuffered, as every QSaveFile of the program: buffered bytes that fail to reach a full
+    // disk when commit() flushes them are not counted as a write error by Qt 6.4, which then
+    // replaces the file with the empty or cut temporary one and reports success.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (error) *error = f.errorString();
         return false;
     }
@@ -319,7 +322,7 @@ bool WriteTextStream(const QString& path, const std::function<void(TextSink&)>& 
     for (bool utf8 : {false, true}) {
         if (written) written->clear();
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) {
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
             if (error) *error = file.errorString();
             return false;
         }

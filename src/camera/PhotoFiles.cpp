@@ -32,7 +32,7 @@ bool WriteJpeg(const QImage& aImage, const QString& aPath, QString* aError) {
     };
     if (aImage.isNull()) return fail(QStringLiteral("imagem vazia"));
     QSaveFile out(aPath);
-    if (!out.open(QIODevice::WriteOnly)) return fail(out.errorString());
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail(out.errorString());
     if (!aImage.save(&out, "JPG")) {
         out.cancelWriting();
         return fail(out.error() != QFileDevice::NoError ? out.errorString()

@@ -156,7 +156,8 @@ TUpdateResult CheckForUpdate(const TUpdateSettings& aSettings, const QString& aF
         return result;
     }
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(reply) != reply.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        file.write(reply) != reply.size() || !file.commit()) {
         result.error = QStringLiteral("não foi possível gravar %1").arg(target);
         return result;
     }

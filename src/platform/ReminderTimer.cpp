@@ -26,7 +26,8 @@ QString ExecPath(const QString& aProgram) {
 bool WriteUnit(const QString& aFile, const QString& aText) {
     QSaveFile f(aFile);
     const QByteArray bytes = aText.toUtf8();
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
+    return f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && f.write(bytes) == bytes.size() &&
+           f.commit();
 }
 }  // namespace
 

@@ -60,7 +60,8 @@ TSendPauseState TSendPause::authFailed() {
                                 .arg(state.since, QString::fromLatin1(settingsDigest()))
                                 .toUtf8();
     QSaveFile f(FFileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit())
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || f.write(text) != text.size() ||
+        !f.commit())
         state.saved = false;
     return state;
 }

@@ -66,7 +66,9 @@ bool TRegistersMark::bump() {
                                                          16, 16, QLatin1Char('0')))
                                 .toLatin1();
     QSaveFile f(FFileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) return false;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || f.write(text) != text.size() ||
+        !f.commit())
+        return false;
     FSeen = text;
     return true;
 }

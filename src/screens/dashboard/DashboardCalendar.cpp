@@ -26,8 +26,8 @@ void TfrmApresentaA::ExportCalendar() {
         quillo::LoansCalendar(FRegisters.emprestimos().p_Emprestimos(), quillo::Now(), &events);
     // Written whole or not at all: a calendar that imports it never sees half a file.
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(calendar) != calendar.size() ||
-        !out.commit()) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        out.write(calendar) != calendar.size() || !out.commit()) {
         const QString why = QStringLiteral("Não foi possível gravar a agenda em %1: %2")
                                 .arg(file, out.errorString());
         quillo::ExceptionHandler().set_iLogString(why);

@@ -526,7 +526,14 @@ void TfrmApresentaA::RegisterDevolution(QString aID) {
         ident = loans.p_EmprestimoAtu()->p_OQ().section(u'\t', 1, 1);
     }
     // The register writes the history, leaves the loan out and reads itself again.
-    if (!loans.DarBaixa(aID)) return;
+    if (!loans.DarBaixa(aID)) {
+        prgDevolucao->setValue(0);
+        const QString text = QStringLiteral(
+            "Não foi possível dar baixa neste empréstimo: ele continua em aberto. Veja o log.");
+        Activity(text);
+        Questions::Inform(this, AppTitle, text, QMessageBox::Warning);
+        return;
+    }
     prgDevolucao->setValue(60);
     FillSummary();
     if (int r = RowOf(grdLembretes, aID); r >= 0) grdLembretes->removeRow(r);

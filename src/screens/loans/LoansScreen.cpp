@@ -787,7 +787,8 @@ void TfrmEmprestimos::DarBaixa(int aRow) {
     else
         Questions::Inform(
             this, kTitle,
-            QStringLiteral("Não foi possível dar baixa neste empréstimo. Veja o log."),
+            QStringLiteral("Não foi possível dar baixa neste empréstimo: ele continua em "
+                           "aberto. Veja o log."),
             QMessageBox::Warning);
     prgPesquisa->setValue(100);
     if (FCobrancaID == id) FCobrancaID.clear();

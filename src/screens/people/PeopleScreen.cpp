@@ -307,8 +307,8 @@ bool TfrmPessoas::WritePhoto(const QString& aPath) {
     const QImage image = reader.read();
     ForceFolders(QFileInfo(aPath).absolutePath());
     QSaveFile out(aPath);
-    if (image.isNull() || !out.open(QIODevice::WriteOnly) || !image.save(&out, "JPG", 90) ||
-        !out.commit()) {
+    if (image.isNull() || !out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        !image.save(&out, "JPG", 90) || !out.commit()) {
         ExceptionHandler().set_iLogString(
             QStringLiteral("Foto de pessoa não gravada: %1 → %2").arg(FFotoFile, aPath));
         return false;
