@@ -55,6 +55,9 @@ void TfrmConflitos::build() {
                     const QString& aName) {
         auto* column = new QVBoxLayout();
         auto* label = new QLabel(aTitle);
+        // A long copy name wraps instead of widening its side.
+        label->setWordWrap(true);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         column->addWidget(label);
         auto* text = new QPlainTextEdit();
         text->setObjectName(aName);
@@ -85,7 +88,7 @@ void TfrmConflitos::build() {
     btnRemoverCopia =
         button(QStringLiteral("Remover a cópia..."), QStringLiteral("btnRemoverCopia"));
     buttons->addStretch(1);
-    auto* close = button(QStringLiteral("Fechar"), QStringLiteral("btnFechar"));
+    btnFechar = button(QStringLiteral("Fechar"), QStringLiteral("btnFechar"));
     layout->addLayout(buttons);
     lblStatus = new QLabel();
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
@@ -96,7 +99,7 @@ void TfrmConflitos::build() {
     connect(btnManterOutra, &QPushButton::clicked, this, [this] { keepOther(false); });
     connect(btnManterAmbas, &QPushButton::clicked, this, [this] { keepOther(true); });
     connect(btnRemoverCopia, &QPushButton::clicked, this, [this] { removeCopy(); });
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnFechar, &QPushButton::clicked, this, &QDialog::accept);
     resize(900, 600);
 }
 
@@ -108,10 +111,10 @@ void TfrmConflitos::fill() {
     for (quillo::TConflict& c : quillo::TConflictRegister(FFolder).list()) {
         Item item{Item::Kept, std::move(c), {}, {}};
         const QString title = item.conflict.deles.value(0).section(u':', 1).trimmed();
-        lstConflitos->addItem(QStringLiteral("%1: %2 (mudado por %3 em %4)")
-                                  .arg(registerName(item.conflict.registro),
-                                       title.isEmpty() ? item.conflict.chave : title,
-                                       item.conflict.programa, item.conflict.quando));
+        lstConflitos->addItem(QStringLiteral("%1 (%2, mudado por %3 em %4)")
+                                  .arg(title.isEmpty() ? item.conflict.chave : title,
+                                       registerName(item.conflict.registro), item.conflict.programa,
+                                       item.conflict.quando));
         FItems.push_back(std::move(item));
     }
     for (const quillo::TConflictCopy& copy : quillo::FindConflictCopies(FFolder)) {
@@ -121,23 +124,38 @@ void TfrmConflitos::fill() {
             auto live = quillo::LiveRecordSet(FRegisters, copy.kind);
             differences = quillo::Differences(*live, *other);
         }
-        if (differences.empty()) {
+        const auto settled = [&](const quillo::TRecordDifference& d) {
+            return FSettled.contains(copy.fileName + u'\n' + d.key);
+        };
+        if (std::all_of(differences.begin(), differences.end(), settled)) {
+            // Still listed, so that the copy can be removed from here.
             lstConflitos->addItem(
-                QStringLiteral("Cópia em conflito %1: igual ao registro").arg(copy.fileName));
+                (differences.empty() ? QStringLiteral("Cópia em conflito %1: igual ao registro")
+                                     : QStringLiteral("Cópia em conflito %1: nada mais a escolher"))
+                    .arg(copy.fileName));
             FItems.push_back(std::move(item));
             continue;
         }
         for (quillo::TRecordDifference& d : differences) {
+            if (settled(d)) continue;
             Item one = item;
             one.difference = std::move(d);
-            lstConflitos->addItem(QStringLiteral("Cópia em conflito %1: %2")
-                                      .arg(copy.fileName, one.difference.title));
+            // What tells the records apart first: the copy's long name after it.
+            lstConflitos->addItem(QStringLiteral("%1 (cópia em conflito %2)")
+                                      .arg(one.difference.title, copy.fileName));
             FItems.push_back(std::move(one));
         }
     }
     if (FItems.empty()) lblStatus->setText(QStringLiteral("Nenhum conflito."));
     lstConflitos->setCurrentRow(std::min(row, lstConflitos->count() - 1));
     showCurrent();
+    // The keyboard stays in the window: on the list, or on "Fechar" when nothing is left.
+    if (lstConflitos->count() > 0) {
+        lstConflitos->setFocus();
+    } else {
+        btnFechar->setDefault(true);
+        btnFechar->setFocus();
+    }
 }
 
 const TfrmConflitos::Item* TfrmConflitos::current() const {
@@ -212,15 +230,14 @@ void TfrmConflitos::keepThis() {
             lblStatus->setText(QStringLiteral("Não foi possível gravar o registro de conflitos."));
             return;
         }
-        done(QStringLiteral("Fica a versão do registro: %1").arg(item->conflict.chave));
+        const QString title = item->conflict.deles.value(0).section(u':', 1).trimmed();
+        done(QStringLiteral("Fica a versão do registro: %1")
+                 .arg(title.isEmpty() ? item->conflict.chave : title));
         return;
     }
     // A copy's record: nothing changes in the register; the copy stays until removed.
-    const int row = lstConflitos->currentRow();
-    lblStatus->setText(QStringLiteral("Fica a versão do registro: %1").arg(item->difference.title));
-    delete lstConflitos->takeItem(row);
-    FItems.erase(FItems.begin() + row);
-    showCurrent();
+    FSettled.insert(item->copy.fileName + u'\n' + item->difference.key);
+    done(QStringLiteral("Fica a versão do registro: %1").arg(item->difference.title));
 }
 
 void TfrmConflitos::keepOther(bool aBoth) {
@@ -235,6 +252,7 @@ void TfrmConflitos::keepOther(bool aBoth) {
         return;
     }
     const QString key = item->kind == Item::Copy ? item->difference.key : item->conflict.chave;
+    const QString title = item->kind == Item::Copy ? item->difference.title : other->title(key);
     auto live = quillo::LiveRecordSet(FRegisters, *kind);
     if (aBoth)
         live->addBoth(*other, key);
@@ -246,8 +264,8 @@ void TfrmConflitos::keepOther(bool aBoth) {
         return;
     }
     if (item->kind == Item::Kept) quillo::TConflictRegister(FFolder).remove(item->conflict.id);
-    done(aBoth ? QStringLiteral("Ficam as duas versões: %1").arg(key)
-               : QStringLiteral("Fica a outra versão: %1").arg(key));
+    done(aBoth ? QStringLiteral("Ficam as duas versões: %1").arg(title)
+               : QStringLiteral("Fica a outra versão: %1").arg(title));
 }
 
 void TfrmConflitos::removeCopy() {

@@ -7,6 +7,7 @@
 #include "RegisterRecords.h"
 
 #include <QDialog>
+#include <QSet>
 
 #include <map>
 #include <memory>
@@ -50,6 +51,10 @@ class TfrmConflitos : public QDialog {
     std::vector<Item> FItems;
     std::map<QString, std::unique_ptr<quillo::TRecordSet>> FOthers;  // by file or conflict
     std::vector<std::unique_ptr<class QTemporaryDir>> FTempDirs;
+    // A copy's records the user kept as the register has them: the copy still holds them,
+    // but they are not asked about again while the window is open.
+    QSet<QString> FSettled;
+    QPushButton* btnFechar = nullptr;
     QListWidget* lstConflitos = nullptr;
     QLabel* lblDeles = nullptr;
     QPlainTextEdit* mmoNosso = nullptr;

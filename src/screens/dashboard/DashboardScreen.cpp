@@ -412,6 +412,7 @@ bool TfrmApresentaA::ReadRegistersChangedElsewhere() {
     const QString text =
         QStringLiteral("Registros relidos (%1): outro programa os mudou").arg(read.join(u", "));
     Activity(text + QStringLiteral("... ") + Stamp());
+    ActivityLine(text);
     quillo::AddLogEntry(QStringLiteral("Lembretes"), {}, quillo::LogFileName, text);
     return true;
 }

@@ -190,17 +190,28 @@ TEST_F(DashboardSender, AnotherWritersChangeAndASyncToolsCopyShowWithoutAPass) {
         QString::fromUtf8("Cópia em conflito encontrada: Emprestimos (") + copy))
         << d.lblConflitos->text().toStdString();
     EXPECT_FALSE(hasLoan("Solaris"));
+    // Lent here meanwhile: the copy lacks it.
+    overdue_test::AddLoan(registers->emprestimos(), "Iracema", kToday, "13:00:00");
+    ASSERT_TRUE(registers->emprestimos().save());
 
     TfrmConflitos window(*registers);
     auto* list = window.findChild<QListWidget*>("lstConflitos");
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_TRUE(list->item(0)->text().startsWith("Livro Iracema"));
+    EXPECT_TRUE(list->item(1)->text().startsWith("Livro Solaris"));
+    list->setCurrentRow(0);
+    EXPECT_FALSE(window.findChild<QPushButton*>("btnManterOutra")->isEnabled());
+    window.findChild<QPushButton*>("btnManterEsta")->click();
     ASSERT_EQ(list->count(), 1);
-    EXPECT_TRUE(list->item(0)->text().contains("Solaris"));
     EXPECT_TRUE(window.findChild<QPlainTextEdit*>("mmoDeles")->toPlainText().contains("Solaris"));
     window.findChild<QPushButton*>("btnManterOutra")->click();
     EXPECT_TRUE(hasLoan("Solaris"));
-    EXPECT_TRUE(Registers(folders).emprestimos().p_Count() >= 3);
-    // The copy now holds nothing the register lacks; it goes only when the user says so.
+    EXPECT_TRUE(hasLoan("Iracema"));
+    EXPECT_TRUE(Registers(folders).emprestimos().p_Count() >= 4);
+    // Nothing left to choose (the kept choice stays kept); the copy goes only when the user
+    // says so.
     ASSERT_EQ(list->count(), 1);
+    EXPECT_TRUE(list->item(0)->text().endsWith("nada mais a escolher"));
     EXPECT_TRUE(QFile::exists(QDir(folders.DataFolder).filePath(copy)));
     Questions::setNextAnswer(true);
     window.findChild<QPushButton*>("btnRemoverCopia")->click();
@@ -233,7 +244,8 @@ TEST_F(DashboardSender, TheConflictsWindowTakesInTheVersionAMergeKeptAside) {
     TfrmConflitos window(*registers);
     auto* list = window.findChild<QListWidget*>("lstConflitos");
     ASSERT_EQ(list->count(), 1);
-    EXPECT_TRUE(list->item(0)->text().startsWith("Coisas: Duna"));
+    EXPECT_TRUE(list->item(0)->text().startsWith("Duna (Coisas, mudado por"))
+        << list->item(0)->text().toStdString();
     EXPECT_TRUE(
         window.findChild<QPlainTextEdit*>("mmoNosso")->toPlainText().contains("sem marcador"));
     EXPECT_TRUE(
