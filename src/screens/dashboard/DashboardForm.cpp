@@ -106,6 +106,9 @@ void TfrmApresentaA::BuildForm() {
     btnCoisas = Button(QStringLiteral("Coisas"), panel);
     btnPessoas = Button(QStringLiteral("Pessoas"), panel);
     btnEmprestimos = Button(QStringLiteral("Emprestimos"), panel);
+    btnHistorico = Button(QStringLiteral("Histórico"), panel);
+    btnHistorico->setObjectName(QStringLiteral("btnHistorico"));
+    btnHistorico->setToolTip(QStringLiteral("Os empréstimos devolvidos e a história de cada um"));
     btnExportarAgenda = Button(QStringLiteral("Exportar agenda (.ics)"), panel);
     btnExportarAgenda->setObjectName(QStringLiteral("btnExportarAgenda"));
     btnExportarAgenda->setToolTip(
@@ -188,6 +191,7 @@ void TfrmApresentaA::BuildForm() {
     });
     connect(btnRetomar, &QPushButton::clicked, this, [this] { FService->Resume(); });
     connect(btnConflitos, &QPushButton::clicked, this, &TfrmApresentaA::OpenConflicts);
+    connect(btnHistorico, &QPushButton::clicked, this, &TfrmApresentaA::OpenHistory);
     connect(lnkVerificar, &QPushButton::clicked, this, &TfrmApresentaA::CheckUpdate);
     connect(btnConfigUpdate, &QPushButton::clicked, this, &TfrmApresentaA::ConfigureUpdate);
 }

@@ -4,6 +4,7 @@
 #include "ConflictsWindow.h"
 #include "Exceptions.h"
 #include "Globals.h"
+#include "HistoryWindow.h"
 #include "Identity.h"
 #include "IdleTime.h"
 #include "Loans.h"
@@ -445,6 +446,20 @@ void TfrmApresentaA::CheckConflicts() {
     lblConflitos->setText(lines.join(u'\n'));
     lblConflitos->setVisible(!lines.isEmpty());
     btnConflitos->setVisible(!lines.isEmpty());
+}
+
+void TfrmApresentaA::OpenHistory() {
+    if (!SignedIn) {
+        Questions::Inform(this, AppTitle, QStringLiteral("Logue primeiro!"));
+        return;
+    }
+    if (!FRegisters.loansRead()) return;
+    TfrmHistorico window(FRegisters, this);
+    window.set_onReopened([this] {
+        FillSummary();
+        ActivityLine(QStringLiteral("Devolução desfeita: o empréstimo voltou aos abertos"));
+    });
+    window.exec();
 }
 
 void TfrmApresentaA::OpenConflicts() {

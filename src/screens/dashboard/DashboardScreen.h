@@ -108,8 +108,8 @@ class TfrmApresentaA : public TformBasic {
     QTabWidget* pgcMain;
     QTableWidget *grdResumo, *grdLembretes;
     QPlainTextEdit* mmoAtividade;
-    QPushButton *btnCoisas, *btnPessoas, *btnEmprestimos, *btnExportarAgenda, *btnPainel, *btnBonus,
-        *btnSair;
+    QPushButton *btnCoisas, *btnPessoas, *btnEmprestimos, *btnHistorico, *btnExportarAgenda,
+        *btnPainel, *btnBonus, *btnSair;
     QLabel *lblVersao, *lblUpdate, *lblSegundos, *lblLampada, *lblTimer, *lblOcioso, *lblUsuario,
         *lblAtividade, *lblPausado, *lblConflitos;
     QPushButton *lnkVerificar, *btnConfigUpdate, *btnRetomar, *btnConflitos;
@@ -125,6 +125,7 @@ class TfrmApresentaA : public TformBasic {
     // Sync tools' conflict copies and the conflicts merges kept: the line under the failures.
     void CheckConflicts();
     void OpenConflicts();
+    void OpenHistory();
 
   private:
     void BuildForm();

@@ -1,0 +1,111 @@
+#include "History.h"
+
+#include "CollectionLog.h"
+#include "Exceptions.h"
+#include "LoanExtras.h"
+#include "LoanSections.h"
+#include "Loans.h"
+#include "LocaleText.h"
+
+namespace quillo {
+
+namespace {
+const QString kDevolvidoEm = QStringLiteral("DevolvidoEm");
+
+std::optional<QDate> returnedOn(const TEmprestimo& aLoan) {
+    const QStringList when = aLoan.p_Extra(kDevolvidoEm);
+    if (when.isEmpty()) return std::nullopt;
+    return TextToDate(when.first().section(u' ', 0, 0));
+}
+}  // namespace
+
+std::vector<THistoryRow> HistoryRows(const TEmprestimoManager& aHistory) {
+    std::vector<THistoryRow> rows;
+    rows.reserve(aHistory.p_Emprestimos().size());
+    for (const auto& e : aHistory.p_Emprestimos()) {
+        if (e->p_Deleted()) continue;
+        THistoryRow row;
+        row.id = e->p_ID();
+        row.thing = QString(e->p_OQ()).replace(u'\t', u' ');
+        const QString name = e->p_Quem().section(u'\t', 1).trimmed();
+        row.person = name.isEmpty() ? e->p_Quem().section(u'\t', 0, 0) : name;
+        row.direction = e->p_ParaDe() == QLatin1StringView("De") ? QStringLiteral("Tomado")
+                                                                 : QStringLiteral("Emprestado");
+        row.lent = TextToDate(e->p_DataCad()).value_or(QDate());
+        if (e->p_CobraQuando() != TEmprestimo::Indeterminado())
+            row.due = TextToDate(e->p_DataAtrazo()).value_or(QDate());
+        row.returned = returnedOn(*e).value_or(QDate());
+        if (row.due.isValid() && row.returned.isValid())
+            row.daysLate = int(std::max<qint64>(0, row.due.daysTo(row.returned)));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+QStringList LoanStory(const TEmprestimo& aLoan) {
+    QStringList out;
+    out << QStringLiteral("%1 em %2 %3")
+               .arg(aLoan.p_ParaDe() == QLatin1StringView("De") ? QStringLiteral("Tomado")
+                                                                : QStringLiteral("Emprestado"),
+                    aLoan.p_DataCad(), aLoan.p_HoraCad());
+    out << LoanFields(aLoan);
+    out << LoanExtraInfo(aLoan);
+    if (TCobrancaManager* log = aLoan.p_CobrancaManager()) {
+        QStringList contacts;
+        for (int i = 0; log->CobrancaFind(i) >= 0; ++i) {
+            const TCobranca& c = *log->p_CobrancaAtu();
+            if (!c.p_EmailEnviado() && !c.p_FonemaRegistrado()) continue;
+            QStringList what;
+            if (c.p_EmailEnviado()) what << QStringLiteral("lembrete por e-mail enviado");
+            if (c.p_FonemaRegistrado())
+                what << QStringLiteral("ligação registrada") +
+                            (c.p_Fonema().p_Fone().isEmpty()
+                                 ? QString()
+                                 : QStringLiteral(" (%1)").arg(c.p_Fonema().p_Fone()));
+            contacts << QStringLiteral("%1 %2: %3").arg(c.p_Data(), c.p_Hora(), what.join(u", "));
+            for (const QString& obs : c.p_Fonema().p_Obs()) contacts << QStringLiteral("  ") + obs;
+        }
+        if (!contacts.isEmpty())
+            out << QString() << QStringLiteral("Contatos de cobrança") << contacts;
+    }
+    return out;
+}
+
+bool ReopenReturn(TEmprestimoManager& aOpen, const QString& aFolder, const QString& aID) {
+    TEmprestimoManager history(QStringLiteral("EmprestimosHist"), aFolder);
+    history.set_p_LogLoading(TLogLoading::Lazy);
+    history.initialize();
+    if (history.findByID(aID) < 0) return false;
+    if (aOpen.byID(aID)) {
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("Reabrir: \"%1\" já está em aberto; nada mudou").arg(aID));
+        return false;
+    }
+    // The open loans first: cut before the history is written, the loan is open (and still
+    // listed as returned), never in neither. Its collection log stays the one on disk.
+    aOpen.takeFrom(history, aID);
+    if (aOpen.findByID(aID) < 0) return false;
+    TEmprestimo& loan = *aOpen.p_EmprestimoAtu();
+    loan.set_p_Devolvido(false);
+    for (const QString& key :
+         {kDevolvidoEm, QStringLiteral("EstadoDevolucao"), QStringLiteral("FotosDevolucao")})
+        loan.p_Extra(key).clear();
+    if (!aOpen.save()) {
+        loan.Delete(true);
+        return false;
+    }
+    history.findByID(aID);
+    history.p_EmprestimoAtu()->Delete(true);
+    if (!history.save()) {
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("Reabrir: \"%1\" voltou aos empréstimos em aberto, mas o histórico "
+                           "não pôde ser gravado e ainda o lista")
+                .arg(aID));
+        return true;
+    }
+    ExceptionHandler().set_iLogString(
+        QStringLiteral("Reabrir: \"%1\" voltou aos empréstimos em aberto").arg(aID));
+    return true;
+}
+
+}  // namespace quillo

@@ -1,0 +1,35 @@
+// The returned loans ("EmprestimosHist.empst") as the history screen lists them, a loan's story
+// as lines to read, and undoing a return made by mistake.
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class TEmprestimo;
+class TEmprestimoManager;
+
+namespace quillo {
+
+struct THistoryRow {
+    QString id;
+    QString thing;      // "Livro Duna"
+    QString person;     // the other person's name
+    QString direction;  // "Emprestado" (lent) or "Tomado" (borrowed)
+    QDate lent, due, returned;
+    int daysLate = -1;  // -1: no due date, or the return's date is not known
+};
+std::vector<THistoryRow> HistoryRows(const TEmprestimoManager& aHistory);
+
+// What happened to the loan, in order: lent, its notes, each contact of its collection log,
+// returned; as lines a person reads.
+QStringList LoanStory(const TEmprestimo& aLoan);
+
+// Undoes a return made by mistake: the loan goes back among the open loans with its collection
+// log (its return's date, condition and photos dropped), then leaves the history. False, with
+// nothing changed, when it is not in the history or a register cannot be written.
+bool ReopenReturn(TEmprestimoManager& aOpen, const QString& aFolder, const QString& aID);
+
+}  // namespace quillo
