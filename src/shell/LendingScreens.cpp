@@ -100,6 +100,7 @@ void LendingScreens::OpenEmprestimos() {
                 }
             };
             lh.startOverduePass = [dashboard] { dashboard->RunOverduePass(); };
+            lh.openHistory = [dashboard] { dashboard->OpenHistory(); };
             lh.overdueTimer = [dashboard](bool aOn) {
                 if (aOn)
                     dashboard->tmrAtrazados.start();

@@ -125,6 +125,8 @@ class TfrmApresentaA : public TformBasic {
     // Sync tools' conflict copies and the conflicts merges kept: the line under the failures.
     void CheckConflicts();
     void OpenConflicts();
+
+    // "Histórico": the returned loans (also from the loans screen's menu).
     void OpenHistory();
 
   private:

@@ -55,6 +55,7 @@ class TfrmEmprestimos : public TformBasic {
         std::function<void(bool)> overdueTimer;             // stop (false) / restart (true)
         std::function<void(const QString&)> summaryRow;     // a findMines line for the dashboard
         std::function<void()> summaryClear;
+        std::function<void()> openHistory;  // "Histórico..." in the loans' menu
     };
     Hooks& hooks() { return FHooks; }
 
@@ -144,7 +145,7 @@ class TfrmEmprestimos : public TformBasic {
     QTableWidget* grdPesquisa;
     QProgressBar* prgPesquisa;
     QCheckBox* chkVoltarEdicao;
-    QAction *actDarBaixa, *actEditar, *actExcluir, *actProrrogar;
+    QAction *actDarBaixa, *actEditar, *actExcluir, *actProrrogar, *actHistorico;
     QComboBox* cbbDatasCobranca;
     QPushButton *btnTerminei, *btnProrrogarCob;
     QTableWidget* grdCobrancas;

@@ -442,7 +442,11 @@ QWidget* TfrmEmprestimos::BuildPesquisa() {
     actEditar = new QAction(QStringLiteral("Editar"), grdPesquisa);
     actProrrogar = new QAction(QStringLiteral("Prorrogar"), grdPesquisa);
     actExcluir = new QAction(QStringLiteral("Excluir"), grdPesquisa);
-    grdPesquisa->addActions({actDarBaixa, sep, actEditar, actProrrogar, actExcluir});
+    auto* sep2 = new QAction(grdPesquisa);
+    sep2->setSeparator(true);
+    actHistorico = new QAction(QStringLiteral("Histórico dos devolvidos..."), grdPesquisa);
+    grdPesquisa->addActions(
+        {actDarBaixa, sep, actEditar, actProrrogar, actExcluir, sep2, actHistorico});
     v->addWidget(grdPesquisa, 2);
     v->addWidget(mmoInfoPesquisa, 1);
     prgPesquisa = new QProgressBar;
@@ -471,6 +475,9 @@ QWidget* TfrmEmprestimos::BuildPesquisa() {
     connect(actDarBaixa, &QAction::triggered, this,
             [this] { DarBaixa(grdPesquisa->currentRow()); });
     connect(actExcluir, &QAction::triggered, this, &TfrmEmprestimos::Excluir);
+    connect(actHistorico, &QAction::triggered, this, [this] {
+        if (FHooks.openHistory) FHooks.openHistory();
+    });
     connect(actProrrogar, &QAction::triggered, this, [this] {
         const int row = grdPesquisa->currentRow();
         if (row >= 0 && grdPesquisa->item(row, 5)) Prorrogar(grdPesquisa->item(row, 5)->text());
