@@ -7,7 +7,9 @@
 #include "HistoryWindow.h"
 #include "Identity.h"
 #include "IdleTime.h"
+#include "LoanExtras.h"
 #include "Loans.h"
+#include "LoansDialogs.h"
 #include "LocaleText.h"
 #include "LogFile.h"
 #include "MailQuotaCalendar.h"
@@ -526,6 +528,20 @@ void TfrmApresentaA::DarBaixa() {
         prgDevolucao->setVisible(false);
         return;
     }
+    // What the loans screen's return asks: the thing's condition and photos.
+    TEmprestimoManager& loans = FRegisters.emprestimos();
+    if (loans.findByID(id) < 0) {
+        prgDevolucao->setVisible(false);
+        return;
+    }
+    TEmprestimo& loan = *loans.p_EmprestimoAtu();
+    const auto answer = FReturnAsker ? FReturnAsker(loan.p_OQ())
+                                     : quillo::AskReturnNote(this, loan.p_OQ().section(u'\t', 1));
+    if (!answer) {
+        prgDevolucao->setVisible(false);
+        return;
+    }
+    quillo::RecordReturn(loan, quillo::Now(), answer->note, answer->photos);
     // Called directly, not from the loan's own returned event: the return frees that loan
     // object while its event would still be running.
     RegisterDevolution(id);

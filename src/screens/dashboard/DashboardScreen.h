@@ -4,6 +4,7 @@
 #pragma once
 
 #include "BaseScreen.h"
+#include "LoansDialogs.h"
 #include "OverdueRules.h"
 #include "OverdueService.h"
 #include "RestScreenWatch.h"
@@ -17,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -128,6 +130,9 @@ class TfrmApresentaA : public TformBasic {
 
     // "Histórico": the returned loans (also from the loans screen's menu).
     void OpenHistory();
+    // Tests answer the return's note and photos instead of a window (nullopt: given up).
+    using ReturnAsker = std::function<std::optional<TReturnNote>(const QString& aThing)>;
+    void set_p_ReturnAsker(ReturnAsker a) { FReturnAsker = std::move(a); }
 
   private:
     void BuildForm();
@@ -151,6 +156,7 @@ class TfrmApresentaA : public TformBasic {
     std::unique_ptr<quillo::TSenderLock> FSenderLock;
     std::unique_ptr<quillo::TRegistersMark> FMark;
     QFileSystemWatcher FDataWatch;
+    ReturnAsker FReturnAsker;
     QStringList FCopiesSeen;
     std::unique_ptr<QSettings> FIniA;
     std::unique_ptr<quillo::TUpdateCheck> FUpdateCheck;

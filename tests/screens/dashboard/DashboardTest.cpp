@@ -132,6 +132,14 @@ TEST_F(Dashboard, AReturnFromTheSummaryMovesTheLoanToTheHistoryAndFreesTheThing)
     EXPECT_EQ(d.grdResumo->rowCount(), 1);
     EXPECT_EQ(registers->emprestimos().p_Count(), 1);
 
+    // The return's note is asked as on the loans screen; given up, nothing changes either.
+    d.set_p_ReturnAsker([](const QString&) { return std::nullopt; });
+    Questions::setNextAnswer(true);
+    d.actDarBaixa->trigger();
+    EXPECT_EQ(registers->emprestimos().p_Count(), 1);
+    d.set_p_ReturnAsker([](const QString&) {
+        return std::optional<TReturnNote>(TReturnNote{{"capa riscada"}, {}});
+    });
     Questions::setNextAnswer(true);
     d.actDarBaixa->trigger();
     EXPECT_EQ(d.grdResumo->rowCount(), 0);
@@ -142,6 +150,8 @@ TEST_F(Dashboard, AReturnFromTheSummaryMovesTheLoanToTheHistoryAndFreesTheThing)
     history.initialize();
     ASSERT_EQ(history.findByID(id), 0);
     EXPECT_TRUE(history.p_EmprestimoAtu()->p_Devolvido());
+    EXPECT_EQ(history.p_EmprestimoAtu()->p_Extra("EstadoDevolucao"), QStringList{"capa riscada"});
+    EXPECT_FALSE(history.p_EmprestimoAtu()->p_Extra("DevolvidoEm").isEmpty());
     TCoisaManager things(folders.DataFolder);
     ASSERT_EQ(things.p_coisas().size(), 1u);
     EXPECT_FALSE(things.p_coisas()[0]->p_Emprestado());
