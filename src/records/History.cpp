@@ -44,11 +44,15 @@ std::vector<THistoryRow> HistoryRows(const TEmprestimoManager& aHistory) {
 
 QStringList LoanStory(const TEmprestimo& aLoan) {
     QStringList out;
-    out << QStringLiteral("%1 em %2 %3")
-               .arg(aLoan.p_ParaDe() == QLatin1StringView("De") ? QStringLiteral("Tomado")
-                                                                : QStringLiteral("Emprestado"),
-                    aLoan.p_DataCad(), aLoan.p_HoraCad());
-    out << LoanFields(aLoan);
+    // The fields that say something: an empty one, or a list without lines, is left out.
+    const QStringList fields = LoanFields(aLoan, false);
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const QString& line = fields[i];
+        if (line.endsWith(QStringLiteral(": "))) continue;
+        if (line.endsWith(u':') && (i + 1 == fields.size() || !fields[i + 1].startsWith(u' ')))
+            continue;
+        out << line;
+    }
     out << LoanExtraInfo(aLoan);
     if (TCobrancaManager* log = aLoan.p_CobrancaManager()) {
         QStringList contacts;
@@ -71,7 +75,8 @@ QStringList LoanStory(const TEmprestimo& aLoan) {
     return out;
 }
 
-bool ReopenReturn(TEmprestimoManager& aOpen, const QString& aFolder, const QString& aID) {
+bool ReopenReturn(TEmprestimoManager& aOpen, const QString& aFolder, const QString& aID,
+                  QString* aWhy) {
     TEmprestimoManager history(QStringLiteral("EmprestimosHist"), aFolder);
     history.set_p_LogLoading(TLogLoading::Lazy);
     history.initialize();
@@ -81,6 +86,17 @@ bool ReopenReturn(TEmprestimoManager& aOpen, const QString& aFolder, const QStri
             QStringLiteral("Reabrir: \"%1\" já está em aberto; nada mudou").arg(aID));
         return false;
     }
+    // The thing lent again since: reopening would lend it twice.
+    const QString thing = history.p_EmprestimoAtu()->p_OQ();
+    for (const auto& e : aOpen.p_Emprestimos())
+        if (!e->p_Deleted() && e->p_OQ() == thing) {
+            const QString why = QStringLiteral("%1 está num empréstimo em aberto desde então")
+                                    .arg(QString(thing).replace(u'\t', u' '));
+            ExceptionHandler().set_iLogString(
+                QStringLiteral("Reabrir: \"%1\" não reaberto: %2").arg(aID, why));
+            if (aWhy) *aWhy = why;
+            return false;
+        }
     // The open loans first: cut before the history is written, the loan is open (and still
     // listed as returned), never in neither. Its collection log stays the one on disk.
     aOpen.takeFrom(history, aID);

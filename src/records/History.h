@@ -30,6 +30,8 @@ QStringList LoanStory(const TEmprestimo& aLoan);
 // Undoes a return made by mistake: the loan goes back among the open loans with its collection
 // log (its return's date, condition and photos dropped), then leaves the history. False, with
 // nothing changed, when it is not in the history or a register cannot be written.
-bool ReopenReturn(TEmprestimoManager& aOpen, const QString& aFolder, const QString& aID);
+// aWhy, when given, says why not in words for the user (the thing lent again since).
+bool ReopenReturn(TEmprestimoManager& aOpen, const QString& aFolder, const QString& aID,
+                  QString* aWhy = nullptr);
 
 }  // namespace quillo

@@ -110,7 +110,7 @@ QStringList LoanSectionFields(const TEmprestimo& e) {
     return f;
 }
 
-QStringList LoanFields(const TEmprestimo& e) {
+QStringList LoanFields(const TEmprestimo& e, bool aExtras) {
     QStringList out;
     AddField(out, QStringLiteral("Coisa"), QString(e.p_OQ()).replace(u'\t', u' '));
     AddField(out, QStringLiteral("Com"), e.p_Quem().section(u'\t', 1));
@@ -128,8 +128,9 @@ QStringList LoanFields(const TEmprestimo& e) {
     AddField(out, QStringLiteral("Telefones"), e.p_fones());
     AddField(out, QStringLiteral("Datas de cobrança"), e.p_DatasCobranca());
     AddField(out, QStringLiteral("Texto da cobrança"), e.p_CobraEmailText());
-    for (const QString& key : LoanExtraKeys())
-        if (!e.p_Extra(key).isEmpty()) AddField(out, key, e.p_Extra(key));
+    if (aExtras)
+        for (const QString& key : LoanExtraKeys())
+            if (!e.p_Extra(key).isEmpty()) AddField(out, key, e.p_Extra(key));
     return out;
 }
 

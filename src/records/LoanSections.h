@@ -19,7 +19,8 @@ void WriteLoanSection(TIniManager& aDocument, const TEmprestimo& aLoan);
 QStringList LoanSectionFields(const TEmprestimo& aLoan);
 
 // The loan as lines a person reads, as the conflicts window shows it ("Campo: valor").
-QStringList LoanFields(const TEmprestimo& aLoan);
+// aExtras: with the keys of our own beyond the classic ones, as stored.
+QStringList LoanFields(const TEmprestimo& aLoan, bool aExtras = true);
 
 // Whether the section holds exactly the keys WriteLoanSection writes for aLoan (read from
 // it), with their names and types, in its order, no header, and every value as its type

@@ -459,7 +459,9 @@ void TfrmApresentaA::OpenHistory() {
     TfrmHistorico window(FRegisters, this);
     window.set_onReopened([this] {
         FillSummary();
-        ActivityLine(QStringLiteral("Devolução desfeita: o empréstimo voltou aos abertos"));
+        const QString text = QStringLiteral("Devolução desfeita: o empréstimo voltou aos abertos");
+        Activity(text);
+        ActivityLine(text);
     });
     window.exec();
 }

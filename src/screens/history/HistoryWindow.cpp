@@ -131,6 +131,8 @@ void TfrmHistorico::build() {
     grdHistorico->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdHistorico->horizontalHeader()->setStretchLastSection(true);
     grdHistorico->verticalHeader()->hide();
+    // Tab leaves the grid for the next control, as in the other lists of the window.
+    grdHistorico->setTabKeyNavigation(false);
     mmoHistoria = new QPlainTextEdit();
     mmoHistoria->setObjectName(QStringLiteral("mmoHistoria"));
     mmoHistoria->setAccessibleName(QStringLiteral("História do empréstimo"));
@@ -151,9 +153,12 @@ void TfrmHistorico::build() {
     btnReabrir->setToolTip(QStringLiteral(
         "Desfaz uma devolução registrada por engano: o empréstimo volta aos abertos"));
     btnReabrir->setEnabled(false);
+    // Enter in the search box must not reopen a loan.
+    btnReabrir->setAutoDefault(false);
     bottom->addWidget(btnReabrir);
     auto* close = new QPushButton(QStringLiteral("Fechar"));
     close->setObjectName(QStringLiteral("btnFechar"));
+    close->setAutoDefault(false);
     bottom->addWidget(close);
     layout->addLayout(bottom);
 
@@ -272,10 +277,13 @@ void TfrmHistorico::reopen() {
                                             "em aberto.")
                                  .arg(caption)))
         return;
-    if (!quillo::ReopenReturn(FRegisters.emprestimos(), FRegisters.dataFolder(), id)) {
-        Questions::Inform(this, kTitle,
-                          QStringLiteral("Não foi possível reabrir este empréstimo. Veja o log."),
-                          QMessageBox::Warning);
+    QString why;
+    if (!quillo::ReopenReturn(FRegisters.emprestimos(), FRegisters.dataFolder(), id, &why)) {
+        Questions::Inform(
+            this, kTitle,
+            why.isEmpty() ? QStringLiteral("Não foi possível reabrir este empréstimo. Veja o log.")
+                          : QStringLiteral("Este empréstimo não foi reaberto: %1.").arg(why),
+            QMessageBox::Warning);
         return;
     }
     if (FOnReopened) FOnReopened();

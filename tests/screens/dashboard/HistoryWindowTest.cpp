@@ -137,3 +137,16 @@ TEST_F(HistoryWindow, ListsFindsFiltersSortsTellsTheStoryAndReopens) {
     EXPECT_GE(logOf.CobrancaFind("06/03/2026"), 0);
     EXPECT_EQ(log.count("voltou aos empréstimos em aberto"), 1);
 }
+
+// A thing lent again since its return: reopening the old loan would lend it twice.
+TEST_F(HistoryWindow, AReturnIsNotReopenedWhenTheThingWasLentAgain) {
+    lend(registers->emprestimos(), "Duna", "bia\tBia", "Para", "30/03/2026");
+    ASSERT_TRUE(registers->emprestimos().save());
+    QString why;
+    EXPECT_FALSE(quillo::ReopenReturn(registers->emprestimos(), folders.DataFolder, duna, &why));
+    EXPECT_TRUE(why.contains("Livro Duna")) << why.toStdString();
+    EXPECT_EQ(registers->emprestimos().byID(duna), nullptr);
+    TEmprestimoManager history("EmprestimosHist", folders.DataFolder);
+    history.initialize();
+    EXPECT_GE(history.findByID(duna), 0);
+}
