@@ -170,12 +170,7 @@ bool TCobrancaManager::p_Modified() const {
 bool TCobrancaManager::Save() {
     loaded();
     const quillo::TFolderWriteLock lock(FFolder);
-    if (!lock.locked()) {
-        ExceptionHandler().set_iLogString(
-            QStringLiteral("Cobranças %1: não gravado; outro programa não largou a pasta de dados")
-                .arg(FManager->FileName()));
-        return false;
-    }
+    if (!lock.lockedForSave(QStringLiteral("Cobranças"), FManager->FileName())) return false;
     if (quillo::TFileStamp::Of(FManager->FileName()) != FStamp) mergeFromDisk();
     auto headerOf = [](const TCobranca& c) { return c.p_Data() + u'\t' + c.p_Hora(); };
     QSet<QString> current;

@@ -608,14 +608,7 @@ QString TEmprestimoManager::returnsMarkFileName() const {
 }
 
 void TEmprestimoManager::dropInterruptedReturns() {
-    const QStringList ids = pendingReturns();
-    if (ids.isEmpty()) return;
-    QSet<QString> open;
-    for (const auto& e : FEmprestimos.items())
-        if (!e->p_Deleted()) open.insert(e->p_ID());
-    QStringList pending;
-    for (const QString& id : ids)
-        if (open.contains(id)) pending << id;
+    const QStringList pending = stillOpen(pendingReturns());
     if (pending.isEmpty()) return;
     // A return was cut between writing the history and writing this register: a loan the
     // history holds as returned is returned, and stays out of the open loans.
@@ -634,6 +627,13 @@ void TEmprestimoManager::dropInterruptedReturns() {
                            "interrompida); fica só no histórico")
                 .arg(documentFileName(), e->p_ID()));
     }
+}
+
+QStringList TEmprestimoManager::stillOpen(const QStringList& aIDs) const {
+    QStringList out;
+    for (const QString& id : aIDs)
+        if (byID(id)) out << id;
+    return out;
 }
 
 QStringList TEmprestimoManager::pendingReturns() const {
@@ -659,13 +659,7 @@ void TEmprestimoManager::settleReturns() {
     const QStringList ids = pendingReturns();
     if (ids.isEmpty()) return;
     // Saved without it, a loan whose return was begun is returned: its mark has done its work.
-    QSet<QString> open;
-    for (const auto& e : FEmprestimos.items())
-        if (!e->p_Deleted()) open.insert(e->p_ID());
-    QStringList still;
-    for (const QString& id : ids)
-        if (open.contains(id)) still << id;
-    if (still != ids) writePendingReturns(still);
+    if (const QStringList still = stillOpen(ids); still != ids) writePendingReturns(still);
 }
 
 void TEmprestimoManager::reload() {
@@ -703,13 +697,7 @@ bool TEmprestimoManager::sectionsFollowLoans() {
 
 bool TEmprestimoManager::save() {
     const quillo::TFolderWriteLock lock(FPath);
-    if (!lock.locked()) {
-        ExceptionHandler().set_iLogString(
-            QStringLiteral("Empréstimos %1: não gravado; outro programa não largou a pasta de "
-                           "dados (%2)")
-                .arg(documentFileName(), quillo::TFolderWriteLock::FileNameOf(FPath)));
-        return false;
-    }
+    if (!lock.lockedForSave(QStringLiteral("Empréstimos"), documentFileName())) return false;
     return saveHoldingLock();
 }
 

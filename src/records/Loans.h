@@ -252,6 +252,8 @@ class TEmprestimoManager {
     QString returnsMarkFileName() const;
     bool markReturn(const QString& aID, bool aPending);
     QStringList pendingReturns() const;
+    // Those of aIDs that are open loans of this register.
+    QStringList stillOpen(const QStringList& aIDs) const;
     bool writePendingReturns(const QStringList& aIDs) const;
     void settleReturns();
     void dropInterruptedReturns();

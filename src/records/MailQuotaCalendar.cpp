@@ -146,12 +146,7 @@ void TCtrlData::mergeFromDisk(const QString& aPath) {
 
 bool TCtrlData::save() {
     const quillo::TFolderWriteLock lock(FFile->p_Path());
-    if (!lock.locked()) {
-        ExceptionHandler().set_iLogString(
-            QStringLiteral("Calendário %1: não gravado; outro programa não largou a pasta de dados")
-                .arg(FFile->FileName()));
-        return false;
-    }
+    if (!lock.lockedForSave(QStringLiteral("Calendário"), FFile->FileName())) return false;
     if (quillo::TFileStamp::Of(FFile->FileName()) != FStamp) mergeFromDisk(FFile->p_Path());
     FFile->Clear();
     FFile->WriteKey(kDataInfo, QStringLiteral("Data"), FData, ktString, kNone);

@@ -213,13 +213,7 @@ void TRecadoManager::writeRecord(TIniManager& aDoc, const TRecado& r) {
 
 bool TRecadoManager::Save(bool aLidos) {
     const quillo::TFolderWriteLock lock(FPath);
-    if (!lock.locked()) {
-        quillo::ExceptionHandler().set_iLogString(
-            QStringLiteral("Recados %1: não gravado; outro programa não largou a pasta de dados "
-                           "(%2)")
-                .arg(FManager->FileName(), quillo::TFolderWriteLock::FileNameOf(FPath)));
-        return false;
-    }
+    if (!lock.lockedForSave(QStringLiteral("Recados"), FManager->FileName())) return false;
     // Another writer replaced the file since this register read or wrote it.
     if (quillo::TFileStamp::Of(FManager->FileName()) != FStamp) mergeFromDisk(aLidos);
     FManager->Clear();

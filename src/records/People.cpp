@@ -448,13 +448,7 @@ void TPessFile::writeRecord(TIniManager& aDoc, const QString& line, const TPessD
 
 bool TPessFile::save() {
     const quillo::TFolderWriteLock lock(FFilePath);
-    if (!lock.locked()) {
-        quillo::ExceptionHandler().set_iLogString(
-            QStringLiteral("Pessoas %1: não gravado; outro programa não largou a pasta de dados "
-                           "(%2)")
-                .arg(FFile->FileName(), quillo::TFolderWriteLock::FileNameOf(FFilePath)));
-        return false;
-    }
+    if (!lock.lockedForSave(QStringLiteral("Pessoas"), FFile->FileName())) return false;
     // Another writer replaced the file since this register read or wrote it.
     if (quillo::TFileStamp::Of(FFile->FileName()) != FStamp) mergeFromDisk();
     FFile->Clear();

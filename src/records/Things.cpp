@@ -237,13 +237,7 @@ void TCoisaManager::writeRecord(TIniManager& aDoc, const TCoisa& c) {
 
 bool TCoisaManager::save() {
     const quillo::TFolderWriteLock lock(FPath);
-    if (!lock.locked()) {
-        ExceptionHandler().set_iLogString(
-            QStringLiteral(
-                "Coisas %1: não gravado; outro programa não largou a pasta de dados (%2)")
-                .arg(FManager->FileName(), quillo::TFolderWriteLock::FileNameOf(FPath)));
-        return false;
-    }
+    if (!lock.lockedForSave(QStringLiteral("Coisas"), FManager->FileName())) return false;
     // Another writer replaced the file since this register read or wrote it.
     if (quillo::TFileStamp::Of(FManager->FileName()) != FStamp) mergeFromDisk();
     FManager->Clear();

@@ -1,5 +1,7 @@
 #include "SharedFolder.h"
 
+#include "Exceptions.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -78,6 +80,14 @@ TFolderWriteLock::TFolderWriteLock(const QString& aFolder, int aTimeoutMs) {
     holder->thread = nullptr;
     holder->depth = 0;
     gReleased.notify_all();
+}
+
+bool TFolderWriteLock::lockedForSave(const QString& aWhat, const QString& aFile) const {
+    if (!FLocked)
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("%1 %2: não gravado; outro programa não largou a pasta de dados (%3)")
+                .arg(aWhat, aFile, FHolder->file.fileName()));
+    return FLocked;
 }
 
 TFolderWriteLock::~TFolderWriteLock() {

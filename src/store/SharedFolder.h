@@ -25,6 +25,8 @@ class TFolderWriteLock {
     TFolderWriteLock(const TFolderWriteLock&) = delete;
     TFolderWriteLock& operator=(const TFolderWriteLock&) = delete;
     bool locked() const { return FLocked; }
+    // locked(), and when not, a log line that aWhat ("Coisas"), saved to aFile, was not.
+    bool lockedForSave(const QString& aWhat, const QString& aFile) const;
     static QString FileNameOf(const QString& aFolder);
 
     struct Holder;

@@ -22,6 +22,12 @@ const QString kTitle = QStringLiteral("Conflitos");
 QString registerName(const QString& aFile) {
     return QFileInfo(aFile).completeBaseName();
 }
+// What the user calls a kept conflict's record: the first field of the other version (the
+// thing of a loan, the identification of a thing...), else its key.
+QString keptTitle(const quillo::TConflict& aConflict) {
+    const QString title = aConflict.deles.value(0).section(u':', 1).trimmed();
+    return title.isEmpty() ? aConflict.chave : title;
+}
 }  // namespace
 
 TfrmConflitos::TfrmConflitos(Registers& aRegisters, QWidget* aParent)
@@ -110,9 +116,8 @@ void TfrmConflitos::fill() {
     lstConflitos->clear();
     for (quillo::TConflict& c : quillo::TConflictRegister(FFolder).list()) {
         Item item{Item::Kept, std::move(c), {}, {}};
-        const QString title = item.conflict.deles.value(0).section(u':', 1).trimmed();
         lstConflitos->addItem(QStringLiteral("%1 (%2, mudado por %3 em %4)")
-                                  .arg(title.isEmpty() ? item.conflict.chave : title,
+                                  .arg(keptTitle(item.conflict),
                                        registerName(item.conflict.registro), item.conflict.programa,
                                        item.conflict.quando));
         FItems.push_back(std::move(item));
@@ -230,9 +235,7 @@ void TfrmConflitos::keepThis() {
             lblStatus->setText(QStringLiteral("Não foi possível gravar o registro de conflitos."));
             return;
         }
-        const QString title = item->conflict.deles.value(0).section(u':', 1).trimmed();
-        done(QStringLiteral("Fica a versão do registro: %1")
-                 .arg(title.isEmpty() ? item->conflict.chave : title));
+        done(QStringLiteral("Fica a versão do registro: %1").arg(keptTitle(item->conflict)));
         return;
     }
     // A copy's record: nothing changes in the register; the copy stays until removed.

@@ -89,12 +89,14 @@ TfrmApresentaA::TfrmApresentaA(Registers& aRegisters, TSMTPConfig* aSmtp, const 
     FMark = std::make_unique<quillo::TRegistersMark>(aAppFolder);
     // Another program (quillo-remind, quillo-doc, a sync tool) replacing a register, or leaving
     // a conflict copy, shows without waiting for a pass: the folders are watched, not polled.
-    FDataWatch.addPath(aRegisters.dataFolder());
     FDataWatch.addPath(aAppFolder);
+    FWatching = FDataWatch.addPath(aRegisters.dataFolder());
     tmrPastaDados.setSingleShot(true);
     tmrPastaDados.setInterval(500);
-    connect(&FDataWatch, &QFileSystemWatcher::directoryChanged, this,
-            [this] { tmrPastaDados.start(); });
+    connect(&FDataWatch, &QFileSystemWatcher::directoryChanged, this, [this] {
+        FDataChanged = true;
+        tmrPastaDados.start();
+    });
     connect(&tmrPastaDados, &QTimer::timeout, this, [this] {
         CheckConflicts();
         // A dialog open or a pass under way: read when they are done.
@@ -395,7 +397,11 @@ bool TfrmApresentaA::ReadRegistersChangedElsewhere() {
     // quillo-remind leaves a mark when its pass changed collection logs or the calendar,
     // which a register's own file does not show.
     const bool marked = FMark->changed();
-    if (!marked && !FRegisters.changedElsewhere()) return true;
+    if (!marked && !FDataChanged) return true;
+    if (!marked && !FRegisters.changedElsewhere()) {
+        FDataChanged = !FWatching;
+        return true;
+    }
     if (!FRegisters.loansRead()) return false;  // read after the reading under way
     // A dialog's code may hold a record of the registers, and a pass its reminders: both wait.
     if (FService->p_ServiceBusy() || QThread::currentThread()->loopLevel() > 1 ||
@@ -411,6 +417,7 @@ bool TfrmApresentaA::ReadRegistersChangedElsewhere() {
     FRegisters.calendar().reload();
     FRegisters.calendar().LoadFiles(quillo::ShortDateText(quillo::Today()));
     FMark->seen();
+    FDataChanged = !FWatching;
     FillSummary();
     const QString text =
         QStringLiteral("Registros relidos (%1): outro programa os mudou").arg(read.join(u", "));

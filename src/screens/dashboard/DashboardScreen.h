@@ -156,6 +156,10 @@ class TfrmApresentaA : public TformBasic {
     std::unique_ptr<quillo::TSenderLock> FSenderLock;
     std::unique_ptr<quillo::TRegistersMark> FMark;
     QFileSystemWatcher FDataWatch;
+    // The data folder changed since its registers were last compared with their files; always
+    // set where the folder cannot be watched. Spares the passes hashing unchanged files.
+    bool FDataChanged = true;
+    bool FWatching = false;
     ReturnAsker FReturnAsker;
     QStringList FCopiesSeen;
     std::unique_ptr<QSettings> FIniA;
