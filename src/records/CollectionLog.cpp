@@ -50,7 +50,7 @@ void TCobrancaManager::mergeFromDisk() {
     TCobrancaManager disk(FFileName, FFolder, TLogLoading::Eager);
     int added = 0, joined = 0;
     for (const auto& theirs : disk.FCobrancas.items()) {
-        if (!theirs->p_EmailEnviado() && !theirs->p_FonemaRegistrado()) continue;
+        if (!theirs->hasEvent()) continue;
         TCobranca* mine = CobrancaFind(theirs->p_Data()) >= 0 ? FCobrancas.current() : nullptr;
         const bool isNew = !mine;
         if (!mine) {
@@ -70,10 +70,15 @@ void TCobrancaManager::mergeFromDisk() {
             mine->p_Fonema().set_p_Fone(theirs->p_Fonema().p_Fone());
         if (mine->p_Fonema().p_Obs().isEmpty())
             mine->p_Fonema().p_Obs() = theirs->p_Fonema().p_Obs();
+        const QStringList contactsBefore = mine->p_Contatos();
+        for (const QString& line : theirs->p_Contatos())
+            if (!mine->p_Contatos().contains(line)) mine->p_Contatos() << line;
         const QStringList after = {QString::number(mine->p_EmailEnviado()),
                                    QString::number(mine->p_FonemaRegistrado()),
                                    mine->p_Fonema().p_Fone()};
-        if (!isNew && (before != after || obsBefore != mine->p_Fonema().p_Obs())) ++joined;
+        if (!isNew && (before != after || obsBefore != mine->p_Fonema().p_Obs() ||
+                       contactsBefore != mine->p_Contatos()))
+            ++joined;
     }
     if (added || joined)
         ExceptionHandler().set_iLogString(
@@ -140,6 +145,7 @@ void TCobrancaManager::load() {
             if (TIniKeyRef k = read(QStringLiteral("Fone"), ktString); !k.isDetached())
                 c->p_Fonema().set_p_Fone(k->AsString());
             c->p_Fonema().p_Obs() = FManager->ReadMult(FFileName, QStringLiteral("Obs"), header);
+            c->p_Contatos() = FManager->ReadMult(FFileName, QStringLiteral("Contatos"), header);
             if (name == FFileName) FStoredHeaders[size_t(FCobrancas.index())] = header;
             CobrancaUPD();
         }
@@ -150,7 +156,7 @@ QStringList TCobrancaManager::savedContent() const {
     QStringList fields;
     for (int i = 0; i < FCobrancas.size(); ++i) {
         const TCobranca& c = *FCobrancas.at(i);
-        const bool event = c.p_EmailEnviado() || c.p_FonemaRegistrado();
+        const bool event = c.hasEvent();
         const QString& stored = FStoredHeaders[size_t(i)];
         if (!event && stored.isEmpty()) continue;  // neither written nor to be dropped
         fields << stored;
@@ -158,7 +164,8 @@ QStringList TCobrancaManager::savedContent() const {
         const QStringList& obs = c.p_Fonema().p_Obs();
         fields << c.p_Data() << c.p_Hora() << QString::number(int(c.p_EmailEnviado()))
                << QString::number(int(c.p_FonemaRegistrado())) << c.p_Fonema().p_Fone()
-               << QString::number(obs.size()) << obs;
+               << QString::number(obs.size()) << obs << QString::number(c.p_Contatos().size())
+               << c.p_Contatos();
     }
     return fields;
 }
@@ -182,7 +189,7 @@ bool TCobrancaManager::Save() {
     }
     for (int i = 0; i < p_Count(); ++i) {
         const TCobranca* c = FCobrancas.at(i);
-        if (!c->p_EmailEnviado() && !c->p_FonemaRegistrado()) continue;
+        if (!c->hasEvent()) continue;
         const QString header = headerOf(*c);
         FStoredHeaders[size_t(i)] = header;
         FManager->WriteKey(FFileName, QStringLiteral("Data"), c->p_Data(), ktString, header);
@@ -194,6 +201,11 @@ bool TCobrancaManager::Save() {
         FManager->WriteKey(FFileName, QStringLiteral("Fone"), c->p_Fonema().p_Fone(), ktString,
                            header);
         FManager->WriteMult(FFileName, QStringLiteral("Obs"), c->p_Fonema().p_Obs(), header);
+        // Written only when there are some: a log without them stays as the Windows program
+        // wrote it.
+        if (!c->p_Contatos().isEmpty() ||
+            !FManager->ReadMult(FFileName, QStringLiteral("Contatos"), header).isEmpty())
+            FManager->WriteMult(FFileName, QStringLiteral("Contatos"), c->p_Contatos(), header);
         // A header left by an earlier entry may have been dropped above: it is in use again.
         if (FManager->GetSection(FFileName)) FManager->p_Section()->DelHeader(header, false);
     }

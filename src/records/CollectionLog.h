@@ -48,6 +48,13 @@ class TCobranca {
     void set_p_FonemaRegistrado(bool a) { FFonemaRegistrado = a; }
     TFonema& p_Fonema() { return FFonema; }
     const TFonema& p_Fonema() const { return FFonema; }
+    // The day's contacts as they happened (see LoanContacts.h), a line each.
+    QStringList& p_Contatos() { return FContatos; }
+    const QStringList& p_Contatos() const { return FContatos; }
+    // Anything to keep: a mail, a call or a contact line.
+    bool hasEvent() const {
+        return FEmailEnviado || FFonemaRegistrado || !FContatos.isEmpty();
+    }
     // The log's hook for a changed date (the old date).
     void watchKey(KeyChange a) { FOnKeyChange = std::move(a); }
 
@@ -58,6 +65,7 @@ class TCobranca {
     bool FEmailEnviado = false;
     bool FFonemaRegistrado = false;
     TFonema FFonema;
+    QStringList FContatos;
 };
 
 // When a collection log reads its document: at once, or on first use (a register of many

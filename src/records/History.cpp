@@ -35,6 +35,7 @@ std::vector<THistoryRow> HistoryRows(const TEmprestimoManager& aHistory) {
         if (e->p_CobraQuando() != TEmprestimo::Indeterminado())
             row.due = TextToDate(e->p_DataAtrazo()).value_or(QDate());
         row.returned = returnedOn(*e).value_or(QDate());
+        row.mistake = ReturnedByMistake(*e);
         if (row.due.isValid() && row.returned.isValid())
             row.daysLate = int(std::max<qint64>(0, row.due.daysTo(row.returned)));
         rows.push_back(std::move(row));
@@ -104,7 +105,8 @@ bool ReopenReturn(TEmprestimoManager& aOpen, const QString& aFolder, const QStri
     TEmprestimo& loan = *aOpen.p_EmprestimoAtu();
     loan.set_p_Devolvido(false);
     for (const QString& key :
-         {kDevolvidoEm, QStringLiteral("EstadoDevolucao"), QStringLiteral("FotosDevolucao")})
+         {kDevolvidoEm, QStringLiteral("EstadoDevolucao"), QStringLiteral("FotosDevolucao"),
+          QStringLiteral("MotivoDevolucao")})
         loan.p_Extra(key).clear();
     if (!aOpen.save()) {
         loan.Delete(true);

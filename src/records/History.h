@@ -20,6 +20,7 @@ struct THistoryRow {
     QString direction;  // "Emprestado" (lent) or "Tomado" (borrowed)
     QDate lent, due, returned;
     int daysLate = -1;  // -1: no due date, or the return's date is not known
+    bool mistake = false;  // registered by mistake: no real loan
 };
 std::vector<THistoryRow> HistoryRows(const TEmprestimoManager& aHistory);
 

@@ -19,6 +19,8 @@ const QString kLembrarAntes = QStringLiteral("LembrarAntes");
 const QString kLembreteEm = QStringLiteral("LembreteAntesEm");
 const QString kLembreteEnviado = QStringLiteral("LembreteAntesEnviado");
 const QString kPrimeiraCobranca = QStringLiteral("PrimeiraCobrancaId");
+const QString kMotivo = QStringLiteral("MotivoDevolucao");
+const QString kEngano = QStringLiteral("engano");
 
 std::optional<QDate> DueDate(const TEmprestimo& aLoan) {
     if (aLoan.p_CobraQuando() == TEmprestimo::Indeterminado()) return std::nullopt;
@@ -53,7 +55,8 @@ void BookFrom(TEmprestimo& aLoan, const QDate& aFirst, TCtrlDataMan* aCalendar) 
 const QStringList& LoanExtraKeys() {
     static const QStringList keys{kDevolvidoEm, kEstado,          kFotos,
                                   kNotas,       kPrometeu,        kLembrarAntes,
-                                  kLembreteEm,  kLembreteEnviado, kPrimeiraCobranca};
+                                  kLembreteEm,  kLembreteEnviado, kPrimeiraCobranca,
+                                  kMotivo};
     return keys;
 }
 
@@ -73,6 +76,7 @@ QStringList LoanExtraInfo(const TEmprestimo& aLoan) {
     }
     if (const QStringList when = aLoan.p_Extra(kDevolvidoEm); !when.isEmpty()) {
         info << QString() << QStringLiteral("Devolvido em: ") + when.join(u' ');
+        if (ReturnedByMistake(aLoan)) info << QStringLiteral("Registrado por engano");
         if (const QStringList note = aLoan.p_Extra(kEstado); !note.isEmpty())
             info << QStringLiteral("Estado na devolução:") << note;
         if (const QStringList photos = aLoan.p_Extra(kFotos); !photos.isEmpty())
@@ -88,6 +92,15 @@ void RecordReturn(TEmprestimo& aLoan, const QDateTime& aWhen, const QStringList&
     while (!note.isEmpty() && note.last().trimmed().isEmpty()) note.removeLast();
     aLoan.p_Extra(kEstado) = note;
     aLoan.p_Extra(kFotos) = aPhotos;
+}
+
+void MarkReturnedByMistake(TEmprestimo& aLoan) {
+    aLoan.p_Extra(kMotivo) = {kEngano};
+}
+
+bool ReturnedByMistake(const TEmprestimo& aLoan) {
+    const QStringList v = aLoan.p_Extra(kMotivo);
+    return !v.isEmpty() && v.first() == kEngano;
 }
 
 QString ExtendLoan(TEmprestimo& aLoan, const QDate& aNewDue, const QDate& aToday,

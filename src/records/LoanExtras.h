@@ -23,6 +23,11 @@ QStringList LoanExtraInfo(const TEmprestimo& aLoan);
 void RecordReturn(TEmprestimo& aLoan, const QDateTime& aWhen, const QStringList& aNote,
                   const QStringList& aPhotos);
 
+// The return was no return: the loan had been registered by mistake. The history leaves such
+// returns out unless asked.
+void MarkReturnedByMistake(TEmprestimo& aLoan);
+bool ReturnedByMistake(const TEmprestimo& aLoan);
+
 // A new due date: the term becomes that date, collection dates after aToday are dropped and
 // one is booked again from the new date through the calendar (saved), and a note
 // "Prazo prorrogado de <old> para <new>" is kept for aToday. Returns the note.

@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "CollectionLog.h"
 #include "Exceptions.h"
+#include "LoanContacts.h"
 #include "LoanExtras.h"
 #include "Loans.h"
 #include "LocaleText.h"
@@ -372,15 +373,87 @@ void TOverdueService::sendNext() {
         });
 }
 
-bool TOverdueService::recordAccepted(const quillo::TReminderItem& aItem, const QString& aHolder,
-                                     const QString& aMessageId) {
+void TOverdueService::recordContact(TEmprestimo& aLoan, const quillo::TReminderItem& aItem,
+                                    const Job& aJob, bool aOk, const QString& aWhy) {
+    quillo::TContact c;
+    c.when = quillo::Now();
+    c.kind = quillo::TContact::Kind::Mail;
+    c.origin = aJob.manual       ? quillo::TContact::Origin::Manual
+               : aItem.courtesy ? quillo::TContact::Origin::Courtesy
+                                : quillo::TContact::Origin::Automatic;
+    aLoan.CobraCreate();
+    c.number = aItem.courtesy ? 0 : quillo::ReminderStage(aLoan);
+    c.accepted = aOk;
+    c.why = aWhy;
+    c.to = aJob.mail.to;
+    c.subject = aJob.mail.subject;
+    c.messageId = aJob.mail.messageId;
+    c.text = aJob.mail.body;
+    quillo::RecordContact(aLoan, c);
+}
+
+TOverdueService::TManual TOverdueService::SendManual(const QString& aID, const QStringList& aTo,
+                                                    const QString& aSubject,
+                                                    const QStringList& aBody, bool aBeyondQuota) {
+    if (FStopped || FInFlight.contains(aID)) return TManual::Busy;
+    readPause();
+    if (FPaused) return TManual::Paused;
+    if (FLoans.findByID(aID) < 0) return TManual::NoLoan;
+    TEmprestimo& loan = *FLoans.p_EmprestimoAtu();
+    const QDateTime now = quillo::Now();
+    const QString today = quillo::ShortDateText(now.date());
+    if (FCalendar.horaAdd(today, quillo::LongTimeText(now.time()), aID) >= 0) {
+        FCalendar.save();
+    } else {
+        if (!aBeyondQuota) return TManual::QuotaFull;
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("Lembrete manual de %1 enviado além da cota de e-mails").arg(aID));
+    }
+    Job job;
+    job.manual = true;
+    job.holder = aID;
+    job.items << quillo::TReminderItem{aID, today, false};
+    const QString from = loan.p_MyMail();
+    const QString to = aTo.join(QStringLiteral(", "));
+    if (FComposer) {
+        job.mail = FComposer(aSubject, aBody, from, to);
+    } else {
+        job.mail.subject = aSubject;
+        job.mail.body = aBody;
+        job.mail.from = from;
+        job.mail.to = to;
+        job.mail.confirm = true;
+    }
+    // A manual reminder of the same day gets an identifier of its own: its time is in it.
+    job.mail.messageId = quillo::ReminderMessageId(
+        aID, now.date(), QStringLiteral("manual") + now.time().toString(QStringLiteral("HHmmss")),
+        from);
+    loan.CobraCreate();
+    if (const auto root = quillo::FirstReminderId(loan, from)) {
+        job.mail.inReplyTo = *root;
+        job.mail.references << *root;
+    }
+    FInFlight.insert(aID);
+    setActivity(QStringLiteral("Enviando lembrete manual para ") + to);
+    FQueue << job;
+    if (!FSending) sendNext();
+    return TManual::Queued;
+}
+
+bool TOverdueService::recordAccepted(const quillo::TReminderItem& aItem, const Job& aJob) {
+    const QString& aHolder = aJob.holder;
+    const QString& aMessageId = aJob.mail.messageId;
     if (FLoans.findByID(aItem.id) < 0) return false;
     TEmprestimo& loan = *FLoans.p_EmprestimoAtu();
+    recordContact(loan, aItem, aJob, true, QString());
     if (aItem.id != aHolder) {
         // The mail took one slot, the holder's: the others' bookings of today are given back.
         if (FCalendar.horaRelease(aItem.date, aItem.id)) FCalendar.save();
     }
     if (aItem.courtesy) {
+        if (!loan.CobraSave())
+            ExceptionHandler().set_iLogString(
+                QStringLiteral("Cobrança de %1: texto do lembrete não gravado").arg(aItem.id));
         quillo::RecordCourtesySent(loan, quillo::Now());
         ExceptionHandler().set_iLogString(
             QStringLiteral("Lembrete antes do vencimento enviado: %1").arg(aItem.id));
@@ -388,7 +461,7 @@ bool TOverdueService::recordAccepted(const quillo::TReminderItem& aItem, const Q
     }
     // Its later reminders thread under the mail that really carried this one.
     const bool threaded = quillo::RecordFirstReminderId(loan, aMessageId);
-    loan.CobraCreate();
+    // The collection date it was for (a catch-up may be for an earlier date than today's).
     TCobrancaManager& log = *loan.p_CobrancaManager();
     log.CobrancaIns(aItem.date);
     log.p_CobrancaAtu()->set_p_EmailEnviado(true);
@@ -414,7 +487,7 @@ void TOverdueService::onSent(const Job& aJob, bool aOk, const QString& aError,
         ++FPassSent;
         bool changed = false;
         for (const quillo::TReminderItem& item : aJob.items)
-            changed = recordAccepted(item, aJob.holder, aJob.mail.messageId) || changed;
+            changed = recordAccepted(item, aJob) || changed;
         if (changed) {
             FLoans.save();
             // A courtesy reminder is recorded in the register alone: it is on disk before
@@ -423,6 +496,9 @@ void TOverdueService::onSent(const Job& aJob, bool aOk, const QString& aError,
         }
         setActivity(QStringLiteral("Email enviado...") + Stamp());
         for (const quillo::TReminderItem& item : aJob.items) Q_EMIT reminderSent(item.id);
+        if (aJob.manual)
+            for (const quillo::TReminderItem& item : aJob.items)
+                Q_EMIT manualSent(item.id, true, QString());
         // The others got it; each address the server refused is a failure of its own.
         for (const QString& refusal : aRefused)
             for (const quillo::TReminderItem& item : aJob.items) {
@@ -439,6 +515,14 @@ void TOverdueService::onSent(const Job& aJob, bool aOk, const QString& aError,
         if (FAfterAccepted) FAfterAccepted(aJob.holder);
     } else {
         for (const quillo::TReminderItem& item : aJob.items) {
+            if (FLoans.findByID(item.id) >= 0) {
+                TEmprestimo& loan = *FLoans.p_EmprestimoAtu();
+                recordContact(loan, item, aJob, false, aError);
+                if (!loan.CobraSave())
+                    ExceptionHandler().set_iLogString(
+                        QStringLiteral("Cobrança de %1: falha de envio não gravada").arg(item.id));
+            }
+            if (aJob.manual) Q_EMIT manualSent(item.id, false, aError);
             TSendFailure failure{item.id, aJob.mail.to, quillo::Now(), aError};
             rememberFailure(failure);
             FPassFailures << failure;

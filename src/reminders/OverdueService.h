@@ -82,6 +82,14 @@ class TOverdueService : public QObject {
     void set_p_SliceMs(int a) { FSliceMs = a; }
     void ProcessAtrazado(const QString& aID);
 
+    // "Lembrar agora": the user's own reminder for an open loan, sent through the same worker
+    // and threaded under the loan's reminders. It takes a slot of this hour's and today's
+    // quota; with none left it is refused as QuotaFull unless aBeyondQuota. The answer comes
+    // as manualSent.
+    enum class TManual { Queued, QuotaFull, Busy, Paused, NoLoan };
+    TManual SendManual(const QString& aID, const QStringList& aTo, const QString& aSubject,
+                       const QStringList& aBody, bool aBeyondQuota = false);
+
     // A pass is deciding, or reminders of it are still with the server.
     bool p_ServiceBusy() const { return FDeciding || FSending || !FQueue.isEmpty(); }
     bool inFlight(const QString& aID) const { return FInFlight.contains(aID); }
@@ -119,6 +127,8 @@ class TOverdueService : public QObject {
     void reminderSent(const QString& aID);
     void sendFailed(const TSendFailure& aFailure);
     void pausedChanged(bool aPaused);
+    // The server's answer to a "Lembrar agora" (aError empty when it took the mail).
+    void manualSent(const QString& aID, bool aOk, const QString& aError);
     // The last reminder of a pass came back: how many went out, which failed.
     void passFinished(int aSent, const QList<TSendFailure>& aFailed);
 
@@ -127,6 +137,7 @@ class TOverdueService : public QObject {
         QList<quillo::TReminderItem> items;
         QString holder;  // the loan whose quota slot the mail takes
         TMailMessage mail;
+        bool manual = false;
     };
     void setActivity(const QString& aText);
     // Takes the count and the pause the settings folder holds now.
@@ -148,8 +159,10 @@ class TOverdueService : public QObject {
     void sendNext();
     void onSent(const Job& aJob, bool aOk, const QString& aError, const QStringList& aRefused = {});
     // Marks one reminder of an accepted mail; true when the loans register changed.
-    bool recordAccepted(const quillo::TReminderItem& aItem, const QString& aHolder,
-                        const QString& aMessageId);
+    bool recordAccepted(const quillo::TReminderItem& aItem, const Job& aJob);
+    // The mail as it went (or not) in the loan's collection log, saved.
+    void recordContact(TEmprestimo& aLoan, const quillo::TReminderItem& aItem, const Job& aJob,
+                       bool aOk, const QString& aWhy);
     void finishPassIfDone();
     void rememberFailure(const TSendFailure& aFailure);
 

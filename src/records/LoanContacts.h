@@ -1,0 +1,56 @@
+// Every contact made to collect a loan, as it happened: each reminder mail with its text as it
+// went and the server's answer, each call, message or talk with its note and promise, and the
+// later corrections of a note. They are kept in the loan's collection log, beside the entry of
+// their day, under a key the Windows program does not read.
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+class TEmprestimo;
+class TCobranca;
+
+namespace quillo {
+
+struct TContact {
+    enum class Kind { Mail, Call, WhatsApp, Message, InPerson, Correction };
+    // Who sent a mail: the automatic collection, the courtesy reminder before the due date,
+    // or the user ("Lembrar agora").
+    enum class Origin { Automatic, Courtesy, Manual };
+
+    QDateTime when;
+    Kind kind = Kind::Mail;
+    Origin origin = Origin::Automatic;
+    int number = 0;  // the reminder's number (mails of the collection)
+    bool accepted = true;
+    QString why;  // the server's refusal, for a mail it did not take
+    QString to, subject, messageId;
+    QStringList text;  // the mail's body as it went, or the note of a contact
+    QString phone;
+    std::optional<QDate> promised;
+    QDateTime corrects;  // a correction: the contact whose note it replaces
+
+    // One line for the log's document; Parse gives none for a line it cannot read.
+    QString Line() const;
+    static std::optional<TContact> Parse(const QString& aLine);
+};
+
+// "Ligação", "WhatsApp", "Mensagem", "Pessoalmente" (as the user picks a kind).
+QString ContactKindText(TContact::Kind aKind);
+
+// Adds the contact to the log entry of its day (creating the log and the entry as needed;
+// nothing is saved). A call, message or talk also marks the day as collected by phone, as the
+// Windows program records a call; a mail the server accepted marks it as mailed unless it was
+// the courtesy reminder, which is no collection.
+void RecordContact(TEmprestimo& aLoan, const TContact& aContact);
+// The loan's contacts, in the order they happened.
+std::vector<TContact> ContactsOf(const TEmprestimo& aLoan);
+// The contacts of one log entry.
+std::vector<TContact> ContactsOf(const TCobranca& aEntry);
+
+}  // namespace quillo

@@ -1,0 +1,192 @@
+// A loan's contacts in its collection log and the timeline made of them: what is recorded
+// comes back from disk as it was written, two writers keep both their contacts, a correction
+// replaces a note without losing it, and older logs still tell what they kept.
+#include "CollectionLog.h"
+#include "LoanContacts.h"
+#include "LoanExtras.h"
+#include "Loans.h"
+#include "LocaleText.h"
+#include "Timeline.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using quillo::TContact;
+
+namespace {
+const QDateTime kLent(QDate(2026, 3, 1), QTime(9, 5, 3));
+
+TEmprestimo& addLoan(TEmprestimoManager& reg) {
+    reg.EmprestimoIns();
+    TEmprestimo& e = *reg.p_EmprestimoAtu();
+    e.set_p_ID("jo_ana_Livro_Duna");
+    e.set_p_Eu("jo\tJo");
+    e.set_p_Quem("ana\tAna");
+    e.set_p_OQ("Livro\tDuna");
+    e.set_p_DataCad(quillo::ShortDateText(kLent.date()));
+    e.set_p_HoraCad(quillo::LongTimeText(kLent.time()));
+    e.set_p_ParaDe("Para");
+    e.set_p_CobraQuando(TEmprestimo::DataDeVencimento());
+    e.set_p_DataAtrazo("10/03/2026");
+    e.set_p_CobraHoraEnvio("14:00:00");
+    e.p_DatasCobranca() << "10/03/2026";
+    e.p_Items() << "capa";
+    return e;
+}
+
+TContact mail(const QDateTime& aWhen, bool aOk, TContact::Origin aOrigin, int aNumber) {
+    TContact c;
+    c.when = aWhen;
+    c.kind = TContact::Kind::Mail;
+    c.origin = aOrigin;
+    c.number = aNumber;
+    c.accepted = aOk;
+    c.why = aOk ? QString() : "Connection refused (7)";
+    c.to = "ana@teste.local";
+    c.subject = "Cobrança de emprestimo";
+    c.messageId = "cobranca.1@teste.local";
+    c.text = {"Olá Ana,", "<b>devolva</b>\tDuna: 100% seu", "", "T+"};
+    return c;
+}
+
+TContact talk(const QDateTime& aWhen, TContact::Kind aKind, const QStringList& aNote) {
+    TContact c;
+    c.when = aWhen;
+    c.kind = aKind;
+    c.phone = "(11) 98765-4321";
+    c.text = aNote;
+    return c;
+}
+
+std::vector<QString> titles(const std::vector<quillo::TTimelineEvent>& aEvents) {
+    std::vector<QString> out;
+    for (const auto& ev : aEvents) out.push_back(ev.title);
+    return out;
+}
+}  // namespace
+
+TEST(LoanContacts, EachKindComesBackFromDiskAsItWasRecorded) {
+    QTemporaryDir dir;
+    const QDateTime day(QDate(2026, 3, 10), QTime(14, 0, 5));
+    TContact promise = talk(day.addSecs(3600), TContact::Kind::Call, {"disse que devolve", "sexta"});
+    promise.promised = QDate(2026, 3, 13);
+    const std::vector<TContact> recorded{
+        mail(day, false, TContact::Origin::Automatic, 1),
+        mail(day.addSecs(60), true, TContact::Origin::Automatic, 1),
+        promise,
+        talk(day.addDays(1), TContact::Kind::WhatsApp, {"%0A não é quebra"}),
+        talk(day.addDays(1).addSecs(5), TContact::Kind::InPerson, {}),
+        mail(day.addDays(2), true, TContact::Origin::Manual, 2),
+    };
+    {
+        TEmprestimoManager reg("Emprestimos", dir.path());
+        reg.initialize();
+        TEmprestimo& e = addLoan(reg);
+        for (const TContact& c : recorded) quillo::RecordContact(e, c);
+        ASSERT_TRUE(reg.save());
+        ASSERT_TRUE(e.CobraSave());
+    }
+    TEmprestimoManager again("Emprestimos", dir.path());
+    again.initialize();
+    ASSERT_EQ(again.p_Count(), 1);
+    TEmprestimo& e = *again.p_Emprestimos().front();
+    e.CobraCreate();
+    const std::vector<TContact> read = quillo::ContactsOf(e);
+    ASSERT_EQ(read.size(), recorded.size());
+    for (size_t i = 0; i < read.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(read[i].Line(), recorded[i].Line());
+        EXPECT_EQ(read[i].text, recorded[i].text);
+    }
+    // What the Windows program reads of those days: mailed once accepted, called.
+    TCobrancaManager& log = *e.p_CobrancaManager();
+    ASSERT_GE(log.CobrancaFind("10/03/2026"), 0);
+    EXPECT_TRUE(log.p_CobrancaAtu()->p_EmailEnviado());
+    EXPECT_TRUE(log.p_CobrancaAtu()->p_FonemaRegistrado());
+    EXPECT_EQ(log.p_CobrancaAtu()->p_Fonema().p_Fone(), "(11) 98765-4321");
+    EXPECT_EQ(log.p_CobrancaAtu()->p_Fonema().p_Obs(), (QStringList{"disse que devolve", "sexta"}));
+}
+
+TEST(LoanContacts, ALineThatCannotBeReadIsLeftOut) {
+    for (const QString& line : {QString(), QString("2\t10/03/2026 10:00:00"),
+                                QString("1\tontem\temail\tmanual\t1\taceito\t\t\t\t\t\t\t\t\t."),
+                                QString("1\t10/03/2026 10:00:00\tfax\tmanual\t1\taceito\t\t\t\t\t\t\t\t\t.")})
+        EXPECT_FALSE(TContact::Parse(line).has_value()) << line.toStdString();
+}
+
+TEST(LoanContacts, TwoWritersOfTheSameDayKeepBothTheirContacts) {
+    QTemporaryDir dir;
+    {
+        TEmprestimoManager reg("Emprestimos", dir.path());
+        reg.initialize();
+        addLoan(reg);
+        ASSERT_TRUE(reg.save());
+    }
+    TEmprestimoManager one("Emprestimos", dir.path()), two("Emprestimos", dir.path());
+    one.initialize();
+    two.initialize();
+    ASSERT_EQ(one.p_Count(), 1);
+    ASSERT_EQ(two.p_Count(), 1);
+    TEmprestimo& a = *one.p_Emprestimos().front();
+    TEmprestimo& b = *two.p_Emprestimos().front();
+    a.CobraCreate();
+    b.CobraCreate();
+    const QDateTime day(QDate(2026, 3, 10), QTime(10, 0));
+    quillo::RecordContact(a, talk(day, TContact::Kind::Call, {"primeiro"}));
+    quillo::RecordContact(b, mail(day.addSecs(30), true, TContact::Origin::Manual, 1));
+    ASSERT_TRUE(a.CobraSave());
+    ASSERT_TRUE(b.CobraSave());
+    TEmprestimoManager three("Emprestimos", dir.path());
+    three.initialize();
+    ASSERT_EQ(three.p_Count(), 1);
+    three.p_Emprestimos().front()->CobraCreate();
+    const auto read = quillo::ContactsOf(*three.p_Emprestimos().front());
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].kind, TContact::Kind::Call);
+    EXPECT_EQ(read[1].kind, TContact::Kind::Mail);
+}
+
+TEST(LoanTimeline, TellsTheStoryInOrderWithCorrectionsAndOlderRecords) {
+    QTemporaryDir dir;
+    TEmprestimoManager reg("Emprestimos", dir.path());
+    reg.initialize();
+    TEmprestimo& e = addLoan(reg);
+    e.CobraCreate();
+    // An older log: a mail and a call on 10/03 with nothing of their text kept.
+    TCobrancaManager& log = *e.p_CobrancaManager();
+    log.CobrancaIns("10/03/2026");
+    log.p_CobrancaAtu()->set_p_Hora("14:00:10");
+    log.p_CobrancaAtu()->set_p_EmailEnviado(true);
+    log.p_CobrancaAtu()->set_p_FonemaRegistrado(true);
+    log.p_CobrancaAtu()->p_Fonema().p_Obs() << "ligou de volta";
+    // Since then: a manual mail, a call with a note corrected later, an extension, the return.
+    const QDateTime day(QDate(2026, 3, 12), QTime(9, 0));
+    quillo::RecordContact(e, mail(day, true, TContact::Origin::Manual, 2));
+    quillo::RecordContact(e, talk(day.addSecs(600), TContact::Kind::Call, {"devolve amanha"}));
+    TContact fix;
+    fix.when = day.addDays(1);
+    fix.kind = TContact::Kind::Correction;
+    fix.corrects = day.addSecs(600);
+    fix.text = {"devolve sábado"};
+    quillo::RecordContact(e, fix);
+    e.p_Extra("Notas") << "14/03/2026: Prazo prorrogado de 10/03/2026 para 20/03/2026";
+    quillo::RecordReturn(e, QDateTime(QDate(2026, 3, 19), QTime(18, 30)), {"sem a capa"}, {});
+
+    const auto events = quillo::LoanTimeline(e);
+    EXPECT_EQ(titles(events),
+              (std::vector<QString>{"Emprestado para Ana", "Lembrete por e-mail enviado",
+                                    "Ligação", "Lembrete 2 por e-mail (manual)",
+                                    "Ligação ((11) 98765-4321)", "Anotação corrigida",
+                                    "Prazo prorrogado", "Devolvido"}));
+    EXPECT_TRUE(events[0].details.contains("Partes: capa"));
+    EXPECT_EQ(events[2].text, QStringList{"ligou de volta"});
+    EXPECT_EQ(events[3].text, mail(day, true, TContact::Origin::Manual, 2).text);
+    EXPECT_TRUE(events[3].details.contains("Aceito pelo servidor"));
+    EXPECT_EQ(events[4].text, QStringList{"devolve sábado"});
+    EXPECT_TRUE(events[4].details.last().contains("devolve amanha"));
+    EXPECT_TRUE(events[7].details.contains("Estado: sem a capa"));
+    // Registered by mistake, the return says so.
+    quillo::MarkReturnedByMistake(e);
+    EXPECT_EQ(quillo::LoanTimeline(e).back().title, "Baixa: registrado por engano");
+}
