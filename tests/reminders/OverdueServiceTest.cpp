@@ -1,6 +1,7 @@
 // The overdue service against a real SMTP server, with the clock pinned: which reminders go
 // out, once, within the quota, and what a failed sending leaves behind.
 #include "BackgroundWriter.h"
+#include "LoanContacts.h"
 #include "LoanExtras.h"
 #include "MailServers.h"
 #include "OverdueFixture.h"
@@ -526,4 +527,80 @@ TEST_F(Overdue, APassOverManyLoansLetsTheWindowRunBetweenThemAndRemindsEveryLoan
     if (reread.dataFind(ShortDateText(kToday)) >= 0)
         for (const auto& slot : reread.p_DataAtu()->horas()) booked += int(slot->p_Ids().size());
     EXPECT_GE(booked, 1);
+}
+
+TEST_F(Overdue, EveryReminderIsKeptInTheLoansTimelineAsItWentOrWhyItDidNot) {
+    Books books(dir.path());
+    TEmprestimo& e = AddDue(books, "A", kToday, "10:00:00");
+    books.loans.save();
+    {
+        auto down = service(books, "segredo", 1);  // nothing listens on port 1
+        pass(*down, at("10:02:00"));
+    }
+    auto s = service(books);
+    pass(*s, at("10:03:00"));
+    ASSERT_EQ(sent(), 1);
+    const QString body = Server().parsed(before)["body"].toString();
+    // Read again from disk, as the history would.
+    Books again(dir.path());
+    ASSERT_GE(again.loans.findByID(e.p_ID()), 0);
+    TEmprestimo& read = *again.loans.p_EmprestimoAtu();
+    read.CobraCreate();
+    const auto contacts = quillo::ContactsOf(read);
+    ASSERT_EQ(contacts.size(), 2u);
+    EXPECT_FALSE(contacts[0].accepted);
+    EXPECT_FALSE(contacts[0].why.isEmpty());
+    EXPECT_TRUE(contacts[1].accepted);
+    EXPECT_EQ(contacts[1].origin, quillo::TContact::Origin::Automatic);
+    EXPECT_EQ(contacts[1].number, 1);
+    EXPECT_EQ(contacts[1].to, "ana@teste.local");
+    EXPECT_EQ(contacts[1].subject, QString::fromUtf8("Cobrança de emprestimo"));
+    // The text as the server got it (the wire's line ends aside).
+    EXPECT_EQ(contacts[1].text.join(u'\n').trimmed(), QString(body).remove(u'\r').trimmed());
+}
+
+TEST_F(Overdue, ARemindNowGoesWithItsEditedTextInTheLoansThreadWithinTheQuotaOrWhenAskedBeyond) {
+    Books books(dir.path(), 6, 1);
+    TEmprestimo& e = AddDue(books, "A", kToday.addDays(-3), "10:00:00");
+    books.loans.save();
+    auto s = service(books);
+    pass(*s, at("10:02:00", -3));  // the first reminder, three days ago
+    ASSERT_EQ(sent(), 1);
+    const auto first = quillo::FirstReminderSentId(e);
+    ASSERT_TRUE(first);
+
+    std::vector<std::pair<QString, bool>> answers;
+    QObject::connect(s.get(), &TOverdueService::manualSent,
+                     [&](const QString& aID, bool aOk, const QString&) {
+                         answers.emplace_back(aID, aOk);
+                     });
+    ScopedClock clock(at("15:10:00"));
+    const QStringList text{"Oi Ana, lembra do livro?", "Abraço"};
+    ASSERT_EQ(s->SendManual(e.p_ID(), {"ana@teste.local"}, "Lembrete do livro", text),
+              TOverdueService::TManual::Queued);
+    ASSERT_TRUE(s->waitIdle(60000));
+    ASSERT_EQ(sent(), 2);
+    const QJsonObject mail = Server().parsed(before + 1);
+    EXPECT_EQ(mail["subject"].toString(), "Lembrete do livro");
+    EXPECT_TRUE(mail["body"].toString().contains("lembra do livro?"));
+    EXPECT_EQ(mail["in_reply_to"].toString(), "<" + *first + ">");
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_TRUE(answers[0].second);
+    // In the timeline as manual, the second reminder; today counts as reminded.
+    const auto contacts = quillo::ContactsOf(e);
+    ASSERT_EQ(contacts.size(), 2u);
+    EXPECT_EQ(contacts[1].origin, quillo::TContact::Origin::Manual);
+    EXPECT_EQ(contacts[1].number, 2);
+    EXPECT_EQ(contacts[1].text, text);
+    EXPECT_TRUE(mailedOn(e, kToday));
+
+    // This hour's quota (one) is spent: refused unless the user sends anyway.
+    EXPECT_EQ(s->SendManual(e.p_ID(), {"ana@teste.local"}, "De novo", text),
+              TOverdueService::TManual::QuotaFull);
+    EXPECT_EQ(sent(), 2);
+    ASSERT_EQ(s->SendManual(e.p_ID(), {"ana@teste.local"}, "De novo", text, true),
+              TOverdueService::TManual::Queued);
+    ASSERT_TRUE(s->waitIdle(60000));
+    EXPECT_EQ(sent(), 3);
+    EXPECT_EQ(log.count(QString::fromUtf8("além da cota")), 1);
 }

@@ -32,6 +32,7 @@ def main():
         "subject": str(msg["Subject"]),
         "date_offset_minutes": int(date.datetime.utcoffset().total_seconds() // 60) if date else None,
         "raw_date": msg.get("Date", failobj="") and str(msg["Date"]),
+        "in_reply_to": str(msg["In-Reply-To"] or ""),
         "body": body.get_content() if body is not None else None,
         "body_charset": body.get_content_charset() if body is not None else None,
         "defects": defects,
