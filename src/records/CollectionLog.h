@@ -52,9 +52,7 @@ class TCobranca {
     QStringList& p_Contatos() { return FContatos; }
     const QStringList& p_Contatos() const { return FContatos; }
     // Anything to keep: a mail, a call or a contact line.
-    bool hasEvent() const {
-        return FEmailEnviado || FFonemaRegistrado || !FContatos.isEmpty();
-    }
+    bool hasEvent() const { return FEmailEnviado || FFonemaRegistrado || !FContatos.isEmpty(); }
     // The log's hook for a changed date (the old date).
     void watchKey(KeyChange a) { FOnKeyChange = std::move(a); }
 

@@ -43,39 +43,6 @@ std::vector<THistoryRow> HistoryRows(const TEmprestimoManager& aHistory) {
     return rows;
 }
 
-QStringList LoanStory(const TEmprestimo& aLoan) {
-    QStringList out;
-    // The fields that say something: an empty one, or a list without lines, is left out.
-    const QStringList fields = LoanFields(aLoan, false);
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        const QString& line = fields[i];
-        if (line.endsWith(QStringLiteral(": "))) continue;
-        if (line.endsWith(u':') && (i + 1 == fields.size() || !fields[i + 1].startsWith(u' ')))
-            continue;
-        out << line;
-    }
-    out << LoanExtraInfo(aLoan);
-    if (TCobrancaManager* log = aLoan.p_CobrancaManager()) {
-        QStringList contacts;
-        for (int i = 0; log->CobrancaFind(i) >= 0; ++i) {
-            const TCobranca& c = *log->p_CobrancaAtu();
-            if (!c.p_EmailEnviado() && !c.p_FonemaRegistrado()) continue;
-            QStringList what;
-            if (c.p_EmailEnviado()) what << QStringLiteral("lembrete por e-mail enviado");
-            if (c.p_FonemaRegistrado())
-                what << QStringLiteral("ligação registrada") +
-                            (c.p_Fonema().p_Fone().isEmpty()
-                                 ? QString()
-                                 : QStringLiteral(" (%1)").arg(c.p_Fonema().p_Fone()));
-            contacts << QStringLiteral("%1 %2: %3").arg(c.p_Data(), c.p_Hora(), what.join(u", "));
-            for (const QString& obs : c.p_Fonema().p_Obs()) contacts << QStringLiteral("  ") + obs;
-        }
-        if (!contacts.isEmpty())
-            out << QString() << QStringLiteral("Contatos de cobrança") << contacts;
-    }
-    return out;
-}
-
 bool ReopenReturn(TEmprestimoManager& aOpen, const QString& aFolder, const QString& aID,
                   QString* aWhy) {
     TEmprestimoManager history(QStringLiteral("EmprestimosHist"), aFolder);
@@ -104,9 +71,8 @@ bool ReopenReturn(TEmprestimoManager& aOpen, const QString& aFolder, const QStri
     if (aOpen.findByID(aID) < 0) return false;
     TEmprestimo& loan = *aOpen.p_EmprestimoAtu();
     loan.set_p_Devolvido(false);
-    for (const QString& key :
-         {kDevolvidoEm, QStringLiteral("EstadoDevolucao"), QStringLiteral("FotosDevolucao"),
-          QStringLiteral("MotivoDevolucao")})
+    for (const QString& key : {kDevolvidoEm, QStringLiteral("EstadoDevolucao"),
+                               QStringLiteral("FotosDevolucao"), QStringLiteral("MotivoDevolucao")})
         loan.p_Extra(key).clear();
     if (!aOpen.save()) {
         loan.Delete(true);

@@ -19,14 +19,10 @@ struct THistoryRow {
     QString person;     // the other person's name
     QString direction;  // "Emprestado" (lent) or "Tomado" (borrowed)
     QDate lent, due, returned;
-    int daysLate = -1;  // -1: no due date, or the return's date is not known
+    int daysLate = -1;     // -1: no due date, or the return's date is not known
     bool mistake = false;  // registered by mistake: no real loan
 };
 std::vector<THistoryRow> HistoryRows(const TEmprestimoManager& aHistory);
-
-// What happened to the loan, in order: lent, its notes, each contact of its collection log,
-// returned; as lines a person reads.
-QStringList LoanStory(const TEmprestimo& aLoan);
 
 // Undoes a return made by mistake: the loan goes back among the open loans with its collection
 // log (its return's date, condition and photos dropped), then leaves the history. False, with

@@ -4,6 +4,8 @@
 #include "Loans.h"
 #include "LocaleText.h"
 
+#include <QUrl>
+
 #include <algorithm>
 
 namespace quillo {
@@ -17,12 +19,23 @@ QString enc(const QString& a) {
     out.reserve(a.size());
     for (const QChar c : a) {
         switch (c.unicode()) {
-        case u'%': out += QStringLiteral("%25"); break;
-        case u'\t': out += QStringLiteral("%09"); break;
-        case u'\n': out += QStringLiteral("%0A"); break;
-        case u'\r': out += QStringLiteral("%0D"); break;
-        case u'<': out += QStringLiteral("%3C"); break;
-        default: out += c;
+            case u'%':
+                out += QStringLiteral("%25");
+                break;
+            case u'\t':
+                out += QStringLiteral("%09");
+                break;
+            case u'\n':
+                out += QStringLiteral("%0A");
+                break;
+            case u'\r':
+                out += QStringLiteral("%0D");
+                break;
+            case u'<':
+                out += QStringLiteral("%3C");
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -46,8 +59,8 @@ QString dec(const QString& a) {
     return out;
 }
 
-const char* const kKinds[] = {"email", "ligacao", "whatsapp", "mensagem", "pessoalmente",
-                              "correcao"};
+const char* const kKinds[] = {"email",    "ligacao",      "whatsapp",
+                              "mensagem", "pessoalmente", "correcao"};
 const char* const kOrigins[] = {"automatico", "cortesia", "manual"};
 
 QString whenText(const QDateTime& a) {
@@ -112,12 +125,18 @@ std::optional<TContact> TContact::Parse(const QString& aLine) {
 
 QString ContactKindText(TContact::Kind aKind) {
     switch (aKind) {
-    case TContact::Kind::Mail: return QStringLiteral("E-mail");
-    case TContact::Kind::Call: return QStringLiteral("Ligação");
-    case TContact::Kind::WhatsApp: return QStringLiteral("WhatsApp");
-    case TContact::Kind::Message: return QStringLiteral("Mensagem");
-    case TContact::Kind::InPerson: return QStringLiteral("Pessoalmente");
-    case TContact::Kind::Correction: return QStringLiteral("Correção");
+        case TContact::Kind::Mail:
+            return QStringLiteral("E-mail");
+        case TContact::Kind::Call:
+            return QStringLiteral("Ligação");
+        case TContact::Kind::WhatsApp:
+            return QStringLiteral("WhatsApp");
+        case TContact::Kind::Message:
+            return QStringLiteral("Mensagem");
+        case TContact::Kind::InPerson:
+            return QStringLiteral("Pessoalmente");
+        case TContact::Kind::Correction:
+            return QStringLiteral("Correção");
     }
     return QString();
 }
@@ -133,16 +152,17 @@ void RecordContact(TEmprestimo& aLoan, const TContact& aContact) {
     TCobranca& entry = *log.p_CobrancaAtu();
     entry.p_Contatos() << aContact.Line();
     switch (aContact.kind) {
-    case TContact::Kind::Mail:
-        if (aContact.accepted && aContact.origin != TContact::Origin::Courtesy)
-            entry.set_p_EmailEnviado(true);
-        break;
-    case TContact::Kind::Correction: break;
-    default:
-        entry.set_p_FonemaRegistrado(true);
-        if (entry.p_Fonema().p_Fone().isEmpty()) entry.p_Fonema().set_p_Fone(aContact.phone);
-        entry.p_Fonema().p_Obs() << aContact.text;
-        break;
+        case TContact::Kind::Mail:
+            if (aContact.accepted && aContact.origin != TContact::Origin::Courtesy)
+                entry.set_p_EmailEnviado(true);
+            break;
+        case TContact::Kind::Correction:
+            break;
+        default:
+            entry.set_p_FonemaRegistrado(true);
+            if (entry.p_Fonema().p_Fone().isEmpty()) entry.p_Fonema().set_p_Fone(aContact.phone);
+            entry.p_Fonema().p_Obs() << aContact.text;
+            break;
     }
 }
 
@@ -163,6 +183,41 @@ std::vector<TContact> ContactsOf(const TEmprestimo& aLoan) {
     std::stable_sort(out.begin(), out.end(),
                      [](const TContact& a, const TContact& b) { return a.when < b.when; });
     return out;
+}
+
+std::optional<QString> WhatsAppNumber(const QString& aPhone) {
+    const QString trimmed = aPhone.trimmed();
+    QString digits;
+    for (const QChar c : trimmed)
+        if (c.isDigit()) digits += c;
+    if (digits.isEmpty()) return std::nullopt;
+    bool international = trimmed.startsWith(u'+');
+    if (!international && digits.startsWith(QLatin1String("00"))) {
+        digits.remove(0, 2);
+        international = true;
+    }
+    QString national;
+    if (international) {
+        if (!digits.startsWith(QLatin1String("55")))
+            return digits.size() >= 8 && digits.size() <= 15 ? std::optional(digits) : std::nullopt;
+        national = digits.mid(2);
+    } else if (digits.size() == 13 && digits.startsWith(QLatin1String("55"))) {
+        national = digits.mid(2);
+    } else if (digits.startsWith(u'0')) {
+        // The trunk prefix, with a carrier's code when it has one: 0 21 11 9xxxx-xxxx.
+        national = digits.size() == 14 ? digits.mid(3) : digits.mid(1);
+    } else {
+        national = digits;
+    }
+    // Area code (no zero) and nine digits, a mobile's starting with 9.
+    if (national.size() != 11 || national.at(0) == u'0' || national.at(2) != u'9')
+        return std::nullopt;
+    return QStringLiteral("55") + national;
+}
+
+QString WhatsAppUrl(const QString& aNumber, const QStringList& aText) {
+    return QStringLiteral("https://wa.me/") + aNumber + QStringLiteral("?text=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(aText.join(u'\n')));
 }
 
 }  // namespace quillo

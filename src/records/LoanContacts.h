@@ -53,4 +53,12 @@ std::vector<TContact> ContactsOf(const TEmprestimo& aLoan);
 // The contacts of one log entry.
 std::vector<TContact> ContactsOf(const TCobranca& aEntry);
 
+// A phone number as WhatsApp takes it: E.164 digits without '+'. Brazilian numbers get 55;
+// only mobiles (area code and nine digits starting with 9) qualify; a number in another
+// country written with its '+' or 00 is taken as it is. None for a landline, a number
+// without its area code, or no number at all.
+std::optional<QString> WhatsAppNumber(const QString& aPhone);
+// "https://wa.me/<number>?text=<the text, percent-encoded>".
+QString WhatsAppUrl(const QString& aNumber, const QStringList& aText);
+
 }  // namespace quillo

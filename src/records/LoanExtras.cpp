@@ -53,10 +53,9 @@ void BookFrom(TEmprestimo& aLoan, const QDate& aFirst, TCtrlDataMan* aCalendar) 
 }  // namespace
 
 const QStringList& LoanExtraKeys() {
-    static const QStringList keys{kDevolvidoEm, kEstado,          kFotos,
-                                  kNotas,       kPrometeu,        kLembrarAntes,
-                                  kLembreteEm,  kLembreteEnviado, kPrimeiraCobranca,
-                                  kMotivo};
+    static const QStringList keys{kDevolvidoEm,      kEstado,       kFotos,      kNotas,
+                                  kPrometeu,         kLembrarAntes, kLembreteEm, kLembreteEnviado,
+                                  kPrimeiraCobranca, kMotivo};
     return keys;
 }
 

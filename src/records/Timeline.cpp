@@ -19,9 +19,12 @@ QDateTime at(const QString& aDate, const QString& aTime) {
 
 QString origin(TContact::Origin a) {
     switch (a) {
-    case TContact::Origin::Automatic: return QStringLiteral("automático");
-    case TContact::Origin::Manual: return QStringLiteral("manual");
-    case TContact::Origin::Courtesy: return QStringLiteral("antes do vencimento");
+        case TContact::Origin::Automatic:
+            return QStringLiteral("automático");
+        case TContact::Origin::Manual:
+            return QStringLiteral("manual");
+        case TContact::Origin::Courtesy:
+            return QStringLiteral("antes do vencimento");
     }
     return QString();
 }
@@ -36,9 +39,10 @@ TTimelineEvent contactEvent(const TContact& c) {
     ev.when = c.when;
     ev.contact = c;
     if (c.kind == TContact::Kind::Mail) {
-        ev.title = c.origin == TContact::Origin::Courtesy
-                       ? QStringLiteral("Lembrete antes do vencimento por e-mail")
-                       : QStringLiteral("Lembrete %1 por e-mail (%2)").arg(c.number).arg(origin(c.origin));
+        ev.title =
+            c.origin == TContact::Origin::Courtesy
+                ? QStringLiteral("Lembrete antes do vencimento por e-mail")
+                : QStringLiteral("Lembrete %1 por e-mail (%2)").arg(c.number).arg(origin(c.origin));
         if (!c.to.isEmpty()) ev.details << QStringLiteral("Para: ") + c.to;
         if (!c.subject.isEmpty()) ev.details << QStringLiteral("Assunto: ") + c.subject;
         ev.details << (c.accepted ? QStringLiteral("Aceito pelo servidor")
@@ -68,7 +72,8 @@ std::vector<TTimelineEvent> LoanTimeline(const TEmprestimo& aLoan) {
         ev.details << (aLoan.p_CobraQuando() == TEmprestimo::Indeterminado()
                            ? QStringLiteral("Prazo indeterminado")
                            : QStringLiteral("Vence em ") +
-                                 DisplayDateText(TextToDate(aLoan.p_DataAtrazo()).value_or(QDate())));
+                                 DisplayDateText(
+                                     TextToDate(aLoan.p_DataAtrazo()).value_or(QDate())));
         if (!aLoan.p_Items().isEmpty())
             ev.details << QStringLiteral("Partes: ") + aLoan.p_Items().join(QStringLiteral(", "));
         for (const QString& line : aLoan.p_Estado())
@@ -83,8 +88,9 @@ std::vector<TTimelineEvent> LoanTimeline(const TEmprestimo& aLoan) {
         ev.when = at(day, QString());
         ev.timeKnown = false;
         if (!ev.when.isValid()) continue;
-        ev.title = text.startsWith(QLatin1String("Prazo prorrogado")) ? QStringLiteral("Prazo prorrogado")
-                                                                      : QStringLiteral("Anotação");
+        ev.title = text.startsWith(QLatin1String("Prazo prorrogado"))
+                       ? QStringLiteral("Prazo prorrogado")
+                       : QStringLiteral("Anotação");
         ev.details << text;
         events.push_back(std::move(ev));
     }
@@ -160,8 +166,9 @@ std::vector<TTimelineEvent> LoanTimeline(const TEmprestimo& aLoan) {
         events.push_back(std::move(ev));
     }
     // The loan first, its return last; same-moment events keep the order above.
-    std::stable_sort(events.begin() + 1, events.end(),
-                     [](const TTimelineEvent& a, const TTimelineEvent& b) { return a.when < b.when; });
+    std::stable_sort(
+        events.begin() + 1, events.end(),
+        [](const TTimelineEvent& a, const TTimelineEvent& b) { return a.when < b.when; });
     return events;
 }
 

@@ -378,7 +378,7 @@ void TOverdueService::recordContact(TEmprestimo& aLoan, const quillo::TReminderI
     quillo::TContact c;
     c.when = quillo::Now();
     c.kind = quillo::TContact::Kind::Mail;
-    c.origin = aJob.manual       ? quillo::TContact::Origin::Manual
+    c.origin = aJob.manual      ? quillo::TContact::Origin::Manual
                : aItem.courtesy ? quillo::TContact::Origin::Courtesy
                                 : quillo::TContact::Origin::Automatic;
     aLoan.CobraCreate();
@@ -393,8 +393,8 @@ void TOverdueService::recordContact(TEmprestimo& aLoan, const quillo::TReminderI
 }
 
 TOverdueService::TManual TOverdueService::SendManual(const QString& aID, const QStringList& aTo,
-                                                    const QString& aSubject,
-                                                    const QStringList& aBody, bool aBeyondQuota) {
+                                                     const QString& aSubject,
+                                                     const QStringList& aBody, bool aBeyondQuota) {
     if (FStopped || FInFlight.contains(aID)) return TManual::Busy;
     readPause();
     if (FPaused) return TManual::Paused;

@@ -69,7 +69,8 @@ std::vector<QString> titles(const std::vector<quillo::TTimelineEvent>& aEvents) 
 TEST(LoanContacts, EachKindComesBackFromDiskAsItWasRecorded) {
     QTemporaryDir dir;
     const QDateTime day(QDate(2026, 3, 10), QTime(14, 0, 5));
-    TContact promise = talk(day.addSecs(3600), TContact::Kind::Call, {"disse que devolve", "sexta"});
+    TContact promise =
+        talk(day.addSecs(3600), TContact::Kind::Call, {"disse que devolve", "sexta"});
     promise.promised = QDate(2026, 3, 13);
     const std::vector<TContact> recorded{
         mail(day, false, TContact::Origin::Automatic, 1),
@@ -109,9 +110,10 @@ TEST(LoanContacts, EachKindComesBackFromDiskAsItWasRecorded) {
 }
 
 TEST(LoanContacts, ALineThatCannotBeReadIsLeftOut) {
-    for (const QString& line : {QString(), QString("2\t10/03/2026 10:00:00"),
-                                QString("1\tontem\temail\tmanual\t1\taceito\t\t\t\t\t\t\t\t\t."),
-                                QString("1\t10/03/2026 10:00:00\tfax\tmanual\t1\taceito\t\t\t\t\t\t\t\t\t.")})
+    for (const QString& line :
+         {QString(), QString("2\t10/03/2026 10:00:00"),
+          QString("1\tontem\temail\tmanual\t1\taceito\t\t\t\t\t\t\t\t\t."),
+          QString("1\t10/03/2026 10:00:00\tfax\tmanual\t1\taceito\t\t\t\t\t\t\t\t\t.")})
         EXPECT_FALSE(TContact::Parse(line).has_value()) << line.toStdString();
 }
 
@@ -175,10 +177,9 @@ TEST(LoanTimeline, TellsTheStoryInOrderWithCorrectionsAndOlderRecords) {
 
     const auto events = quillo::LoanTimeline(e);
     EXPECT_EQ(titles(events),
-              (std::vector<QString>{"Emprestado para Ana", "Lembrete por e-mail enviado",
-                                    "Ligação", "Lembrete 2 por e-mail (manual)",
-                                    "Ligação ((11) 98765-4321)", "Anotação corrigida",
-                                    "Prazo prorrogado", "Devolvido"}));
+              (std::vector<QString>{"Emprestado para Ana", "Lembrete por e-mail enviado", "Ligação",
+                                    "Lembrete 2 por e-mail (manual)", "Ligação ((11) 98765-4321)",
+                                    "Anotação corrigida", "Prazo prorrogado", "Devolvido"}));
     EXPECT_TRUE(events[0].details.contains("Partes: capa"));
     EXPECT_EQ(events[2].text, QStringList{"ligou de volta"});
     EXPECT_EQ(events[3].text, mail(day, true, TContact::Origin::Manual, 2).text);
@@ -189,4 +190,27 @@ TEST(LoanTimeline, TellsTheStoryInOrderWithCorrectionsAndOlderRecords) {
     // Registered by mistake, the return says so.
     quillo::MarkReturnedByMistake(e);
     EXPECT_EQ(quillo::LoanTimeline(e).back().title, "Baixa: registrado por engano");
+}
+
+TEST(WhatsApp, OnlyMobilesWithTheirAreaCodeGetANumberInE164) {
+    const std::vector<std::pair<QString, QString>> cases{
+        {"(11) 98765-4321", "5511987654321"},
+        {"11 9 8765 4321", "5511987654321"},
+        {"+55 (21) 99876-5432", "5521998765432"},
+        {"5521998765432", "5521998765432"},
+        {"0 11 98765-4321", "5511987654321"},
+        {"0 21 11 98765-4321", "5511987654321"},  // with a carrier's code
+        {"0055 11 98765-4321", "5511987654321"},
+        {"+351 912 345 678", "351912345678"},  // another country, as written
+        {"(11) 3456-7890", ""},                // a landline
+        {"98765-4321", ""},                    // no area code
+        {"", ""},
+        {"ramal", ""},
+    };
+    for (const auto& [phone, expected] : cases)
+        EXPECT_EQ(quillo::WhatsAppNumber(phone).value_or(QString()), expected)
+            << phone.toStdString();
+    EXPECT_EQ(
+        quillo::WhatsAppUrl("5511987654321", {"Olá Ana & cia,", "devolva 100%?"}),
+        "https://wa.me/5511987654321?text=Ol%C3%A1%20Ana%20%26%20cia%2C%0Adevolva%20100%25%3F");
 }

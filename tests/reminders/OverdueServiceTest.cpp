@@ -570,10 +570,9 @@ TEST_F(Overdue, ARemindNowGoesWithItsEditedTextInTheLoansThreadWithinTheQuotaOrW
     ASSERT_TRUE(first);
 
     std::vector<std::pair<QString, bool>> answers;
-    QObject::connect(s.get(), &TOverdueService::manualSent,
-                     [&](const QString& aID, bool aOk, const QString&) {
-                         answers.emplace_back(aID, aOk);
-                     });
+    QObject::connect(
+        s.get(), &TOverdueService::manualSent,
+        [&](const QString& aID, bool aOk, const QString&) { answers.emplace_back(aID, aOk); });
     ScopedClock clock(at("15:10:00"));
     const QStringList text{"Oi Ana, lembra do livro?", "Abraço"};
     ASSERT_EQ(s->SendManual(e.p_ID(), {"ana@teste.local"}, "Lembrete do livro", text),

@@ -4,6 +4,7 @@
 #include "Loans.h"
 #include "Questions.h"
 #include "Registers.h"
+#include "TimelineView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
@@ -27,6 +27,7 @@ const QString kTitle = QStringLiteral("Histórico");
 enum Column { cCoisa, cPessoa, cDirecao, cEmprestado, cVencimento, cDevolvido, cAtraso, cCount };
 const int kSortRole = Qt::UserRole;
 const int kIdRole = Qt::UserRole + 1;
+const int kMistakeRole = Qt::UserRole + 2;
 
 QString dateText(const QDate& aDate) {
     return aDate.isValid() ? QLocale().toString(aDate, QLocale::ShortFormat) : QString();
@@ -39,7 +40,8 @@ class HistoryFilter : public QSortFilterProxyModel {
   public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
     QString text, direction, person;
-    QDate from, to;  // invalid: no period
+    QDate from, to;         // invalid: no period
+    bool mistakes = false;  // the returns of loans registered by mistake too
     void refresh() { invalidateFilter(); }
 
   protected:
@@ -50,6 +52,7 @@ class HistoryFilter : public QSortFilterProxyModel {
         if (!text.isEmpty() && !thing.contains(text, Qt::CaseInsensitive) &&
             !who.contains(text, Qt::CaseInsensitive))
             return false;
+        if (!mistakes && cell(cCoisa).data(kMistakeRole).toBool()) return false;
         if (!direction.isEmpty() && cell(cDirecao).data().toString() != direction) return false;
         if (!person.isEmpty() && who != person) return false;
         if (from.isValid()) {
@@ -109,6 +112,11 @@ void TfrmHistorico::build() {
     dtAte->setCalendarPopup(true);
     ate->setBuddy(dtAte);
     filters->addWidget(dtAte);
+    chkEngano = new QCheckBox(QStringLiteral("Mostrar registros por &engano"));
+    chkEngano->setObjectName(QStringLiteral("chkEngano"));
+    chkEngano->setToolTip(
+        QStringLiteral("Inclui as baixas de empréstimos que foram registrados por engano"));
+    filters->addWidget(chkEngano);
     layout->addLayout(filters);
 
     FModel = new QStandardItemModel(0, cCount, this);
@@ -133,13 +141,10 @@ void TfrmHistorico::build() {
     grdHistorico->verticalHeader()->hide();
     // Tab leaves the grid for the next control, as in the other lists of the window.
     grdHistorico->setTabKeyNavigation(false);
-    mmoHistoria = new QPlainTextEdit();
-    mmoHistoria->setObjectName(QStringLiteral("mmoHistoria"));
-    mmoHistoria->setAccessibleName(QStringLiteral("História do empréstimo"));
-    mmoHistoria->setReadOnly(true);
+    trvLinhaDoTempo = new TLoanTimelineView();
     auto* split = new QSplitter(Qt::Vertical);
     split->addWidget(grdHistorico);
-    split->addWidget(mmoHistoria);
+    split->addWidget(trvLinhaDoTempo);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
     layout->addWidget(split, 1);
@@ -166,6 +171,7 @@ void TfrmHistorico::build() {
     connect(cbxDirecao, &QComboBox::currentIndexChanged, this, [this] { applyFilter(); });
     connect(cbxPessoa, &QComboBox::currentIndexChanged, this, [this] { applyFilter(); });
     connect(chkPeriodo, &QCheckBox::toggled, this, [this] { applyFilter(); });
+    connect(chkEngano, &QCheckBox::toggled, this, [this] { applyFilter(); });
     connect(dtDe, &QDateEdit::dateChanged, this, [this] { applyFilter(); });
     connect(dtAte, &QDateEdit::dateChanged, this, [this] { applyFilter(); });
     connect(grdHistorico->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -212,6 +218,7 @@ void TfrmHistorico::fill() {
             auto* item = new QStandardItem(aText);
             item->setData(aSort, kSortRole);
             item->setData(r.id, kIdRole);
+            item->setData(r.mistake, kMistakeRole);
             items << item;
         };
         add(r.thing, r.thing.toLower());
@@ -244,6 +251,7 @@ void TfrmHistorico::applyFilter() {
     FFilter->person = cbxPessoa->currentIndex() > 0 ? cbxPessoa->currentText() : QString();
     FFilter->from = chkPeriodo->isChecked() ? dtDe->date() : QDate();
     FFilter->to = dtAte->date();
+    FFilter->mistakes = chkEngano->isChecked();
     dtDe->setEnabled(chkPeriodo->isChecked());
     dtAte->setEnabled(chkPeriodo->isChecked());
     FFilter->refresh();
@@ -261,9 +269,13 @@ QString TfrmHistorico::currentId() const {
 
 void TfrmHistorico::showCurrent() {
     const QString id = currentId();
-    const TEmprestimo* loan = FHistory && !id.isEmpty() ? FHistory->byID(id) : nullptr;
+    TEmprestimo* loan = FHistory && !id.isEmpty() && FHistory->findByID(id) >= 0
+                            ? FHistory->p_EmprestimoAtu()
+                            : nullptr;
     btnReabrir->setEnabled(loan != nullptr);
-    mmoHistoria->setPlainText(loan ? quillo::LoanStory(*loan).join(u'\n') : QString());
+    if (loan) loan->CobraCreate();  // the history reads a loan's log when it is looked at
+    trvLinhaDoTempo->show(loan ? quillo::LoanTimeline(*loan)
+                               : std::vector<quillo::TTimelineEvent>());
 }
 
 void TfrmHistorico::reopen() {

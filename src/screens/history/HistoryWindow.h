@@ -18,7 +18,6 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QStandardItemModel;
 class QTableView;
@@ -26,6 +25,7 @@ class QThread;
 class Registers;
 class TEmprestimoManager;
 class HistoryFilter;
+class TLoanTimelineView;
 
 class TfrmHistorico : public QDialog {
   public:
@@ -58,12 +58,13 @@ class TfrmHistorico : public QDialog {
     QComboBox* cbxDirecao = nullptr;
     QComboBox* cbxPessoa = nullptr;
     QCheckBox* chkPeriodo = nullptr;
+    QCheckBox* chkEngano = nullptr;
     QDateEdit* dtDe = nullptr;
     QDateEdit* dtAte = nullptr;
     QTableView* grdHistorico = nullptr;
     QStandardItemModel* FModel = nullptr;
     HistoryFilter* FFilter = nullptr;
-    QPlainTextEdit* mmoHistoria = nullptr;
+    TLoanTimelineView* trvLinhaDoTempo = nullptr;
     QPushButton* btnReabrir = nullptr;
     QLabel* lblStatus = nullptr;
 };

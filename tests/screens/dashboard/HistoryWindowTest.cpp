@@ -12,16 +12,19 @@
 #include "TestSupport.h"
 
 #include <QAbstractItemModel>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -87,6 +90,17 @@ class HistoryWindow : public ::testing::Test {
         return out;
     }
 
+    // Every row of a tree, its columns joined, children after their parent.
+    static QString treeText(QTreeWidget* aTree) {
+        QStringList out;
+        std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* aItem) {
+            out << aItem->text(0) + ' ' + aItem->text(1);
+            for (int i = 0; i < aItem->childCount(); ++i) walk(aItem->child(i));
+        };
+        for (int i = 0; i < aTree->topLevelItemCount(); ++i) walk(aTree->topLevelItem(i));
+        return out.join('\n');
+    }
+
     QTemporaryDir dir;
     quillo::FolderSet folders;
     quillo::test::LogCapture log;
@@ -115,11 +129,11 @@ TEST_F(HistoryWindow, ListsFindsFiltersSortsTellsTheStoryAndReopens) {
     EXPECT_EQ(column(grid, 0), (QStringList{"Livro Duna", "Livro Iracema"}));
 
     grid->selectRow(0);
-    const QString story = window.findChild<QPlainTextEdit*>("mmoHistoria")->toPlainText();
-    EXPECT_TRUE(story.contains("Devolvido em: 17/03/2026")) << story.toStdString();
+    const QString story = treeText(window.findChild<QTreeWidget*>("trvLinhaDoTempo"));
+    EXPECT_TRUE(story.contains("17/03/2026") && story.contains("Devolvido")) << story.toStdString();
     EXPECT_TRUE(story.contains("capa riscada")) << story.toStdString();
     EXPECT_TRUE(story.contains("06/03/2026")) << story.toStdString();
-    EXPECT_TRUE(story.contains("lembrete por e-mail enviado")) << story.toStdString();
+    EXPECT_TRUE(story.contains("Lembrete por e-mail enviado")) << story.toStdString();
 
     // Returned by mistake: asked first, then the loan is open again with its log.
     Questions::setNextAnswer(true);
@@ -149,4 +163,24 @@ TEST_F(HistoryWindow, AReturnIsNotReopenedWhenTheThingWasLentAgain) {
     TEmprestimoManager history("EmprestimosHist", folders.DataFolder);
     history.initialize();
     EXPECT_GE(history.findByID(duna), 0);
+}
+
+TEST_F(HistoryWindow, AReturnRegisteredByMistakeIsLeftOutUnlessAsked) {
+    TEmprestimoManager& loans = registers->emprestimos();
+    for (const auto& l : loans.p_Emprestimos())
+        if (l->p_OQ() == QString("Livro\tSolaris")) {
+            quillo::RecordReturn(*l, QDateTime(QDate(2026, 3, 20), QTime(9, 0)), {}, {});
+            quillo::MarkReturnedByMistake(*l);
+            ASSERT_TRUE(loans.DarBaixa(l->p_ID()));
+            break;
+        }
+    TfrmHistorico window(*registers);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.loaded(); }, 10000));
+    auto* grid = window.findChild<QTableView*>("grdHistorico");
+    EXPECT_EQ(column(grid, 0), (QStringList{"Livro Iracema", "Livro Duna"}));
+    window.findChild<QCheckBox*>("chkEngano")->setChecked(true);
+    EXPECT_EQ(column(grid, 0), (QStringList{"Livro Solaris", "Livro Iracema", "Livro Duna"}));
+    grid->selectRow(0);
+    EXPECT_TRUE(treeText(window.findChild<QTreeWidget*>("trvLinhaDoTempo"))
+                    .contains("Baixa: registrado por engano"));
 }
