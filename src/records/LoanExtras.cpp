@@ -1,5 +1,6 @@
 #include "LoanExtras.h"
 
+#include "CollectionLog.h"
 #include "Exceptions.h"
 #include "Loans.h"
 #include "LocaleText.h"
@@ -100,6 +101,24 @@ void MarkReturnedByMistake(TEmprestimo& aLoan) {
 bool ReturnedByMistake(const TEmprestimo& aLoan) {
     const QStringList v = aLoan.p_Extra(kMotivo);
     return !v.isEmpty() && v.first() == kEngano;
+}
+
+bool ReleaseBookings(const TEmprestimo& aLoan, const QDate& aToday, TCtrlDataMan& aCalendar) {
+    bool mailedToday = false;
+    if (const TCobrancaManager* log = aLoan.p_CobrancaManager())
+        for (const auto& c : log->cobrancas())
+            if (c->p_Data() == ShortDateText(aToday) && c->p_EmailEnviado()) mailedToday = true;
+    QStringList dates;
+    for (const QString& d : aLoan.p_DatasCobranca())
+        if (const auto date = TextToDate(d);
+            date && (*date > aToday || (*date == aToday && !mailedToday)))
+            dates << ShortDateText(*date);
+    if (const auto courtesy = CourtesyDate(aLoan);
+        courtesy && !CourtesySent(aLoan) && *courtesy >= aToday)
+        dates << ShortDateText(*courtesy);
+    bool changed = false;
+    for (const QString& d : dates) changed = aCalendar.horaRelease(d, aLoan.p_ID()) || changed;
+    return changed;
 }
 
 QString ExtendLoan(TEmprestimo& aLoan, const QDate& aNewDue, const QDate& aToday,

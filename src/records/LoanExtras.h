@@ -27,6 +27,10 @@ void RecordReturn(TEmprestimo& aLoan, const QDateTime& aWhen, const QStringList&
 // returns out unless asked.
 void MarkReturnedByMistake(TEmprestimo& aLoan);
 bool ReturnedByMistake(const TEmprestimo& aLoan);
+// A loan that left the open loans gives back the quota slots it still held: its collection
+// dates after aToday, today's when nothing went out today, its courtesy reminder not sent.
+// True when the calendar changed (not saved).
+bool ReleaseBookings(const TEmprestimo& aLoan, const QDate& aToday, TCtrlDataMan& aCalendar);
 
 // A new due date: the term becomes that date, collection dates after aToday are dropped and
 // one is booked again from the new date through the calendar (saved), and a note

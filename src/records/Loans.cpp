@@ -889,6 +889,13 @@ bool TEmprestimoManager::DarBaixa(const QString& aID) {
     loan->Delete(true);
     ok = save();
     if (ok) markReturn(id, false);
+    // Its quota slots are free for the other loans' reminders.
+    if (ok && FCalendar && quillo::ReleaseBookings(*loan, quillo::Today(), *FCalendar) &&
+        !FCalendar->save())
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("Dar baixa: as vagas de envio de \"%1\" não foram liberadas no "
+                           "calendário")
+                .arg(id));
     Clear();
     reload();
     findMines(QString());

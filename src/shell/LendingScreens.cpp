@@ -101,6 +101,7 @@ void LendingScreens::OpenEmprestimos() {
             };
             lh.startOverduePass = [dashboard] { dashboard->RunOverduePass(); };
             lh.openHistory = [dashboard] { dashboard->OpenHistory(); };
+            lh.openTimeline = [dashboard](const QString& aID) { dashboard->OpenTimeline(aID); };
             lh.overdueTimer = [dashboard](bool aOn) {
                 if (aOn)
                     dashboard->tmrAtrazados.start();

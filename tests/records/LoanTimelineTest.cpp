@@ -1,11 +1,13 @@
 // A loan's contacts in its collection log and the timeline made of them: what is recorded
 // comes back from disk as it was written, two writers keep both their contacts, a correction
 // replaces a note without losing it, and older logs still tell what they kept.
+#include "Clock.h"
 #include "CollectionLog.h"
 #include "LoanContacts.h"
 #include "LoanExtras.h"
 #include "Loans.h"
 #include "LocaleText.h"
+#include "MailQuotaCalendar.h"
 #include "Timeline.h"
 
 #include <QTemporaryDir>
@@ -213,4 +215,40 @@ TEST(WhatsApp, OnlyMobilesWithTheirAreaCodeGetANumberInE164) {
     EXPECT_EQ(
         quillo::WhatsAppUrl("5511987654321", {"Olá Ana & cia,", "devolva 100%?"}),
         "https://wa.me/5511987654321?text=Ol%C3%A1%20Ana%20%26%20cia%2C%0Adevolva%20100%25%3F");
+}
+
+TEST(LoanReturn, GivesBackTheQuotaSlotsItStillHeld) {
+    const QDate today(2026, 3, 10);
+    // Today's slot is given back only when nothing went out today.
+    for (const bool mailedToday : {false, true}) {
+        SCOPED_TRACE(mailedToday);
+        QTemporaryDir dir;
+        quillo::ScopedClock clock(QDateTime(today, QTime(9, 0)));
+        TCtrlDataMan calendar(dir.path());
+        TEmprestimoManager reg("Emprestimos", dir.path(), &calendar);
+        reg.initialize();
+        TEmprestimo& e = addLoan(reg);
+        const QString id = e.p_ID();
+        e.p_DatasCobranca() = QStringList{"09/03/2026", "10/03/2026", "12/03/2026"};
+        for (const QString& d : e.p_DatasCobranca()) calendar.horaAdd(d, "14:00:00", id);
+        ASSERT_TRUE(calendar.save());
+        if (mailedToday) {
+            e.CobraCreate();
+            e.p_CobrancaManager()->CobrancaIns("10/03/2026");
+            e.p_CobrancaManager()->p_CobrancaAtu()->set_p_EmailEnviado(true);
+            ASSERT_TRUE(e.CobraSave());
+        }
+        ASSERT_TRUE(reg.save());
+        ASSERT_TRUE(reg.DarBaixa(id));
+        TCtrlDataMan again(dir.path());
+        auto holds = [&](const QString& aDate) {
+            if (again.dataFind(aDate) < 0) return false;
+            for (const auto& slot : again.p_DataAtu()->horas())
+                if (slot->p_Ids().contains(id)) return true;
+            return false;
+        };
+        EXPECT_TRUE(holds("09/03/2026"));  // a day gone by is what it was
+        EXPECT_EQ(holds("10/03/2026"), mailedToday);
+        EXPECT_FALSE(holds("12/03/2026"));
+    }
 }

@@ -108,6 +108,9 @@ void TfrmApresentaA::BuildForm() {
     btnEmprestimos = Button(QStringLiteral("Emprestimos"), panel);
     btnHistorico = Button(QStringLiteral("Histórico"), panel);
     btnHistorico->setObjectName(QStringLiteral("btnHistorico"));
+    btnLinhaDoTempo = Button(QStringLiteral("Linha do tempo"), panel);
+    btnLinhaDoTempo->setToolTip(QStringLiteral(
+        "A história e os contatos do empréstimo selecionado; lembrar agora, registrar contato"));
     btnHistorico->setToolTip(QStringLiteral("Os empréstimos devolvidos e a história de cada um"));
     btnExportarAgenda = Button(QStringLiteral("Exportar agenda (.ics)"), panel);
     btnExportarAgenda->setObjectName(QStringLiteral("btnExportarAgenda"));
@@ -163,6 +166,7 @@ void TfrmApresentaA::BuildForm() {
 
     popGrade = new QMenu(this);
     actDarBaixa = popGrade->addAction(QStringLiteral("Dar baixa (Devolvido)"));
+    actLinhaDoTempo = popGrade->addAction(QStringLiteral("Linha do tempo..."));
     popGrade->addSeparator();
     actExcluir = popGrade->addAction(QStringLiteral("Excluir"));
     actCobrar = popGrade->addAction(QStringLiteral("Cobrar (Manual)"));
@@ -170,6 +174,17 @@ void TfrmApresentaA::BuildForm() {
         connect(g, &QWidget::customContextMenuRequested, this,
                 [this, g](const QPoint& p) { popGrade->popup(g->viewport()->mapToGlobal(p)); });
     connect(actDarBaixa, &QAction::triggered, this, &TfrmApresentaA::DarBaixa);
+    // The grid under the menu, or the one of the page shown.
+    auto timelineOf = [this](QTableWidget* aGrid) {
+        const int row = aGrid->currentRow();
+        if (const auto* id = row >= 0 ? aGrid->item(row, 5) : nullptr) OpenTimeline(id->text());
+    };
+    connect(actLinhaDoTempo, &QAction::triggered, this, [this, timelineOf] {
+        timelineOf(pgcMain->currentIndex() == 1 ? grdLembretes : grdResumo);
+    });
+    for (QTableWidget* g : {grdResumo, grdLembretes})
+        connect(g, &QTableWidget::cellDoubleClicked, this, [timelineOf, g] { timelineOf(g); });
+    connect(btnLinhaDoTempo, &QPushButton::clicked, actLinhaDoTempo, &QAction::trigger);
     connect(actExcluir, &QAction::triggered, this, [this] {
         Questions::Inform(this, AppTitle, QStringLiteral("Ainda não implementado"));
     });

@@ -20,6 +20,7 @@
 #include "SmtpSettings.h"
 #include "TextFile.h"
 #include "Things.h"
+#include "TimelineWindow.h"
 #include "UpdateCheck.h"
 
 #include <QAbstractItemView>
@@ -473,6 +474,22 @@ void TfrmApresentaA::OpenHistory() {
     window.exec();
 }
 
+void TfrmApresentaA::OpenTimeline(const QString& aID) {
+    if (!SignedIn) {
+        Questions::Inform(this, AppTitle, QStringLiteral("Logue primeiro!"));
+        return;
+    }
+    if (!FRegisters.loansRead() || aID.isEmpty()) return;
+    TfrmLinhaDoTempo window(FRegisters.emprestimos(), aID, &FRegisters.calendar(), FService.get(),
+                            this);
+    window.set_onActivity([this](const QString& aText) {
+        Activity(aText);
+        ActivityLine(aText);
+    });
+    window.exec();
+    FillSummary();
+}
+
 void TfrmApresentaA::OpenConflicts() {
     if (!FRegisters.loansRead()) return;
     TfrmConflitos window(FRegisters, this);
@@ -551,6 +568,7 @@ void TfrmApresentaA::DarBaixa() {
         return;
     }
     quillo::RecordReturn(loan, quillo::Now(), answer->note, answer->photos);
+    if (answer->mistake) quillo::MarkReturnedByMistake(loan);
     // Called directly, not from the loan's own returned event: the return frees that loan
     // object while its event would still be running.
     RegisterDevolution(id);

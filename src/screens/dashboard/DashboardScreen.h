@@ -110,8 +110,8 @@ class TfrmApresentaA : public TformBasic {
     QTabWidget* pgcMain;
     QTableWidget *grdResumo, *grdLembretes;
     QPlainTextEdit* mmoAtividade;
-    QPushButton *btnCoisas, *btnPessoas, *btnEmprestimos, *btnHistorico, *btnExportarAgenda,
-        *btnPainel, *btnBonus, *btnSair;
+    QPushButton *btnCoisas, *btnPessoas, *btnEmprestimos, *btnHistorico, *btnLinhaDoTempo,
+        *btnExportarAgenda, *btnPainel, *btnBonus, *btnSair;
     QLabel *lblVersao, *lblUpdate, *lblSegundos, *lblLampada, *lblTimer, *lblOcioso, *lblUsuario,
         *lblAtividade, *lblPausado, *lblConflitos;
     QPushButton *lnkVerificar, *btnConfigUpdate, *btnRetomar, *btnConflitos;
@@ -119,7 +119,7 @@ class TfrmApresentaA : public TformBasic {
     QListWidget *lstAgenda, *lstFalhas;
     QProgressBar* prgDevolucao;
     QMenu* popGrade;
-    QAction *actDarBaixa, *actExcluir, *actCobrar;
+    QAction *actDarBaixa, *actExcluir, *actCobrar, *actLinhaDoTempo;
     QTimer tmrAtrazados, tmrStartOnce, tmrIdle, tmrDia;
     // The data folder changed: what others wrote is read once the changes settle.
     QTimer tmrPastaDados;
@@ -130,6 +130,8 @@ class TfrmApresentaA : public TformBasic {
 
     // "Histórico": the returned loans (also from the loans screen's menu).
     void OpenHistory();
+    // The timeline of an open loan, where it can be collected now.
+    void OpenTimeline(const QString& aID);
     // Tests answer the return's note and photos instead of a window (nullopt: given up).
     using ReturnAsker = std::function<std::optional<TReturnNote>(const QString& aThing)>;
     void set_p_ReturnAsker(ReturnAsker a) { FReturnAsker = std::move(a); }

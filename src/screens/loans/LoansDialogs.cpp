@@ -65,9 +65,15 @@ std::optional<TReturnNote> AskReturnNote(QWidget* aParent, const QString& aThing
                                   QStringLiteral("Imagens (*.png *.jpg *.jpeg *.bmp *.gif)"));
         if (!file.isEmpty()) photos->addItem(file);
     });
+    auto* mistake = new QCheckBox(QStringLiteral("Registrado por &engano (não houve empréstimo)"));
+    mistake->setObjectName(QStringLiteral("chkEngano"));
+    mistake->setToolTip(
+        QStringLiteral("A baixa não é uma devolução: o histórico só a mostra quando pedido"));
+    v->addWidget(mistake);
     v->addWidget(okCancel(&d));
     if (d.exec() != QDialog::Accepted) return std::nullopt;
     TReturnNote r;
+    r.mistake = mistake->isChecked();
     const QString text = note->toPlainText();
     if (!text.trimmed().isEmpty()) r.note = text.split(u'\n');
     for (int i = 0; i < photos->count(); ++i) r.photos << photos->item(i)->text();

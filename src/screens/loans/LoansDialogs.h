@@ -13,6 +13,7 @@ class QWidget;
 struct TReturnNote {
     QStringList note;
     QStringList photos;
+    bool mistake = false;  // "Registrado por engano": there was no loan
 };
 
 // A new due date for a loan, and whether to tell the other person by mail.

@@ -776,6 +776,7 @@ void TfrmEmprestimos::DarBaixa(int aRow) {
         return;
     }
     quillo::RecordReturn(*loan, quillo::Now(), answer->note, answer->photos);
+    if (answer->mistake) quillo::MarkReturnedByMistake(*loan);
     const QString thing = loan->p_OQ();
     prgPesquisa->setValue(60);
     grdPesquisa->setRowCount(0);
@@ -783,7 +784,9 @@ void TfrmEmprestimos::DarBaixa(int aRow) {
     const bool returned = FLoans.DarBaixa(id);
     ListMines();
     if (returned)
-        LogActivity(QStringLiteral("Devolvido: ") + QString(thing).replace(kTab, u' '));
+        LogActivity((answer->mistake ? QStringLiteral("Baixa (registrado por engano): ")
+                                     : QStringLiteral("Devolvido: ")) +
+                    QString(thing).replace(kTab, u' '));
     else
         Questions::Inform(
             this, kTitle,

@@ -55,7 +55,8 @@ class TfrmEmprestimos : public TformBasic {
         std::function<void(bool)> overdueTimer;             // stop (false) / restart (true)
         std::function<void(const QString&)> summaryRow;     // a findMines line for the dashboard
         std::function<void()> summaryClear;
-        std::function<void()> openHistory;  // "Histórico..." in the loans' menu
+        std::function<void()> openHistory;                 // "Histórico..." in the loans' menu
+        std::function<void(const QString&)> openTimeline;  // a loan's "Linha do tempo..."
     };
     Hooks& hooks() { return FHooks; }
 
@@ -145,7 +146,9 @@ class TfrmEmprestimos : public TformBasic {
     QTableWidget* grdPesquisa;
     QProgressBar* prgPesquisa;
     QCheckBox* chkVoltarEdicao;
-    QAction *actDarBaixa, *actEditar, *actExcluir, *actProrrogar, *actHistorico;
+    QAction *actDarBaixa, *actEditar, *actExcluir, *actProrrogar, *actHistorico, *actLinhaDoTempo,
+        *actLinhaDoTempoCob;
+    void OpenTimeline(QTableWidget* aGrid, int aIdColumn);
     QComboBox* cbbDatasCobranca;
     QPushButton *btnTerminei, *btnProrrogarCob;
     QTableWidget* grdCobrancas;

@@ -445,8 +445,11 @@ QWidget* TfrmEmprestimos::BuildPesquisa() {
     auto* sep2 = new QAction(grdPesquisa);
     sep2->setSeparator(true);
     actHistorico = new QAction(QStringLiteral("Histórico dos devolvidos..."), grdPesquisa);
-    grdPesquisa->addActions(
-        {actDarBaixa, sep, actEditar, actProrrogar, actExcluir, sep2, actHistorico});
+    actLinhaDoTempo = new QAction(QStringLiteral("Linha do tempo..."), grdPesquisa);
+    actLinhaDoTempo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    actLinhaDoTempo->setShortcutContext(Qt::WidgetShortcut);
+    grdPesquisa->addActions({actDarBaixa, sep, actEditar, actProrrogar, actExcluir, sep2,
+                             actLinhaDoTempo, actHistorico});
     v->addWidget(grdPesquisa, 2);
     v->addWidget(mmoInfoPesquisa, 1);
     prgPesquisa = new QProgressBar;
@@ -475,6 +478,7 @@ QWidget* TfrmEmprestimos::BuildPesquisa() {
     connect(actDarBaixa, &QAction::triggered, this,
             [this] { DarBaixa(grdPesquisa->currentRow()); });
     connect(actExcluir, &QAction::triggered, this, &TfrmEmprestimos::Excluir);
+    connect(actLinhaDoTempo, &QAction::triggered, this, [this] { OpenTimeline(grdPesquisa, 5); });
     connect(actHistorico, &QAction::triggered, this, [this] {
         if (FHooks.openHistory) FHooks.openHistory();
     });
@@ -497,6 +501,12 @@ QWidget* TfrmEmprestimos::BuildCobrancas() {
     top->addWidget(back);
     btnProrrogarCob = new QPushButton(QStringLiteral("Prorrogar"));
     top->addWidget(btnProrrogarCob);
+    auto* timeline = new QPushButton(QStringLiteral("Linha do tempo..."));
+    timeline->setObjectName(QStringLiteral("btnLinhaDoTempoCob"));
+    timeline->setToolTip(QStringLiteral(
+        "Todos os contatos do empréstimo selecionado; lembrar agora, registrar contato (Ctrl+T)"));
+    connect(timeline, &QPushButton::clicked, this, [this] { OpenTimeline(grdCobrancas, 3); });
+    top->addWidget(timeline);
     btnTerminei = new QPushButton(QStringLiteral("Terminei"));
     btnTerminei->hide();
     top->addWidget(btnTerminei);
@@ -504,6 +514,13 @@ QWidget* TfrmEmprestimos::BuildCobrancas() {
     grdCobrancas = grid({QStringLiteral("Quando"), QStringLiteral("Tempo"), QStringLiteral("Oque"),
                          QStringLiteral("ID")});
     grdCobrancas->setAccessibleName(QStringLiteral("Empréstimos a cobrar"));
+    grdCobrancas->setContextMenuPolicy(Qt::ActionsContextMenu);
+    actLinhaDoTempoCob = new QAction(QStringLiteral("Linha do tempo..."), grdCobrancas);
+    actLinhaDoTempoCob->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    actLinhaDoTempoCob->setShortcutContext(Qt::WidgetShortcut);
+    grdCobrancas->addAction(actLinhaDoTempoCob);
+    connect(actLinhaDoTempoCob, &QAction::triggered, this,
+            [this] { OpenTimeline(grdCobrancas, 3); });
     v->addWidget(grdCobrancas, 1);
 
     pgcCobranca = new QTabWidget;
@@ -610,4 +627,16 @@ void TfrmEmprestimos::BuildShortcuts() {
         connect(open, &QShortcut::activated, this,
                 [this] { AbrirCobranca(grdCobrancas->currentRow()); });
     }
+}
+
+void TfrmEmprestimos::OpenTimeline(QTableWidget* aGrid, int aIdColumn) {
+    const int row = aGrid->currentRow();
+    const QTableWidgetItem* id = row >= 0 ? aGrid->item(row, aIdColumn) : nullptr;
+    if (!id || id->text().isEmpty() || !FHooks.openTimeline) return;
+    FHooks.openTimeline(id->text());
+    // What was done there shows in the loan's description.
+    if (aGrid == grdPesquisa)
+        SelectSearchRow(row);
+    else
+        SelectCobrancaRow(row);
 }
