@@ -48,6 +48,8 @@ TLoanFinding TReminderPlanner::Consider(TEmprestimo& aLoan, const QDateTime& aNo
 
     if (aLoan.p_CobraQuando() == TEmprestimo::Indeterminado()) {
         found.openEnded = true;
+        // Its collection settings as a dated loan's: by mail only when asked to.
+        if (!aLoan.p_CobraAuto() || !aLoan.p_CobraEmail()) return found;
         // One reminder for the latest reminder day that passed since the last one sent.
         const auto reminderDay = LatestReminderDay(aLoan.p_DataCad(), today);
         if (!reminderDay) return found;

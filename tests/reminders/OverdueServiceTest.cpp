@@ -294,9 +294,13 @@ TEST_F(Overdue, AnOpenEndedLoanIsRemindedOnceForTheLatestReminderDay) {
     TEmprestimo& e = AddOpenEnded(books, "A", kToday.addDays(-45));
     TEmprestimo& missed = AddOpenEnded(books, "B", kToday.addDays(-62));  // 60 passed unsent
     TEmprestimo& young = AddOpenEnded(books, "C", kToday.addDays(-20));
+    // Its settings say not by mail on its own: the user collects it.
+    TEmprestimo& manual = AddOpenEnded(books, "D", kToday.addDays(-45));
+    manual.set_p_CobraAuto(false);
     auto s = service(books);
     pass(*s, at("09:00:00"));
     EXPECT_EQ(sent(), 2);
+    EXPECT_FALSE(mailedOn(manual, kToday));
     EXPECT_TRUE(mailedOn(e, kToday));
     EXPECT_TRUE(mailedOn(missed, kToday));
     EXPECT_FALSE(mailedOn(young, kToday));

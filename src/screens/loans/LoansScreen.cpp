@@ -357,7 +357,15 @@ void TfrmEmprestimos::ShowTermPage(const QString& aTerm) {
     chkIndeterminado->setChecked(page == 0);
     chkUsarVenc->setChecked(page == 1);
     chkUsarDias->setChecked(page == 2);
-    pgcCondicoes->setTabVisible(1, page != 0);
+    // An open-ended loan is collected too, on its 30th, 45th and 60th day: only the count and
+    // interval of a dated loan's reminders and the reminder before a due date do not apply.
+    for (QSpinBox* w : {spnVezes, spnIntervalo}) {
+        w->setEnabled(page != 0);
+        w->setToolTip(page == 0 ? QStringLiteral("Sem prazo: lembretes aos 30, 45 e 60 dias do "
+                                                 "empréstimo")
+                                : QString());
+    }
+    cbbLembrarAntes->setEnabled(page != 0);
     FFilling = was;
     if (!FFilling) Modified();
 }

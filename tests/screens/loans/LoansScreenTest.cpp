@@ -696,3 +696,27 @@ TEST_F(LoansScreen, TheCourtesyReminderStartsFromTheSettingAndFollowsTheDueDate)
     EXPECT_FALSE(quillo::CourtesyDate(*loanOf(QStringLiteral("Livro"))).has_value());
     EXPECT_FALSE(bookedOn("16/03/2015"));
 }
+
+TEST_F(LoansScreen, AnOpenEndedLoanHasCollectionSettingsAsADatedOne) {
+    ScopedClock clock(at("10/03/2015 10:00:00"));
+    open();
+    choosePerson(QStringLiteral("ana"));
+    chooseThing(QStringLiteral("Livro"));
+    screen->cbbTermo->setCurrentText(TEmprestimo::Indeterminado());
+    EXPECT_TRUE(screen->pgcCondicoes->isTabVisible(1));
+    EXPECT_FALSE(screen->spnVezes->isEnabled());  // its reminders are on days 30, 45 and 60
+    screen->chkCobrarAuto->setChecked(true);
+    screen->chkPorEmail->setChecked(true);
+    screen->mmoTexto->setPlainText(QStringLiteral("Oi {nome}, o {coisa} está com você há tempo."));
+    screen->Salvar();
+    const TEmprestimo* e = loanOf(QStringLiteral("Livro"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->p_CobraQuando(), TEmprestimo::Indeterminado());
+    EXPECT_TRUE(e->p_CobraAuto());
+    EXPECT_TRUE(e->p_CobraEmail());
+    EXPECT_EQ(e->p_Emails(), QStringList{"ana@teste.local"});
+    EXPECT_EQ(e->p_CobraEmailText(),
+              QStringList{QStringLiteral("Oi {nome}, o {coisa} está com você há tempo.")});
+    screen->cbbTermo->setCurrentText(TEmprestimo::Dias());
+    EXPECT_TRUE(screen->spnVezes->isEnabled());
+}
