@@ -9,6 +9,7 @@
 #include "ReminderSettings.h"
 #include "Things.h"
 
+#include <QDir>
 #include <QFutureWatcher>
 #include <QPromise>
 
@@ -123,4 +124,22 @@ bool Registers::changedElsewhere() const {
     return (FPessoas && FPessoas->changedOnDisk()) || (FCoisas && FCoisas->changedOnDisk()) ||
            (FRecados && FRecados->changedOnDisk()) ||
            (loansRead() && FEmprestimos->changedOnDisk());
+}
+
+std::vector<quillo::TLoanFact> Registers::loanFacts(const QDate& aToday, const QString& aAlias,
+                                                    bool aReminders) const {
+    std::vector<quillo::TLoanFact> facts;
+    quillo::AddLoanFacts(facts, emprestimos(), aToday, aReminders, aAlias);
+    const QString file = QDir(FDataFolder).filePath(QStringLiteral("EmprestimosHist.empst"));
+    const quillo::TFileStamp now = quillo::TFileStamp::Of(file);
+    if (!FHistory || now != FHistoryStamp) {
+        // Before reading: a return written meanwhile makes the next call read again.
+        FHistoryStamp = now;
+        FHistory =
+            std::make_unique<TEmprestimoManager>(QStringLiteral("EmprestimosHist"), FDataFolder);
+        FHistory->set_p_LogLoading(TLogLoading::Lazy);
+        FHistory->initialize();
+    }
+    quillo::AddLoanFacts(facts, *FHistory, aToday, aReminders, aAlias);
+    return facts;
 }

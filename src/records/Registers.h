@@ -2,6 +2,8 @@
 #pragma once
 
 #include "Globals.h"
+#include "LendingRecord.h"
+#include "SharedFolder.h"
 
 #include <QFuture>
 #include <QString>
@@ -9,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 class TCepManager;
 class TCoisaManager;
@@ -67,6 +70,11 @@ class Registers {
     // The registers' folder, where other writers and sync tools change them.
     const QString& dataFolder() const { return FDataFolder; }
 
+    // One fact per loan, open and returned (of aAlias alone when given), with the reminders
+    // each took when aReminders. The history is read once and again only after it changed.
+    std::vector<quillo::TLoanFact> loanFacts(const QDate& aToday, const QString& aAlias = {},
+                                             bool aReminders = false) const;
+
   private:
     QString FAppFolder;
     QString FDataFolder, FCepFolder;
@@ -77,6 +85,8 @@ class Registers {
     mutable std::unique_ptr<TRecadoManager> FRecados;
     std::unique_ptr<TCtrlDataMan> FCalendar;
     std::unique_ptr<TEmprestimoManager> FEmprestimos;
+    mutable std::unique_ptr<TEmprestimoManager> FHistory;
+    mutable quillo::TFileStamp FHistoryStamp;
     mutable QFuture<void> FLoansRead;  // waiting on it changes nothing one can see
     std::thread FLoansReader;          // joined before the loans go
 };

@@ -102,6 +102,9 @@ void LendingScreens::OpenEmprestimos() {
             lh.startOverduePass = [dashboard] { dashboard->RunOverduePass(); };
             lh.openHistory = [dashboard] { dashboard->OpenHistory(); };
             lh.openTimeline = [dashboard](const QString& aID) { dashboard->OpenTimeline(aID); };
+            lh.personRecord = [&r](const QString& aAlias) {
+                return quillo::PersonRecordOf(r.loanFacts(quillo::Today(), aAlias, true), aAlias);
+            };
             lh.overdueTimer = [dashboard](bool aOn) {
                 if (aOn)
                     dashboard->tmrAtrazados.start();

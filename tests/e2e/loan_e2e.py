@@ -3,7 +3,9 @@
 on the installed-layout QuilloPRJ (run by run-with-atspi.sh --mail): the first-run wizard with a
 mail account on the local SMTP server, a user registered and signed in, a person and a thing
 registered, the thing lent to the person due today with the reminder a minute ahead, the
-reminder mail at the server, the loan returned and in the history. On the way it reads every
+reminder mail at the server; the late loan's timeline, where a reminder goes out now with an
+edited text; the loan returned and in the history, whose window tells the reminder it had
+and reopens it. On the way it reads every
 screen reached after sign-in (things, people, loans, dashboard, messages and each screen of the
 control panel, page by page): an interactive control without a name fails the test.
 With QUILLO_SCREENSHOTS=DIR it saves screenshots of the main screens with their data there."""
@@ -345,17 +347,17 @@ def return_loan(app):
     visit_tabs(loans, "loans screen, Cobranças")
 
 
-def in_history():
-    """The history, as quillo-doc (installed with the program) lists it."""
-    step("the history holds the returned loan")
+def export(what):
+    """A register as quillo-doc (installed with the program) lists it."""
     data = os.path.join(os.environ["HOME"], "Documents", "Tervia", "Quillo Algo")
     tool = os.path.join(os.environ["QUILLO_PREFIX"], "bin", "quillo-doc")
+    out = subprocess.run([tool, "export", what, data], capture_output=True, text=True,
+                         check=True).stdout
+    return list(csv.DictReader(io.StringIO(out)))
 
-    def export(what):
-        out = subprocess.run([tool, "export", what, data], capture_output=True, text=True,
-                             check=True).stdout
-        return list(csv.DictReader(io.StringIO(out)))
 
+def in_history():
+    step("the history holds the returned loan")
     history = [r for r in export("history") if r["OQ"] == f"{KIND}\t{THING}"]
     if len(history) != 1 or history[0]["Devolvido"] != "True" or \
             history[0]["EstadoDevolucao"] != "bom, sem marcas" or \
@@ -364,6 +366,105 @@ def in_history():
     if any(r["OQ"] == f"{KIND}\t{THING}" for r in export("loans")):
         sys.exit("FAIL: the returned loan is still among the open loans")
     print(f"  {history[0]['ID']} returned {history[0]['DevolvidoEm']}")
+
+
+def window_named(app, start, timeout=20):
+    """The dialog whose title starts with start, waiting for it."""
+    end = time.time() + timeout
+    while time.time() < end:
+        for node, role, name, _ in nodes(app):
+            if role == "dialog" and name.startswith(start):
+                return node
+        time.sleep(0.3)
+    sys.exit(f"FAIL: no window {start!r}")
+
+
+def names_under(root):
+    return [name for _, _, name, _ in nodes(root)]
+
+
+def answer_yes(app):
+    """The program's yes-or-no question, answered yes."""
+    end = time.time() + 10
+    while time.time() < end:
+        for label in ("Sim", "Yes", "&Yes", "&Sim"):
+            button = search(app, "push button", label)
+            if button is not None:
+                button.queryAction().doAction(0)
+                return True
+        time.sleep(0.3)
+    return False
+
+
+MANUAL = "Lembrete manual do teste: o Iracema faz falta, devolva por favor."
+
+
+def remind_now(app):
+    step("the late loan's timeline on the dashboard, and a reminder sent now, edited")
+    dashboard = to_front(app, "Apresentação", DASHBOARD)
+    click(dashboard, "page tab", "Resumo")
+    wait_for("the late loan is not on the dashboard",
+             lambda: any(LATE_THING in n for _, r, n, _ in nodes(dashboard) if r == "table cell"),
+             root=dashboard)
+    cell = next(node for node, r, n, _ in nodes(dashboard) if r == "table cell" and LATE_THING in n)
+    press(cell)
+    click(dashboard, "push button", "Linha do tempo")
+    timeline = window_named(app, "Linha do tempo")
+    wait_for("the timeline does not tell the reminder sent at the loan",
+             lambda: "Lembrete 1 por e-mail (automático)" in names_under(timeline), root=timeline)
+    check_names(timeline, "the timeline", least=3)
+    screenshot("linha-do-tempo", timeline)
+    click(timeline, "push button", "Lembrar agora...")
+    remind = window_named(app, "Lembrar agora")
+    check_names(remind, "remind now", least=3)
+    text = find(remind, "text", "Texto do lembrete", enabled=True)
+    text.queryEditableText().setTextContents(MANUAL + "\n\nT+")
+    wait_for("the preview does not follow the text",
+             lambda: MANUAL in text_of(find(remind, "text", "Prévia da mensagem")), root=remind)
+    screenshot("lembrar-agora", remind)
+    click(remind, "push button", "Enviar")
+    time.sleep(1)
+    if search(app, "dialog", "Linha do tempo") is not None:  # the quota's question
+        answer_yes(app)
+    end = time.time() + 120
+    while time.time() < end and not any(
+            MANUAL in m.get_body(preferencelist=("plain",)).get_content() for _, m in reminders()):
+        time.sleep(1)
+    sent = [m for _, m in reminders() if MANUAL in m.get_body(preferencelist=("plain",)).get_content()]
+    if len(sent) != 1:
+        dump_dashboard(app)
+        sys.exit("FAIL: the reminder sent now did not reach the server once")
+    if not sent[0]["In-Reply-To"]:
+        sys.exit("FAIL: the reminder sent now is not in the thread of the loan's reminders")
+    print(f"  sent now: {sent[0]['subject']}, in reply to {sent[0]['In-Reply-To']}")
+    wait_for("the timeline does not show the reminder sent now",
+             lambda: "Lembrete 2 por e-mail (manual)" in names_under(timeline), timeout=30,
+             root=timeline)
+    click(timeline, "push button", "Fechar")
+
+
+def history_window(app):
+    step("the history window finds the returned loan, tells its reminder, and reopens it")
+    dashboard = to_front(app, "Apresentação", DASHBOARD)
+    click(dashboard, "push button", "Histórico")
+    history = window_named(app, "Histórico")
+    fill(history, "text", "Procurar", THING)
+    row = find(history, "table cell", f"{KIND} {THING}", timeout=30)
+    press(row)
+    wait_for("the history does not tell the loan's reminder with its text",
+             lambda: "Lembrete 1 por e-mail (automático)" in names_under(history)
+             and "Texto enviado" in names_under(history), root=history)
+    check_names(history, "the history", least=3)
+    screenshot("historico", history)
+    click(history, "push button", "Reabrir...")
+    if not answer_yes(app):
+        sys.exit("FAIL: reopening asked nothing")
+    wait_for("the reopened loan is still in the history",
+             lambda: search(history, "table cell", f"{KIND} {THING}") is None, root=history)
+    click(history, "push button", "Fechar")
+    if not any(r["OQ"] == f"{KIND}\t{THING}" for r in export("loans")):
+        sys.exit("FAIL: the reopened loan is not among the open loans")
+    print("  reopened: back among the open loans")
 
 
 def main():
@@ -383,11 +484,14 @@ def main():
     reminder_arrives(app, LATE_THING)
     while_waiting(app)
     reminder_arrives(app)
+    remind_now(app)
     return_loan(app)
     in_history()
+    history_window(app)
     if unnamed_found:
         sys.exit(f"FAIL: {len(unnamed_found)} interactive control(s) without an accessible name")
-    print("end-to-end: the loan was lent, reminded, returned and kept in the history")
+    print("end-to-end: the loan was lent, reminded, reminded again by hand, returned, kept in "
+          "the history and reopened")
 
 
 if __name__ == "__main__":

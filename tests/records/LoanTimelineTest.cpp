@@ -3,11 +3,13 @@
 // replaces a note without losing it, and older logs still tell what they kept.
 #include "Clock.h"
 #include "CollectionLog.h"
+#include "LendingRecord.h"
 #include "LoanContacts.h"
 #include "LoanExtras.h"
 #include "Loans.h"
 #include "LocaleText.h"
 #include "MailQuotaCalendar.h"
+#include "TestSupport.h"
 #include "Timeline.h"
 
 #include <QTemporaryDir>
@@ -251,4 +253,44 @@ TEST(LoanReturn, GivesBackTheQuotaSlotsItStillHeld) {
         EXPECT_EQ(holds("10/03/2026"), mailedToday);
         EXPECT_FALSE(holds("12/03/2026"));
     }
+}
+
+TEST(PersonRecord, SaysInOneLineWhatTheLoansSoFarSay) {
+    const QDate today(2026, 3, 20);
+    auto fact = [&](const char* aAlias, int aLentAgo, int aDueIn, int aReturnedAgo,
+                    bool aMistake = false) {
+        quillo::TLoanFact f;
+        f.alias = aAlias;
+        f.lentOn = today.addDays(-aLentAgo);
+        f.due = today.addDays(aDueIn);
+        if (aReturnedAgo >= 0) f.returned = today.addDays(-aReturnedAgo);
+        const QDate until = f.returned.isValid() ? f.returned : today;
+        f.daysLate = int(std::max<qint64>(0, f.due.daysTo(until)));
+        f.mistake = aMistake;
+        f.reminders = 1;
+        return f;
+    };
+    const std::vector<quillo::TLoanFact> facts{
+        fact("ana", 40, -30, 18),     // returned 12 days late
+        fact("Ana", 30, -25, 26),     // on time
+        fact("ana", 5, 10, -1),       // open
+        fact("ana", 3, 10, 2, true),  // registered by mistake: no loan
+        fact("bia", 20, -10, -1),     // overdue now
+        fact("bia", 60, -50, 40),     // 10 days late
+        fact("bia", 50, -45, 25),     // 20 days late
+    };
+    const std::vector<std::pair<QString, QString>> cases{
+        {"ana", "3 empréstimos, 1 devolvido com 12 dias de atraso, 1 aberto"},
+        {"bia",
+         "3 empréstimos, 2 devolvidos com atraso (média de 15 dias), 1 aberto, "
+         "1 atrasado agora"},
+        {"caio", "Nenhum empréstimo até agora"},
+    };
+    quillo::test::ScopedLocale locale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    for (const auto& [alias, line] : cases)
+        EXPECT_EQ(quillo::PersonRecordLine(quillo::PersonRecordOf(facts, alias)), line)
+            << alias.toStdString();
+    const quillo::TPersonRecord ana = quillo::PersonRecordOf(facts, "ana");
+    EXPECT_EQ(ana.lastLoan, today.addDays(-5));
+    EXPECT_EQ(ana.reminders, 3);
 }

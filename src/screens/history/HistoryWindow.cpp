@@ -20,6 +20,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QThread>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -84,6 +85,9 @@ void TfrmHistorico::build() {
     edtBusca->setAccessibleName(QStringLiteral("Procurar"));
     edtBusca->setPlaceholderText(QStringLiteral("Procurar coisa ou pessoa"));
     edtBusca->setClearButtonEnabled(true);
+    // The clear button Qt adds has no name of its own for a screen reader.
+    for (QToolButton* b : edtBusca->findChildren<QToolButton*>())
+        b->setAccessibleName(QStringLiteral("Limpar a busca"));
     filters->addWidget(edtBusca, 2);
     cbxDirecao = new QComboBox();
     cbxDirecao->setObjectName(QStringLiteral("cbxDirecao"));

@@ -295,6 +295,19 @@ void TfrmEmprestimos::SelectPerson(int aRow) {
     Modified();
     ResetCollectionSettings();
     FPessoas.pessFindPQuem(cell(cbbPessoas, aRow, 1), cell(cbbPessoas, aRow, 0));
+    ShowPersonRecord(cell(cbbPessoas, aRow, 0));
+}
+
+void TfrmEmprestimos::ShowPersonRecord(const QString& aAlias) {
+    if (!FHooks.personRecord || aAlias.isEmpty()) {
+        btnFichaPessoa->hide();
+        return;
+    }
+    const quillo::TPersonRecord record = FHooks.personRecord(aAlias);
+    btnFichaPessoa->setText(quillo::PersonRecordLine(record));
+    btnFichaPessoa->setAccessibleName(QStringLiteral("Ficha da pessoa: ") + btnFichaPessoa->text());
+    FFichaDetails = quillo::PersonRecordDetails(record);
+    btnFichaPessoa->show();
 }
 
 void TfrmEmprestimos::SelectThing(int aRow) {
@@ -691,6 +704,7 @@ void TfrmEmprestimos::Novo() {
             return;
     }
     FFilling = true;
+    btnFichaPessoa->hide();
     cbbPessoas->setCurrentIndex(-1);
     cbbCoisas->setCurrentIndex(-1);
     cbbParaDe->setCurrentIndex(0);

@@ -2,6 +2,8 @@
 // and runs the manual side of a collection (mail now, log a call, close it).
 #pragma once
 
+#include "LendingRecord.h"
+
 #include "BaseScreen.h"
 #include "LoansDialogs.h"
 #include "RecordTypes.h"
@@ -57,6 +59,8 @@ class TfrmEmprestimos : public TformBasic {
         std::function<void()> summaryClear;
         std::function<void()> openHistory;                 // "Histórico..." in the loans' menu
         std::function<void(const QString&)> openTimeline;  // a loan's "Linha do tempo..."
+        // What the loans so far say of a person (by alias), shown when one is chosen.
+        std::function<quillo::TPersonRecord(const QString&)> personRecord;
     };
     Hooks& hooks() { return FHooks; }
 
@@ -123,6 +127,9 @@ class TfrmEmprestimos : public TformBasic {
     QLabel* lblEu;
     QPushButton *lnkCoisas, *lnkPessoas, *lnkVerListaCoisas, *lnkVerListaPessoas;
     QToolButton *btnRefreshCoisas, *btnRefreshPessoas;
+    QPushButton* btnFichaPessoa;
+    QStringList FFichaDetails;
+    void ShowPersonRecord(const QString& aAlias);
     QComboBox *cbbCoisas, *cbbPessoas, *cbbParaDe, *cbbTermo, *cbbHorasDisp;
     QLineEdit *edtID, *edtDataCalc;
     QTabWidget* pgcCondicoes;

@@ -2,6 +2,7 @@
 #include "Clock.h"
 #include "LoansScreen.h"
 #include "LocaleText.h"
+#include "Questions.h"
 #include "ReminderText.h"
 
 #include <QAction>
@@ -183,6 +184,17 @@ QWidget* TfrmEmprestimos::BuildCadastro() {
     g->addWidget(cbbPessoas, 2, 1);
     g->addWidget(btnRefreshPessoas, 2, 2);
     g->addWidget(lnkVerListaPessoas, 2, 3);
+    // Before lending again: what the loans so far say of the person; the details on a click.
+    btnFichaPessoa = new QPushButton;
+    btnFichaPessoa->setObjectName(QStringLiteral("btnFichaPessoa"));
+    btnFichaPessoa->setFlat(true);
+    btnFichaPessoa->setStyleSheet(QStringLiteral("text-align: left;"));
+    btnFichaPessoa->setToolTip(QStringLiteral("Os empréstimos desta pessoa até agora"));
+    btnFichaPessoa->hide();
+    g->addWidget(btnFichaPessoa, 3, 1, 1, 3);
+    connect(btnFichaPessoa, &QPushButton::clicked, this, [this] {
+        Questions::Inform(this, QStringLiteral("Ficha da pessoa"), FFichaDetails.join(u'\n'));
+    });
 
     cbbParaDe = new QComboBox;
     cbbParaDe->addItems({QStringLiteral("Para"), QStringLiteral("De")});
@@ -202,10 +214,10 @@ QWidget* TfrmEmprestimos::BuildCadastro() {
                 greyed.setColor(group, role, greyed.color(QPalette::Disabled, role));
         edtID->setPalette(greyed);
     }
-    g->addWidget(buddy(QStringLiteral("Para / De:"), cbbParaDe), 3, 0);
-    g->addWidget(cbbParaDe, 3, 1);
-    g->addWidget(buddy(QStringLiteral("Identificação do empréstimo:"), edtID), 4, 0);
-    g->addWidget(edtID, 4, 1, 1, 3);
+    g->addWidget(buddy(QStringLiteral("Para / De:"), cbbParaDe), 4, 0);
+    g->addWidget(cbbParaDe, 4, 1);
+    g->addWidget(buddy(QStringLiteral("Identificação do empréstimo:"), edtID), 5, 0);
+    g->addWidget(edtID, 5, 1, 1, 3);
     v->addWidget(grp);
 
     // Conditions: term, collection, money.

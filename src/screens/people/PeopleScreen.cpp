@@ -1,6 +1,7 @@
 #include "PeopleScreen.h"
 
 #include "CameraCapture.h"
+#include "Clock.h"
 #include "Exceptions.h"
 #include "ListEditor.h"
 #include "LocaleText.h"
@@ -206,6 +207,9 @@ TPeopleScreenContext TPeopleScreenContext::of(Registers& aRegisters) {
     c.cep = &aRegisters.cep();
     c.loans = &aRegisters.emprestimos();
     c.things = &aRegisters.coisas();
+    c.personRecord = [&aRegisters](const QString& aAlias) {
+        return quillo::PersonRecordOf(aRegisters.loanFacts(quillo::Today(), aAlias, true), aAlias);
+    };
     c.dataFolder = Folders().DataFolder;
     c.photoFolder = Folders().FotosFolder;
     c.cepWebSettings =

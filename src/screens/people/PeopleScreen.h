@@ -2,6 +2,8 @@
 // photo, addresses (from the postal-code directory or the web) and contacts.
 #pragma once
 
+#include "LendingRecord.h"
+
 #include "BaseScreen.h"
 #include "PostalCodeWeb.h"
 #include "RecordTypes.h"
@@ -50,6 +52,8 @@ struct TPeopleScreenContext {
     std::function<TSignedInPerson()> signedIn;
     // Brings the loans screen back after a save when it opened this screen.
     std::function<void()> backToLoans;
+    // What the loans so far say of a person (by alias); none: not shown.
+    std::function<quillo::TPersonRecord(const QString&)> personRecord;
 
     // The registers of the run, with the folders of the run.
     static TPeopleScreenContext of(Registers& aRegisters);
@@ -151,6 +155,8 @@ class TfrmPessoas : public TformBasic {
     QCheckBox* chkVoltarEdicao;
     QTableWidget* grdPesquisa;
     QLabel *lblPesqNome, *lblPesqApelido, *lblPesqNascimento;
+    QPushButton* btnFicha;
+    QStringList FFichaDetails;
     TPhotoPreview* imgPesqFoto;
     QPlainTextEdit *mmoPesqEndereco, *mmoPesqContato;
     QPushButton *btnEnderAnt, *btnEnderProx, *btnContatoAnt, *btnContatoProx;

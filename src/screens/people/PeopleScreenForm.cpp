@@ -1,6 +1,8 @@
 // The controls of the people screen, their captions, buddies and tab order.
 #include "PeopleScreen.h"
 
+#include "Questions.h"
+
 #include "ListEditor.h"
 #include "PhotoStrip.h"
 
@@ -450,6 +452,15 @@ void TfrmPessoas::BuildPesquisaPage() {
     info->addRow(QStringLiteral("Nome:"), lblPesqNome);
     info->addRow(QStringLiteral("Apelido:"), lblPesqApelido);
     info->addRow(QStringLiteral("Nascimento:"), lblPesqNascimento);
+    btnFicha = named(new QPushButton(tabPesquisa), "btnFicha");
+    btnFicha->setFlat(true);
+    btnFicha->setStyleSheet(QStringLiteral("text-align: left;"));
+    btnFicha->setToolTip(QStringLiteral("Os empréstimos desta pessoa até agora"));
+    btnFicha->hide();
+    info->addRow(QStringLiteral("Empréstimos:"), btnFicha);
+    connect(btnFicha, &QPushButton::clicked, this, [this] {
+        Questions::Inform(this, QStringLiteral("Ficha da pessoa"), FFichaDetails.join(u'\n'));
+    });
     top->addLayout(info, 1);
     top->addWidget(imgPesqFoto, 0, Qt::AlignTop);
     details->addLayout(top);

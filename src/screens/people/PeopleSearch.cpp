@@ -100,6 +100,7 @@ void TfrmPessoas::ClearSearchDetails() {
     FSearchNome.clear();
     FSearchApelido.clear();
     for (QLabel* l : {lblPesqNome, lblPesqApelido, lblPesqNascimento}) l->clear();
+    btnFicha->hide();
     imgPesqFoto->setFile({});
     mmoPesqEndereco->clear();
     mmoPesqContato->clear();
@@ -123,6 +124,13 @@ void TfrmPessoas::PessoaEscolhida(int aRow) {
     lblPesqNome->setText(p->p_Nome());
     lblPesqApelido->setText(p->p_Apelido());
     lblPesqNascimento->setText(p->p_DataNasc());
+    if (FCtx.personRecord) {
+        const quillo::TPersonRecord record = FCtx.personRecord(p->p_Apelido());
+        btnFicha->setText(quillo::PersonRecordLine(record));
+        btnFicha->setAccessibleName(QStringLiteral("Ficha da pessoa: ") + btnFicha->text());
+        FFichaDetails = quillo::PersonRecordDetails(record);
+        btnFicha->show();
+    }
     imgPesqFoto->setFile(QFile::exists(p->p_Foto()) ? p->p_Foto() : QString());
     FEnderIndex = 0;
     FContatoIndex = 0;
