@@ -48,4 +48,16 @@ QString PersonRecordLine(const TPersonRecord& aRecord);
 // The same at length, a line each.
 QStringList PersonRecordDetails(const TPersonRecord& aRecord);
 
+// One table of the reports: its title, its columns and its rows, as shown and exported.
+struct TReportTable {
+    QString title;
+    QStringList headers;
+    QList<QStringList> rows;
+};
+// "Mais emprestadas", "Pessoas", "Por mês" (the twelve months up to aToday's, oldest first:
+// month and loans) and "Atrasados agora"; loans registered by mistake are left out.
+std::vector<TReportTable> Reports(const std::vector<TLoanFact>& aFacts, const QDate& aToday);
+// The table as CSV (RFC 4180: commas, fields quoted when they need it, CRLF line ends).
+QString ReportCsv(const TReportTable& aTable);
+
 }  // namespace quillo

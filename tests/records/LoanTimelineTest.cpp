@@ -294,3 +294,40 @@ TEST(PersonRecord, SaysInOneLineWhatTheLoansSoFarSay) {
     EXPECT_EQ(ana.lastLoan, today.addDays(-5));
     EXPECT_EQ(ana.reminders, 3);
 }
+
+TEST(Reports, CountThingsPeopleMonthsAndTheOverdueAndExportAsCsv) {
+    const QDate today(2026, 3, 20);
+    auto fact = [&](const char* aAlias, const char* aThing, const QDate& aLent, int aLate,
+                    bool aOpen, bool aMistake = false) {
+        quillo::TLoanFact f;
+        f.alias = aAlias;
+        f.person = QString(aAlias).toUpper();
+        f.thing = aThing;
+        f.lentOn = aLent;
+        f.due = aLent.addDays(7);
+        if (!aOpen) f.returned = f.due.addDays(aLate);
+        f.daysLate = aLate;
+        f.mistake = aMistake;
+        return f;
+    };
+    const std::vector<quillo::TLoanFact> facts{
+        fact("ana", "Livro Duna", QDate(2026, 1, 5), 12, false),
+        fact("ana", "Livro Duna", QDate(2026, 3, 1), 0, true),
+        fact("bia", "Furadeira, \"boa\"", QDate(2026, 3, 2), 5, true),
+        fact("bia", "Livro Duna", QDate(2025, 2, 2), 0, false),         // before the twelve months
+        fact("caio", "Livro Duna", QDate(2026, 3, 3), 0, false, true),  // by mistake
+    };
+    quillo::test::ScopedLocale locale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    const auto tables = quillo::Reports(facts, today);
+    ASSERT_EQ(tables.size(), 4u);
+    EXPECT_EQ(tables[0].rows.first(), (QStringList{"Livro Duna", "3"}));
+    EXPECT_EQ(tables[1].rows.first(), (QStringList{"ANA", "2", "1", "12", "12", "12"}));
+    ASSERT_EQ(tables[2].rows.size(), 12);
+    EXPECT_EQ(tables[2].rows.last().value(1), "2");  // March 2026
+    EXPECT_EQ(tables[2].rows.at(9).value(1), "1");   // January 2026
+    ASSERT_EQ(tables[3].rows.size(), 1);
+    EXPECT_EQ(tables[3].rows.first(), (QStringList{"BIA", "1", "5", "Furadeira, \"boa\""}));
+    EXPECT_EQ(quillo::ReportCsv(tables[3]),
+              "Pessoa,Atrasados,Dias de atraso somados,Coisas\r\n"
+              "BIA,1,5,\"Furadeira, \"\"boa\"\"\"\r\n");
+}

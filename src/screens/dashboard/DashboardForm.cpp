@@ -109,6 +109,9 @@ void TfrmApresentaA::BuildForm() {
     btnHistorico = Button(QStringLiteral("Histórico"), panel);
     btnHistorico->setObjectName(QStringLiteral("btnHistorico"));
     btnLinhaDoTempo = Button(QStringLiteral("Linha do tempo"), panel);
+    btnRelatorios = Button(QStringLiteral("Relatórios"), panel);
+    btnRelatorios->setToolTip(QStringLiteral(
+        "Coisas mais emprestadas, pessoas com mais empréstimos e atrasos, empréstimos por mês"));
     btnLinhaDoTempo->setToolTip(QStringLiteral(
         "A história e os contatos do empréstimo selecionado; lembrar agora, registrar contato"));
     btnHistorico->setToolTip(QStringLiteral("Os empréstimos devolvidos e a história de cada um"));
@@ -207,6 +210,7 @@ void TfrmApresentaA::BuildForm() {
     connect(btnRetomar, &QPushButton::clicked, this, [this] { FService->Resume(); });
     connect(btnConflitos, &QPushButton::clicked, this, &TfrmApresentaA::OpenConflicts);
     connect(btnHistorico, &QPushButton::clicked, this, &TfrmApresentaA::OpenHistory);
+    connect(btnRelatorios, &QPushButton::clicked, this, &TfrmApresentaA::OpenReports);
     connect(lnkVerificar, &QPushButton::clicked, this, &TfrmApresentaA::CheckUpdate);
     connect(btnConfigUpdate, &QPushButton::clicked, this, &TfrmApresentaA::ConfigureUpdate);
 }

@@ -15,6 +15,7 @@
 #include "MailQuotaCalendar.h"
 #include "Questions.h"
 #include "Registers.h"
+#include "ReportsWindow.h"
 #include "ScreenFit.h"
 #include "SignInState.h"
 #include "SmtpSettings.h"
@@ -488,6 +489,19 @@ void TfrmApresentaA::OpenTimeline(const QString& aID) {
     });
     window.exec();
     FillSummary();
+}
+
+void TfrmApresentaA::OpenReports() {
+    if (!SignedIn) {
+        Questions::Inform(this, AppTitle, QStringLiteral("Logue primeiro!"));
+        return;
+    }
+    if (!FRegisters.loansRead()) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto facts = FRegisters.loanFacts(quillo::Today());
+    QApplication::restoreOverrideCursor();
+    TfrmRelatorios window(facts, quillo::Today(), this);
+    window.exec();
 }
 
 void TfrmApresentaA::OpenConflicts() {

@@ -111,7 +111,7 @@ class TfrmApresentaA : public TformBasic {
     QTableWidget *grdResumo, *grdLembretes;
     QPlainTextEdit* mmoAtividade;
     QPushButton *btnCoisas, *btnPessoas, *btnEmprestimos, *btnHistorico, *btnLinhaDoTempo,
-        *btnExportarAgenda, *btnPainel, *btnBonus, *btnSair;
+        *btnRelatorios, *btnExportarAgenda, *btnPainel, *btnBonus, *btnSair;
     QLabel *lblVersao, *lblUpdate, *lblSegundos, *lblLampada, *lblTimer, *lblOcioso, *lblUsuario,
         *lblAtividade, *lblPausado, *lblConflitos;
     QPushButton *lnkVerificar, *btnConfigUpdate, *btnRetomar, *btnConflitos;
@@ -132,6 +132,7 @@ class TfrmApresentaA : public TformBasic {
     void OpenHistory();
     // The timeline of an open loan, where it can be collected now.
     void OpenTimeline(const QString& aID);
+    void OpenReports();
     // Tests answer the return's note and photos instead of a window (nullopt: given up).
     using ReturnAsker = std::function<std::optional<TReturnNote>(const QString& aThing)>;
     void set_p_ReturnAsker(ReturnAsker a) { FReturnAsker = std::move(a); }
