@@ -225,6 +225,11 @@ def lend(app, thing=THING, days_late=0, screenshot_name="emprestimo"):
         click(loans, "push button", "Menu")
     click(loans, "push button", "Cadastro")
     choose(loans, "Para quem (de quem) estou emprestando", ALIAS)
+    # Before lending again, what the loans so far say of the person.
+    record = "Ficha da pessoa: " + (
+        "Nenhum empréstimo até agora" if thing == THING else "1 empréstimo, 1 aberto")
+    wait_for(f"the person's record does not say {record!r}",
+             lambda: search(loans, "push button", record) is not None, root=loans)
     choose(loans, "O que estou emprestando", f"{KIND} {thing}")
     click(loans, "page tab", "Tempo")
     choose(loans, "Prazo:", "Data de vencimento")  # the due date starts as today
@@ -467,6 +472,20 @@ def history_window(app):
     print("  reopened: back among the open loans")
 
 
+def reports(app):
+    step("the reports, page by page")
+    dashboard = to_front(app, "Apresentação", DASHBOARD)
+    click(dashboard, "push button", "Relatórios")
+    window = window_named(app, "Relatórios")
+    visit_tabs(window, "the reports")
+    click(window, "page tab", "Mais emprestadas")
+    find(window, "table cell", f"{KIND} {LATE_THING}")
+    click(window, "page tab", "Por mês")
+    time.sleep(0.5)
+    screenshot("relatorios", window)
+    click(window, "push button", "Fechar")
+
+
 def main():
     now = datetime.datetime.now()
     if now.hour == 23 and now.minute >= 52:  # the loan is due today: not across midnight
@@ -480,7 +499,7 @@ def main():
     register_thing(app, LATE_THING, screenshot_name=None)
     lend(app)
     # A loan entered a week after its due date is late at once, and reminded at once.
-    lend(app, LATE_THING, days_late=7, screenshot_name=None)
+    lend(app, LATE_THING, days_late=7, screenshot_name="emprestimo-ficha")
     reminder_arrives(app, LATE_THING)
     while_waiting(app)
     reminder_arrives(app)
@@ -488,6 +507,7 @@ def main():
     return_loan(app)
     in_history()
     history_window(app)
+    reports(app)
     if unnamed_found:
         sys.exit(f"FAIL: {len(unnamed_found)} interactive control(s) without an accessible name")
     print("end-to-end: the loan was lent, reminded, reminded again by hand, returned, kept in "

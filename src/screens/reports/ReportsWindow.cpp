@@ -65,7 +65,7 @@ QWidget* TfrmRelatorios::page(int aIndex) {
         QStringList months;
         int top = 1;
         for (const QStringList& row : table.rows) {
-            months << row.value(0);
+            months << row.value(0).section(u' ', 0, 0);  // the month; the table has the year
             *set << row.value(1).toInt();
             top = std::max(top, row.value(1).toInt());
         }
