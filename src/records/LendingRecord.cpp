@@ -99,7 +99,7 @@ QString PersonRecordLine(const TPersonRecord& r) {
 QStringList PersonRecordDetails(const TPersonRecord& r) {
     QStringList out;
     out << QStringLiteral("Empréstimos até agora: %1").arg(r.loans)
-        << QStringLiteral("Abertos agora: %1 (%2 atrasado(s))").arg(r.open).arg(r.overdueNow)
+        << QStringLiteral("Abertos agora: %1; atrasados: %2").arg(r.open).arg(r.overdueNow)
         << QStringLiteral("Devolvidos: %1, com atraso: %2").arg(r.returned).arg(r.returnedLate);
     if (r.returnedLate > 0)
         out << QStringLiteral("Atraso médio: %1 dias; maior atraso: %2 dias")
@@ -107,7 +107,7 @@ QStringList PersonRecordDetails(const TPersonRecord& r) {
                    .arg(r.mostDaysLate);
     if (r.lastLoan.isValid())
         out << QStringLiteral("Último empréstimo: ") + DisplayDateText(r.lastLoan);
-    out << QStringLiteral("Lembretes por e-mail que foram precisos: %1").arg(r.reminders);
+    out << QStringLiteral("Lembretes por e-mail necessários: %1").arg(r.reminders);
     return out;
 }
 

@@ -162,6 +162,10 @@ void RecordContact(TEmprestimo& aLoan, const TContact& aContact) {
             entry.set_p_FonemaRegistrado(true);
             if (entry.p_Fonema().p_Fone().isEmpty()) entry.p_Fonema().set_p_Fone(aContact.phone);
             entry.p_Fonema().p_Obs() << aContact.text;
+            // Where the Windows program keeps a promise made on a call.
+            if (aContact.promised)
+                entry.p_Fonema().p_Obs()
+                    << QStringLiteral("Prometeu devolver em ") + ShortDateText(*aContact.promised);
             break;
     }
 }

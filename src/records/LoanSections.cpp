@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <algorithm>
+
 namespace quillo {
 
 namespace {
@@ -132,6 +134,29 @@ QStringList LoanFields(const TEmprestimo& e, bool aExtras) {
         for (const QString& key : LoanExtraKeys())
             if (!e.p_Extra(key).isEmpty()) AddField(out, key, e.p_Extra(key));
     return out;
+}
+
+QStringList ChangedFields(const QStringList& aBefore, const QStringList& aAfter) {
+    // A field is its "Name: value" line and the indented lines under it.
+    auto groups = [](const QStringList& aLines) {
+        std::vector<std::pair<QString, QStringList>> out;
+        for (const QString& line : aLines) {
+            if (line.startsWith(u' ') && !out.empty())
+                out.back().second << line;
+            else
+                out.push_back({line.section(u':', 0, 0), {line}});
+        }
+        return out;
+    };
+    const auto before = groups(aBefore), after = groups(aAfter);
+    QStringList changed;
+    for (const auto& [name, lines] : after) {
+        if (name == QStringLiteral("Datas de cobrança")) continue;
+        const auto old = std::find_if(before.begin(), before.end(),
+                                      [&](const auto& g) { return g.first == name; });
+        if (old == before.end() || old->second != lines) changed << name;
+    }
+    return changed;
 }
 
 bool IsLoanSectionAsWritten(const TIniSection& aSection, const TEmprestimo& aLoan) {

@@ -21,6 +21,9 @@ QStringList LoanSectionFields(const TEmprestimo& aLoan);
 // The loan as lines a person reads, as the conflicts window shows it ("Campo: valor").
 // aExtras: with the keys of our own beyond the classic ones, as stored.
 QStringList LoanFields(const TEmprestimo& aLoan, bool aExtras = true);
+// The names of the fields whose lines differ between two LoanFields, in their order; the
+// collection dates, which the program books by itself, left out.
+QStringList ChangedFields(const QStringList& aBefore, const QStringList& aAfter);
 
 // Whether the section holds exactly the keys WriteLoanSection writes for aLoan (read from
 // it), with their names and types, in its order, no header, and every value as its type

@@ -51,7 +51,7 @@ TTimelineEvent contactEvent(const TContact& c) {
         return ev;
     }
     ev.title = ContactKindText(c.kind);
-    if (!c.phone.isEmpty()) ev.title += QStringLiteral(" (%1)").arg(c.phone);
+    if (!c.phone.isEmpty()) ev.title += QStringLiteral(": ") + c.phone;
     if (c.promised)
         ev.details << QStringLiteral("Prometeu devolver em ") + DisplayDateText(*c.promised);
     ev.text = c.text;
@@ -90,7 +90,8 @@ std::vector<TTimelineEvent> LoanTimeline(const TEmprestimo& aLoan) {
         if (!ev.when.isValid()) continue;
         ev.title = text.startsWith(QLatin1String("Prazo prorrogado"))
                        ? QStringLiteral("Prazo prorrogado")
-                       : QStringLiteral("Anotação");
+                   : text.startsWith(QLatin1String("Alterado:")) ? QStringLiteral("Alterado")
+                                                                 : QStringLiteral("Anotação");
         ev.details << text;
         events.push_back(std::move(ev));
     }
@@ -140,7 +141,7 @@ std::vector<TTimelineEvent> LoanTimeline(const TEmprestimo& aLoan) {
                 ev.when = at(entry->p_Data(), entry->p_Hora());
                 ev.title = QStringLiteral("Ligação");
                 if (!entry->p_Fonema().p_Fone().isEmpty())
-                    ev.title += QStringLiteral(" (%1)").arg(entry->p_Fonema().p_Fone());
+                    ev.title += QStringLiteral(": ") + entry->p_Fonema().p_Fone();
                 ev.text = entry->p_Fonema().p_Obs();
                 events.push_back(std::move(ev));
             }

@@ -389,6 +389,18 @@ void TOverdueService::recordContact(TEmprestimo& aLoan, const quillo::TReminderI
     c.subject = aJob.mail.subject;
     c.messageId = aJob.mail.messageId;
     c.text = aJob.mail.body;
+    if (!aOk) {
+        // A server down all day fails the same way at every pass: the loan's story keeps the
+        // first of such a run (the log has them all).
+        const TCobrancaManager& log = *aLoan.p_CobrancaManager();
+        for (const auto& entry : log.cobrancas())
+            if (entry->p_Data() == quillo::ShortDateText(c.when.date())) {
+                const auto day = quillo::ContactsOf(*entry);
+                if (!day.empty() && !day.back().accepted && day.back().origin == c.origin &&
+                    day.back().why == c.why && day.back().to == c.to)
+                    return;
+            }
+    }
     quillo::RecordContact(aLoan, c);
 }
 

@@ -110,7 +110,8 @@ TEST(LoanContacts, EachKindComesBackFromDiskAsItWasRecorded) {
     EXPECT_TRUE(log.p_CobrancaAtu()->p_EmailEnviado());
     EXPECT_TRUE(log.p_CobrancaAtu()->p_FonemaRegistrado());
     EXPECT_EQ(log.p_CobrancaAtu()->p_Fonema().p_Fone(), "(11) 98765-4321");
-    EXPECT_EQ(log.p_CobrancaAtu()->p_Fonema().p_Obs(), (QStringList{"disse que devolve", "sexta"}));
+    EXPECT_EQ(log.p_CobrancaAtu()->p_Fonema().p_Obs(),
+              (QStringList{"disse que devolve", "sexta", "Prometeu devolver em 13/03/2026"}));
 }
 
 TEST(LoanContacts, ALineThatCannotBeReadIsLeftOut) {
@@ -182,7 +183,7 @@ TEST(LoanTimeline, TellsTheStoryInOrderWithCorrectionsAndOlderRecords) {
     const auto events = quillo::LoanTimeline(e);
     EXPECT_EQ(titles(events),
               (std::vector<QString>{"Emprestado para Ana", "Lembrete por e-mail enviado", "Ligação",
-                                    "Lembrete 2 por e-mail (manual)", "Ligação ((11) 98765-4321)",
+                                    "Lembrete 2 por e-mail (manual)", "Ligação: (11) 98765-4321",
                                     "Anotação corrigida", "Prazo prorrogado", "Devolvido"}));
     EXPECT_TRUE(events[0].details.contains("Partes: capa"));
     EXPECT_EQ(events[2].text, QStringList{"ligou de volta"});

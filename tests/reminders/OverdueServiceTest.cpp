@@ -540,6 +540,7 @@ TEST_F(Overdue, EveryReminderIsKeptInTheLoansTimelineAsItWentOrWhyItDidNot) {
     {
         auto down = service(books, "segredo", 1);  // nothing listens on port 1
         pass(*down, at("10:02:00"));
+        pass(*down, at("10:02:40"));  // the same failure again: kept once
     }
     auto s = service(books);
     pass(*s, at("10:03:00"));

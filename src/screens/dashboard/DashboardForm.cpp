@@ -180,7 +180,12 @@ void TfrmApresentaA::BuildForm() {
     // The grid under the menu, or the one of the page shown.
     auto timelineOf = [this](QTableWidget* aGrid) {
         const int row = aGrid->currentRow();
-        if (const auto* id = row >= 0 ? aGrid->item(row, 5) : nullptr) OpenTimeline(id->text());
+        if (const auto* id = row >= 0 ? aGrid->item(row, 5) : nullptr)
+            OpenTimeline(id->text());
+        else
+            Questions::Inform(this, AppTitle,
+                              QStringLiteral("Selecione um empréstimo na grade para ver a sua "
+                                             "linha do tempo."));
     };
     connect(actLinhaDoTempo, &QAction::triggered, this, [this, timelineOf] {
         timelineOf(pgcMain->currentIndex() == 1 ? grdLembretes : grdResumo);

@@ -13,6 +13,7 @@
 #include "LocaleText.h"
 #include "LogFile.h"
 #include "MailQuotaCalendar.h"
+#include "People.h"
 #include "Questions.h"
 #include "Registers.h"
 #include "ReportsWindow.h"
@@ -36,6 +37,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -483,6 +485,18 @@ void TfrmApresentaA::OpenTimeline(const QString& aID) {
     if (!FRegisters.loansRead() || aID.isEmpty()) return;
     TfrmLinhaDoTempo window(FRegisters.emprestimos(), aID, &FRegisters.calendar(), FService.get(),
                             this);
+    // The person's phones too: a loan keeps only those ticked for its collection by phone.
+    if (const TEmprestimo* loan = FRegisters.emprestimos().byID(aID)) {
+        TPessFile& people = FRegisters.pessoas();
+        if (people.pessFindPQuem(loan->p_Quem().section(u'\t', 0, 0)) >= 0) {
+            QStringList phones;
+            for (const auto& c : people.p_Pessoa()->contatos()) {
+                const QString digits = QString(c->p_ID()).remove(QRegularExpression("\\D"));
+                if (!c->p_Deleted() && digits.size() >= 8) phones << c->p_ID();
+            }
+            window.set_p_PersonPhones(phones);
+        }
+    }
     window.set_onActivity([this](const QString& aText) {
         Activity(aText);
         ActivityLine(aText);

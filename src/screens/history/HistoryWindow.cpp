@@ -88,6 +88,8 @@ void TfrmHistorico::build() {
     // The clear button Qt adds has no name of its own for a screen reader.
     for (QToolButton* b : edtBusca->findChildren<QToolButton*>())
         b->setAccessibleName(QStringLiteral("Limpar a busca"));
+    edtBusca->setMinimumWidth(
+        edtBusca->fontMetrics().horizontalAdvance(edtBusca->placeholderText()) + 40);
     filters->addWidget(edtBusca, 2);
     cbxDirecao = new QComboBox();
     cbxDirecao->setObjectName(QStringLiteral("cbxDirecao"));

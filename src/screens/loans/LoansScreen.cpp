@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 #include "Globals.h"
 #include "LoanExtras.h"
+#include "LoanSections.h"
 #include "Loans.h"
 #include "LocaleText.h"
 #include "MailQuotaCalendar.h"
@@ -578,6 +579,9 @@ void TfrmEmprestimos::Salvar() {
     TEmprestimo& e = *FLoans.p_EmprestimoAtu();
     // What books a reminder: an edit that leaves these alone keeps the dates it has.
     const QStringList booking{e.p_CobraQuando(), e.p_CobraQuandoTempo(), e.p_CobraHoraEnvio()};
+    // What an edit changes goes into the loan's story.
+    const QStringList fieldsBefore =
+        FEditMode == modeEdit ? quillo::LoanFields(e, false) : QStringList();
 
     TPessData* me = FPessoas.p_ME();
     TPessData* other = Other();
@@ -653,6 +657,13 @@ void TfrmEmprestimos::Salvar() {
     e.set_p_CobraEmail(chkPorEmail->isChecked());
     e.set_p_CobraTel(chkPorTelefone->isChecked());
 
+    if (FEditMode == modeEdit)
+        if (const QStringList changed =
+                quillo::ChangedFields(fieldsBefore, quillo::LoanFields(e, false));
+            !changed.isEmpty())
+            e.p_Extra(QStringLiteral("Notas")) << quillo::ShortDateText(today) +
+                                                      QStringLiteral(": Alterado: ") +
+                                                      changed.join(QStringLiteral(", "));
     if (FHooks.threadTimeAdd) FHooks.threadTimeAdd(e.p_CobraHoraEnvio());
     FLoans.EmprestimoUpdate();
     FCalendar.save();

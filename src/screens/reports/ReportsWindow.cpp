@@ -49,6 +49,9 @@ TfrmRelatorios::TfrmRelatorios(const std::vector<quillo::TLoanFact>& aFacts, con
     for (int i = 0; i < int(FTables.size()); ++i)
         pgcRelatorios->addTab(page(i), FTables[size_t(i)].title);
     v->addWidget(pgcRelatorios, 1);
+    FStatus = new QLabel;
+    FStatus->setObjectName(QStringLiteral("lblStatus"));
+    v->addWidget(FStatus);
     auto* box = new QDialogButtonBox(QDialogButtonBox::Close);
     box->button(QDialogButtonBox::Close)->setText(QStringLiteral("&Fechar"));
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -104,7 +107,9 @@ QWidget* TfrmRelatorios::page(int aIndex) {
     for (int r = 0; r < int(table.rows.size()); ++r)
         for (int c = 0; c < int(table.headers.size()); ++c)
             grid->setItem(r, c, new Cell(table.rows[r].value(c)));
-    // The months keep their order; the others sort by any column.
+    // Shown in the report's own order (most first, the months in theirs) until a header is
+    // clicked; the months keep theirs.
+    grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     grid->setSortingEnabled(table.title != kPerMonth);
     grid->resizeColumnsToContents();
     v->addWidget(grid, 3);
@@ -124,9 +129,12 @@ QWidget* TfrmRelatorios::page(int aIndex) {
                        : Questions::ChooseSaveFile(this, QStringLiteral("Exportar CSV"), suggested,
                                                    QStringLiteral("CSV (*.csv)"));
         if (file.isEmpty()) return;
-        if (!exportTable(aIndex, file))
+        if (!exportTable(aIndex, file)) {
             Questions::Inform(this, kTitle, QStringLiteral("Não foi possível gravar ") + file,
                               QMessageBox::Warning);
+            return;
+        }
+        FStatus->setText(QStringLiteral("Gravado em ") + QDir::toNativeSeparators(file));
     });
     row->addWidget(csv);
     v->addLayout(row);

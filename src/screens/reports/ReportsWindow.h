@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+class QLabel;
 class QTabWidget;
 
 class TfrmRelatorios : public QDialog {
@@ -28,4 +29,5 @@ class TfrmRelatorios : public QDialog {
     std::vector<quillo::TReportTable> FTables;
     std::function<QString(const QString&)> FSaveAsker;
     QTabWidget* pgcRelatorios = nullptr;
+    QLabel* FStatus = nullptr;
 };

@@ -113,8 +113,8 @@ std::optional<TManualMail> AskManualReminder(QWidget* aParent, const TEmprestimo
     return current();
 }
 
-std::optional<TContact> AskContact(QWidget* aParent, const TEmprestimo& aLoan,
-                                   const QDate& aToday) {
+std::optional<TContact> AskContact(QWidget* aParent, const TEmprestimo& aLoan, const QDate& aToday,
+                                   const QStringList& aMorePhones) {
     QDialog d(aParent);
     d.setObjectName(QStringLiteral("frmRegistrarContato"));
     d.setWindowTitle(QStringLiteral("Registrar contato: ") + LoanCaption(aLoan));
@@ -130,7 +130,10 @@ std::optional<TContact> AskContact(QWidget* aParent, const TEmprestimo& aLoan,
     phone->setObjectName(QStringLiteral("cbxFone"));
     phone->setAccessibleName(QStringLiteral("Telefone"));
     phone->setEditable(true);
+    phone->lineEdit()->setAccessibleName(QStringLiteral("Telefone"));
     phone->addItems(aLoan.p_fones());
+    for (const QString& p : aMorePhones)
+        if (!aLoan.p_fones().contains(p)) phone->addItem(p);
     f->addRow(QStringLiteral("Tele&fone:"), phone);
     auto* note = new QPlainTextEdit;
     note->setObjectName(QStringLiteral("mmoNota"));
@@ -165,6 +168,31 @@ std::optional<TContact> AskContact(QWidget* aParent, const TEmprestimo& aLoan,
     if (!text.trimmed().isEmpty()) c.text = text.split(u'\n');
     if (promised->isChecked()) c.promised = date->date();
     return c;
+}
+
+std::optional<QStringList> AskNote(QWidget* aParent, const QStringList& aNote) {
+    QDialog d(aParent);
+    d.setObjectName(QStringLiteral("frmCorrigirAnotacao"));
+    d.setWindowTitle(QStringLiteral("Corrigir anotação"));
+    auto* v = new QVBoxLayout(&d);
+    auto* note = new QPlainTextEdit(aNote.join(u'\n'));
+    note->setObjectName(QStringLiteral("mmoNota"));
+    note->setAccessibleName(QStringLiteral("Anotação"));
+    note->setTabChangesFocus(true);
+    auto* label = new QLabel(QStringLiteral("&Anotação:"));
+    label->setBuddy(note);
+    v->addWidget(label);
+    v->addWidget(note);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    box->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Corrigir"));
+    box->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
+    QObject::connect(box, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    v->addWidget(box);
+    note->setFocus();
+    d.resize(460, 260);
+    if (d.exec() != QDialog::Accepted) return std::nullopt;
+    return note->toPlainText().split(u'\n');
 }
 
 }  // namespace quillo

@@ -30,7 +30,11 @@ std::optional<TManualMail> AskManualReminder(QWidget* aParent, const TEmprestimo
 // The mail as it will go, for the preview.
 QString MailPreview(const QString& aFrom, const TManualMail& aMail);
 
-// "Registrar contato": the contact (its moment is the caller's); nullopt when cancelled.
-std::optional<TContact> AskContact(QWidget* aParent, const TEmprestimo& aLoan, const QDate& aToday);
+// "Registrar contato": the contact (its moment is the caller's); nullopt when cancelled. The
+// phones offered are the loan's, then aMorePhones (the person's).
+std::optional<TContact> AskContact(QWidget* aParent, const TEmprestimo& aLoan, const QDate& aToday,
+                                   const QStringList& aMorePhones = {});
+// "Corrigir anotação": the corrected note; nullopt when cancelled.
+std::optional<QStringList> AskNote(QWidget* aParent, const QStringList& aNote);
 
 }  // namespace quillo

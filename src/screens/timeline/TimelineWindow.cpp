@@ -13,7 +13,6 @@
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -168,13 +167,12 @@ void TfrmLinhaDoTempo::remindNow() {
 void TfrmLinhaDoTempo::registerContact() {
     TEmprestimo* e = loan();
     if (!e) return;
-    auto contact = FContactAsker ? FContactAsker() : quillo::AskContact(this, *e, quillo::Today());
+    auto contact = FContactAsker ? FContactAsker()
+                                 : quillo::AskContact(this, *e, quillo::Today(), FPersonPhones);
     if (!contact) return;
     contact->when = quillo::Now();
     if (contact->promised) {
-        const QString line =
-            quillo::PromiseReturn(*e, *contact->promised, quillo::Today(), FCalendar);
-        contact->text << line;
+        quillo::PromiseReturn(*e, *contact->promised, quillo::Today(), FCalendar);
         if (!FLoans.save()) say(QStringLiteral("A promessa não pôde ser gravada. Veja o log."));
     }
     quillo::RecordContact(*e, *contact);
@@ -182,15 +180,15 @@ void TfrmLinhaDoTempo::registerContact() {
         say(QStringLiteral("O contato não pôde ser gravado. Veja o log."));
         return;
     }
-    say(quillo::ContactKindText(contact->kind) + QStringLiteral(" registrada: ") +
-        quillo::LoanCaption(*e));
+    say(QStringLiteral("Contato registrado (%1): %2")
+            .arg(quillo::ContactKindText(contact->kind), quillo::LoanCaption(*e)));
     refresh();
 }
 
 std::optional<QString> TfrmLinhaDoTempo::whatsAppNumber() const {
     const TEmprestimo* e = loan();
     if (!e) return std::nullopt;
-    for (const QString& phone : e->p_fones())
+    for (const QString& phone : e->p_fones() + FPersonPhones)
         if (auto n = quillo::WhatsAppNumber(phone)) return n;
     return std::nullopt;
 }
@@ -231,16 +229,8 @@ void TfrmLinhaDoTempo::correctNote() {
     if (!ev.contact || ev.contact->kind == TContact::Kind::Mail ||
         ev.contact->kind == TContact::Kind::Correction)
         return;
-    std::optional<QStringList> note;
-    if (FNoteAsker) {
-        note = FNoteAsker(ev.text);
-    } else {
-        bool ok = false;
-        const QString text =
-            QInputDialog::getMultiLineText(this, QStringLiteral("Corrigir anotação"),
-                                           QStringLiteral("Anotação:"), ev.text.join(u'\n'), &ok);
-        if (ok) note = text.split(u'\n');
-    }
+    const std::optional<QStringList> note =
+        FNoteAsker ? FNoteAsker(ev.text) : quillo::AskNote(this, ev.text);
     if (!note || *note == ev.text) return;
     TContact fix;
     fix.when = quillo::Now();

@@ -33,6 +33,11 @@ class TfrmLinhaDoTempo : public QDialog {
     void set_p_ContactAsker(ContactAsker a) { FContactAsker = std::move(a); }
     void set_p_NoteAsker(NoteAsker a) { FNoteAsker = std::move(a); }
     void set_p_Confirm(Confirm a) { FConfirm = std::move(a); }
+    // The person's phones beside the loan's, for contacts and WhatsApp.
+    void set_p_PersonPhones(const QStringList& a) {
+        FPersonPhones = a;
+        refresh();
+    }
     // What happened, for the dashboard's activity line.
     void set_onActivity(std::function<void(const QString&)> a) { FOnActivity = std::move(a); }
 
@@ -58,6 +63,7 @@ class TfrmLinhaDoTempo : public QDialog {
     NoteAsker FNoteAsker;
     Confirm FConfirm;
     std::function<void(const QString&)> FOnActivity;
+    QStringList FPersonPhones;
 
     TLoanTimelineView* trvLinhaDoTempo = nullptr;
     QLabel* lblStatus = nullptr;

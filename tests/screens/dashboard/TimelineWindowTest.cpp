@@ -8,6 +8,7 @@
 #include "OverdueFixture.h"
 #include "OverdueService.h"
 #include "Questions.h"
+#include "ReportsWindow.h"
 #include "TestSupport.h"
 #include "Timeline.h"
 #include "TimelineWindow.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -104,7 +106,7 @@ TEST_F(TimelineWindow, LogsACallWithAPromiseAndCorrectsItsNote) {
     EXPECT_EQ(quillo::PromisedDate(*books->loans.byID(id)), kToday.addDays(4));
     ASSERT_EQ(tree->topLevelItemCount(), 2);
     QTreeWidgetItem* call = tree->topLevelItem(1);
-    EXPECT_EQ(call->text(1), "Ligação ((11) 98765-4321)");
+    EXPECT_EQ(call->text(1), "Ligação: (11) 98765-4321");
     tree->setCurrentItem(call);
     window.set_p_NoteAsker([](const QStringList& aNote) {
         EXPECT_EQ(aNote.first(), "disse que esqueceu");
@@ -150,4 +152,33 @@ TEST_F(TimelineWindow, OpensTheReminderInWhatsAppForTheMobileAndLogsIt) {
     ASSERT_EQ(contacts.size(), 1u);
     EXPECT_EQ(contacts[0].kind, TContact::Kind::WhatsApp);
     EXPECT_EQ(server.count(), 0);
+}
+
+TEST(ReportsWindow, ListsMostFirstAndExportsATableAsCsv) {
+    const QDate today(2026, 3, 20);
+    std::vector<quillo::TLoanFact> facts;
+    for (const char* thing : {"Livro Alfa", "Livro Beta", "Livro Zeta", "Livro Beta"}) {
+        quillo::TLoanFact f;
+        f.alias = "ana";
+        f.person = "Ana";
+        f.thing = thing;
+        f.lentOn = today.addDays(-3);
+        f.returned = today;
+        facts.push_back(f);
+    }
+    TfrmRelatorios window(facts, today);
+    auto* most = window.findChild<QTableWidget*>("grdRelatorio0");
+    ASSERT_NE(most, nullptr);
+    EXPECT_EQ(most->item(0, 0)->text(), "Livro Beta");
+    EXPECT_EQ(most->item(0, 1)->text(), "2");
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Mais emprestadas.csv");
+    window.set_p_SaveAsker([&](const QString&) { return file; });
+    window.findChild<QPushButton*>("btnExportar0")->click();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(),
+              QByteArray("\xEF\xBB\xBF") +
+                  "Coisa,Empréstimos\r\nLivro Beta,2\r\nLivro Alfa,1\r\nLivro Zeta,1\r\n");
+    EXPECT_TRUE(window.findChild<QLabel*>("lblStatus")->text().startsWith("Gravado em "));
 }

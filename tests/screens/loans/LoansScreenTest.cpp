@@ -443,6 +443,10 @@ TEST_F(LoansScreen, EditingTheTextKeepsTheDatesAndChangingTheTermBooksOneMore) {
     screen->Salvar();
     EXPECT_EQ(loanOf(QStringLiteral("Livro"))->p_DatasCobranca(),
               (QStringList{"13/03/2015", "15/03/2015"}));
+    // Each edit is in the loan's story, with what it changed.
+    EXPECT_EQ(loanOf(QStringLiteral("Livro"))->p_Extra("Notas"),
+              (QStringList{"10/03/2015: Alterado: Texto da cobrança",
+                           "10/03/2015: Alterado: Cobrança, Vence em"}));
 }
 
 TEST_F(LoansScreen, ExcluirSaysHowALoanEnds) {
