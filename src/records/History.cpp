@@ -9,16 +9,6 @@
 
 namespace quillo {
 
-namespace {
-const QString kDevolvidoEm = QStringLiteral("DevolvidoEm");
-
-std::optional<QDate> returnedOn(const TEmprestimo& aLoan) {
-    const QStringList when = aLoan.p_Extra(kDevolvidoEm);
-    if (when.isEmpty()) return std::nullopt;
-    return TextToDate(when.first().section(u' ', 0, 0));
-}
-}  // namespace
-
 std::vector<THistoryRow> HistoryRows(const TEmprestimoManager& aHistory) {
     std::vector<THistoryRow> rows;
     rows.reserve(aHistory.p_Emprestimos().size());
@@ -27,14 +17,11 @@ std::vector<THistoryRow> HistoryRows(const TEmprestimoManager& aHistory) {
         THistoryRow row;
         row.id = e->p_ID();
         row.thing = QString(e->p_OQ()).replace(u'\t', u' ');
-        const QString name = e->p_Quem().section(u'\t', 1).trimmed();
-        row.person = name.isEmpty() ? e->p_Quem().section(u'\t', 0, 0) : name;
-        row.direction = e->p_ParaDe() == QLatin1StringView("De") ? QStringLiteral("Tomado")
-                                                                 : QStringLiteral("Emprestado");
+        row.person = OtherPersonName(*e);
+        row.direction = LentToOther(*e) ? QStringLiteral("Emprestado") : QStringLiteral("Tomado");
         row.lent = TextToDate(e->p_DataCad()).value_or(QDate());
-        if (e->p_CobraQuando() != TEmprestimo::Indeterminado())
-            row.due = TextToDate(e->p_DataAtrazo()).value_or(QDate());
-        row.returned = returnedOn(*e).value_or(QDate());
+        row.due = DueDate(*e).value_or(QDate());
+        if (const auto when = ReturnedAt(*e)) row.returned = when->date();
         row.mistake = ReturnedByMistake(*e);
         if (row.due.isValid() && row.returned.isValid())
             row.daysLate = int(std::max<qint64>(0, row.due.daysTo(row.returned)));
@@ -71,9 +58,7 @@ bool ReopenReturn(TEmprestimoManager& aOpen, const QString& aFolder, const QStri
     if (aOpen.findByID(aID) < 0) return false;
     TEmprestimo& loan = *aOpen.p_EmprestimoAtu();
     loan.set_p_Devolvido(false);
-    for (const QString& key : {kDevolvidoEm, QStringLiteral("EstadoDevolucao"),
-                               QStringLiteral("FotosDevolucao"), QStringLiteral("MotivoDevolucao")})
-        loan.p_Extra(key).clear();
+    ClearReturn(loan);
     if (!aOpen.save()) {
         loan.Delete(true);
         return false;

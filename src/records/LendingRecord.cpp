@@ -21,15 +21,13 @@ void AddLoanFacts(std::vector<TLoanFact>& aFacts, const TEmprestimoManager& aLoa
         if (!aAlias.isEmpty() && alias.compare(aAlias, Qt::CaseInsensitive) != 0) continue;
         TLoanFact f;
         f.alias = alias;
-        f.person = e->p_Quem().section(u'\t', 1).trimmed();
-        if (f.person.isEmpty()) f.person = alias;
+        f.person = OtherPersonName(*e);
         f.thing = QString(e->p_OQ()).replace(u'\t', u' ');
-        f.lent = e->p_ParaDe().compare(QLatin1String("De"), Qt::CaseInsensitive) != 0;
+        f.lent = LentToOther(*e);
         f.lentOn = TextToDate(e->p_DataCad()).value_or(QDate());
-        if (e->p_CobraQuando() != TEmprestimo::Indeterminado())
-            f.due = TextToDate(e->p_DataAtrazo()).value_or(QDate());
-        if (const QStringList when = e->p_Extra(QStringLiteral("DevolvidoEm")); !when.isEmpty())
-            f.returned = TextToDate(when.first().section(u' ', 0, 0)).value_or(QDate());
+        f.due = DueDate(*e).value_or(QDate());
+        if (const auto when = ReturnedAt(*e))
+            f.returned = when->date();
         else if (e->p_Devolvido())
             f.returned = f.lentOn;  // returned before its date was kept: not late by what is known
         const QDate until = f.returned.isValid() ? f.returned : aToday;

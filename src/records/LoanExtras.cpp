@@ -23,9 +23,12 @@ const QString kPrimeiraCobranca = QStringLiteral("PrimeiraCobrancaId");
 const QString kMotivo = QStringLiteral("MotivoDevolucao");
 const QString kEngano = QStringLiteral("engano");
 
-std::optional<QDate> DueDate(const TEmprestimo& aLoan) {
-    if (aLoan.p_CobraQuando() == TEmprestimo::Indeterminado()) return std::nullopt;
-    return TextToDate(aLoan.p_DataAtrazo());
+// "dd/MM/yyyy HH:mm:ss" as a moment; 00:00 when the time is missing.
+std::optional<QDateTime> MomentOf(const QStringList& aValue) {
+    if (aValue.isEmpty()) return std::nullopt;
+    const auto d = TextToDate(aValue.first().section(u' ', 0, 0));
+    if (!d) return std::nullopt;
+    return QDateTime(*d, TextToTime(aValue.first().section(u' ', 1, 1)).value_or(QTime(0, 0)));
 }
 
 void DropLaterCollections(TEmprestimo& aLoan, const QDate& aToday) {
@@ -85,6 +88,44 @@ QStringList LoanExtraInfo(const TEmprestimo& aLoan) {
     return info;
 }
 
+std::optional<QDate> DueDate(const TEmprestimo& aLoan) {
+    if (aLoan.p_CobraQuando() == TEmprestimo::Indeterminado()) return std::nullopt;
+    return TextToDate(aLoan.p_DataAtrazo());
+}
+
+bool LentToOther(const TEmprestimo& aLoan) {
+    return aLoan.p_ParaDe().compare(QLatin1String("De"), Qt::CaseInsensitive) != 0;
+}
+
+QString OtherPersonName(const TEmprestimo& aLoan) {
+    const QString name = aLoan.p_Quem().section(u'\t', 1).trimmed();
+    return name.isEmpty() ? aLoan.p_Quem().section(u'\t', 0, 0) : name;
+}
+
+std::optional<QDateTime> ReturnedAt(const TEmprestimo& aLoan) {
+    return MomentOf(aLoan.p_Extra(kDevolvidoEm));
+}
+
+QStringList ReturnNote(const TEmprestimo& aLoan) {
+    return aLoan.p_Extra(kEstado);
+}
+
+QStringList ReturnPhotos(const TEmprestimo& aLoan) {
+    return aLoan.p_Extra(kFotos);
+}
+
+void ClearReturn(TEmprestimo& aLoan) {
+    for (const QString& key : {kDevolvidoEm, kEstado, kFotos, kMotivo}) aLoan.p_Extra(key).clear();
+}
+
+QStringList LoanNotes(const TEmprestimo& aLoan) {
+    return aLoan.p_Extra(kNotas);
+}
+
+void AddLoanNote(TEmprestimo& aLoan, const QDate& aDay, const QString& aText) {
+    aLoan.p_Extra(kNotas) << ShortDateText(aDay) + QStringLiteral(": ") + aText;
+}
+
 void RecordReturn(TEmprestimo& aLoan, const QDateTime& aWhen, const QStringList& aNote,
                   const QStringList& aPhotos) {
     aLoan.p_Extra(kDevolvidoEm) = {ShortDateText(aWhen.date()) + u' ' + LongTimeText(aWhen.time())};
@@ -136,7 +177,7 @@ QString ExtendLoan(TEmprestimo& aLoan, const QDate& aNewDue, const QDate& aToday
     DropLaterCollections(aLoan, aToday);
     BookFrom(aLoan, aNewDue, aCalendar);
     if (!CourtesySent(aLoan)) BookCourtesy(aLoan, aToday, aCalendar);
-    aLoan.p_Extra(kNotas) << ShortDateText(aToday) + QStringLiteral(": ") + note;
+    AddLoanNote(aLoan, aToday, note);
     return note;
 }
 
@@ -202,6 +243,10 @@ bool CourtesySent(const TEmprestimo& aLoan) {
     return !aLoan.p_Extra(kLembreteEnviado).isEmpty();
 }
 
+std::optional<QDateTime> CourtesySentAt(const TEmprestimo& aLoan) {
+    return MomentOf(aLoan.p_Extra(kLembreteEnviado));
+}
+
 std::optional<QDate> BookCourtesy(TEmprestimo& aLoan, const QDate& aToday,
                                   TCtrlDataMan* aCalendar) {
     if (CourtesySent(aLoan)) return CourtesyDate(aLoan);
@@ -247,7 +292,7 @@ bool CourtesyDue(const TEmprestimo& aLoan, const QDate& aToday) {
 }
 
 QString LoanCaption(const TEmprestimo& aLoan) {
-    const bool lent = aLoan.p_ParaDe().compare(QLatin1String("De"), Qt::CaseInsensitive) != 0;
+    const bool lent = LentToOther(aLoan);
     return QStringLiteral("%1 %2 %3")
         .arg(aLoan.p_OQ().section(u'\t', 1, 1),
              lent ? QStringLiteral("para") : QStringLiteral("de"),

@@ -22,6 +22,23 @@ QStringList LoanExtraInfo(const TEmprestimo& aLoan);
 // The loan comes back at aWhen with an optional note on its condition and photo files.
 void RecordReturn(TEmprestimo& aLoan, const QDateTime& aWhen, const QStringList& aNote,
                   const QStringList& aPhotos);
+// The return undone: its moment, note, photos and reason dropped.
+void ClearReturn(TEmprestimo& aLoan);
+// When it came back (the time 00:00 when not kept); none when no return was recorded.
+std::optional<QDateTime> ReturnedAt(const TEmprestimo& aLoan);
+QStringList ReturnNote(const TEmprestimo& aLoan);
+QStringList ReturnPhotos(const TEmprestimo& aLoan);
+
+// The notes kept for the loan, each "dd/MM/yyyy: text"; AddLoanNote adds one for aDay.
+QStringList LoanNotes(const TEmprestimo& aLoan);
+void AddLoanNote(TEmprestimo& aLoan, const QDate& aDay, const QString& aText);
+
+// Lent to the other person ("Para"), not borrowed from them ("De").
+bool LentToOther(const TEmprestimo& aLoan);
+// The other person's name, or alias when no name is kept.
+QString OtherPersonName(const TEmprestimo& aLoan);
+// Its due date; none for an open-ended loan or a date that cannot be read.
+std::optional<QDate> DueDate(const TEmprestimo& aLoan);
 
 // The return was no return: the loan had been registered by mistake. The history leaves such
 // returns out unless asked.
@@ -67,6 +84,8 @@ void SetCourtesyDays(TEmprestimo& aLoan, int aDays);
 // The date a courtesy reminder is booked for, when one is.
 std::optional<QDate> CourtesyDate(const TEmprestimo& aLoan);
 bool CourtesySent(const TEmprestimo& aLoan);
+// When the server took it, if it did.
+std::optional<QDateTime> CourtesySentAt(const TEmprestimo& aLoan);
 // Books the courtesy reminder of a loan with a due date through the calendar (saved): the
 // option's days before the due date, at the loan's send time, never on or after the due date
 // nor before aToday. A booking not yet sent for another date is given back first; a loan

@@ -29,11 +29,6 @@ QString origin(TContact::Origin a) {
     return QString();
 }
 
-QString personOf(const TEmprestimo& aLoan) {
-    const QString name = aLoan.p_Quem().section(u'\t', 1).trimmed();
-    return name.isEmpty() ? aLoan.p_Quem().section(u'\t', 0, 0) : name;
-}
-
 TTimelineEvent contactEvent(const TContact& c) {
     TTimelineEvent ev;
     ev.when = c.when;
@@ -61,13 +56,13 @@ TTimelineEvent contactEvent(const TContact& c) {
 
 std::vector<TTimelineEvent> LoanTimeline(const TEmprestimo& aLoan) {
     std::vector<TTimelineEvent> events;
-    const bool lent = aLoan.p_ParaDe().compare(QLatin1String("De"), Qt::CaseInsensitive) != 0;
     {
         TTimelineEvent ev;
         ev.when = at(aLoan.p_DataCad(), aLoan.p_HoraCad());
         ev.timeKnown = TextToTime(aLoan.p_HoraCad()).has_value();
-        ev.title = (lent ? QStringLiteral("Emprestado para %1") : QStringLiteral("Tomado de %1"))
-                       .arg(personOf(aLoan));
+        ev.title = (LentToOther(aLoan) ? QStringLiteral("Emprestado para %1")
+                                       : QStringLiteral("Tomado de %1"))
+                       .arg(OtherPersonName(aLoan));
         ev.details << QStringLiteral("O quê: ") + QString(aLoan.p_OQ()).replace(u'\t', u' ');
         ev.details << (aLoan.p_CobraQuando() == TEmprestimo::Indeterminado()
                            ? QStringLiteral("Prazo indeterminado")
@@ -81,7 +76,7 @@ std::vector<TTimelineEvent> LoanTimeline(const TEmprestimo& aLoan) {
         events.push_back(std::move(ev));
     }
     // Notes are "dd/MM/yyyy: text" (an extension of the term, for one).
-    for (const QString& note : aLoan.p_Extra(QStringLiteral("Notas"))) {
+    for (const QString& note : LoanNotes(aLoan)) {
         TTimelineEvent ev;
         const QString day = note.section(QStringLiteral(": "), 0, 0);
         const QString text = note.section(QStringLiteral(": "), 1);
@@ -147,22 +142,21 @@ std::vector<TTimelineEvent> LoanTimeline(const TEmprestimo& aLoan) {
             }
         }
     }
-    if (CourtesySent(aLoan) && !anyCourtesyLine) {
-        const QString sent = aLoan.p_Extra(QStringLiteral("LembreteAntesEnviado")).first();
+    if (const auto sent = CourtesySentAt(aLoan); sent && !anyCourtesyLine) {
         TTimelineEvent ev;
-        ev.when = at(sent.section(u' ', 0, 0), sent.section(u' ', 1, 1));
+        ev.when = *sent;
         ev.title = QStringLiteral("Lembrete antes do vencimento por e-mail");
         ev.details << QStringLiteral("Texto não guardado (registro anterior)");
         events.push_back(std::move(ev));
     }
-    if (const QStringList when = aLoan.p_Extra(QStringLiteral("DevolvidoEm")); !when.isEmpty()) {
+    if (const auto returned = ReturnedAt(aLoan)) {
         TTimelineEvent ev;
-        ev.when = at(when.first().section(u' ', 0, 0), when.first().section(u' ', 1, 1));
+        ev.when = *returned;
         ev.title = ReturnedByMistake(aLoan) ? QStringLiteral("Baixa: registrado por engano")
                                             : QStringLiteral("Devolvido");
-        for (const QString& line : aLoan.p_Extra(QStringLiteral("EstadoDevolucao")))
+        for (const QString& line : ReturnNote(aLoan))
             ev.details << QStringLiteral("Estado: ") + line;
-        for (const QString& photo : aLoan.p_Extra(QStringLiteral("FotosDevolucao")))
+        for (const QString& photo : ReturnPhotos(aLoan))
             ev.details << QStringLiteral("Foto: ") + photo;
         events.push_back(std::move(ev));
     }

@@ -318,20 +318,24 @@ void TOverdueService::flushGroup(const QList<quillo::TDueReminder>& aMembers) {
     for (const quillo::TPlannedMail& mail : mails) queueJob(mail);
 }
 
+TMailMessage TOverdueService::compose(const QString& aSubject, const QStringList& aBody,
+                                      const QString& aFrom, const QString& aTo) const {
+    if (FComposer) return FComposer(aSubject, aBody, aFrom, aTo);
+    TMailMessage mail;
+    mail.subject = aSubject;
+    mail.body = aBody;
+    mail.from = aFrom;
+    mail.to = aTo;
+    mail.priority = 0;
+    mail.confirm = true;
+    return mail;
+}
+
 void TOverdueService::queueJob(const quillo::TPlannedMail& aMail) {
     Job job;
     job.items = aMail.items;
     job.holder = aMail.holder;
-    if (FComposer) {
-        job.mail = FComposer(aMail.subject, aMail.body, aMail.from, aMail.to);
-    } else {
-        job.mail.subject = aMail.subject;
-        job.mail.body = aMail.body;
-        job.mail.from = aMail.from;
-        job.mail.to = aMail.to;
-        job.mail.priority = 0;
-        job.mail.confirm = true;
-    }
+    job.mail = compose(aMail.subject, aMail.body, aMail.from, aMail.to);
     job.mail.messageId = aMail.messageId;
     job.mail.inReplyTo = aMail.inReplyTo;
     job.mail.references = aMail.references;
@@ -392,14 +396,13 @@ void TOverdueService::recordContact(TEmprestimo& aLoan, const quillo::TReminderI
     if (!aOk) {
         // A server down all day fails the same way at every pass: the loan's story keeps the
         // first of such a run (the log has them all).
-        const TCobrancaManager& log = *aLoan.p_CobrancaManager();
-        for (const auto& entry : log.cobrancas())
-            if (entry->p_Data() == quillo::ShortDateText(c.when.date())) {
-                const auto day = quillo::ContactsOf(*entry);
-                if (!day.empty() && !day.back().accepted && day.back().origin == c.origin &&
-                    day.back().why == c.why && day.back().to == c.to)
-                    return;
-            }
+        TCobrancaManager& log = *aLoan.p_CobrancaManager();
+        if (log.CobrancaFind(quillo::ShortDateText(c.when.date())) >= 0) {
+            const auto day = quillo::ContactsOf(*log.p_CobrancaAtu());
+            if (!day.empty() && !day.back().accepted && day.back().origin == c.origin &&
+                day.back().why == c.why && day.back().to == c.to)
+                return;
+        }
     }
     quillo::RecordContact(aLoan, c);
 }
@@ -427,15 +430,7 @@ TOverdueService::TManual TOverdueService::SendManual(const QString& aID, const Q
     job.items << quillo::TReminderItem{aID, today, false};
     const QString from = loan.p_MyMail();
     const QString to = aTo.join(QStringLiteral(", "));
-    if (FComposer) {
-        job.mail = FComposer(aSubject, aBody, from, to);
-    } else {
-        job.mail.subject = aSubject;
-        job.mail.body = aBody;
-        job.mail.from = from;
-        job.mail.to = to;
-        job.mail.confirm = true;
-    }
+    job.mail = compose(aSubject, aBody, from, to);
     // A manual reminder of the same day gets an identifier of its own: its time is in it.
     job.mail.messageId = quillo::ReminderMessageId(
         aID, now.date(), QStringLiteral("manual") + now.time().toString(QStringLiteral("HHmmss")),

@@ -155,6 +155,9 @@ class TOverdueService : public QObject {
     // Saves the registers the planning changed, adds its send times to the schedule and logs
     // its notes.
     void applyEffects();
+    // The mail as the account writes it (a plain one without an account's composer).
+    TMailMessage compose(const QString& aSubject, const QStringList& aBody, const QString& aFrom,
+                         const QString& aTo) const;
     void queueJob(const quillo::TPlannedMail& aMail);
     void sendNext();
     void onSent(const Job& aJob, bool aOk, const QString& aError, const QStringList& aRefused = {});

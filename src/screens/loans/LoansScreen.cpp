@@ -661,9 +661,8 @@ void TfrmEmprestimos::Salvar() {
         if (const QStringList changed =
                 quillo::ChangedFields(fieldsBefore, quillo::LoanFields(e, false));
             !changed.isEmpty())
-            e.p_Extra(QStringLiteral("Notas")) << quillo::ShortDateText(today) +
-                                                      QStringLiteral(": Alterado: ") +
-                                                      changed.join(QStringLiteral(", "));
+            quillo::AddLoanNote(e, today,
+                                QStringLiteral("Alterado: ") + changed.join(QStringLiteral(", ")));
     if (FHooks.threadTimeAdd) FHooks.threadTimeAdd(e.p_CobraHoraEnvio());
     FLoans.EmprestimoUpdate();
     FCalendar.save();
