@@ -59,8 +59,9 @@ QString dec(const QString& a) {
     return out;
 }
 
-const char* const kKinds[] = {"email",    "ligacao",      "whatsapp",
-                              "mensagem", "pessoalmente", "correcao"};
+const char* const kKinds[] = {"email",        "ligacao",  "whatsapp", "mensagem",
+                              "pessoalmente", "correcao", "resposta", "resposta-automatica",
+                              "devolvido",    "adiado"};
 const char* const kOrigins[] = {"automatico", "cortesia", "manual"};
 
 QString whenText(const QDateTime& a) {
@@ -137,6 +138,14 @@ QString ContactKindText(TContact::Kind aKind) {
             return QStringLiteral("Pessoalmente");
         case TContact::Kind::Correction:
             return QStringLiteral("Correção");
+        case TContact::Kind::Reply:
+            return QStringLiteral("Resposta");
+        case TContact::Kind::AutoReply:
+            return QStringLiteral("Resposta automática");
+        case TContact::Kind::HardBounce:
+            return QStringLiteral("E-mail devolvido");
+        case TContact::Kind::SoftBounce:
+            return QStringLiteral("Entrega adiada");
     }
     return QString();
 }
@@ -157,6 +166,10 @@ void RecordContact(TEmprestimo& aLoan, const TContact& aContact) {
                 entry.set_p_EmailEnviado(true);
             break;
         case TContact::Kind::Correction:
+        case TContact::Kind::Reply:
+        case TContact::Kind::AutoReply:
+        case TContact::Kind::HardBounce:
+        case TContact::Kind::SoftBounce:
             break;
         default:
             entry.set_p_FonemaRegistrado(true);

@@ -18,7 +18,20 @@ class TCobranca;
 namespace quillo {
 
 struct TContact {
-    enum class Kind { Mail, Call, WhatsApp, Message, InPerson, Correction };
+    // The last four come from the inbox: a reply of the borrower, an automatic answer (out of
+    // office), and a delivery report that the address failed for good or for now.
+    enum class Kind {
+        Mail,
+        Call,
+        WhatsApp,
+        Message,
+        InPerson,
+        Correction,
+        Reply,
+        AutoReply,
+        HardBounce,
+        SoftBounce
+    };
     // Who sent a mail: the automatic collection, the courtesy reminder before the due date,
     // or the user ("Lembrar agora").
     enum class Origin { Automatic, Courtesy, Manual };
@@ -29,6 +42,8 @@ struct TContact {
     int number = 0;  // the reminder's number (mails of the collection)
     bool accepted = true;
     QString why;  // the server's refusal, for a mail it did not take
+    // For what the inbox brings: to is the sender (or the failed address of a report),
+    // messageId the incoming message's own, why a report's status and words.
     QString to, subject, messageId;
     QStringList text;  // the mail's body as it went, or the note of a contact
     QString phone;
@@ -48,6 +63,11 @@ QString ContactKindText(TContact::Kind aKind);
 // Windows program records a call; a mail the server accepted marks it as mailed unless it was
 // the courtesy reminder, which is no collection.
 void RecordContact(TEmprestimo& aLoan, const TContact& aContact);
+// What the inbox brought.
+inline bool FromInbox(TContact::Kind aKind) {
+    return aKind == TContact::Kind::Reply || aKind == TContact::Kind::AutoReply ||
+           aKind == TContact::Kind::HardBounce || aKind == TContact::Kind::SoftBounce;
+}
 // The loan's contacts, in the order they happened.
 std::vector<TContact> ContactsOf(const TEmprestimo& aLoan);
 // The contacts of one log entry.

@@ -45,6 +45,28 @@ TTimelineEvent contactEvent(const TContact& c) {
         ev.text = c.text;
         return ev;
     }
+    if (FromInbox(c.kind)) {
+        switch (c.kind) {
+            case TContact::Kind::Reply:
+                ev.title = QStringLiteral("Resposta de %1").arg(c.to);
+                break;
+            case TContact::Kind::AutoReply:
+                ev.title = QStringLiteral("Resposta automática de %1").arg(c.to);
+                break;
+            case TContact::Kind::HardBounce:
+                ev.title = QStringLiteral("E-mail devolvido: %1").arg(c.to);
+                break;
+            default:
+                ev.title = QStringLiteral("Entrega adiada: %1").arg(c.to);
+                break;
+        }
+        if (!c.subject.isEmpty()) ev.details << QStringLiteral("Assunto: ") + c.subject;
+        if (!c.why.isEmpty()) ev.details << QStringLiteral("Motivo: ") + c.why;
+        if (c.kind == TContact::Kind::AutoReply)
+            ev.details << QStringLiteral("Resposta automática: nada muda na cobrança");
+        ev.text = c.text;
+        return ev;
+    }
     ev.title = ContactKindText(c.kind);
     if (!c.phone.isEmpty()) ev.title += QStringLiteral(": ") + c.phone;
     if (c.promised)
@@ -122,7 +144,8 @@ std::vector<TTimelineEvent> LoanTimeline(const TEmprestimo& aLoan) {
                        c.origin != TContact::Origin::Courtesy;
             });
             const bool talkLine = std::any_of(day.begin(), day.end(), [](const TContact& c) {
-                return c.kind != TContact::Kind::Mail && c.kind != TContact::Kind::Correction;
+                return c.kind != TContact::Kind::Mail && c.kind != TContact::Kind::Correction &&
+                       !FromInbox(c.kind);
             });
             if (entry->p_EmailEnviado() && !mailLine) {
                 TTimelineEvent ev;

@@ -6,6 +6,7 @@
 #include "MailHeaders.h"
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
 
 namespace quillo {
 
@@ -53,11 +54,32 @@ QString CourtesySubject() {
 QString ReminderMessageId(const QString& aLoanID, const QDate& aDate, const QString& aKind,
                           const QString& aFrom) {
     // The identifier may hold spaces, tabs and accents: a digest of it is a safe left side.
-    const QByteArray loan =
-        QCryptographicHash::hash(aLoanID.toUtf8(), QCryptographicHash::Sha1).toHex().left(20);
     return QStringLiteral("%1.%2.%3@%4")
-        .arg(aKind, QString::fromLatin1(loan), aDate.toString(QStringLiteral("yyyyMMdd")),
+        .arg(aKind, LoanIdDigest(aLoanID), aDate.toString(QStringLiteral("yyyyMMdd")),
              QString::fromLatin1(MessageIdDomain(aFrom)));
+}
+
+QString LoanIdDigest(const QString& aLoanID) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(aLoanID.toUtf8(), QCryptographicHash::Sha1).toHex().left(20));
+}
+
+namespace {
+const QRegularExpression& ReminderIdPattern() {
+    static const QRegularExpression pattern(
+        QStringLiteral("^(cobranca|lembrete|resumo)\\.([0-9a-f]{20})\\.\\d{8}@[^@\\s]+$"));
+    return pattern;
+}
+}  // namespace
+
+bool IsReminderMessageId(const QString& aMessageId) {
+    return ReminderIdPattern().match(aMessageId.trimmed()).hasMatch();
+}
+
+std::optional<QString> ReminderIdLoanDigest(const QString& aMessageId) {
+    const auto m = ReminderIdPattern().match(aMessageId.trimmed());
+    if (!m.hasMatch() || m.captured(1) == QLatin1String("resumo")) return std::nullopt;
+    return m.captured(2);
 }
 
 std::optional<QString> FirstReminderId(const TEmprestimo& aLoan, const QString& aFrom) {

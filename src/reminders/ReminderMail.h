@@ -28,6 +28,13 @@ QString CourtesySubject();
 // domain of the sender aFrom.
 QString ReminderMessageId(const QString& aLoanID, const QDate& aDate, const QString& aKind,
                           const QString& aFrom);
+// Whether a Message-ID is one ReminderMessageId makes (a reminder, a collection or a digest).
+bool IsReminderMessageId(const QString& aMessageId);
+// The digest of the loan identifier a reminder's Message-ID carries; none for a digest's
+// (it names several loans) and for any other identifier.
+std::optional<QString> ReminderIdLoanDigest(const QString& aMessageId);
+// That digest for a loan identifier.
+QString LoanIdDigest(const QString& aLoanID);
 // The Message-ID of the first reminder mailed for the loan; none before one was mailed.
 std::optional<QString> FirstReminderId(const TEmprestimo& aLoan, const QString& aFrom);
 

@@ -1,6 +1,7 @@
 #include "ReminderPlanner.h"
 
 #include "CollectionLog.h"
+#include "LoanContacts.h"
 #include "LoanExtras.h"
 #include "Loans.h"
 #include "LocaleText.h"
@@ -45,6 +46,23 @@ TLoanFinding TReminderPlanner::Consider(TEmprestimo& aLoan, const QDateTime& aNo
     }
     // The other person promised to return it by a date: nothing automatic until then.
     if (PromiseHolds(aLoan, today)) return found;
+    // The borrower answered: the user reads the answer before the next reminder goes.
+    if (FHolds.waitAfterReply > 0) {
+        std::optional<QDateTime> replied;
+        for (const TContact& c : ContactsOf(aLoan))
+            if (c.kind == TContact::Kind::Reply) replied = c.when;
+        if (replied && replied->date().addDays(FHolds.waitAfterReply) > today) {
+            found.activity =
+                QStringLiteral("Resposta recebida: lembrete em espera...") + DateTimeText(aNow);
+            return found;
+        }
+    }
+    // Every address bounced for good: nothing automatic can reach the person.
+    if (!aLoan.p_Emails().isEmpty() && aLoan.p_CobraEmail() && Recipients(aLoan).isEmpty()) {
+        found.activity =
+            QStringLiteral("Endereço recusado: lembrete não enviado...") + DateTimeText(aNow);
+        return found;
+    }
 
     if (aLoan.p_CobraQuando() == TEmprestimo::Indeterminado()) {
         found.openEnded = true;
@@ -79,6 +97,18 @@ TLoanFinding TReminderPlanner::Consider(TEmprestimo& aLoan, const QDateTime& aNo
         FEffects.loansChanged = true;
     }
     return found;
+}
+
+QStringList TReminderPlanner::Recipients(const TEmprestimo& aLoan) const {
+    QStringList out;
+    for (const QString& a : aLoan.p_Emails()) {
+        const QStringList addresses = MailAddresses(a);
+        if (std::any_of(addresses.begin(), addresses.end(),
+                        [&](const QString& x) { return FHolds.failing.contains(x.toLower()); }))
+            continue;
+        out << a;
+    }
+    return out;
 }
 
 QString TReminderPlanner::PersonOf(const TEmprestimo& aLoan) {
@@ -264,7 +294,7 @@ std::optional<TPlannedMail> TReminderPlanner::compose(const QList<TReminderItem>
     if (mail.items.isEmpty()) return std::nullopt;
     mail.holder = aHolder;
     TEmprestimo& first = *loans.first();
-    mail.to = first.p_Emails().join(QStringLiteral(", "));
+    mail.to = Recipients(first).join(QStringLiteral(", "));
     mail.from = first.p_MyMail();
     const auto textOf = [&](const TEmprestimo& aLoan, const TReminderItem& aItem) {
         return aItem.courtesy ? CourtesyReminderToSend(aLoan, aToday)

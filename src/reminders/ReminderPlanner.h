@@ -49,6 +49,14 @@ struct TPlannedMail {
     QStringList references;
 };
 
+// What the inbox taught: addresses that bounce for good (lower case), left out of automatic
+// reminders while the loan has others; and how many days a borrower's reply holds the next
+// automatic reminder, so that the user reads it first.
+struct TMailHolds {
+    QStringList failing;
+    int waitAfterReply = 0;
+};
+
 // What one loan needs now.
 struct TLoanFinding {
     std::optional<TDueReminder> due;
@@ -88,6 +96,11 @@ class TReminderPlanner {
     // The effects gathered since the last call, handed over once.
     TPlanEffects TakeEffects();
 
+    void set_p_Holds(TMailHolds a) { FHolds = std::move(a); }
+    const TMailHolds& p_Holds() const { return FHolds; }
+    // The loan's addresses automatic reminders go to: those not failing.
+    QStringList Recipients(const TEmprestimo& aLoan) const;
+
   private:
     // The slot the loan holds today in the calendar: its booking's time, or its own send time
     // when booked in that hour.
@@ -107,6 +120,7 @@ class TReminderPlanner {
     TEmprestimoManager& FLoans;
     TCtrlDataMan& FCalendar;
     TPlanEffects FEffects;
+    TMailHolds FHolds;
 };
 
 }  // namespace quillo

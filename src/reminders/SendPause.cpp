@@ -20,13 +20,27 @@ const QString kGroup = QStringLiteral("Pausa/");
 
 TSendPause::TSendPause(const QString& aAppFolder)
     : FFileName(InFolder(aAppFolder, "Lembretes.pausa")),
-      FSettingsFile(InFolder(aAppFolder, "SMTPConfig.ini")) {}
+      FSettingsFiles{InFolder(aAppFolder, "SMTPConfig.ini")} {}
+
+TSendPause::TSendPause(const QString& aAppFolder, const char* aPauseName,
+                       const QStringList& aSettings)
+    : FFileName(InFolder(aAppFolder, aPauseName)) {
+    for (const QString& name : aSettings)
+        FSettingsFiles << InFolder(aAppFolder, name.toUtf8().constData());
+}
 
 QByteArray TSendPause::settingsDigest() const {
     // The file's bytes, not its time: a program that rewrites it unchanged lifts nothing.
-    QFile f(FSettingsFile);
-    if (!f.open(QIODevice::ReadOnly)) return QByteArrayLiteral("-");
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    bool any = false;
+    for (const QString& name : FSettingsFiles) {
+        QFile f(name);
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        any = true;
+        hash.addData(f.readAll());
+    }
+    if (!any) return QByteArrayLiteral("-");
+    return hash.result().toHex();
 }
 
 TSendPauseState TSendPause::read() const {

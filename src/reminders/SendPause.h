@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace quillo {
 
@@ -26,6 +27,9 @@ class TSendPause {
     static constexpr int kLimit = 3;
 
     explicit TSendPause(const QString& aAppFolder);
+    // The same rule for another account: its pause file and the settings files whose change
+    // lifts it (the inbox's "Caixa.pausa" is lifted by "Caixa.ini" or "SMTPConfig.ini").
+    TSendPause(const QString& aAppFolder, const char* aPauseName, const QStringList& aSettings);
 
     TSendPauseState read() const;
     // One more refused login with the settings there are now: the state it leaves (paused at
@@ -40,7 +44,7 @@ class TSendPause {
     QByteArray settingsDigest() const;
 
     QString FFileName;
-    QString FSettingsFile;
+    QStringList FSettingsFiles;
 };
 
 }  // namespace quillo

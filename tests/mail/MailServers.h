@@ -83,6 +83,39 @@ class TestSmbServer {
     QString FError;
 };
 
+// A real Dovecot IMAP server on 127.0.0.1 with a private configuration: implicit TLS and
+// STARTTLS ports with the certificate of TestSmtpServer::certificate(), one user with a Maildir
+// and a spam folder named by SPECIAL-USE (\Junk). Messages are put in place with
+// `doveadm save`, as mail arrives.
+class TestImapServer {
+  public:
+    TestImapServer();
+    ~TestImapServer();
+    bool ok() const { return FTlsPort > 0; }
+    const QString& error() const { return FError; }
+    int tlsPort() const { return FTlsPort; }
+    int startTlsPort() const { return FStartTlsPort; }
+    static QString user() { return QStringLiteral("ana@teste.local"); }
+    static QString password() { return QStringLiteral("s3nha-IMAP"); }
+    static QString junk() { return QStringLiteral("Junk"); }
+    // Delivers a message into the mailbox; false when doveadm refused it.
+    bool deliver(const QByteArray& aMessage, const QString& aMailbox = QStringLiteral("INBOX"));
+    // Gives the mailbox a new UIDVALIDITY, as a server rebuilt its indexes.
+    bool renewUidValidity(const QString& aMailbox = QStringLiteral("INBOX"));
+    // The flags of each message of the mailbox, as doveadm sees them.
+    QStringList flags(const QString& aMailbox = QStringLiteral("INBOX"));
+    // The server's log (logins refused and so on).
+    QString log() const;
+
+  private:
+    bool doveadm(const QStringList& aArgs, const QByteArray& aInput, QByteArray* aOut = nullptr);
+    QTemporaryDir FRoot;
+    QProcess FProcess;
+    int FTlsPort = 0;
+    int FStartTlsPort = 0;
+    QString FError;
+};
+
 // Python's http.server on a free port of 127.0.0.1, serving an empty folder.
 class TestHttpServer {
   public:
