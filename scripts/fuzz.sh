@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds a libFuzzer target with clang under ASan/UBSan and runs it for SECONDS (default 600).
-# TARGET is "parser" (the document parser, the default) or "inx" (the indexed store's script
-# reader). Not part of CI. The corpus grows in build-fuzz/corpus (parser) or
-# build-fuzz/corpus-inx.
+# TARGET is "parser" (the document parser, the default), "inx" (the indexed store's script
+# reader) or "inbox" (the inbox's messages and delivery reports). Not part of CI. The corpus
+# grows in build-fuzz/corpus (parser), build-fuzz/corpus-inx or build-fuzz/corpus-inbox.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-600}
@@ -15,7 +15,8 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
 case "$target" in
   parser) corpus=$build/corpus; seeds=$root/tests/data/store ;;
   inx) corpus=$build/corpus-inx; seeds=$root/fuzz/inx-seeds ;;
-  *) echo "fuzz.sh: unknown target $target (parser or inx)" >&2; exit 2 ;;
+  inbox) corpus=$build/corpus-inbox; seeds=$root/tests/data/inbox ;;
+  *) echo "fuzz.sh: unknown target $target (parser, inx or inbox)" >&2; exit 2 ;;
 esac
 cmake --build "$build" --target "${target}_fuzz" --parallel "$(nproc)"
 mkdir -p "$corpus"

@@ -54,6 +54,8 @@ class TSMTPConfig : public QObject {
     bool conditionsVisible() const { return FConditionsVisible; }
     // What the last ApplySettings made of the fields.
     const TSmtpTransport& transport() const { return FTransport; }
+    // The folder of "SMTPConfig.ini" (and of the inbox's "Caixa.ini").
+    const QString& settingsFolder() const { return FPath; }
     // No desktop keyring answered when the password was last read or saved: it is kept
     // enciphered in SMTPConfig.ini, which only its owner may read.
     bool keyringMissing() const { return FKeyringMissing; }

@@ -5,6 +5,7 @@
 #include "Document.h"
 #include "Globals.h"
 #include "Identity.h"
+#include "InboxService.h"
 #include "Loans.h"
 #include "LocaleText.h"
 #include "LogFile.h"
@@ -216,6 +217,7 @@ int RunRemind(const TRemindOptions& aOptions, std::FILE* aOut, std::FILE* aErr) 
 
         TOverdueService service(registers.emprestimos(), registers.calendar());
         service.set_p_Account(&smtp);
+        service.set_p_InboxFolders(run.AppFolder, run.DataFolder);
         if (!dry) service.set_p_PauseFolder(real.AppFolder);
         if (dry) {
             auto printing = std::make_shared<QMutex>();
@@ -238,6 +240,20 @@ int RunRemind(const TRemindOptions& aOptions, std::FILE* aOut, std::FILE* aErr) 
         service.RunPass(QStringLiteral("None"));
         finished = service.waitIdle(kPassTimeoutMs);
         failures = service.failures();
+        // The answers to the reminders, read after the pass (a trial run reads nothing).
+        if (!dry) {
+            TInboxService inbox(registers.emprestimos(), real.AppFolder, real.DataFolder);
+            QObject::connect(&inbox, &TInboxService::finished, [&](const quillo::TInboxOutcome& o) {
+                if (o.replies + o.autoReplies + o.bounces > 0)
+                    say(QStringLiteral("Caixa de entrada: %1 resposta(s), %2 automática(s), %3 "
+                                       "devolução(ões)")
+                            .arg(o.replies)
+                            .arg(o.autoReplies)
+                            .arg(o.bounces));
+            });
+            if (!inbox.RunBlocking())
+                Line(aErr, QStringLiteral("quillo-remind: ") + inbox.p_LastError());
+        }
     }
 
     QString summary = (dry ? QStringLiteral("Ensaio: %1 lembrete(s) seriam enviados")

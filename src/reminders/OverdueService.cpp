@@ -1,5 +1,8 @@
 #include "OverdueService.h"
 
+#include "AddressMarks.h"
+#include "InboxSettings.h"
+
 #include "BackgroundWriter.h"
 
 #include "Clock.h"
@@ -154,11 +157,23 @@ void TOverdueService::Resume() {
     setPaused(false);
 }
 
+void TOverdueService::set_p_InboxFolders(const QString& aSettingsFolder,
+                                         const QString& aDataFolder) {
+    FHoldsSource = [aSettingsFolder, aDataFolder] {
+        quillo::TMailHolds holds;
+        holds.failing = quillo::TAddressMarks(aDataFolder).failing();
+        const quillo::TInboxSettings inbox = quillo::TInboxConfig(aSettingsFolder).read(false);
+        holds.waitAfterReply = inbox.enabled ? inbox.waitAfterReply : 0;
+        return holds;
+    };
+}
+
 void TOverdueService::RunPass(const QString& aApelido) {
     if (FDeciding || FStopped) return;  // a pass runs its listing once at a time
     // Another program may have paused sending, or the user lifted the pause by changing the
     // settings, since the last pass.
     readPause();
+    if (FHoldsSource) FPlanner.set_p_Holds(FHoldsSource());
     FDeciding = true;
     FPassSent = 0;
     FPassFailures.clear();

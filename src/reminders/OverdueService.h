@@ -71,6 +71,12 @@ class TOverdueService : public QObject {
         FAfterAccepted = std::move(a);
     }
 
+    // What the inbox taught (bounced addresses, the wait after a reply), read at each pass.
+    void set_p_HoldsSource(std::function<quillo::TMailHolds()> a) { FHoldsSource = std::move(a); }
+    // The holds of the files in these folders: the address marks of the data folder and the
+    // wait of "Caixa.ini".
+    void set_p_InboxFolders(const QString& aSettingsFolder, const QString& aDataFolder);
+
     quillo::TThreadSchedule& schedule() { return FSchedule; }
     void ThreadTimeAdd(const QString& aTime);
 
@@ -175,6 +181,7 @@ class TOverdueService : public QObject {
     Composer FComposer;
     Sender FSender;
     std::function<void(const QString&)> FAfterAccepted;
+    std::function<quillo::TMailHolds()> FHoldsSource;
     quillo::TThreadSchedule FSchedule;
     QString FLastActivity = QStringLiteral("Sem mensagens...");
     bool FDeciding = false;

@@ -14,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -373,4 +374,45 @@ TEST(InboxPlanner, AReplyHoldsTheNextReminderAndFailingAddressesAreLeftOut) {
     EXPECT_TRUE(held.activity.contains(QStringLiteral("Resposta recebida")));
     planner.set_p_Holds({{}, 0});
     EXPECT_TRUE(planner.Consider(bia, now).due);
+}
+
+// Real-world shapes damaged at random (seeded, so a failure replays): the reader gives a
+// message or says why, and what it keeps stays small.
+TEST(InboxMessage, DamagedShapesAreReadOrRefusedSeeded) {
+    const char* files[] = {"reply-plain.eml",    "reply-html-latin1.eml", "reply-second.eml",
+                           "bounce-postfix.eml", "bounce-exim.eml",       "bounce-soft.eml",
+                           "out-of-office.eml",  "unrelated.eml",         "dsn-no-original.eml"};
+    const quint32 seed = 20261217;
+    QRandomGenerator rng(seed);
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray raw = Fixture(files[rng.bounded(int(std::size(files)))], kIds);
+        switch (rng.bounded(4)) {
+            case 0:  // cut anywhere
+                raw.truncate(rng.bounded(int(raw.size())));
+                break;
+            case 1:  // flip bytes
+                for (int i = 0; i < 8; ++i)
+                    raw[rng.bounded(int(raw.size()))] = char(rng.bounded(256));
+                break;
+            case 2:  // lose the boundaries' ends
+                raw.replace("--\r\n", "\r\n");
+                break;
+            default:  // a run of one byte in the middle
+                raw.insert(rng.bounded(int(raw.size())),
+                           QByteArray(rng.bounded(4096), char(rng.bounded(256))));
+                break;
+        }
+        SCOPED_TRACE(testing::Message() << "seed " << seed << " round " << round);
+        QString why;
+        const auto m = quillo::ReadInboxMessage(raw, &why);
+        if (!m) {
+            ASSERT_FALSE(why.isEmpty());
+            continue;
+        }
+        // What is kept of a message stays as small as the timeline shows it.
+        ASSERT_LE(m->text.size(), 200);
+        if (m->kind != quillo::TInboxMessage::Kind::Bounce) {
+            ASSERT_TRUE(m->fromAddress.contains(u'@'));
+        }
+    }
 }

@@ -1,5 +1,7 @@
 #include "SmtpSettingsWindow.h"
 
+#include "InboxSettingsWindow.h"
+
 #include "Globals.h"
 #include "SmtpPresets.h"
 #include "SmtpSettings.h"
@@ -99,6 +101,8 @@ TfrmSMTPConfig::TfrmSMTPConfig(TSMTPConfig& aConfig, QWidget* aParent)
     layout->addWidget(identity);
     layout->addWidget(unlock);
     layout->addWidget(grpServer);
+    grpCaixa = new TfrmCaixaEntrada(FConfig.settingsFolder());
+    layout->addWidget(grpCaixa);
     layout->addWidget(lblSemChaveiro);
     layout->addWidget(lblConditions);
     layout->addLayout(buttons);
@@ -144,6 +148,7 @@ void TfrmSMTPConfig::showEvent(QShowEvent* aEvent) {
 }
 
 void TfrmSMTPConfig::reload() {
+    if (grpCaixa) grpCaixa->reload();
     FConfig.IniRead();
     FDraft = FConfig.fields();
     FConditions = FConfig.conditionsLabel();
@@ -215,6 +220,7 @@ void TfrmSMTPConfig::showStatus() {
 }
 
 void TfrmSMTPConfig::Aceitar() {
+    grpCaixa->save();
     toDraft();
     FConfig.Aceitar(FDraft);
     FDraft = FConfig.fields();

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class TfrmCaixaEntrada;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -35,6 +36,8 @@ class TfrmSMTPConfig : public QWidget {
     QLabel* lblSemChaveiro;  // shown while the password is kept in the file, not the keyring
     QGroupBox* grpServer;
     QPushButton *btnAceitar, *btnTestar;
+    // The incoming account, saved with "Aceitar".
+    TfrmCaixaEntrada* grpCaixa = nullptr;
 
   public Q_SLOTS:
     void Aceitar();

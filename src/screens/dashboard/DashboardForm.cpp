@@ -66,6 +66,12 @@ void TfrmApresentaA::BuildForm() {
     mmoAtividade->setAccessibleName(QStringLiteral("Atividade"));
     mmoAtividade->setReadOnly(true);
     pgcMain->addTab(mmoAtividade, QStringLiteral("Atividade"));
+    lstRespostas = new QListWidget();
+    lstRespostas->setObjectName(QStringLiteral("lstRespostas"));
+    lstRespostas->setAccessibleName(QStringLiteral("Respostas novas"));
+    lstRespostas->setToolTip(QStringLiteral(
+        "Respostas dos devedores aos lembretes. Enter ou clique duplo abre a linha do tempo."));
+    pgcMain->addTab(lstRespostas, QStringLiteral("Respostas novas"));
 
     auto* left = new QVBoxLayout();
     left->addWidget(pgcMain, 3);
@@ -83,6 +89,11 @@ void TfrmApresentaA::BuildForm() {
     lstFalhas->setObjectName(QStringLiteral("lstFalhas"));
     lstFalhas->setAccessibleName(QStringLiteral("Falhas de envio"));
     fv->addWidget(lstFalhas);
+    lblCaixa = new QLabel();
+    lblCaixa->setObjectName(QStringLiteral("lblCaixa"));
+    lblCaixa->setWordWrap(true);
+    lblCaixa->setVisible(false);
+    fv->addWidget(lblCaixa);
     left->addWidget(falhas, 1);
     auto* conflitos = new QHBoxLayout();
     lblConflitos = new QLabel();
@@ -193,6 +204,15 @@ void TfrmApresentaA::BuildForm() {
     for (QTableWidget* g : {grdResumo, grdLembretes})
         connect(g, &QTableWidget::cellDoubleClicked, this, [timelineOf, g] { timelineOf(g); });
     connect(btnLinhaDoTempo, &QPushButton::clicked, actLinhaDoTempo, &QAction::trigger);
+    // A reply read: its loan's timeline, and the reply leaves the list of new ones.
+    const auto openReply = [this](QListWidgetItem* aItem) {
+        if (!aItem) return;
+        const QString id = aItem->data(Qt::UserRole).toString();
+        delete lstRespostas->takeItem(lstRespostas->row(aItem));
+        SaveReplyRows();
+        OpenTimeline(id);
+    };
+    connect(lstRespostas, &QListWidget::itemActivated, this, openReply);
     connect(actExcluir, &QAction::triggered, this, [this] {
         Questions::Inform(this, AppTitle, QStringLiteral("Ainda não implementado"));
     });

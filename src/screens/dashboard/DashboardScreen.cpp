@@ -7,6 +7,7 @@
 #include "HistoryWindow.h"
 #include "Identity.h"
 #include "IdleTime.h"
+#include "LoanContacts.h"
 #include "LoanExtras.h"
 #include "Loans.h"
 #include "LoansDialogs.h"
@@ -218,6 +219,9 @@ void TfrmApresentaA::FormCreate(bool aCrashReported) {
         FIniA->value(QStringLiteral("Apresenta/CheckUpdOnCreate"), false).toBool());
     chkMostrarDialogo->setChecked(
         FIniA->value(QStringLiteral("Apresenta/CheckUpdShowDlg"), false).toBool());
+    // The replies not yet opened, as the last session left them.
+    for (const QString& row : FIniA->value(QStringLiteral("Respostas/Novas")).toStringList())
+        AddReplyRow(row.section(u'\n', 0, 0), row.section(u'\n', 1));
     progress(35);
     line(QStringLiteral("Variáveis iniciadas..."));
     pgcMain->setCurrentIndex(0);
@@ -239,6 +243,7 @@ void TfrmApresentaA::FormCreate(bool aCrashReported) {
     }
     FRegisters.whenLoansRead(this, [this, needed, line, reading] {
         FillSummary();
+        StartInbox();
         if (reading) Activity(QStringLiteral("Empréstimos carregados"));
         if (needed) {
             line(QStringLiteral("Precisa de atualização nos items... atualizando..."));
@@ -278,6 +283,7 @@ void TfrmApresentaA::Finish() {
     tmrDia.stop();
     // A reminder the server may already have accepted is waited for and recorded, so the
     // next start does not send it again; those not yet handed over go at the next start.
+    if (FInbox) FInbox->Stop();
     FService->Stop(kCloseWaitMs);
     FRest.Release();
     if (!FSession) return;
@@ -344,6 +350,87 @@ void TfrmApresentaA::ActivityLine(const QString& aText) {
     // The same form as the lines the loans screen writes here.
     mmoAtividade->appendPlainText(Stamp().replace(u' ', QStringLiteral(" - ")) +
                                   QStringLiteral(": ") + aText);
+}
+
+void TfrmApresentaA::StartInbox() {
+    if (FInbox) return;
+    FInbox = std::make_unique<TInboxService>(FRegisters.emprestimos(), FAppFolder,
+                                             FRegisters.dataFolder());
+    connect(FInbox.get(), &TInboxService::finished, this, &TfrmApresentaA::InboxRead);
+    connect(FInbox.get(), &TInboxService::failed, this, [this](const QString& aError) {
+        lblCaixa->setText(aError);
+        lblCaixa->setVisible(true);
+        ActivityLine(aError);
+    });
+    connect(FInbox.get(), &TInboxService::pausedChanged, this, [this](bool aPaused) {
+        if (aPaused && FHooks.notify)
+            FHooks.notify(AppTitle, QStringLiteral("Leitura da caixa de entrada pausada: a "
+                                                   "senha foi recusada três vezes"));
+    });
+    // Each pass's reminders may be answered: the inbox is read after it, and every 10 minutes.
+    connect(FService.get(), &TOverdueService::passFinished, FInbox.get(),
+            [this] { FInbox->Start(); });
+    if (FSmtp) connect(FSmtp, &TSMTPConfig::settingsAccepted, FInbox.get(), &TInboxService::Resume);
+    FInbox->StartTimer();
+    FInbox->Start();
+}
+
+void TfrmApresentaA::InboxRead(const quillo::TInboxOutcome& aOutcome) {
+    lblCaixa->setVisible(false);
+    TEmprestimoManager& loans = FRegisters.emprestimos();
+    for (const QString& id : aOutcome.replyLoans) {
+        if (loans.findByID(id) < 0) continue;
+        const TEmprestimo& loan = *loans.p_EmprestimoAtu();
+        const std::vector<quillo::TContact> contacts = quillo::ContactsOf(loan);
+        const auto reply = std::find_if(contacts.rbegin(), contacts.rend(), [](const auto& c) {
+            return c.kind == quillo::TContact::Kind::Reply;
+        });
+        if (reply == contacts.rend()) continue;
+        const QString text =
+            QStringLiteral("%1 %2 — %3 — %4: %5")
+                .arg(quillo::DisplayDateText(reply->when.date()),
+                     quillo::DisplayTimeText(reply->when.time()),
+                     QString(loan.p_OQ()).replace(u'\t', QStringLiteral(" - ")),
+                     quillo::OtherPersonName(loan), reply->text.value(0).left(120));
+        AddReplyRow(id, text);
+        ActivityLine(QStringLiteral("Resposta nova: ") + text);
+    }
+    if (!aOutcome.replyLoans.isEmpty()) {
+        SaveReplyRows();
+        if (FHooks.notify)
+            FHooks.notify(QStringLiteral("Respostas novas"),
+                          QStringLiteral("%1 resposta(s) aos lembretes").arg(aOutcome.replies));
+    }
+    for (const QString& line : aOutcome.bounceLines) {
+        TSendFailure f;
+        f.loanID = line.section(QStringLiteral(": "), 0, 0);
+        f.address = line.section(QStringLiteral(": "), 1, 1);
+        f.when = quillo::Now();
+        f.reason = QStringLiteral("E-mail devolvido: ") + line.section(QStringLiteral(": "), 2);
+        AddFailure(f);
+    }
+}
+
+void TfrmApresentaA::AddReplyRow(const QString& aID, const QString& aText) {
+    auto* item = new QListWidgetItem(aText);
+    item->setData(Qt::UserRole, aID);
+    lstRespostas->insertItem(0, item);
+    pgcMain->setTabText(pgcMain->indexOf(lstRespostas),
+                        QStringLiteral("Respostas novas (%1)").arg(lstRespostas->count()));
+}
+
+void TfrmApresentaA::SaveReplyRows() {
+    QStringList rows;
+    for (int i = lstRespostas->count() - 1; i >= 0; --i)
+        rows << lstRespostas->item(i)->data(Qt::UserRole).toString() + u'\n' +
+                    lstRespostas->item(i)->text();
+    pgcMain->setTabText(pgcMain->indexOf(lstRespostas),
+                        lstRespostas->count()
+                            ? QStringLiteral("Respostas novas (%1)").arg(lstRespostas->count())
+                            : QStringLiteral("Respostas novas"));
+    if (!FIniA) return;
+    FIniA->setValue(QStringLiteral("Respostas/Novas"), rows);
+    FIniA->sync();
 }
 
 void TfrmApresentaA::AddFailure(const TSendFailure& aFailure) {

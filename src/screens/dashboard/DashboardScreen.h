@@ -4,6 +4,7 @@
 #pragma once
 
 #include "BaseScreen.h"
+#include "InboxService.h"
 #include "LoansDialogs.h"
 #include "OverdueRules.h"
 #include "OverdueService.h"
@@ -101,6 +102,10 @@ class TfrmApresentaA : public TformBasic {
     TfrmUpdateInfo* updateInfo() const;  // the information window of a newer version
 
     TOverdueService& service() const { return *FService; }
+    // The inbox reader; none until the loans are read.
+    TInboxService* inbox() const { return FInbox.get(); }
+    // What a read of the inbox brought: new replies listed, bounces among the failures.
+    void InboxRead(const quillo::TInboxOutcome& aOutcome);
     quillo::TSessionControl& session() const { return *FSession; }
     bool p_ServiceBusy() const { return FService->p_ServiceBusy(); }
     bool p_Recalculated() const { return FRecalculated; }
@@ -113,10 +118,10 @@ class TfrmApresentaA : public TformBasic {
     QPushButton *btnCoisas, *btnPessoas, *btnEmprestimos, *btnHistorico, *btnLinhaDoTempo,
         *btnRelatorios, *btnExportarAgenda, *btnPainel, *btnBonus, *btnSair;
     QLabel *lblVersao, *lblUpdate, *lblSegundos, *lblLampada, *lblTimer, *lblOcioso, *lblUsuario,
-        *lblAtividade, *lblPausado, *lblConflitos;
+        *lblAtividade, *lblPausado, *lblConflitos, *lblCaixa;
     QPushButton *lnkVerificar, *btnConfigUpdate, *btnRetomar, *btnConflitos;
     QCheckBox *chkUpdInicio, *chkMostrarDialogo;
-    QListWidget *lstAgenda, *lstFalhas;
+    QListWidget *lstAgenda, *lstFalhas, *lstRespostas;
     QProgressBar* prgDevolucao;
     QMenu* popGrade;
     QAction *actDarBaixa, *actExcluir, *actCobrar, *actLinhaDoTempo;
@@ -155,6 +160,11 @@ class TfrmApresentaA : public TformBasic {
     QString FAppFolder;
     Hooks FHooks;
     std::unique_ptr<TOverdueService> FService;
+    std::unique_ptr<TInboxService> FInbox;
+    void StartInbox();
+    // "Respostas novas": kept until the user opens the loan's timeline from the list.
+    void AddReplyRow(const QString& aID, const QString& aText);
+    void SaveReplyRows();
     std::unique_ptr<quillo::TSessionControl> FSession;
     std::unique_ptr<quillo::TSenderLock> FSenderLock;
     std::unique_ptr<quillo::TRegistersMark> FMark;

@@ -4,6 +4,7 @@
 #include "ConflictsWindow.h"
 #include "DashboardScreen.h"
 #include "Globals.h"
+#include "InboxSettingsWindow.h"
 #include "Loans.h"
 #include "LocaleText.h"
 #include "MailQuotaCalendar.h"
@@ -15,15 +16,23 @@
 #include "SenderLock.h"
 #include "SignInState.h"
 #include "SmtpSettings.h"
+#include "SmtpSettingsWindow.h"
 #include "TestSupport.h"
 #include "Things.h"
+#include "Timeline.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -258,4 +267,72 @@ TEST_F(DashboardSender, TheConflictsWindowTakesInTheVersionAMergeKeptAside) {
     TCoisaManager read(folders.DataFolder);
     read.coisaFind("Duna", "Livro");
     EXPECT_EQ(read.p_coisaAtu()->p_Estado(), QStringList{"capa rasgada"});
+}
+
+// The loop closed: a reminder goes out through the SMTP server, the borrower's reply lands in
+// the inbox (a real Dovecot), and the dashboard lists it under "Respostas novas" and in the
+// loan's timeline; the incoming account is set and tested in the SMTP window.
+TEST_F(DashboardSender, AReplyToAReminderShowsOnTheDashboardAndInTheTimeline) {
+    TestImapServer imap;
+    ASSERT_TRUE(imap.ok()) << imap.error().toStdString();
+    {
+        TfrmSMTPConfig window(smtp);
+        TfrmCaixaEntrada& caixa = *window.grpCaixa;
+        caixa.setChecked(true);
+        caixa.cbbProvedor->setCurrentIndex(quillo::kCustomInboxPreset);
+        caixa.edtHost->setText("127.0.0.1");
+        caixa.edtPorta->setText(QString::number(imap.tlsPort()));
+        caixa.chkMesmoLogin->setChecked(false);
+        caixa.edtUsuario->setText(TestImapServer::user());
+        caixa.edtSenha->setText("errada");
+        Q_EMIT caixa.edtSenha->textEdited("errada");
+        QSignalSpy tested(&caixa, &TfrmCaixaEntrada::testFinished);
+        caixa.test();
+        ASSERT_TRUE(tested.wait(20000));
+        EXPECT_FALSE(tested.at(0).at(0).toBool());
+        EXPECT_TRUE(caixa.lblCaixaInfo->text().contains(QString::fromUtf8("autenticação")))
+            << caixa.lblCaixaInfo->text().toStdString();
+        caixa.edtSenha->setText(TestImapServer::password());
+        Q_EMIT caixa.edtSenha->textEdited(TestImapServer::password());
+        caixa.test();
+        ASSERT_TRUE(tested.wait(20000));
+        EXPECT_TRUE(tested.at(1).at(0).toBool()) << caixa.lblCaixaInfo->text().toStdString();
+        EXPECT_TRUE(caixa.lblCaixaInfo->text().startsWith("Conectado"));
+        window.Aceitar();
+    }
+    EXPECT_TRUE(quillo::TInboxConfig(folders.AppFolder).read(false).enabled);
+
+    TfrmApresentaA& d = open();  // 10:05: the reminder goes out
+    ASSERT_EQ(server.count(), 1);
+    const QString sent = QRegularExpression("Message-ID: (<[^>]+>)")
+                             .match(QString::fromUtf8(server.message(0)))
+                             .captured(1);
+    ASSERT_FALSE(sent.isEmpty());
+    const QByteArray reply =
+        "From: Ana <ana@teste.local>\r\nTo: jo@teste.local\r\n"
+        "Subject: Re: Cobranca de emprestimo\r\n"
+        "Message-ID: <resposta-dashboard@teste.local>\r\n"
+        "In-Reply-To: " +
+        sent.toUtf8() +
+        "\r\nDate: Tue, 10 Mar 2026 10:30:00 -0300\r\n"
+        "Content-Type: text/plain; charset=utf-8\r\n\r\n"
+        "Devolvo na sexta, prometo.\r\n";
+    ASSERT_TRUE(imap.deliver(reply));
+    ASSERT_NE(d.inbox(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !d.inbox()->p_Busy(); }, 20000));
+    d.inbox()->Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.lstRespostas->count() == 1; }, 20000))
+        << d.inbox()->p_LastError().toStdString();
+    EXPECT_TRUE(d.lstRespostas->item(0)->text().contains("Devolvo na sexta, prometo."));
+    EXPECT_TRUE(d.pgcMain->tabText(3).contains("(1)"));
+    registers->emprestimos().findByID(id);
+    const QString story =
+        quillo::TimelineLines(quillo::LoanTimeline(*registers->emprestimos().p_EmprestimoAtu()))
+            .join('\n');
+    EXPECT_TRUE(story.contains("Resposta de ana@teste.local")) << story.toStdString();
+    // Read again: nothing new.
+    d.inbox()->Start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !d.inbox()->p_Busy(); }, 20000));
+    QApplication::processEvents();
+    EXPECT_EQ(d.lstRespostas->count(), 1);
 }
