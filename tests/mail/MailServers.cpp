@@ -8,8 +8,6 @@
 #include <QTcpSocket>
 #include <QThread>
 
-#include <unistd.h>
-
 QString TestSmtpServer::certificate() {
     static QTemporaryDir dir;
     static const QString cert = [] {
@@ -172,108 +170,33 @@ TestSmbServer::~TestSmbServer() {
     }
 }
 
-namespace {
-int FreePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
-}  // namespace
-
 TestImapServer::TestImapServer() {
-    const QString root = FRoot.path();
-    const bool asRoot = ::geteuid() == 0;
-    // Dovecot runs its login and mail processes as unprivileged users when started by root:
-    // they must reach the folder.
-    QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                    QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                                    QFile::ExeOther);
-    for (const char* sub : {"run", "state", "home"}) QDir(root).mkpath(QLatin1String(sub));
     const QString cert = TestSmtpServer::certificate();
     QString key = cert;
     key.replace("cert.pem", "key.pem");
-    QString mailUser = QString::fromLocal8Bit(qgetenv("USER"));
-    if (asRoot) {
-        mailUser = QStringLiteral("dovecot");
-        QProcess::execute("chown", {"dovecot:dovecot", root + "/home"});
-    } else {
-        QProcess id;
-        id.start("id", {"-un"});
-        id.waitForFinished(5000);
-        mailUser = QString::fromLocal8Bit(id.readAllStandardOutput()).trimmed();
-    }
-    QProcess idg;
-    idg.start("id", {"-gn", mailUser});
-    idg.waitForFinished(5000);
-    const QString mailGroup = QString::fromLocal8Bit(idg.readAllStandardOutput()).trimmed();
-    {
-        QFile passwd(root + "/passwd");
-        passwd.open(QIODevice::WriteOnly);
-        passwd.write((user() + ":{PLAIN}" + password() + "\n").toUtf8());
-    }
-    FTlsPort = 0;
-    const int tls = FreePort(), plain = FreePort();
-    QFile f(root + "/dovecot.conf");
-    if (!f.open(QIODevice::WriteOnly)) {
-        FError = "dovecot.conf: " + f.errorString();
-        return;
-    }
-    f.write(QStringLiteral("base_dir = %1/run\n"
-                           "state_dir = %1/state\n"
-                           "log_path = %1/dovecot.log\n"
-                           "protocols = imap\n"
-                           "listen = 127.0.0.1\n"
-                           "ssl = yes\n"
-                           "ssl_cert = <%2\n"
-                           "ssl_key = <%3\n"
-                           "disable_plaintext_auth = yes\n"
-                           "auth_mechanisms = plain login\n"
-                           "auth_failure_delay = 0\n"
-                           "first_valid_uid = 1\n"
-                           "default_internal_user = %4\n"
-                           "default_internal_group = %5\n"
-                           "default_login_user = %6\n"
-                           "passdb {\n  driver = passwd-file\n"
-                           "  args = scheme=PLAIN username_format=%u %1/passwd\n}\n"
-                           "userdb {\n  driver = static\n"
-                           "  args = uid=%4 gid=%5 home=%1/home/%n allow_all_users=yes\n}\n"
-                           "mail_location = maildir:~/Maildir\n"
-                           "namespace inbox {\n  inbox = yes\n  separator = /\n"
-                           "  mailbox Junk {\n    special_use = \\Junk\n    auto = create\n  }\n}\n"
-                           "service imap-login {\n"
-                           "  chroot =\n"
-                           "  inet_listener imap {\n    port = %7\n  }\n"
-                           "  inet_listener imaps {\n    port = %8\n    ssl = yes\n  }\n}\n"
-                           "service anvil {\n  chroot =\n}\n")
-                .arg(root, cert, key, mailUser, mailGroup,
-                     asRoot ? QStringLiteral("dovenull") : mailUser)
-                .arg(plain)
-                .arg(tls)
-                .toUtf8());
-    f.close();
     FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    FProcess.start("/usr/sbin/dovecot", {"-F", "-c", root + "/dovecot.conf"});
+    FProcess.start(
+        "/usr/bin/python3",
+        {QStringLiteral(QUILLO_SOURCE_DIR "/tests/servers/imap_server.py"), "serve", FRoot.path(),
+         "--cert", cert, "--key", key, "--user", user(), "--password", password()});
     if (!FProcess.waitForStarted(10000)) {
-        FError = "dovecot: " + FProcess.errorString();
+        FError = "imap_server.py: " + FProcess.errorString();
         return;
     }
-    for (int i = 0; i < 150; ++i) {  // up to 15 s to listen
-        QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, quint16(tls));
-        if (s.waitForConnected(100)) {
-            FTlsPort = tls;
-            FStartTlsPort = plain;
+    while (FProcess.waitForReadyRead(20000)) {
+        const QList<QByteArray> words = FProcess.readLine().trimmed().split(' ');
+        if (words.size() == 3 && words[0] == "READY") {
+            FTlsPort = words[1].toInt();
+            FStartTlsPort = words[2].toInt();
             return;
         }
-        if (FProcess.state() == QProcess::NotRunning) break;
-        QThread::msleep(100);
     }
-    FError = "dovecot does not listen: " + log();
+    FError = "dovecot did not start: " + log();
 }
 
 TestImapServer::~TestImapServer() {
     FProcess.terminate();
-    if (!FProcess.waitForFinished(5000)) FProcess.kill();
+    if (!FProcess.waitForFinished(8000)) FProcess.kill();
     FProcess.waitForFinished(2000);
 }
 
@@ -282,9 +205,10 @@ QString TestImapServer::log() const {
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-bool TestImapServer::doveadm(const QStringList& aArgs, const QByteArray& aInput, QByteArray* aOut) {
+bool TestImapServer::tool(const QStringList& aArgs, const QByteArray& aInput, QByteArray* aOut) {
     QProcess p;
-    p.start("/usr/bin/doveadm", QStringList{"-c", FRoot.filePath("dovecot.conf")} + aArgs);
+    p.start("/usr/bin/python3",
+            QStringList{QStringLiteral(QUILLO_SOURCE_DIR "/tests/servers/imap_server.py")} + aArgs);
     if (!p.waitForStarted(10000)) return false;
     p.write(aInput);
     p.closeWriteChannel();
@@ -292,28 +216,23 @@ bool TestImapServer::doveadm(const QStringList& aArgs, const QByteArray& aInput,
     if (aOut) *aOut = p.readAllStandardOutput();
     const bool ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     if (!ok)
-        qWarning("doveadm %s: %s", qPrintable(aArgs.join(u' ')),
+        qWarning("imap_server.py %s: %s", qPrintable(aArgs.join(u' ')),
                  p.readAllStandardError().constData());
     return ok;
 }
 
 bool TestImapServer::deliver(const QByteArray& aMessage, const QString& aMailbox) {
-    return doveadm({"save", "-u", user(), "-m", aMailbox}, aMessage);
+    return tool({"deliver", FRoot.path(), aMailbox}, aMessage);
 }
 
 bool TestImapServer::renewUidValidity(const QString& aMailbox) {
-    // A validity other than any the mailbox had: the next second's clock.
-    const QString validity = QString::number(QDateTime::currentSecsSinceEpoch() + 100000);
-    return doveadm({"mailbox", "update", "-u", user(), "--uid-validity", validity, aMailbox}, {});
+    return tool({"renew", FRoot.path(), aMailbox}, {});
 }
 
 QStringList TestImapServer::flags(const QString& aMailbox) {
     QByteArray out;
-    doveadm({"fetch", "-u", user(), "flags", "mailbox", aMailbox}, {}, &out);
-    QStringList lines;
-    for (const QByteArray& l : out.split('\n'))
-        if (l.startsWith("flags:")) lines << QString::fromUtf8(l.mid(6)).trimmed();
-    return lines;
+    tool({"flags", FRoot.path(), aMailbox}, {}, &out);
+    return QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
 }
 
 TestHttpServer::TestHttpServer() {

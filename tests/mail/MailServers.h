@@ -83,10 +83,10 @@ class TestSmbServer {
     QString FError;
 };
 
-// A real Dovecot IMAP server on 127.0.0.1 with a private configuration: implicit TLS and
-// STARTTLS ports with the certificate of TestSmtpServer::certificate(), one user with a Maildir
-// and a spam folder named by SPECIAL-USE (\Junk). Messages are put in place with
-// `doveadm save`, as mail arrives.
+// A real Dovecot IMAP server on 127.0.0.1 (tests/servers/imap_server.py) with a private
+// configuration: implicit TLS and STARTTLS ports with the certificate of
+// TestSmtpServer::certificate(), one user with a Maildir and a spam folder named by SPECIAL-USE
+// (\Junk). Messages are put in place with `doveadm save`, as mail arrives.
 class TestImapServer {
   public:
     TestImapServer();
@@ -108,7 +108,8 @@ class TestImapServer {
     QString log() const;
 
   private:
-    bool doveadm(const QStringList& aArgs, const QByteArray& aInput, QByteArray* aOut = nullptr);
+    // tests/servers/imap_server.py with a command on this server's folder.
+    bool tool(const QStringList& aArgs, const QByteArray& aInput, QByteArray* aOut = nullptr);
     QTemporaryDir FRoot;
     QProcess FProcess;
     int FTlsPort = 0;

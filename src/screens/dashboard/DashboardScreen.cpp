@@ -1,5 +1,6 @@
 #include "DashboardScreen.h"
 
+#include "AddressMarks.h"
 #include "Clock.h"
 #include "ConflictsWindow.h"
 #include "Exceptions.h"
@@ -373,6 +374,12 @@ void TfrmApresentaA::StartInbox() {
     if (FSmtp) connect(FSmtp, &TSMTPConfig::settingsAccepted, FInbox.get(), &TInboxService::Resume);
     FInbox->StartTimer();
     FInbox->Start();
+    // The addresses known to bounce, from earlier reads, until corrected on the person.
+    for (const quillo::TAddressMark& m : quillo::TAddressMarks(FRegisters.dataFolder()).list())
+        if (m.failing)
+            lstFalhas->addItem(
+                QStringLiteral("Endereço recusado: %1 — %2 %3 (%4)")
+                    .arg(m.address, m.status, m.reason, quillo::DisplayDateText(m.when.date())));
 }
 
 void TfrmApresentaA::InboxRead(const quillo::TInboxOutcome& aOutcome) {

@@ -1,5 +1,8 @@
 #include "PeopleEditing.h"
 
+#include "AddressMarks.h"
+#include "People.h"
+
 #include "Ciphers.h"
 #include "Loans.h"
 #include "Routines.h"
@@ -69,6 +72,51 @@ bool RenameInLoans(TEmprestimoManager& aLoans, const QString& aDataFolder, const
     if (history.renamePerson(aOldApelido, aOldNome, aApelido, aNome) > 0)
         saved = history.save() && saved;
     return saved;
+}
+
+QStringList PersonAddresses(const TPessData& aPerson) {
+    QStringList out;
+    const auto add = [&](const QString& a) {
+        const QString address = a.trimmed().toLower();
+        if (address.contains(u'@') && !out.contains(address)) out << address;
+    };
+    add(aPerson.p_Email());
+    for (const auto& c : aPerson.contatos())
+        if (!c->p_Deleted()) add(c->p_ID());
+    return out;
+}
+
+QStringList CorrectBouncedAddresses(TEmprestimoManager& aLoans, const QString& aDataFolder,
+                                    const QString& aApelido, const QStringList& aBefore,
+                                    const QStringList& aAfter, const QString& aNewAddress,
+                                    bool* aSaved) {
+    if (aSaved) *aSaved = true;
+    quillo::TAddressMarks marks(aDataFolder);
+    QStringList corrected;
+    for (const QString& old : aBefore)
+        if (!aAfter.contains(old) && marks.find(old) && marks.clear(old)) corrected << old;
+    if (corrected.isEmpty()) return corrected;
+    bool changed = false;
+    const QString fresh = aNewAddress.trimmed();
+    for (const auto& loan : aLoans.p_Emprestimos()) {
+        if (loan->p_Deleted() ||
+            loan->p_Quem().section(u'\t', 0, 0).compare(aApelido, Qt::CaseInsensitive) != 0)
+            continue;
+        QStringList& emails = loan->p_Emails();
+        for (qsizetype i = emails.size() - 1; i >= 0; --i) {
+            if (!corrected.contains(emails.at(i).trimmed().toLower())) continue;
+            changed = true;
+            const bool has = std::any_of(emails.begin(), emails.end(), [&](const QString& e) {
+                return e.trimmed().compare(fresh, Qt::CaseInsensitive) == 0;
+            });
+            if (fresh.isEmpty() || has)
+                emails.removeAt(i);
+            else
+                emails[i] = fresh;
+        }
+    }
+    if (changed && aSaved) *aSaved = aLoans.save();
+    return corrected;
 }
 
 }  // namespace people

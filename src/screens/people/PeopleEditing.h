@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class TEmprestimoManager;
+class TPessData;
 
 namespace people {
 
@@ -28,5 +29,18 @@ bool HasOpenLoans(const TEmprestimoManager& aLoans, const QString& aNome, const 
 // no longer exists. False when a document could not be saved.
 bool RenameInLoans(TEmprestimoManager& aLoans, const QString& aDataFolder, const QString& aOldNome,
                    const QString& aOldApelido, const QString& aNome, const QString& aApelido);
+
+// The person's mail addresses: the personal e-mail and every contact that is an address, lower
+// case, each once.
+QStringList PersonAddresses(const TPessData& aPerson);
+
+// The person's addresses changed from aBefore to aAfter: each address that bounced (marked in
+// the data folder) and is gone is taken as corrected. Its mark is cleared, and the open loans of
+// the person (by alias) that still mail it mail aNewAddress instead (aLoans saved when one
+// changed). The corrected addresses; aSaved false when the loans could not be saved.
+QStringList CorrectBouncedAddresses(TEmprestimoManager& aLoans, const QString& aDataFolder,
+                                    const QString& aApelido, const QStringList& aBefore,
+                                    const QStringList& aAfter, const QString& aNewAddress,
+                                    bool* aSaved);
 
 }  // namespace people

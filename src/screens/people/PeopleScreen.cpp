@@ -1,5 +1,6 @@
 #include "PeopleScreen.h"
 
+#include "AddressMarks.h"
 #include "CameraCapture.h"
 #include "Clock.h"
 #include "Exceptions.h"
@@ -447,10 +448,12 @@ void TfrmPessoas::Salvar() {
     }
     btnSalvar->setEnabled(false);
     const bool edit = FEditMode == modeEdit;
+    QStringList addressesBefore;
     if (!edit) {
         reg.pessInsert(nome, apelido);
     } else {
         reg.pessInsert(FOldName, FOldAlias);
+        addressesBefore = people::PersonAddresses(*reg.p_Pessoa());
         if (nome.compare(FOldName, Qt::CaseInsensitive) != 0 ||
             apelido.compare(FOldAlias, Qt::CaseInsensitive) != 0) {
             reg.removeNameFromPessNames(FOldName, FOldAlias);
@@ -527,6 +530,22 @@ void TfrmPessoas::Salvar() {
         Questions::Inform(this, kTitulo,
                           QStringLiteral("Não foi possível gravar o novo nome nos empréstimos."),
                           QMessageBox::Warning);
+    // An address that bounced and was replaced: its mark goes, and the open loans mail the new one.
+    if (saved && edit && FCtx.loans) {
+        bool loansSaved = true;
+        const QStringList corrected =
+            people::CorrectBouncedAddresses(*FCtx.loans, FCtx.dataFolder, apelido, addressesBefore,
+                                            people::PersonAddresses(*p), p->p_Email(), &loansSaved);
+        if (!corrected.isEmpty())
+            quillo::ExceptionHandler().set_iLogString(
+                QStringLiteral("Endereço corrigido: %1 (%2)")
+                    .arg(corrected.join(QStringLiteral(", ")), apelido));
+        if (!loansSaved)
+            Questions::Inform(
+                this, kTitulo,
+                QStringLiteral("Não foi possível gravar o novo e-mail nos empréstimos."),
+                QMessageBox::Warning);
+    }
     if (saved) showStatus(QStringLiteral("Pessoa salva: %1 (%2)").arg(nome, apelido));
     if (FVoltarParaEmprestimo && FCtx.backToLoans) {
         FCtx.backToLoans();

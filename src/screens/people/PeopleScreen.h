@@ -156,7 +156,11 @@ class TfrmPessoas : public TformBasic {
     QTableWidget* grdPesquisa;
     QLabel *lblPesqNome, *lblPesqApelido, *lblPesqNascimento;
     QPushButton* btnFicha;
+    // The person's addresses that bounce, and "Tentar de novo", which clears their marks.
+    QLabel* lblRecusado;
+    QPushButton* btnTentarDeNovo;
     QStringList FFichaDetails;
+    void ShowBounced(const TPessData& aPerson);
     TPhotoPreview* imgPesqFoto;
     QPlainTextEdit *mmoPesqEndereco, *mmoPesqContato;
     QPushButton *btnEnderAnt, *btnEnderProx, *btnContatoAnt, *btnContatoProx;

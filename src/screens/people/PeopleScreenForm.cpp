@@ -1,6 +1,8 @@
 // The controls of the people screen, their captions, buddies and tab order.
 #include "PeopleScreen.h"
 
+#include "AddressMarks.h"
+#include "PeopleEditing.h"
 #include "Questions.h"
 
 #include "ListEditor.h"
@@ -460,6 +462,24 @@ void TfrmPessoas::BuildPesquisaPage() {
     info->addRow(QStringLiteral("Empréstimos:"), btnFicha);
     connect(btnFicha, &QPushButton::clicked, this, [this] {
         Questions::Inform(this, QStringLiteral("Ficha da pessoa"), FFichaDetails.join(u'\n'));
+    });
+    lblRecusado = named(new QLabel(tabPesquisa), "lblRecusado");
+    lblRecusado->setWordWrap(true);
+    lblRecusado->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+    lblRecusado->hide();
+    btnTentarDeNovo =
+        named(new QPushButton(QStringLiteral("Tentar de novo"), tabPesquisa), "btnTentarDeNovo");
+    btnTentarDeNovo->setToolTip(
+        QStringLiteral("O endereço voltou a funcionar: os lembretes automáticos voltam a usá-lo"));
+    btnTentarDeNovo->hide();
+    info->addRow(lblRecusado);
+    info->addRow(btnTentarDeNovo);
+    connect(btnTentarDeNovo, &QPushButton::clicked, this, [this] {
+        if (const TPessData* p = SelectedSearchPerson()) {
+            quillo::TAddressMarks marks(FCtx.dataFolder);
+            for (const QString& a : people::PersonAddresses(*p)) marks.clear(a);
+            ShowBounced(*p);
+        }
     });
     top->addLayout(info, 1);
     top->addWidget(imgPesqFoto, 0, Qt::AlignTop);

@@ -2,6 +2,7 @@
 // person with their addresses and contacts, editing and deleting.
 #include "PeopleScreen.h"
 
+#include "AddressMarks.h"
 #include "LocaleText.h"
 #include "People.h"
 #include "PeopleEditing.h"
@@ -101,6 +102,8 @@ void TfrmPessoas::ClearSearchDetails() {
     FSearchApelido.clear();
     for (QLabel* l : {lblPesqNome, lblPesqApelido, lblPesqNascimento}) l->clear();
     btnFicha->hide();
+    lblRecusado->hide();
+    btnTentarDeNovo->hide();
     imgPesqFoto->setFile({});
     mmoPesqEndereco->clear();
     mmoPesqContato->clear();
@@ -131,10 +134,25 @@ void TfrmPessoas::PessoaEscolhida(int aRow) {
         FFichaDetails = quillo::PersonRecordDetails(record);
         btnFicha->show();
     }
+    ShowBounced(*p);
     imgPesqFoto->setFile(QFile::exists(p->p_Foto()) ? p->p_Foto() : QString());
     FEnderIndex = 0;
     FContatoIndex = 0;
     ShowSearchDetails();
+}
+
+void TfrmPessoas::ShowBounced(const TPessData& aPerson) {
+    QStringList lines;
+    const quillo::TAddressMarks marks(FCtx.dataFolder);
+    for (const QString& a : people::PersonAddresses(aPerson))
+        if (const auto m = marks.find(a); m && m->failing)
+            lines << QStringLiteral("E-mail recusado: %1 — %2 %3 (%4)")
+                         .arg(m->address, m->status, m->reason,
+                              quillo::DisplayDateText(m->when.date()));
+    lblRecusado->setText(lines.join(u'\n'));
+    lblRecusado->setAccessibleName(lines.join(u' '));
+    lblRecusado->setVisible(!lines.isEmpty());
+    btnTentarDeNovo->setVisible(!lines.isEmpty());
 }
 
 void TfrmPessoas::ShowSearchDetails() {

@@ -1,4 +1,5 @@
 // The people screen with real widgets offscreen and real registers in a temporary folder.
+#include "AddressMarks.h"
 #include "CameraDriver.h"
 #include "Globals.h"
 #include "Loans.h"
@@ -679,4 +680,59 @@ TEST_F(PeopleScreen, TirarFotoTakesOnePhotoNamedAfterTheAliasAndStoresItWithTheP
     s.lnkTirarFoto->linkActivated(QStringLiteral("#"));
     EXPECT_EQ(s.imgFoto->file(), stored);
     EXPECT_EQ(s.p_EditModified(), emNotModified);
+}
+
+// An address that bounced shows on the person, "Tentar de novo" clears it, and a corrected
+// address clears its mark and takes its place in the person's open loans.
+TEST_F(PeopleScreen, ABouncedAddressShowsAndACorrectedOneReplacesItInTheOpenLoans) {
+    TfrmPessoas& s = open();
+    person("Ana Lima", "ana");
+    s.Salvar();
+    TEmprestimoManager& loans = FRegisters->emprestimos();
+    loans.EmprestimoIns();
+    TEmprestimo* e = loans.p_EmprestimoAtu();
+    e->set_p_Eu("marta\tMarta");
+    e->set_p_Quem("ana\tAna Lima");
+    e->set_p_OQ("Livro\tDom Casmurro");
+    e->set_p_DataCad("10/03/2025");
+    e->set_p_CobraQuando(TEmprestimo::Indeterminado());
+    e->p_Emails() << "ana@exemplo.com.br"
+                  << "ana.trabalho@exemplo.com.br";
+    const QString id = e->p_ID();
+    ASSERT_TRUE(loans.save());
+    quillo::TAddressMarks marks(Folders().DataFolder);
+    ASSERT_TRUE(marks.report("ana@exemplo.com.br", true, "r1",
+                             QDateTime(QDate(2026, 12, 17), QTime(9, 0)), "5.1.1", "User unknown",
+                             id));
+
+    const auto pick = [&] {
+        s.grdPesquisa->setCurrentCell(-1, -1);
+        s.grdPesquisa->setCurrentCell(rowWith(s.grdPesquisa, 1, "ana"), 1);
+    };
+    pick();
+    EXPECT_FALSE(s.lblRecusado->isHidden());
+    EXPECT_TRUE(
+        s.lblRecusado->text().contains("E-mail recusado: ana@exemplo.com.br — 5.1.1 User unknown"))
+        << s.lblRecusado->text().toStdString();
+    s.btnTentarDeNovo->click();
+    EXPECT_TRUE(s.lblRecusado->isHidden());
+    EXPECT_TRUE(marks.failing().isEmpty());
+
+    // It bounces again; the user types the right address.
+    ASSERT_TRUE(marks.report("ana@exemplo.com.br", true, "r2",
+                             QDateTime(QDate(2026, 12, 18), QTime(9, 0)), "5.1.1", "User unknown",
+                             id));
+    edit("ana");
+    s.ContatoEscolhido(rowWith(s.grdContatos, 0, "eMail pessoal"));
+    Questions::setNextAnswer(true);
+    type(s.edtContatoID, "ana.lima@exemplo.com.br");
+    s.AdicionarContato();
+    s.Salvar();
+    EXPECT_TRUE(marks.failing().isEmpty());
+    TEmprestimoManager again("Emprestimos", Folders().DataFolder);
+    again.set_p_LogLoading(TLogLoading::Lazy);
+    again.initialize();
+    ASSERT_GE(again.findByID(id), 0);
+    EXPECT_EQ(again.p_EmprestimoAtu()->p_Emails(),
+              (QStringList{"ana.lima@exemplo.com.br", "ana.trabalho@exemplo.com.br"}));
 }
