@@ -4,7 +4,8 @@ on the installed-layout QuilloPRJ (run by run-with-atspi.sh --mail): the first-r
 mail account on the local SMTP server, a user registered and signed in, a person and a thing
 registered, the thing lent to the person due today with the reminder a minute ahead, the
 reminder mail at the server; the late loan's timeline, where a reminder goes out now with an
-edited text; the loan returned and in the history, whose window tells the reminder it had
+edited text, and the borrower's reply to it read from the inbox (a real Dovecot) onto the
+dashboard and into the timeline; the loan returned and in the history, whose window tells the reminder it had
 and reopens it. On the way it reads every
 screen reached after sign-in (things, people, loans, dashboard, messages and each screen of the
 control panel, page by page): an interactive control without a name fails the test.
@@ -29,6 +30,7 @@ USER, PASSWORD = "jo", "Senha-forte-42"
 ALIAS, NAME, ADDRESS = "Ana", "Ana Souza", "ana@teste.local"
 KIND, THING = "Livro", "Duna"
 LATE_THING = "Iracema"
+REPLY = "Devolvo o Iracema no sábado, desculpe a demora."
 MAIN = "Tervia System BR - Quillo Algo"
 DASHBOARD = "Tervia System BR - Apresentação do aplicativo"
 unnamed_found = []
@@ -165,7 +167,66 @@ def control_panel(app):
             if checked(quiet):
                 press(quiet)
             wait_for("the quiet hours are still on", lambda: not checked(quiet), root=work)
+        if button == "SMTP Config":
+            inbox_account(work)
     click(find(app, "frame", "Controle de Janelas"), "page tab", "Principal")
+
+
+def inbox_account(work):
+    """The incoming account on the test Dovecot, turned on and tested in the SMTP window."""
+    step("the inbox: the incoming account set and tested")
+    group = find(work, "check box", "Ler respostas e devoluções dos lembretes (caixa de entrada)")
+    if not checked(group):
+        group.queryAction().doAction(0)
+    wait_for("the inbox did not turn on", lambda: checked(group), root=work)
+    choose(work, "Provedor da caixa de entrada", "Personalizado")
+    fill(work, "text", "Servidor IMAP", "127.0.0.1")
+    fill(work, "text", "Porta IMAP", os.environ["QUILLO_IMAP_PORT"])
+    same = find(work, "check box", "Usar o mesmo usuário e senha do SMTP")
+    if checked(same):
+        same.queryAction().doAction(0)
+    wait_for("the inbox still takes the SMTP login", lambda: not checked(same), root=work)
+    fill(work, "text", "Usuário IMAP", os.environ["QUILLO_IMAP_USER"])
+    fill(work, "password text", "Senha IMAP", os.environ["QUILLO_IMAP_PASSWORD"])
+    click(work, "push button", "Testar caixa de entrada")
+    wait_for("the inbox test did not connect",
+             lambda: any(n.startswith("Conectado") for _, r, n, _ in nodes(work) if r == "label"),
+             timeout=30, root=work)
+    screenshot("caixa-de-entrada", work)
+    click(work, "push button", "Aceitar")
+
+
+def reply_arrives(app):
+    """Ana answers the reminder sent now; the reply is read from the inbox onto the dashboard
+    and into the loan's timeline."""
+    step("the borrower's reply read from the inbox, on the dashboard and in the timeline")
+    sent = [m for _, m in reminders() if MANUAL in m.get_body(preferencelist=("plain",)).get_content()]
+    reply = (f"From: {NAME} <{ADDRESS}>\r\nTo: {sent[0]['From']}\r\n"
+             f"Subject: Re: {sent[0]['Subject']}\r\nMessage-ID: <resposta-e2e@teste.local>\r\n"
+             f"In-Reply-To: {sent[0]['Message-ID']}\r\nReferences: {sent[0]['Message-ID']}\r\n"
+             "Content-Type: text/plain; charset=utf-8\r\n\r\n"
+             f"{REPLY}\r\n\r\nEm 17/12, Jo escreveu:\r\n> {MANUAL}\r\n")
+    subprocess.run(["/usr/bin/python3", os.path.join(os.environ["QUILLO_SOURCE_DIR"], "tests",
+                                                     "servers", "imap_server.py"),
+                    "deliver", os.environ["QUILLO_IMAP_FOLDER"]],
+                   input=reply.encode(), check=True)
+    dashboard = to_front(app, "Apresentação", DASHBOARD)
+    click(dashboard, "page tab", "Respostas novas")
+    click(dashboard, "push button", "Ler a caixa de entrada agora")
+    wait_for("the reply is not listed under \"Respostas novas\"",
+             lambda: any(REPLY in n for _, r, n, _ in nodes(dashboard) if r == "list item"),
+             timeout=60, root=dashboard)
+    screenshot("respostas-novas", find(app, "frame", MAIN))
+    item = next(node for node, r, n, _ in nodes(dashboard) if r == "list item" and REPLY in n)
+    press(item)
+    key("Return")
+    timeline = window_named(app, "Linha do tempo")
+    wait_for("the timeline does not show the reply",
+             lambda: f"Resposta de {ADDRESS}" in names_under(timeline), timeout=30, root=timeline)
+    if MANUAL in names_under(timeline).split(f"Resposta de {ADDRESS}", 1)[1].split("Lembrete", 1)[0]:
+        sys.exit("FAIL: the reply in the timeline still holds the quoted reminder")
+    screenshot("linha-do-tempo-resposta", timeline)
+    click(timeline, "push button", "Fechar")
 
 
 def register_person(app):
@@ -504,6 +565,7 @@ def main():
     while_waiting(app)
     reminder_arrives(app)
     remind_now(app)
+    reply_arrives(app)
     return_loan(app)
     in_history()
     history_window(app)

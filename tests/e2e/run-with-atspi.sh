@@ -7,7 +7,10 @@
 # --mail: a real SMTP server (aiosmtpd, implicit TLS with AUTH) on 127.0.0.1 for the script, its
 # certificate trusted by the program as the mail tests trust it (Mail.ini's ExtraCaFile). The
 # script finds it in QUILLO_SMTP_PORT, QUILLO_SMTP_USER, QUILLO_SMTP_PASSWORD and the folder
-# QUILLO_SMTP_SPOOL, where each message lands as <n>.eml with its envelope in <n>.env.
+# QUILLO_SMTP_SPOOL, where each message lands as <n>.eml with its envelope in <n>.env. A real
+# Dovecot (tests/servers/imap_server.py) serves the inbox on QUILLO_IMAP_PORT (implicit TLS) to
+# QUILLO_IMAP_USER and QUILLO_IMAP_PASSWORD; messages go in with "imap_server.py deliver
+# QUILLO_IMAP_FOLDER".
 # The script also gets QUILLO_PREFIX (the installed tree) and QUILLO_WORK (the scratch folder).
 set -euo pipefail
 build=$1
@@ -17,8 +20,12 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 xvfb=""
 smtp=""
+imap=""
+imapdir=""
 cleanup() {
   [ -n "$smtp" ] && kill "$smtp" 2>/dev/null || true
+  if [ -n "$imap" ]; then kill "$imap" 2>/dev/null || true; sleep 1; fi
+  [ -n "$imapdir" ] && rm -rf "$imapdir"
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -44,6 +51,17 @@ if [ "$mail" = "--mail" ]; then
   read -r -t 30 ready port <&4 && [ "$ready" = READY ] ||
     { echo "FAIL: the SMTP server did not start"; cat "$work/smtp.log"; exit 1; }
   export QUILLO_SMTP_PORT=$port
+  # The inbox: a real Dovecot, in a folder of its own that its unprivileged users can reach.
+  imapdir=$(mktemp -d)
+  export QUILLO_IMAP_USER=ana@teste.local QUILLO_IMAP_PASSWORD=caixa-secreta \
+    QUILLO_IMAP_FOLDER=$imapdir QUILLO_SOURCE_DIR=$source_dir
+  exec 5< <(/usr/bin/python3 "$source_dir/tests/servers/imap_server.py" serve "$imapdir" \
+    --cert "$work/cert.pem" --key "$work/key.pem" --user "$QUILLO_IMAP_USER" \
+    --password "$QUILLO_IMAP_PASSWORD" 2>"$work/imap.log" & echo "pid $!")
+  read -r _ imap <&5
+  read -r -t 30 ready imapport _ <&5 && [ "$ready" = READY ] ||
+    { echo "FAIL: the IMAP server did not start"; cat "$work/imap.log"; exit 1; }
+  export QUILLO_IMAP_PORT=$imapport
 fi
 
 exec 3< <(Xvfb -displayfd 1 -noreset -screen 0 1280x900x24 -nolisten tcp 2>/dev/null & echo "pid $!")

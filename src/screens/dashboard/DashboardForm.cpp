@@ -71,7 +71,16 @@ void TfrmApresentaA::BuildForm() {
     lstRespostas->setAccessibleName(QStringLiteral("Respostas novas"));
     lstRespostas->setToolTip(QStringLiteral(
         "Respostas dos devedores aos lembretes. Enter ou clique duplo abre a linha do tempo."));
-    pgcMain->addTab(lstRespostas, QStringLiteral("Respostas novas"));
+    auto* respostas = new QWidget();
+    auto* rv = new QVBoxLayout(respostas);
+    rv->addWidget(lstRespostas, 1);
+    auto* rb = new QHBoxLayout();
+    btnLerCaixa = new QPushButton(QStringLiteral("Ler a caixa de entrada agora"));
+    btnLerCaixa->setObjectName(QStringLiteral("btnLerCaixa"));
+    rb->addWidget(btnLerCaixa);
+    rb->addStretch(1);
+    rv->addLayout(rb);
+    pgcMain->addTab(respostas, QStringLiteral("Respostas novas"));
 
     auto* left = new QVBoxLayout();
     left->addWidget(pgcMain, 3);
@@ -213,6 +222,21 @@ void TfrmApresentaA::BuildForm() {
         OpenTimeline(id);
     };
     connect(lstRespostas, &QListWidget::itemActivated, this, openReply);
+    connect(btnLerCaixa, &QPushButton::clicked, this, [this] {
+        if (!FInbox) return;  // the loans are still being read
+        if (FInbox->Start() || FInbox->p_Busy()) {
+            lblCaixa->setText(QStringLiteral("Lendo a caixa de entrada..."));
+            lblCaixa->setVisible(true);
+        } else if (FInbox->p_LastError().isEmpty()) {
+            lblCaixa->setText(
+                QStringLiteral("A leitura da caixa de entrada está desligada: "
+                               "ligue-a em Painel de Controle, SMTP."));
+            lblCaixa->setVisible(true);
+        } else {
+            lblCaixa->setText(FInbox->p_LastError());
+            lblCaixa->setVisible(true);
+        }
+    });
     connect(actExcluir, &QAction::triggered, this, [this] {
         Questions::Inform(this, AppTitle, QStringLiteral("Ainda não implementado"));
     });

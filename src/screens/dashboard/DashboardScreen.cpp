@@ -422,7 +422,7 @@ void TfrmApresentaA::AddReplyRow(const QString& aID, const QString& aText) {
     auto* item = new QListWidgetItem(aText);
     item->setData(Qt::UserRole, aID);
     lstRespostas->insertItem(0, item);
-    pgcMain->setTabText(pgcMain->indexOf(lstRespostas),
+    pgcMain->setTabText(pgcMain->indexOf(lstRespostas->parentWidget()),
                         QStringLiteral("Respostas novas (%1)").arg(lstRespostas->count()));
 }
 
@@ -431,7 +431,7 @@ void TfrmApresentaA::SaveReplyRows() {
     for (int i = lstRespostas->count() - 1; i >= 0; --i)
         rows << lstRespostas->item(i)->data(Qt::UserRole).toString() + u'\n' +
                     lstRespostas->item(i)->text();
-    pgcMain->setTabText(pgcMain->indexOf(lstRespostas),
+    pgcMain->setTabText(pgcMain->indexOf(lstRespostas->parentWidget()),
                         lstRespostas->count()
                             ? QStringLiteral("Respostas novas (%1)").arg(lstRespostas->count())
                             : QStringLiteral("Respostas novas"));

@@ -119,7 +119,7 @@ class TfrmApresentaA : public TformBasic {
         *btnRelatorios, *btnExportarAgenda, *btnPainel, *btnBonus, *btnSair;
     QLabel *lblVersao, *lblUpdate, *lblSegundos, *lblLampada, *lblTimer, *lblOcioso, *lblUsuario,
         *lblAtividade, *lblPausado, *lblConflitos, *lblCaixa;
-    QPushButton *lnkVerificar, *btnConfigUpdate, *btnRetomar, *btnConflitos;
+    QPushButton *lnkVerificar, *btnConfigUpdate, *btnRetomar, *btnConflitos, *btnLerCaixa;
     QCheckBox *chkUpdInicio, *chkMostrarDialogo;
     QListWidget *lstAgenda, *lstFalhas, *lstRespostas;
     QProgressBar* prgDevolucao;
