@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The same text given as lines (only for plain text: an enciphered file is deciphered
     // on reading, lines are taken as they are).
     const QStringList lines = quillo::DecodeTextLines(bytes);
-    if (!lines.isEmpty() && !IsCipherLine(lines.first())) {
+    if (!lines.isEmpty() && !quillo::IsCipherLine(lines.first())) {
         TIniManager fromLines(folder(), lines, QStringLiteral("Doc"), QStringLiteral(".iniEx"));
         fromLines.GetBody(QStringLiteral("Fuzz"));
         if (fromLines.p_Body() != whole) std::abort();

@@ -8,6 +8,7 @@
 #include "Clock.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QThread>
@@ -104,7 +105,14 @@ QString TSMTPConfig::StoredServerAddress(const QString& aFolder) {
 void TSMTPConfig::IniRead() {
     if (!FInitiated) return;
     QSettings& ini = *FIni;
+    const bool exists = QFileInfo::exists(FIniFileName);
+    FStoredChoice = QFileInfo(FIniFileName).isFile() && ini.status() == QSettings::NoError &&
+                    ini.contains(QStringLiteral("Geral/SMTPType"));
     selectPreset(ini.value(QStringLiteral("Geral/SMTPType"), 0).toInt());
+    // The relay's account is the default only where the user chose the relay, or on the very
+    // first start (no file yet); a damaged file does not fall back to it.
+    const quillo::SmtpPreset* chosen = quillo::SmtpPresetOfType(FSMTPType);
+    const bool relayDefaults = !exists || (FStoredChoice && chosen && chosen->relay);
     FFields.Nome =
         ini.value(QStringLiteral("Geral/UserName"), QStringLiteral("Usuário")).toString();
     FFields.Empresa =
@@ -113,14 +121,48 @@ void TSMTPConfig::IniRead() {
     // Copies go only where the user asks: none by default.
     FFields.CC = ini.value(QStringLiteral("Geral/CC")).toString();
     FFields.CCO = ini.value(QStringLiteral("Geral/CCO")).toString();
-    FFields.Host = ini.value(QStringLiteral("SMTP/Host"), Mail().relayHost).toString();
-    FFields.Username = ini.value(QStringLiteral("SMTP/Username"), Mail().relayUser).toString();
+    FFields.Host =
+        ini.value(QStringLiteral("SMTP/Host"), relayDefaults ? Mail().relayHost : QString())
+            .toString();
+    FFields.Username =
+        ini.value(QStringLiteral("SMTP/Username"), relayDefaults ? Mail().relayUser : QString())
+            .toString();
     FFields.Porta = ini.value(QStringLiteral("SMTP/Porta"), QStringLiteral("587")).toString();
     FFields.Seguranca = quillo::SmtpSecurityOf(
         ini.value(QStringLiteral("SMTP/Seguranca"), QStringLiteral("STARTTLS")).toString());
     FFields.SemSenha = ini.value(QStringLiteral("SMTP/SemSenha"), false).toBool();
-    readPassword();
+    readPassword(relayDefaults);
     ApplySettings();
+}
+
+QString TSMTPConfig::accountProblem() const {
+    const QString file = QDir::toNativeSeparators(FIniFileName);
+    if (!FInitiated) return QStringLiteral("Conta de e-mail não configurada");
+    const QFileInfo info(FIniFileName);
+    if (!info.exists())
+        return QStringLiteral(
+                   "%1 não existe: configure a conta de e-mail no Quillo (Painel de "
+                   "Controle, SMTP)")
+            .arg(file);
+    if (!info.isFile()) return QStringLiteral("%1 não é um arquivo comum").arg(file);
+    if (!FStoredChoice)
+        return QStringLiteral(
+                   "%1: falta a chave Geral/SMTPType (a conta escolhida); o arquivo "
+                   "está vazio ou danificado. Escolha a conta em Painel de Controle, SMTP")
+            .arg(file);
+    if (!quillo::SmtpPresetAt(FFields.SMTPTypeIndex))
+        return QStringLiteral(
+                   "%1: Geral/SMTPType=%2 não é uma conta. Escolha a conta em Painel de "
+                   "Controle, SMTP")
+            .arg(file)
+            .arg(FFields.SMTPTypeIndex);
+    if (FTransport.host.trimmed().isEmpty())
+        return QStringLiteral("%1: SMTP/Host está vazio").arg(file);
+    if (FTransport.port <= 0 || FTransport.port > 65535)
+        return QStringLiteral("%1: SMTP/Porta inválida (%2)").arg(file, FFields.Porta);
+    if (FTransport.login && FTransport.user.trimmed().isEmpty())
+        return QStringLiteral("%1: SMTP/Username está vazio").arg(file);
+    return QString();
 }
 
 void TSMTPConfig::IniWrite() {
@@ -139,13 +181,14 @@ void TSMTPConfig::IniWrite() {
     ini.setValue(QStringLiteral("SMTP/SemSenha"), FFields.SemSenha);
     writePassword();
     ini.sync();
+    FStoredChoice = ini.status() == QSettings::NoError;
 }
 
-void TSMTPConfig::readPassword() {
+void TSMTPConfig::readPassword(bool aRelayDefaults) {
     const quillo::SecretStatus status =
         quillo::ReadSecret(*FIni, QStringLiteral("SMTP/Senha"), FFields.Senha);
     if (status.place == quillo::SecretPlace::None && !status.damaged && FFields.Senha.isEmpty())
-        FFields.Senha = Mail().relayPassword;  // the field's initial value
+        FFields.Senha = aRelayDefaults ? Mail().relayPassword : QString();  // the initial value
     FKeyringMissing = !status.keyringRuns;
 }
 

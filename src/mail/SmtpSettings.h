@@ -54,6 +54,11 @@ class TSMTPConfig : public QObject {
     bool conditionsVisible() const { return FConditionsVisible; }
     // What the last ApplySettings made of the fields.
     const TSmtpTransport& transport() const { return FTransport; }
+    // Why the stored settings hold no account mail may go through, naming the file and the key
+    // (empty: they do). A file that is missing, damaged (empty, binary, another encoding) or
+    // lacks the account chosen, or a chosen account without its server, is no account: nothing
+    // is sent, and never through the maker's relay unless the user chose it.
+    QString accountProblem() const;
     // The folder of "SMTPConfig.ini" (and of the inbox's "Caixa.ini").
     const QString& settingsFolder() const { return FPath; }
     // No desktop keyring answered when the password was last read or saved: it is kept
@@ -144,7 +149,7 @@ class TSMTPConfig : public QObject {
                       TSmtpTransport& aTransport) const;
     bool refuseWhileSending(const TMailMessage& aMail, QString* aError);
     // The password lives in the desktop keyring, or where none runs enciphered in the file.
-    void readPassword();
+    void readPassword(bool aRelayDefaults);
     void writePassword();
     bool transfer(const TMailMessage& aMail, QString* aError);
     bool startTransfer(const TSmtpTransport& aTransport, const TMailMessage& aMail);
@@ -160,6 +165,8 @@ class TSMTPConfig : public QObject {
     QPointer<QThread> FWorker;
     std::shared_ptr<std::atomic<bool>> FCancel;
     bool FKeyringMissing = false;
+    // The file names the account the user chose (Geral/SMTPType): read from it or accepted.
+    bool FStoredChoice = false;
     QString FPath;
     QString FIniFileName;
     std::unique_ptr<QSettings> FIni;

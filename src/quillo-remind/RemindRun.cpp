@@ -158,9 +158,7 @@ int RunRemind(const TRemindOptions& aOptions, std::FILE* aOut, std::FILE* aErr) 
     TSMTPConfig smtp;
     smtp.setProgramFolder(real.ProgramFolder);
     smtp.Inicializar(run.AppFolder);
-    if (smtp.transport().host.trimmed().isEmpty())
-        return fail(QStringLiteral("%1 não tem um servidor e uma porta válidos (\"%2\")")
-                        .arg(QDir::toNativeSeparators(smtpIni), smtp.serverAddress()));
+    if (const QString problem = smtp.accountProblem(); !problem.isEmpty()) return fail(problem);
     say(QStringLiteral("Dados: ") + QDir::toNativeSeparators(real.DataFolder));
     say(QStringLiteral("Servidor: ") + smtp.serverAddress());
 

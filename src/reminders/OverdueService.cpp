@@ -83,8 +83,12 @@ void TOverdueService::set_p_Account(TSMTPConfig* aSmtp) {
     if (!aSmtp) return;
     QPointer<TSMTPConfig> smtp(aSmtp);
     FTransport = [smtp]() -> std::optional<TSmtpTransport> {
-        if (!smtp || smtp->transport().host.trimmed().isEmpty()) return std::nullopt;
+        // Settings without an account send nothing: never a default server in their place.
+        if (!smtp || !smtp->accountProblem().isEmpty()) return std::nullopt;
         return smtp->transport();
+    };
+    FTransportProblem = [smtp] {
+        return smtp ? smtp->accountProblem() : QStringLiteral("Servidor SMTP não configurado");
     };
     FComposer = [smtp](const QString& aSubject, const QStringList& aBody, const QString& aFrom,
                        const QString& aTo) {
@@ -372,10 +376,10 @@ void TOverdueService::sendNext() {
         FTransport ? FTransport() : std::optional<TSmtpTransport>();
     FSending = true;
     if (!transport) {
+        QString why = FTransportProblem ? FTransportProblem() : QString();
+        if (why.isEmpty()) why = QStringLiteral("Servidor SMTP não configurado");
         QMetaObject::invokeMethod(
-            this,
-            [this, job] { onSent(job, false, QStringLiteral("Servidor SMTP não configurado")); },
-            Qt::QueuedConnection);
+            this, [this, job, why] { onSent(job, false, why); }, Qt::QueuedConnection);
         return;
     }
     auto cancel = FCancel;

@@ -178,6 +178,7 @@ class TOverdueService : public QObject {
     TEmprestimoManager& FLoans;
     TCtrlDataMan& FCalendar;
     TransportSource FTransport;
+    std::function<QString()> FTransportProblem;
     Composer FComposer;
     Sender FSender;
     std::function<void(const QString&)> FAfterAccepted;

@@ -66,8 +66,8 @@ QString LoanIdDigest(const QString& aLoanID) {
 
 namespace {
 const QRegularExpression& ReminderIdPattern() {
-    static const QRegularExpression pattern(
-        QStringLiteral("^(cobranca|lembrete|resumo)\\.([0-9a-f]{20})\\.\\d{8}@[^@\\s]+$"));
+    static const QRegularExpression pattern(QStringLiteral(
+        "^(cobranca|lembrete|resumo|manual\\d{6})\\.([0-9a-f]{20})\\.\\d{8}@[^@\\s]+$"));
     return pattern;
 }
 }  // namespace

@@ -28,7 +28,8 @@ QString CourtesySubject();
 // domain of the sender aFrom.
 QString ReminderMessageId(const QString& aLoanID, const QDate& aDate, const QString& aKind,
                           const QString& aFrom);
-// Whether a Message-ID is one ReminderMessageId makes (a reminder, a collection or a digest).
+// Whether a Message-ID is one ReminderMessageId makes (a reminder, a collection, a digest, or a
+// reminder the user sent now).
 bool IsReminderMessageId(const QString& aMessageId);
 // The digest of the loan identifier a reminder's Message-ID carries; none for a digest's
 // (it names several loans) and for any other identifier.

@@ -179,7 +179,7 @@ def inbox_account(work):
     if not checked(group):
         group.queryAction().doAction(0)
     wait_for("the inbox did not turn on", lambda: checked(group), root=work)
-    choose(work, "Provedor da caixa de entrada", "Personalizado")
+    choose(work, "Provedor", "Personalizado")
     fill(work, "text", "Servidor IMAP", "127.0.0.1")
     fill(work, "text", "Porta IMAP", os.environ["QUILLO_IMAP_PORT"])
     same = find(work, "check box", "Usar o mesmo usuário e senha do SMTP")

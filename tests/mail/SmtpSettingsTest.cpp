@@ -376,3 +376,42 @@ TEST_F(SMTPConfig, ACustomAccountKeepsItsSecurityAndLoginAndSendsFromTheUser) {
     relay.Inicializar(dir.path());
     EXPECT_EQ(relay.senderAddress(), Mail().relayUser);
 }
+
+// The maker's relay only where the user chose it: a first start (no file) shows it, a file
+// naming it uses it, and a damaged file or one without the account chosen is no account.
+TEST(SMTPAccount, TheRelayOnlyWhenChosenAndADamagedFileIsNoAccount) {
+    const struct {
+        const char* what;
+        const char* file;  // nullptr: no file at all
+        bool usable;
+        const char* problemKey;
+        bool relayShown;
+    } cases[] = {
+        {"first start", nullptr, false, "não existe", true},
+        {"relay chosen", "[Geral]\r\nSMTPType=0\r\n", true, "", true},
+        {"empty", "", false, "Geral/SMTPType", false},
+        {"custom without server", "[Geral]\r\nSMTPType=6\r\n", false, "SMTP/Host", false},
+        {"custom",
+         "[Geral]\r\nSMTPType=6\r\n[SMTP]\r\nHost=mail.exemplo\r\nPorta=587\r\n"
+         "Username=eu\r\n",
+         true, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        if (c.file) {
+            QFile f(dir.filePath("SMTPConfig.ini"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.file);
+        }
+        TSMTPConfig cfg;
+        cfg.Inicializar(dir.path());
+        const QString problem = cfg.accountProblem();
+        EXPECT_EQ(problem.isEmpty(), c.usable) << problem.toStdString();
+        EXPECT_TRUE(problem.contains(QString::fromUtf8(c.problemKey))) << problem.toStdString();
+        EXPECT_EQ(cfg.fields().Host == Mail().relayHost, c.relayShown);
+        if (!c.relayShown) {
+            EXPECT_NE(cfg.transport().host, Mail().relayHost);
+        }
+    }
+}

@@ -131,6 +131,11 @@ TEST(InboxMessage, KnowsTheRemindersOwnIdentifiers) {
                                                  QStringLiteral("cobranca"), kFrom);
     EXPECT_TRUE(quillo::IsReminderMessageId(id));
     EXPECT_EQ(quillo::ReminderIdLoanDigest(id), quillo::LoanIdDigest(QStringLiteral("Livro\t1")));
+    // "Lembrar agora": the time of day in its kind.
+    const QString manual = quillo::ReminderMessageId(QStringLiteral("Livro\t1"), kToday,
+                                                     QStringLiteral("manual093000"), kFrom);
+    EXPECT_EQ(quillo::ReminderIdLoanDigest(manual),
+              quillo::LoanIdDigest(QStringLiteral("Livro\t1")));
     const QString digest =
         quillo::ReminderMessageId(QStringLiteral("a\nb"), kToday, QStringLiteral("resumo"), kFrom);
     EXPECT_TRUE(quillo::IsReminderMessageId(digest));

@@ -356,3 +356,39 @@ TEST_F(RemindTool, ThreeRefusedLoginsPauseTheRunsUntilTheAccountChanges) {
     EXPECT_FALSE(QFile::exists(pauseFile));
     EXPECT_TRUE(log().contains("SMTPConfig.ini mudou desde a pausa")) << log().toStdString();
 }
+
+// A settings file without a usable account (empty, binary, another encoding, no server) is a
+// settings error naming the key: the borrowers' reminders never go through a server the user
+// did not choose, such as the maker's relay.
+TEST_F(RemindTool, ASettingsFileWithoutAUsableAccountIsASettingsError) {
+    loanDueYesterday();
+    const QByteArray valid =
+        "[Geral]\r\nSMTPType=6\r\n[SMTP]\r\nHost=127.0.0.1\r\nPorta=25\r\n"
+        "Seguranca=Nenhuma\r\nSemSenha=true\r\n";
+    QByteArray utf16;
+    for (const char c : valid) utf16 += QByteArray(1, c) + '\0';
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* says;
+    } cases[] = {
+        {"empty", "", "Geral/SMTPType"},
+        {"binary", QByteArray("\x00\xff\xfe\x01\x02garbage\x00\x80", 16), "Geral/SMTPType"},
+        {"UTF-16", "\xff\xfe" + utf16, "Geral/SMTPType"},
+        {"no server", "[Geral]\r\nSMTPType=6\r\n[SMTP]\r\nPorta=587\r\n", "SMTP/Host"},
+        {"the prompt", "[Geral]\r\nSMTPType=5\r\n", "Geral/SMTPType=5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir().mkpath(settings());
+        QFile f(settings() + "/SMTPConfig.ini");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        const RemindRun r = run({"--at", at});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.says))) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("tervia")) << r.err.toStdString();
+        EXPECT_EQ(smtp.count(), 0);
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -115,6 +116,8 @@ quillo::TInboxSettings TfrmCaixaEntrada::fields() const {
 }
 
 bool TfrmCaixaEntrada::save() {
+    // Never turned on: no file is written for it.
+    if (!isChecked() && !QFile::exists(FConfig.fileName())) return true;
     QString why;
     const quillo::TInboxSettings s = fields();
     if (s.enabled && !FConfig.account(s, &why)) {

@@ -91,6 +91,11 @@ TfrmSMTPConfig::TfrmSMTPConfig(TSMTPConfig& aConfig, QWidget* aParent)
         QStringLiteral("Sem chaveiro do sistema: a senha fica cifrada no arquivo SMTPConfig.ini, "
                        "que só o seu usuário pode ler."));
     lblSemChaveiro->setObjectName(QStringLiteral("lblSemChaveiro"));
+    lblConta = new QLabel;
+    lblConta->setObjectName(QStringLiteral("lblConta"));
+    lblConta->setWordWrap(true);
+    lblConta->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+    lblConta->hide();
     lblSemChaveiro->setWordWrap(true);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(accept);
@@ -104,6 +109,7 @@ TfrmSMTPConfig::TfrmSMTPConfig(TSMTPConfig& aConfig, QWidget* aParent)
     grpCaixa = new TfrmCaixaEntrada(FConfig.settingsFolder());
     layout->addWidget(grpCaixa);
     layout->addWidget(lblSemChaveiro);
+    layout->addWidget(lblConta);
     layout->addWidget(lblConditions);
     layout->addLayout(buttons);
     layout->addWidget(lblInfo);
@@ -217,6 +223,11 @@ void TfrmSMTPConfig::fromDraft() {
 void TfrmSMTPConfig::showStatus() {
     mmoInfo->setPlainText(FConfig.mmoInfo().join(u'\n'));
     lblInfo->setText(FConfig.lblInfo());
+    // Settings that hold no account say why, as the automatic sending does.
+    const QString problem =
+        FConfig.settingsFolder().isEmpty() ? QString() : FConfig.accountProblem();
+    lblConta->setText(problem);
+    lblConta->setVisible(!problem.isEmpty());
 }
 
 void TfrmSMTPConfig::Aceitar() {

@@ -34,6 +34,8 @@ class TfrmSMTPConfig : public QWidget {
     QLabel* lblInfo;
     QLabel* lblConditions;
     QLabel* lblSemChaveiro;  // shown while the password is kept in the file, not the keyring
+    // Why the stored settings send no reminder (a damaged file, no account chosen).
+    QLabel* lblConta;
     QGroupBox* grpServer;
     QPushButton *btnAceitar, *btnTestar;
     // The incoming account, saved with "Aceitar".
