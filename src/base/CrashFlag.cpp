@@ -1,5 +1,8 @@
 #include "CrashFlag.h"
 
+#include "Exceptions.h"
+#include "TextFile.h"
+
 #include <QFile>
 #include <QSettings>
 
@@ -8,6 +11,13 @@ TCrashFlag::TCrashFlag(const QString& aAppFolder)
             QStringLiteral("Crash.ini")) {}
 
 bool TCrashFlag::startUp() {
+    // A FIFO or a device in its place would hang the start: the flag is then not kept.
+    if (const QString problem = quillo::NotARegularFile(FFile); !problem.isEmpty()) {
+        FBroken = problem;
+        quillo::ExceptionHandler().set_iLogString(problem +
+                                                  QStringLiteral(": sinal de travamento ignorado"));
+        return false;
+    }
     const bool existed = QFile::exists(FFile);
     QSettings ini(FFile, QSettings::IniFormat);
     FFirst = !existed;
@@ -19,12 +29,14 @@ bool TCrashFlag::startUp() {
 }
 
 void TCrashFlag::setCrashed() {
+    if (!FBroken.isEmpty()) return;
     QSettings ini(FFile, QSettings::IniFormat);
     ini.setValue(QStringLiteral("Crash/Crashed"), 1);
     ini.sync();
 }
 
 void TCrashFlag::cleanShutdown() {
+    if (!FBroken.isEmpty()) return;
     QSettings ini(FFile, QSettings::IniFormat);
     ini.setValue(QStringLiteral("Crash/Crashed"), 0);
     ini.sync();

@@ -21,4 +21,5 @@ class TCrashFlag {
   private:
     QString FFile;
     bool FFirst = false;
+    QString FBroken;  // why the file cannot be kept (not a regular file)
 };

@@ -398,6 +398,11 @@ void SetLogSizeLimit(qint64 aBytes) {
 }
 
 void LoadLogSettings(const QString& aIniPath) {
+    if (const QString problem = NotARegularFile(aIniPath); !problem.isEmpty()) {
+        ExceptionHandler().set_iLogString(problem +
+                                          QStringLiteral(": configuração do log ignorada"));
+        return;
+    }
     if (!QFile::exists(aIniPath)) return;
     const QSettings ini(aIniPath, QSettings::IniFormat);
     const QVariant value = ini.value(QStringLiteral("Log/TamanhoMaximoKB"));

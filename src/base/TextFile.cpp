@@ -18,6 +18,22 @@
 #include <unistd.h>
 
 namespace quillo {
+
+QString NotARegularFile(const QString& path) {
+    struct stat st {};
+    // lstat's target: a link to a regular file is one; a loop or a dangling link is not.
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        if (errno == ENOENT) {
+            struct stat link {};
+            if (::lstat(QFile::encodeName(path).constData(), &link) != 0) return QString();
+            return QStringLiteral("%1: link quebrado").arg(path);
+        }
+        return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    if (S_ISREG(st.st_mode)) return QString();
+    if (S_ISDIR(st.st_mode)) return QStringLiteral("%1 é uma pasta, não um arquivo").arg(path);
+    return QStringLiteral("%1 não é um arquivo comum").arg(path);
+}
 namespace {
 
 constexpr const char* kAnsiCodec = "windows-1252";

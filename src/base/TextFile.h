@@ -60,6 +60,10 @@ QByteArray EncodeText(const QString& text);
 // False when the file is missing or unreadable, or is not a regular file (a folder, FIFO
 // or device); error says why (empty when missing).
 bool ReadTextLines(const QString& path, QStringList& lines, QString* error = nullptr);
+// Why a settings file must not be opened: it exists and is not a regular file (a FIFO would
+// hang the reader, a device never end). Empty when it is one, or missing. The text names it:
+// "<path> não é um arquivo comum".
+QString NotARegularFile(const QString& path);
 bool ReadFileBytes(const QString& path, QByteArray& bytes, QString* error = nullptr);
 
 // Replaces the file atomically: the previous file stays whole when anything fails.

@@ -2,6 +2,7 @@
 
 #include "MailSettings.h"
 #include "SecretSetting.h"
+#include "TextFile.h"
 
 #include <QSettings>
 
@@ -45,8 +46,9 @@ TInboxConfig::TInboxConfig(const QString& aSettingsFolder)
     : FFolder(aSettingsFolder), FFileName(InFolder(aSettingsFolder, "Caixa.ini")) {}
 
 TInboxSettings TInboxConfig::read(bool aWithPassword) const {
-    QSettings ini(FFileName, QSettings::IniFormat);
     TInboxSettings s;
+    if (!NotARegularFile(FFileName).isEmpty()) return s;  // off, as never set
+    QSettings ini(FFileName, QSettings::IniFormat);
     s.enabled = ini.value(QStringLiteral("IMAP/Ativo"), false).toBool();
     s.preset = qBound(0, ini.value(QStringLiteral("IMAP/Provedor"), kCustomInboxPreset).toInt(),
                       kCustomInboxPreset);

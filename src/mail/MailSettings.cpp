@@ -1,5 +1,8 @@
 #include "MailSettings.h"
 
+#include "Exceptions.h"
+#include "TextFile.h"
+
 #include <QFile>
 #include <QSettings>
 
@@ -13,6 +16,11 @@ MailSettings& Mail() {
 }
 
 void LoadMailSettings(const QString& aIniPath) {
+    if (const QString problem = NotARegularFile(aIniPath); !problem.isEmpty()) {
+        ExceptionHandler().set_iLogString(problem +
+                                          QStringLiteral(": configuração de e-mail ignorada"));
+        return;
+    }
     if (!QFile::exists(aIniPath)) return;
     QSettings ini(aIniPath, QSettings::IniFormat);
     ini.beginGroup(QStringLiteral("Mail"));

@@ -6,6 +6,7 @@
 #include "SmtpPresets.h"
 
 #include "Clock.h"
+#include "TextFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,7 +51,11 @@ void TSMTPConfig::Inicializar(const QString& aPath) {
     FInitiated = true;
     FPath = aPath;
     FIniFileName = (aPath.endsWith(u'/') ? aPath : aPath + u'/') + QStringLiteral("SMTPConfig.ini");
-    FIni = std::make_unique<QSettings>(FIniFileName, QSettings::IniFormat);
+    // A FIFO or a device in its place would hang the reading: it is no account (accountProblem
+    // says so) and nothing is read from or written to it.
+    FIni = quillo::NotARegularFile(FIniFileName).isEmpty()
+               ? std::make_unique<QSettings>(FIniFileName, QSettings::IniFormat)
+               : std::make_unique<QSettings>(QString(), QSettings::IniFormat);
     IniRead();
 }
 

@@ -17,6 +17,7 @@
 #include "SendPause.h"
 #include "SenderLock.h"
 #include "SmtpSettings.h"
+#include "TextFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -75,6 +76,7 @@ bool ScratchFolders(const FolderSet& aReal, const QString& aScratch, FolderSet& 
         return false;
     for (const char* name : {"SMTPConfig.ini", "SessControl.iniEx", "Crash.ini", "QuilloApp.iniEx"})
         if (QFile::exists(aReal.AppFolder + QLatin1String(name)) &&
+            quillo::NotARegularFile(aReal.AppFolder + QLatin1String(name)).isEmpty() &&
             !QFile::copy(aReal.AppFolder + QLatin1String(name),
                          aCopy.AppFolder + QLatin1String(name)))
             return false;
@@ -102,6 +104,10 @@ void MailQuotas(TSMTPConfig& aSmtp, const QString& aAppFolder, int& aPerHour, in
 // The previous run of the program ended without its clean shutdown (or it runs now).
 bool CrashFlagRaised(const QString& aAppFolder) {
     const QString file = aAppFolder + QStringLiteral("Crash.ini");
+    if (const QString problem = quillo::NotARegularFile(file); !problem.isEmpty()) {
+        Log(problem + QStringLiteral(": sinal de travamento ignorado"));
+        return false;
+    }
     if (!QFile::exists(file)) return false;
     return QSettings(file, QSettings::IniFormat)
                .value(QStringLiteral("Crash/Crashed"), 0)
@@ -128,6 +134,8 @@ int RunRemind(const TRemindOptions& aOptions, std::FILE* aOut, std::FILE* aErr) 
     // The settings first: without an account there is nothing to do, and nothing is created.
     FolderSet real = quillo::ComputeFolders();
     const QString smtpIni = real.AppFolder + QStringLiteral("SMTPConfig.ini");
+    if (const QString problem = quillo::NotARegularFile(smtpIni); !problem.isEmpty())
+        return fail(problem);
     if (!QFileInfo(smtpIni).isFile())
         return fail(QStringLiteral("%1 não existe: configure a conta de e-mail no Quillo (Painel "
                                    "de Controle, SMTP)")

@@ -4,6 +4,7 @@
 #include "LoanContacts.h"
 #include "Loans.h"
 #include "ReminderMail.h"
+#include "TextFile.h"
 
 #include <QCryptographicHash>
 #include <QSettings>
@@ -119,6 +120,7 @@ TInboxStateFile::TInboxStateFile(const QString& aSettingsFolder)
 
 TInboxState TInboxStateFile::read(const TImapAccount& aAccount) const {
     TInboxState state;
+    if (!NotARegularFile(FFileName).isEmpty()) return state;  // read the last days again
     QSettings ini(FFileName, QSettings::IniFormat);
     if (ini.value(QStringLiteral("Conta/Chave")).toString() != AccountKey(aAccount)) return state;
     const int n = ini.beginReadArray(QStringLiteral("Caixas"));

@@ -1,7 +1,9 @@
 #include "SendPause.h"
 
 #include "Clock.h"
+#include "Exceptions.h"
 #include "LocaleText.h"
+#include "TextFile.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -45,6 +47,11 @@ QByteArray TSendPause::settingsDigest() const {
 
 TSendPauseState TSendPause::read() const {
     TSendPauseState state;
+    if (const QString problem = NotARegularFile(FFileName); !problem.isEmpty()) {
+        // Read as no pause; the next write replaces it with a file.
+        ExceptionHandler().set_iLogString(problem + QStringLiteral(": pausa ignorada"));
+        return state;
+    }
     if (!QFile::exists(FFileName)) return state;
     const QSettings ini(FFileName, QSettings::IniFormat);
     if (ini.value(kGroup + QStringLiteral("Configuracao")).toByteArray() != settingsDigest()) {

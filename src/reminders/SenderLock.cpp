@@ -1,7 +1,9 @@
 #include "SenderLock.h"
 
 #include "Clock.h"
+#include "Exceptions.h"
 #include "LocaleText.h"
+#include "TextFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -29,6 +31,11 @@ TSenderLock::~TSenderLock() = default;
 
 bool TSenderLock::tryLock() {
     if (FLock->isLocked()) return true;
+    // Reading a FIFO in its place would hang while holding up every sender: no lock is taken.
+    if (const QString problem = NotARegularFile(FFileName); !problem.isEmpty()) {
+        ExceptionHandler().set_iLogString(problem + QStringLiteral(": envio não iniciado"));
+        return false;
+    }
     return FLock->tryLock(0);
 }
 
@@ -41,6 +48,7 @@ bool TSenderLock::isLocked() const {
 }
 
 QString TSenderLock::holder() const {
+    if (const QString problem = NotARegularFile(FFileName); !problem.isEmpty()) return problem;
     qint64 pid = 0;
     QString host, app;
     if (!FLock->getLockInfo(&pid, &host, &app)) return QStringLiteral("desconhecido");

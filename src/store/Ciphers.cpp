@@ -1,6 +1,7 @@
 #include "Ciphers.h"
 
 #include "Exceptions.h"
+#include "TextFile.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -14,6 +15,10 @@ CipherSettings& Ciphers() {
 }
 
 bool LoadCipherSettings(const QString& iniPath, QString* error) {
+    if (const QString problem = NotARegularFile(iniPath); !problem.isEmpty()) {
+        if (error) *error = problem;
+        return false;
+    }
     if (!QFile::exists(iniPath)) return true;
     QSettings ini(iniPath, QSettings::IniFormat);
     ini.beginGroup(QStringLiteral("Cifras"));

@@ -223,7 +223,10 @@ def reply_arrives(app):
     timeline = window_named(app, "Linha do tempo")
     wait_for("the timeline does not show the reply",
              lambda: f"Resposta de {ADDRESS}" in names_under(timeline), timeout=30, root=timeline)
-    if MANUAL in names_under(timeline).split(f"Resposta de {ADDRESS}", 1)[1].split("Lembrete", 1)[0]:
+    shown = names_under(timeline)
+    if not any(REPLY in n for n in shown):
+        sys.exit("FAIL: the timeline does not show the reply's text")
+    if any(n.lstrip().startswith(">") for n in shown):
         sys.exit("FAIL: the reply in the timeline still holds the quoted reminder")
     screenshot("linha-do-tempo-resposta", timeline)
     click(timeline, "push button", "Fechar")

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using overdue_test::AddLoan;
 using quillo::ShortDateText;
 
@@ -390,5 +392,41 @@ TEST_F(RemindTool, ASettingsFileWithoutAUsableAccountIsASettingsError) {
         EXPECT_TRUE(r.err.contains(QLatin1String(c.says))) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains("tervia")) << r.err.toStdString();
         EXPECT_EQ(smtp.count(), 0);
+    }
+}
+
+// A FIFO in place of a file it reads (left by a tool, or a mistake) must not hang a run, least
+// of all while it holds the sender lock: each is a file error naming it, and the run ends.
+TEST_F(RemindTool, AFifoInPlaceOfASettingsFileIsAnErrorNotAHang) {
+    ASSERT_TRUE(smtp.ok()) << smtp.error().toStdString();
+    const struct {
+        const char* file;
+        int code;  // -1: any, as long as the run ends
+    } cases[] = {
+        {"SMTPConfig.ini", 2}, {"Cifras.ini", -1},      {"Log.ini", -1},        {"Mail.ini", -1},
+        {"Crash.ini", -1},     {"Lembretes.pausa", -1}, {"Lembretes.lock", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        QDir(settings()).removeRecursively();
+        QDir().mkpath(settings());
+        if (QLatin1String(c.file) != QLatin1String("SMTPConfig.ini")) account();
+        const QString fifo = settings() + "/" + c.file;
+        QFile::remove(fifo);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        loanDueYesterday();
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(QUILLO_REMIND_BIN, {"--at", at});
+        const bool ended = p.waitForFinished(30000);
+        if (!ended) p.kill();
+        ASSERT_TRUE(ended) << "quillo-remind hung on a FIFO " << c.file;
+        if (c.code >= 0) {
+            EXPECT_EQ(p.exitCode(), c.code);
+        }
+        const QString said = QString::fromUtf8(p.readAllStandardError()) + log();
+        EXPECT_TRUE(said.contains(QString(c.file) + " não é um arquivo comum") ||
+                    said.contains(QString(c.file) + ": "))
+            << said.toStdString();
     }
 }
