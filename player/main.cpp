@@ -1,4 +1,5 @@
 #include "Accessibility.h"
+#include "CommandLine.h"
 #include "PlayerWindow.h"
 #include "QtTranslations.h"
 #include "SingleInstance.h"
@@ -11,6 +12,16 @@
 using quillo::InstallQtTranslations;
 
 int main(int argc, char* argv[]) {
+    // Before the player starts: "--help" is an answer, not a file for the playlist.
+    if (const auto answered = quillo::AnswerInfoOption(
+            argc, argv, "Reelbox",
+            QStringLiteral(
+                "Uso: Reelbox [ARQUIVO...]\n"
+                "Reelbox: reprodutor de vídeo do Quillo. Abre os arquivos numa lista de\n"
+                "reprodução.\n\n"
+                "  -h, --help     este texto\n"
+                "  -V, --version  a versão do programa")))
+        return *answered;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Reelbox"));
     QGuiApplication::setDesktopFileName(QStringLiteral("br.com.tervia.Reelbox"));

@@ -1,4 +1,5 @@
 #include "Accessibility.h"
+#include "CommandLine.h"
 #include "EndSignals.h"
 #include "Exceptions.h"
 #include "FrameSource.h"
@@ -49,6 +50,16 @@ class FirstPaintReport : public QObject {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Answered before any window, setting or keyring is touched.
+    if (const auto answered = quillo::AnswerInfoOption(
+            argc, argv, "QuilloPRJ",
+            QStringLiteral("Uso: QuilloPRJ [opções do Qt]\n"
+                           "Quillo: gerenciador de empréstimos pessoais. Abre a janela principal;\n"
+                           "se já estiver aberto, traz a janela para a frente.\n\n"
+                           "  -h, --help     este texto\n"
+                           "  -V, --version  a versão do programa\n\n"
+                           "Os lembretes com o programa fechado: quillo-remind --help.")))
+        return *answered;
     GuardedApplication<QApplication> app(argc, argv);
     QApplication::setApplicationName(AppTitle);
     QApplication::setApplicationDisplayName(AppTitle);

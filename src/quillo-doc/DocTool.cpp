@@ -100,6 +100,12 @@ DocToolResult get(const QStringList& a) {
     if (!doc->GetSection(a[2])) return {kNotFound, {}, {}};
     TIniKey* key = doc->p_Section()->ReadKey(a[4], a[3]);
     if (!key) return {kNotFound, {}, {}};
+    // A key of several lines prints its lines, one per line, not their count.
+    if (key->p_Type() == ktMult) {
+        QByteArray out;
+        for (const QString& line : key->p_ValueMult()) out += line.toUtf8() + '\n';
+        return {kDone, out, {}};
+    }
     return {kDone, (key->AsString() + u'\n').toUtf8(), {}};
 }
 
@@ -353,6 +359,10 @@ DocToolResult exportRegister(const QStringList& a) {
 }
 
 }  // namespace
+
+QString DocUsageText() {
+    return QString::fromUtf8(kUsageText);
+}
 
 DocToolResult RunDocTool(const QStringList& args) {
     if (args.isEmpty()) return usage();

@@ -12,3 +12,5 @@ struct DocToolResult {
 };
 
 DocToolResult RunDocTool(const QStringList& args);
+// The text of quillo-doc --help.
+QString DocUsageText();

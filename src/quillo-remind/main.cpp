@@ -1,3 +1,4 @@
+#include "CommandLine.h"
 #include "GuardedApplication.h"
 #include "RemindOptions.h"
 #include "RemindRun.h"
@@ -7,6 +8,9 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
+    if (const auto answered =
+            quillo::AnswerInfoOption(argc, argv, "quillo-remind", RemindHelpText()))
+        return *answered;
     GuardedApplication<QCoreApplication> app(argc, argv);
     TRemindOptions options;
     QString error;

@@ -180,14 +180,23 @@ def inbox_account(work):
         group.queryAction().doAction(0)
     wait_for("the inbox did not turn on", lambda: checked(group), root=work)
     choose(work, "Provedor", "Personalizado")
-    fill(work, "text", "Servidor IMAP", "127.0.0.1")
-    fill(work, "text", "Porta IMAP", os.environ["QUILLO_IMAP_PORT"])
+    # The group lies below the fold of the scrolled form: its fields take text through their
+    # accessible interface, as a screen reader's user sets them.
+    def set_text(role, name, text):
+        node = find(work, role, name, enabled=True)
+        node.queryEditableText().setTextContents(text)
+        if role != "password text":
+            wait_for(f"{name!r} did not take the text {text!r}",
+                     lambda: text_of(node) == text, timeout=5, root=work)
+
+    set_text("text", "Servidor IMAP", "127.0.0.1")
+    set_text("text", "Porta IMAP", os.environ["QUILLO_IMAP_PORT"])
     same = find(work, "check box", "Usar o mesmo usuário e senha do SMTP")
     if checked(same):
         same.queryAction().doAction(0)
     wait_for("the inbox still takes the SMTP login", lambda: not checked(same), root=work)
-    fill(work, "text", "Usuário IMAP", os.environ["QUILLO_IMAP_USER"])
-    fill(work, "password text", "Senha IMAP", os.environ["QUILLO_IMAP_PASSWORD"])
+    set_text("text", "Usuário IMAP", os.environ["QUILLO_IMAP_USER"])
+    set_text("password text", "Senha IMAP", os.environ["QUILLO_IMAP_PASSWORD"])
     click(work, "push button", "Testar caixa de entrada")
     wait_for("the inbox test did not connect",
              lambda: any(n.startswith("Conectado") for _, r, n, _ in nodes(work) if r == "label"),

@@ -88,6 +88,8 @@ TEST_F(DocTool, GetPrintsTheValueOrExitsOne) {
         {{"livros", "coleção machado", "VALOR"}, 0, "12,5\n"},
         {{"Livros", "None", "Próximo"}, 0, "7\n"},
         {{"Ferramentas", "Furadeira €", "Observação"}, 0, "Não emprestar à vizinha\n"},
+        // A key of several lines prints its lines, the empty one too.
+        {{"Livros", "Coleção Machado", "Partes"}, 0, "Capa dura\n\nSobrecapa – rasgada\n"},
         {{"Livros", "None", "Tipo"}, 1, ""},
         {{"Livros", "Outro", "Tipo"}, 1, ""},
         {{"Nada", "None", "Tipo"}, 1, ""},
@@ -269,6 +271,25 @@ TEST_F(DocTool, TheHistoryExportCarriesTheReturnWithItsNotePhotosAndPromise) {
         rows[1].contains(",21/03/2015 18:30:00,\"capa dobrada\nfaltou o marcador\","
                          "/fotos/iracema.jpg,,20/03/2015"))
         << rows[1].toStdString();
+}
+
+// Output that cannot be written (a full disk) is a failure with one line, not a silent success.
+TEST_F(DocTool, AnOutputThatCannotBeWrittenIsAnError) {
+    WriteBytes(path("Coisas.coisa"), fixture);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("LC_ALL", "pt_BR.UTF-8");
+    env.insert("LANG", "pt_BR.UTF-8");
+    p.setProcessEnvironment(env);
+    p.setStandardOutputFile("/dev/full");
+    p.start(QUILLO_DOC_BIN, {"render", path("Coisas.coisa")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 2);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(err.startsWith("quillo-doc: não foi possível escrever a saída"))
+        << err.toStdString();
+    EXPECT_EQ(err.count('\n'), 1);
 }
 
 TEST_F(DocTool, ExportFailsOnARegisterItCannotRead) {

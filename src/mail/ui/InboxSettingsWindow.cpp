@@ -59,7 +59,8 @@ TfrmCaixaEntrada::TfrmCaixaEntrada(const QString& aSettingsFolder, QWidget* aPar
             edtPorta->text().isEmpty())
             edtPorta->setText(i == 1 ? QStringLiteral("143") : QStringLiteral("993"));
     });
-    connect(edtSenha, &QLineEdit::textEdited, this, [this] { FPasswordTyped = true; });
+    // Typed, pasted or set through the accessibility interface: reload() clears the mark after.
+    connect(edtSenha, &QLineEdit::textChanged, this, [this] { FPasswordTyped = true; });
     connect(btnTestarCaixa, &QPushButton::clicked, this, &TfrmCaixaEntrada::test);
     reload();
 }
