@@ -53,6 +53,8 @@ void TSMTPConfig::Inicializar(const QString& aPath) {
     FIniFileName = (aPath.endsWith(u'/') ? aPath : aPath + u'/') + QStringLiteral("SMTPConfig.ini");
     // A FIFO or a device in its place would hang the reading: it is no account (accountProblem
     // says so) and nothing is read from or written to it.
+    // It holds a password (or once did): its owner's alone, whatever state its password is in.
+    if (QFileInfo(FIniFileName).isFile()) quillo::RestrictToOwner(FIniFileName);
     FIni = quillo::NotARegularFile(FIniFileName).isEmpty()
                ? std::make_unique<QSettings>(FIniFileName, QSettings::IniFormat)
                : std::make_unique<QSettings>(QString(), QSettings::IniFormat);

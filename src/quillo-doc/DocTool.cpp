@@ -73,6 +73,9 @@ DocToolResult readFailure(const QString& failure) {
 }
 
 DocToolResult requireReadable(const QString& path) {
+    // A link that loops or leads nowhere, a FIFO or a device: a file error with its cause.
+    if (const QString problem = quillo::NotARegularFile(path); !problem.isEmpty())
+        return fail(kUsage, problem);
     const QFileInfo info(path);
     if (!info.exists()) return fail(kUsage, QStringLiteral("Arquivo não encontrado: %1").arg(path));
     if (!info.isFile() || !info.isReadable())

@@ -27,6 +27,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <optional>
+
 using quillo::Folders;
 using quillo::FolderSet;
 using quillo::LoadMailSettings;
@@ -156,11 +158,15 @@ int RunRemind(const TRemindOptions& aOptions, std::FILE* aOut, std::FILE* aErr) 
     LoadMailSettings(real.AppFolder + QStringLiteral("Mail.ini"));
 
     // A trial works on a copy, so that neither the pass nor the settings change a file.
-    QTemporaryDir scratch;
+    // Only a trial has one; it goes with the run, whichever way the run ends.
+    std::optional<QTemporaryDir> scratch;
     FolderSet run = real;
-    if (dry && (!scratch.isValid() || !ScratchFolders(real, scratch.path(), run)))
-        return fail(QStringLiteral("não foi possível copiar os dados para o ensaio em ") +
-                    scratch.path());
+    if (dry) {
+        scratch.emplace(QDir::tempPath() + QStringLiteral("/quillo-remind-XXXXXX"));
+        if (!scratch->isValid() || !ScratchFolders(real, scratch->path(), run))
+            return fail(QStringLiteral("não foi possível copiar os dados para o ensaio em ") +
+                        scratch->path());
+    }
     Folders() = run;
 
     TSMTPConfig smtp;

@@ -117,6 +117,15 @@ TEST(KeyringRunning, PasswordsOfOlderFilesAreReadAndMovedIntoTheKeyring) {
     EXPECT_EQ(OthersRights(smtp), "");
     EXPECT_EQ(ReadSmtpPassword(dir.path()), "senha antiga");
 
+    // A stored password that does not decipher leaves the file to its owner all the same.
+    {
+        QSettings damaged(smtp, QSettings::IniFormat);
+        damaged.setValue("SMTP/Senha", "ZZ-nao-e-cifra");
+    }
+    QFile(smtp).setPermissions(kOwnerOnly | QFile::ReadGroup | QFile::ReadOther);
+    ReadSmtpPassword(dir.path());
+    EXPECT_EQ(OthersRights(smtp), "");
+
     // BasicConfig.ini with the database password enciphered and its default in the clear.
     Roots r;
     const QString basic = r.settings("BasicConfig.ini");

@@ -181,6 +181,13 @@ TEST_F(DocTool, UsageAndFileErrors) {
     ToolRun missing = run({"tree", path("nada.coisa")});
     EXPECT_EQ(missing.code, 2);
     EXPECT_EQ(missing.err.trimmed(), "Arquivo não encontrado: " + path("nada.coisa"));
+    // A link that loops is a file error, not a missing file.
+    ASSERT_TRUE(QFile::link(path("b.coisa"), path("a.coisa")));
+    ASSERT_TRUE(QFile::link(path("a.coisa"), path("b.coisa")));
+    ToolRun loop = run({"render", path("a.coisa")});
+    EXPECT_EQ(loop.code, 2);
+    EXPECT_TRUE(loop.err.startsWith(path("a.coisa") + ": ")) << loop.err.toStdString();
+    EXPECT_FALSE(loop.err.contains("não encontrado")) << loop.err.toStdString();
 }
 
 TEST_F(DocTool, ExportWritesCsvThroughTheRegisters) {

@@ -101,6 +101,7 @@ class RemindTool : public ::testing::Test {
         env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
         env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
         env.remove("DBUS_SESSION_BUS_ADDRESS");
+        env.insert("TMPDIR", tmp.path());  // what a run leaves behind shows here
         return env;
     }
 
@@ -134,6 +135,7 @@ class RemindTool : public ::testing::Test {
 
     TestSmtpServer smtp{"smtps"};
     QTemporaryDir home;
+    QTemporaryDir tmp;
     QString id;
     quillo::ScopedClock clock{QDateTime(today, QTime(11, 0))};
 };
@@ -428,5 +430,22 @@ TEST_F(RemindTool, AFifoInPlaceOfASettingsFileIsAnErrorNotAHang) {
         EXPECT_TRUE(said.contains(QString(c.file) + " não é um arquivo comum") ||
                     said.contains(QString(c.file) + ": "))
             << said.toStdString();
+    }
+}
+
+// A run leaves no scratch folder behind: a real run makes none, a trial removes its own.
+TEST_F(RemindTool, NoRunLeavesAScratchFolderBehind) {
+    account();
+    loanDueYesterday();
+    for (const QStringList& args :
+         {QStringList{"--at", at, "--dry-run"}, QStringList{"--at", at}}) {
+        const RemindRun r = run(args);
+        EXPECT_NE(r.code, 2) << r.err.toStdString();
+        EXPECT_TRUE(QDir(tmp.path()).isEmpty())
+            << args.join(' ').toStdString() << ": "
+            << QDir(tmp.path())
+                   .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                   .join(' ')
+                   .toStdString();
     }
 }
