@@ -3,6 +3,7 @@
 #include "MailSettings.h"
 #include "SecretSetting.h"
 #include "TextFile.h"
+#include "WindowsIni.h"
 
 #include <QSettings>
 
@@ -104,7 +105,7 @@ std::optional<TImapAccount> TInboxConfig::account(const TInboxSettings& aSetting
     }
     a.extraCaFile = Mail().extraCaFile;
     if (aSettings.sameLogin) {
-        QSettings smtp(InFolder(FFolder, "SMTPConfig.ini"), QSettings::IniFormat);
+        QSettings smtp(InFolder(FFolder, "SMTPConfig.ini"), WindowsIniFormat());
         a.user = smtp.value(QStringLiteral("SMTP/Username")).toString().trimmed();
         ReadSecret(smtp, QStringLiteral("SMTP/Senha"), a.password);
     } else {

@@ -7,6 +7,7 @@
 
 #include "Clock.h"
 #include "TextFile.h"
+#include "WindowsIni.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -56,7 +57,7 @@ void TSMTPConfig::Inicializar(const QString& aPath) {
     // It holds a password (or once did): its owner's alone, whatever state its password is in.
     if (QFileInfo(FIniFileName).isFile()) quillo::RestrictToOwner(FIniFileName);
     FIni = quillo::NotARegularFile(FIniFileName).isEmpty()
-               ? std::make_unique<QSettings>(FIniFileName, QSettings::IniFormat)
+               ? std::make_unique<QSettings>(FIniFileName, quillo::WindowsIniFormat())
                : std::make_unique<QSettings>(QString(), QSettings::IniFormat);
     IniRead();
 }
@@ -104,7 +105,7 @@ void TSMTPConfig::selectPreset(int aIndex) {
 QString TSMTPConfig::StoredServerAddress(const QString& aFolder) {
     const QSettings ini(
         (aFolder.endsWith(u'/') ? aFolder : aFolder + u'/') + QStringLiteral("SMTPConfig.ini"),
-        QSettings::IniFormat);
+        quillo::WindowsIniFormat());
     return ini.value(QStringLiteral("SMTP/Host"), Mail().relayHost).toString().trimmed() + u':' +
            ini.value(QStringLiteral("SMTP/Porta"), QStringLiteral("587")).toString().trimmed();
 }

@@ -415,3 +415,49 @@ TEST(SMTPAccount, TheRelayOnlyWhenChosenAndADamagedFileIsNoAccount) {
         }
     }
 }
+
+// SMTPConfig.ini as the Windows program writes it, in Windows-1252: accented values read as
+// written, and saved back in the same bytes; a file an earlier version wrote in UTF-8 reads too.
+TEST(SMTPAccount, WindowsSettingsWithAccentsReadAndSaveUnchanged) {
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"Windows-1252",
+         "[Geral]\r\nSMTPType=6\r\nUserName=Jo\xe3o\r\nEmpresa=Servi\xe7os & Cia\r\n"
+         "email=jo@servi\xe7o.exemplo\r\n\r\n[SMTP]\r\nHost=servi\xe7o.exemplo\r\n"
+         "Username=jo\r\nPorta=587\r\n"},
+        {"UTF-8 of an earlier version",
+         "[Geral]\nSMTPType=6\nUserName=Jo\xc3\xa3o\nEmpresa=Servi\xc3\xa7os & Cia\n"
+         "email=jo@servi\xc3\xa7o.exemplo\n\n[SMTP]\nHost=servi\xc3\xa7o.exemplo\nUsername=jo\n"
+         "Porta=587\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("SMTPConfig.ini");
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        TSMTPConfig cfg;
+        cfg.Inicializar(dir.path());
+        EXPECT_EQ(cfg.fields().Nome, QString::fromUtf8("João"));
+        EXPECT_EQ(cfg.fields().Empresa, QString::fromUtf8("Serviços & Cia"));
+        EXPECT_EQ(cfg.fields().Host, QString::fromUtf8("serviço.exemplo"));
+        EXPECT_EQ(cfg.transport().host, QString::fromUtf8("serviço.exemplo"));
+        cfg.Aceitar();
+        // Saved in the Windows program's encoding, the accents as single bytes.
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray saved = f.readAll();
+        EXPECT_TRUE(saved.contains("Host=servi\xe7o.exemplo\r\n")) << saved.toStdString();
+        EXPECT_TRUE(saved.contains("UserName=Jo\xe3o\r\n")) << saved.toStdString();
+        EXPECT_FALSE(saved.contains("\xc3")) << saved.toStdString();
+        TSMTPConfig again;
+        again.Inicializar(dir.path());
+        EXPECT_EQ(again.fields().Host, QString::fromUtf8("serviço.exemplo"));
+        EXPECT_EQ(again.fields().Empresa, QString::fromUtf8("Serviços & Cia"));
+    }
+}

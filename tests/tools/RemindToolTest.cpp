@@ -366,11 +366,10 @@ TEST_F(RemindTool, ThreeRefusedLoginsPauseTheRunsUntilTheAccountChanges) {
 // did not choose, such as the maker's relay.
 TEST_F(RemindTool, ASettingsFileWithoutAUsableAccountIsASettingsError) {
     loanDueYesterday();
-    const QByteArray valid =
-        "[Geral]\r\nSMTPType=6\r\n[SMTP]\r\nHost=127.0.0.1\r\nPorta=25\r\n"
-        "Seguranca=Nenhuma\r\nSemSenha=true\r\n";
+    // Notepad's "Unicode": UTF-16 with its BOM, read as such and judged by what it says.
+    const QByteArray hostless = "[Geral]\r\nSMTPType=6\r\n[SMTP]\r\nPorta=25\r\n";
     QByteArray utf16;
-    for (const char c : valid) utf16 += QByteArray(1, c) + '\0';
+    for (const char c : hostless) utf16 += QByteArray(1, c) + '\0';
     const struct {
         const char* what;
         QByteArray bytes;
@@ -378,7 +377,7 @@ TEST_F(RemindTool, ASettingsFileWithoutAUsableAccountIsASettingsError) {
     } cases[] = {
         {"empty", "", "Geral/SMTPType"},
         {"binary", QByteArray("\x00\xff\xfe\x01\x02garbage\x00\x80", 16), "Geral/SMTPType"},
-        {"UTF-16", "\xff\xfe" + utf16, "Geral/SMTPType"},
+        {"UTF-16 without a server", "\xff\xfe" + utf16, "SMTP/Host"},
         {"no server", "[Geral]\r\nSMTPType=6\r\n[SMTP]\r\nPorta=587\r\n", "SMTP/Host"},
         {"the prompt", "[Geral]\r\nSMTPType=5\r\n", "Geral/SMTPType=5"},
     };

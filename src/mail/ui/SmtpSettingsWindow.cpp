@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -119,6 +120,11 @@ TfrmSMTPConfig::TfrmSMTPConfig(TSMTPConfig& aConfig, QWidget* aParent)
     layout->addWidget(grpServer);
     grpCaixa = new TfrmCaixaEntrada(FConfig.settingsFolder());
     layout->addWidget(grpCaixa);
+    // Turned on, its fields come into view below the fold.
+    connect(grpCaixa, &QGroupBox::toggled, this, [this, scroll](bool aOn) {
+        if (aOn)
+            QTimer::singleShot(0, this, [this, scroll] { scroll->ensureWidgetVisible(grpCaixa); });
+    });
     layout->addWidget(lblSemChaveiro);
     layout->addWidget(lblConta);
     layout->addWidget(lblConditions);

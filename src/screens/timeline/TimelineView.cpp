@@ -37,7 +37,14 @@ void TLoanTimelineView::show(const std::vector<quillo::TTimelineEvent>& aEvents)
         top->setData(0, kEventRole, int(i));
         for (const QString& d : ev.details) new QTreeWidgetItem(top, {QString(), d});
         if (!ev.text.isEmpty()) {
-            const bool mail = ev.contact && ev.contact->kind == quillo::TContact::Kind::Mail;
+            using K = quillo::TContact::Kind;
+            const K kind = ev.contact ? ev.contact->kind : K::Call;
+            const QString label = kind == K::Mail ? QStringLiteral("Texto enviado")
+                                  : kind == K::Reply || kind == K::AutoReply
+                                      ? QStringLiteral("Texto da resposta")
+                                  : kind == K::HardBounce || kind == K::SoftBounce
+                                      ? QStringLiteral("Aviso do servidor")
+                                      : QStringLiteral("Anotação");
             QString first;
             for (const QString& line : ev.text)
                 if (!line.trimmed().isEmpty()) {
@@ -45,8 +52,7 @@ void TLoanTimelineView::show(const std::vector<quillo::TTimelineEvent>& aEvents)
                     break;
                 }
             auto* folded = new QTreeWidgetItem(
-                top, {mail ? QStringLiteral("Texto enviado") : QStringLiteral("Anotação"),
-                      first + (ev.text.size() > 1 ? QStringLiteral(" …") : QString())});
+                top, {label, first + (ev.text.size() > 1 ? QStringLiteral(" …") : QString())});
             for (const QString& line : ev.text) new QTreeWidgetItem(folded, {QString(), line});
         }
         top->setExpanded(true);
