@@ -1,6 +1,7 @@
 #include "ConnectionWindow.h"
 
 #include "Connectivity.h"
+#include "Style.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -89,8 +90,10 @@ void TfrmiNetConnection::refresh() {
     lblInternet->setText(FWatch.probing() ? QStringLiteral("Internet: verificando...")
                          : internet       ? QStringLiteral("Internet: acessível")
                                           : QStringLiteral("Internet: inacessível"));
-    lblInternet->setStyleSheet(internet ? QStringLiteral("color: #1b7f2a;")
-                                        : QStringLiteral("color: #b3261e;"));
+    if (internet)
+        quillo::MarkAsOk(lblInternet);
+    else
+        quillo::MarkAsAlert(lblInternet);
     lblLan->setText(FWatch.lanConnected() ? QStringLiteral("Rede: conectada")
                                           : QStringLiteral("Rede: desconectada"));
     mmoLog->setPlainText(FWatch.log().join(u'\n'));

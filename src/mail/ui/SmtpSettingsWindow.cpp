@@ -5,6 +5,7 @@
 #include "Globals.h"
 #include "SmtpPresets.h"
 #include "SmtpSettings.h"
+#include "Style.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -96,7 +97,7 @@ TfrmSMTPConfig::TfrmSMTPConfig(TSMTPConfig& aConfig, QWidget* aParent)
     lblConta = new QLabel;
     lblConta->setObjectName(QStringLiteral("lblConta"));
     lblConta->setWordWrap(true);
-    lblConta->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+    quillo::MarkAsAlert(lblConta);
     lblConta->hide();
     lblSemChaveiro->setWordWrap(true);
     auto* buttons = new QHBoxLayout;

@@ -3,6 +3,7 @@
 
 #include "Identity.h"
 #include "Questions.h"
+#include "Style.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -87,7 +88,7 @@ void TfrmApresentaA::BuildForm() {
     auto* falhas = new QGroupBox(QStringLiteral("Falhas de envio"));
     auto* fv = new QVBoxLayout(falhas);
     lblPausado = new QLabel(TOverdueService::PausedText());
-    lblPausado->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+    quillo::MarkAsAlert(lblPausado);
     lblPausado->setVisible(false);
     fv->addWidget(lblPausado);
     btnRetomar = new QPushButton(QStringLiteral("Retomar envio automático"));
@@ -108,7 +109,7 @@ void TfrmApresentaA::BuildForm() {
     lblConflitos = new QLabel();
     lblConflitos->setObjectName(QStringLiteral("lblConflitos"));
     lblConflitos->setWordWrap(true);
-    lblConflitos->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+    quillo::MarkAsAlert(lblConflitos);
     lblConflitos->setVisible(false);
     conflitos->addWidget(lblConflitos, 1);
     btnConflitos = new QPushButton(QStringLiteral("Conflitos..."));

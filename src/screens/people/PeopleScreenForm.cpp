@@ -9,6 +9,7 @@
 #include "PhotoStrip.h"
 
 #include "Routines.h"
+#include "Style.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -465,7 +466,7 @@ void TfrmPessoas::BuildPesquisaPage() {
     });
     lblRecusado = named(new QLabel(tabPesquisa), "lblRecusado");
     lblRecusado->setWordWrap(true);
-    lblRecusado->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+    quillo::MarkAsAlert(lblRecusado);
     lblRecusado->hide();
     btnTentarDeNovo =
         named(new QPushButton(QStringLiteral("Tentar de novo"), tabPesquisa), "btnTentarDeNovo");

@@ -14,6 +14,7 @@
 #include "Registers.h"
 #include "ScreenFit.h"
 #include "SignInState.h"
+#include "Style.h"
 #include "TestSupport.h"
 #include "Things.h"
 #include "UpdateWindows.h"
@@ -22,13 +23,17 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -509,4 +514,61 @@ TEST_F(Dashboard, LeftOpenPastMidnightTheNewDayRecalculatesTheCollections) {
     EXPECT_TRUE(
         registers->emprestimos().p_EmprestimoAtu()->p_DatasCobranca().contains("11/03/2026"))
         << registers->emprestimos().p_EmprestimoAtu()->p_DatasCobranca().join(' ').toStdString();
+}
+
+// A dark theme (a palette with a dark window and light text, as Breeze Dark or Adwaita-dark
+// give) reads as well as the light one: surfaces take the palette, and the few fixed colours
+// (warnings, the stand-in, links) keep a contrast of at least 4.5:1 on the window. With
+// QUILLO_SCREENSHOTS set, the dashboard under each palette goes there to be looked at.
+TEST_F(Dashboard, ADarkThemeKeepsEveryTextReadable) {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
+    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+    dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Link, QColor(0x6c, 0xb4, 0xff));
+    dark.setColor(QPalette::Mid, QColor(0x55, 0x55, 0x55));
+    dark.setColor(QPalette::Midlight, QColor(0x48, 0x48, 0x48));
+    const QPalette light = QApplication::style()->standardPalette();
+    const QPalette saved = QApplication::palette();
+    const QString savedSheet = qApp->styleSheet();
+    for (const auto& [name, palette] : {std::pair{"claro", light}, std::pair{"escuro", dark}}) {
+        SCOPED_TRACE(name);
+        const QString sheet = quillo::QuilloStyleSheet(palette);
+        // No surface keeps a fixed light colour under the theme's text.
+        static const QRegularExpression lightFill(
+            QStringLiteral("background:\\s*#([c-f][0-9a-f]){3}"),
+            QRegularExpression::CaseInsensitiveOption);
+        EXPECT_FALSE(lightFill.match(sheet).hasMatch()) << sheet.toStdString();
+        const QColor window = palette.color(QPalette::Window);
+        EXPECT_GE(quillo::ContrastRatio(quillo::AlertColor(palette), window), 4.5);
+        EXPECT_GE(quillo::ContrastRatio(quillo::OkColor(palette), window), 4.5);
+        const QColor amber(
+            QRegularExpression(QStringLiteral("#lblStandIn \\{ color: (#[0-9a-f]{6})"))
+                .match(sheet)
+                .captured(1));
+        EXPECT_GE(quillo::ContrastRatio(amber, window), 4.5) << amber.name().toStdString();
+        EXPECT_GE(quillo::ContrastRatio(palette.color(QPalette::WindowText), window), 4.5);
+
+        QApplication::setPalette(palette);
+        qApp->setStyleSheet(sheet);
+        TfrmApresentaA& d = open();
+        d.resize(1100, 700);
+        d.lblPausado->show();
+        QApplication::processEvents();
+        // The warning label takes the colour of the palette in force.
+        EXPECT_GE(quillo::ContrastRatio(d.lblPausado->palette().color(QPalette::WindowText),
+                                        d.lblPausado->palette().color(QPalette::Window)),
+                  4.5);
+        if (const QByteArray folder = qgetenv("QUILLO_SCREENSHOTS"); !folder.isEmpty()) {
+            QDir().mkpath(QString::fromLocal8Bit(folder));
+            d.grab().save(QString::fromLocal8Bit(folder) + "/painel-tema-" + name + ".png");
+        }
+        screen.reset();
+    }
+    QApplication::setPalette(saved);
+    qApp->setStyleSheet(savedSheet);
 }
