@@ -6,8 +6,12 @@
 #include "Questions.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QWidget>
 
 namespace quillo {
@@ -72,12 +76,35 @@ QUrl HelpUrl(const QString& aShareFolder, const QString& aPage) {
     return url;
 }
 
+QUrl AnchoredHelpUrl(const QUrl& aUrl) {
+    if (!aUrl.hasFragment() || !aUrl.isLocalFile()) return aUrl;
+    // Debian's xdg-open drops the "#section" of a file URL and the page opens at its top: a
+    // small page in the cache folder carries the whole address and sends the browser on.
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/ajuda");
+    if (!QDir().mkpath(folder)) return aUrl;
+    QString name = QFileInfo(aUrl.toLocalFile()).completeBaseName() + u'-' + aUrl.fragment();
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
+    const QString file = folder + u'/' + name + QStringLiteral(".html");
+    const QString target = aUrl.toString(QUrl::FullyEncoded).toHtmlEscaped();
+    const QByteArray page =
+        QStringLiteral(
+            "<!DOCTYPE html>\n<html lang=\"pt-BR\"><head><meta charset=\"utf-8\">"
+            "<meta http-equiv=\"refresh\" content=\"0; url=%1\"><title>Ajuda</title>"
+            "</head><body><p><a href=\"%1\">Abrir a ajuda</a></p></body></html>\n")
+            .arg(target)
+            .toUtf8();
+    QSaveFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(page) != page.size() || !f.commit()) return aUrl;
+    return QUrl::fromLocalFile(file);
+}
+
 void OpenHelp(QWidget* aParent, const QString& aPage) {
     const QUrl url = HelpUrl(Folders().ShareFolder, aPage.isEmpty() ? kIndex : aPage);
     QString problem;
     if (!QFileInfo::exists(url.toLocalFile()))
         problem = QStringLiteral("Página de ajuda não encontrada: %1").arg(url.toLocalFile());
-    else if (!QDesktopServices::openUrl(url))
+    else if (!QDesktopServices::openUrl(AnchoredHelpUrl(url)))
         problem =
             QStringLiteral("Não foi possível abrir a ajuda no navegador: %1").arg(url.toString());
     if (problem.isEmpty()) return;

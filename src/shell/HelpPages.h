@@ -22,6 +22,10 @@ QString SignInHelpPage();
 
 // The file URL of aPage ("page.html#anchor") in the help folder of aShareFolder.
 QUrl HelpUrl(const QString& aShareFolder, const QString& aPage);
+// The address to hand the desktop for a help URL: a URL with a "#section" becomes a small page
+// in the cache folder that sends the browser on to it, since Debian's xdg-open drops the
+// section of a file URL. Others as they are.
+QUrl AnchoredHelpUrl(const QUrl& aUrl);
 // Opens aPage of the program's help in the desktop's browser; a missing page or a desktop
 // that cannot open it is told to the user and logged.
 void OpenHelp(QWidget* aParent, const QString& aPage);

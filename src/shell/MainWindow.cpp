@@ -254,11 +254,16 @@ void TfrmPrincipal::setLogado(bool aLogado) {
 
 void TfrmPrincipal::LockApp(bool aLock) {
     for (QObject* child : children()) {
+        if (child == DockPanelMenu) continue;
         if (auto* w = qobject_cast<QWidget*>(child); w && !w->isWindow())
             w->setEnabled(!aLock);
         else if (auto* a = qobject_cast<QAction*>(child))
             a->setEnabled(!aLock);
     }
+    // While the first-run wizard is open, help (F1, "Ajuda") and "Fechar e Sair" (Ctrl+Q) still
+    // answer; the rest of the menu waits for the wizard.
+    for (QAction* a : DockPanelMenu->actions())
+        a->setEnabled(!aLock || a == actAjuda || a == actFecharSair);
 }
 
 void TfrmPrincipal::OnException(const QString& aText) {

@@ -40,9 +40,20 @@ struct SignedInFor {
     bool FWas;
 };
 
+// The help page opened, with its section: through the page that carries the section to the
+// browser, as xdg-open would open it.
 QString Opened(const OpenedUrls& aOpened) {
     if (aOpened.urls.isEmpty()) return QStringLiteral("(nada)");
-    const QUrl& u = aOpened.urls.last();
+    QUrl u = aOpened.urls.last();
+    if (!u.toLocalFile().startsWith(kHelp)) {
+        QFile redirect(u.toLocalFile());
+        if (!redirect.open(QIODevice::ReadOnly)) return QStringLiteral("(ilegível)");
+        const auto m = QRegularExpression(QStringLiteral("content=\"0; url=([^\"]+)\""))
+                           .match(QString::fromUtf8(redirect.readAll()));
+        if (!m.hasMatch()) return QStringLiteral("(sem destino)");
+        u = QUrl(m.captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&")));
+        if (u.hasFragment() && u.toLocalFile().isEmpty()) return QStringLiteral("(endereço)");
+    }
     QString page = u.toLocalFile().mid(kHelp.size());
     if (u.hasFragment()) page += u'#' + u.fragment();
     return page;
@@ -131,6 +142,25 @@ TEST(Help, F1AndAjudaOpenThePageOfTheScreenInUseAndSignInHelpIsOneOfThem) {
     EXPECT_TRUE(opened.urls.isEmpty());
     EXPECT_TRUE(Questions::shownTexts().join("|").contains(
         QString::fromUtf8("Página de ajuda não encontrada")));
+}
+
+// While the first-run wizard holds the window locked, help and "Fechar e Sair" still answer.
+TEST(Help, WhileTheWindowIsLockedForTheWizardHelpAndQuitStillAnswer) {
+    Machine m;
+    TfrmPrincipalA w(m.options());
+    w.FormCreate();
+    w.LockApp(true);
+    quillo::Folders().ShareFolder = QStringLiteral(QUILLO_SOURCE_DIR "/data/");
+    auto* ajuda = w.findChild<QAction*>(QStringLiteral("actAjuda"));
+    ASSERT_TRUE(ajuda);
+    EXPECT_TRUE(ajuda->isEnabled());
+    EXPECT_TRUE(w.actFecharSair->isEnabled());
+    EXPECT_FALSE(w.actPainel->isEnabled());
+    OpenedUrls opened;
+    ajuda->trigger();
+    EXPECT_EQ(Opened(opened), "index.html");  // no screen in use: the help's first page
+    w.LockApp(false);
+    EXPECT_TRUE(w.actPainel->isEnabled());
 }
 
 #include "HelpTest.moc"
