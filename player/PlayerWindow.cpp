@@ -164,6 +164,16 @@ void TfrmPlayer::set_p_MyParam(const QString& aPath) {
     FPlaylist->appendPath(aPath);
 }
 
+int TfrmPlayer::AddFiles(const QStringList& aPaths) {
+    int added = 0;
+    for (const QString& path : aPaths) {
+        if (!QFileInfo(path).isFile()) continue;
+        FPlaylist->appendPath(path);
+        ++added;
+    }
+    return added;
+}
+
 bool TfrmPlayer::playFile(const QString& aPath) {
     if (aPath.isEmpty() || !QFileInfo(aPath).isFile()) return false;
     FPlayer->setWindow(FVideo->winId());

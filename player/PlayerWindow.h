@@ -43,6 +43,9 @@ class TfrmPlayer : public QWidget {
     const QString& p_MyParam() const { return FMyParam; }
     // Writing the current file also lists it.
     void set_p_MyParam(const QString& aPath);
+    // Adds the regular files among aPaths to the playlist, in order; the others are skipped.
+    // How many were added.
+    int AddFiles(const QStringList& aPaths);
     int index() const { return FIndex; }
 
     VlcPlayer* player() const { return FPlayer.get(); }

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QFileInfo>
 #include <QIcon>
 
 using quillo::InstallQtTranslations;
@@ -32,7 +33,11 @@ int main(int argc, char* argv[]) {
     quillo::InstallAccessibilityGuards();
 
     SingleInstance instance(TfrmPlayer::Caption());
-    switch (instance.claim(app.arguments())) {
+    // Paths as this start sees them, so that a copy already running finds them from its own
+    // working folder.
+    QStringList handed{app.arguments().value(0)};
+    for (const QString& a : app.arguments().mid(1)) handed << QFileInfo(a).absoluteFilePath();
+    switch (instance.claim(handed)) {
         case SingleInstance::HandedOver:
             return 0;
         case SingleInstance::Unguarded:
@@ -47,13 +52,17 @@ int main(int argc, char* argv[]) {
     if (!mixer) qWarning().noquote() << "Reelbox: sem controle de volume do sistema:" << why;
 
     TfrmPlayer player({}, std::make_unique<TssVolumeController>(std::move(mixer)));
-    player.set_p_MyParam(app.arguments().value(1));  // the first argument only
-    // A second start only brings this window to the front; its command line is ignored.
-    QObject::connect(&instance, &SingleInstance::activated, &player, [&player](const QStringList&) {
-        player.showNormal();
-        player.raise();
-        player.activateWindow();
-    });
+    player.set_p_MyParam(handed.value(1));  // the one played first
+    player.AddFiles(handed.mid(2));
+    // A second start (a file opened from the file manager while the player runs) adds its files
+    // to this playlist and brings the window to the front.
+    QObject::connect(&instance, &SingleInstance::activated, &player,
+                     [&player](const QStringList& aArgs) {
+                         player.AddFiles(aArgs.mid(1));
+                         player.showNormal();
+                         player.raise();
+                         player.activateWindow();
+                     });
     player.show();
     return app.exec();
 }

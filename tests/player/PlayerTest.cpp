@@ -153,3 +153,15 @@ TEST(Player, TimeTexts) {
     EXPECT_EQ(VlcPlayer::TimeText(3723000), "01:02:03");
     EXPECT_EQ(VlcPlayer::TimeText(-5), "00:00:00");
 }
+
+// Files of a later start (handed over by the copy that ended) join the playlist; what is not a
+// file is left out.
+TEST(Player, FilesOfASecondStartJoinThePlaylist) {
+    const QString video = TestVideo();
+    auto p = newPlayer(video);
+    ASSERT_EQ(p->playlist()->count(), 1);
+    QTemporaryDir dir;
+    EXPECT_EQ(p->AddFiles({video, "/não/existe.webm", dir.path(), video}), 2);
+    ASSERT_EQ(p->playlist()->count(), 3);
+    EXPECT_EQ(p->playlist()->item(2)->text(), video);
+}
