@@ -14,6 +14,7 @@
 #include "OverdueRules.h"
 #include "OverdueService.h"
 #include "Registers.h"
+#include "SecretSetting.h"
 #include "SendPause.h"
 #include "SenderLock.h"
 #include "SmtpSettings.h"
@@ -158,6 +159,8 @@ int RunRemind(const TRemindOptions& aOptions, std::FILE* aOut, std::FILE* aErr) 
     LoadMailSettings(real.AppFolder + QStringLiteral("Mail.ini"));
 
     // A trial works on a copy, so that neither the pass nor the settings change a file.
+    // A trial writes nothing, not even a keyring item for the password of its copy.
+    if (dry) quillo::SetSecretsReadOnly(true);
     // Only a trial has one; it goes with the run, whichever way the run ends.
     std::optional<QTemporaryDir> scratch;
     FolderSet run = real;

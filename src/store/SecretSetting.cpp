@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QSettings>
 
+#include <atomic>
+
 using quillo::Exception;
 using quillo::ExceptionHandler;
 
@@ -63,12 +65,24 @@ void ClearFileKeys(QSettings& aIni, const QString& aKey, SecretForm aForm) {
 
 }  // namespace
 
+namespace {
+std::atomic<bool> gReadOnly{false};
+}  // namespace
+
+void SetSecretsReadOnly(bool aReadOnly) {
+    gReadOnly = aReadOnly;
+}
+
 SecretStatus ReadSecret(QSettings& aIni, const QString& aKey, QString& aValue, SecretForm aForm) {
     const QString name = EntryName(aIni, aKey);
     SecretStatus status;
     QString inFile;
     if (ValueInFile(aIni, aKey, aForm, inFile, status.damaged)) {
         aValue = inFile;
+        if (gReadOnly) {  // a trial run: nothing moves, nothing is written
+            status.place = SecretPlace::File;
+            return status;
+        }
         RestrictToOwner(aIni.fileName());
         if (KeyringWrite(name, inFile) != KeyringAnswer::Done) {
             status.place = SecretPlace::File;

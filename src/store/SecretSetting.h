@@ -27,6 +27,9 @@ struct SecretStatus {
 // stored. A value found in the file moves into the keyring when one runs.
 SecretStatus ReadSecret(QSettings& aIni, const QString& aKey, QString& aValue,
                         SecretForm aForm = SecretForm::Enciphered);
+// While set (a trial run of quillo-remind), reading never writes: a password found in a file
+// stays there and no keyring item is made.
+void SetSecretsReadOnly(bool aReadOnly);
 // Stores aValue for aKey; the caller syncs the file. An empty value removes the stored one.
 SecretStatus WriteSecret(QSettings& aIni, const QString& aKey, const QString& aValue,
                          SecretForm aForm = SecretForm::Enciphered);

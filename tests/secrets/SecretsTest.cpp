@@ -5,6 +5,7 @@
 #include "Ciphers.h"
 #include "Globals.h"
 #include "Questions.h"
+#include "SecretSetting.h"
 #include "SmtpSettings.h"
 #include "SmtpSettingsWindow.h"
 #include "TestSupport.h"
@@ -223,4 +224,27 @@ TEST(NoKeyring, DatabasePasswordsStayEncipheredInFilesOnlyTheirOwnerReads) {
     EXPECT_FALSE(quillo::test::ReadBytes(basic).contains("outra padrao"));
     TfrmBasicConfig last;
     EXPECT_EQ(last.cxTextEdSenha->text(), "outra padrao");
+}
+
+// A trial run reads the password where it is and writes nothing: no keyring item appears and
+// the file keeps its value.
+TEST(KeyringRunning, AReadOnlyReadLeavesFileAndKeyringAsTheyWere) {
+    QTemporaryDir dir;
+    const QString smtp = dir.filePath("SMTPConfig.ini");
+    {
+        QSettings old(smtp, QSettings::IniFormat);
+        old.setValue("Geral/SMTPType", 3);
+        old.setValue("SMTP/Senha", CryptText("C", "senha do ensaio", ""));
+    }
+    const QString before = Value(smtp, "SMTP/Senha");
+    quillo::SetSecretsReadOnly(true);
+    QString read;
+    {
+        QSettings ini(smtp, QSettings::IniFormat);
+        quillo::ReadSecret(ini, "SMTP/Senha", read);
+    }
+    quillo::SetSecretsReadOnly(false);
+    EXPECT_EQ(read, "senha do ensaio");
+    EXPECT_EQ(Value(smtp, "SMTP/Senha"), before);
+    EXPECT_EQ(InKeyring(smtp, "SMTP/Senha"), "");
 }
