@@ -2,6 +2,7 @@
 
 #include "Ciphers.h"
 #include "Clock.h"
+#include "DesktopNotifier.h"
 #include "Document.h"
 #include "Globals.h"
 #include "Identity.h"
@@ -205,6 +206,14 @@ int RunRemind(const TRemindOptions& aOptions, std::FILE* aOut, std::FILE* aErr) 
                 .arg(paused.failures);
         Log(text);
         Line(aErr, QStringLiteral("quillo-remind: ") + text);
+        // Told once per pause on the desktop, as nobody may be looking at the program.
+        TDesktopNotifier(real.AppFolder)
+            .notifyOnce(
+                QStringLiteral("pausa ") + paused.since, TOverdueService::PausedText(),
+                QStringLiteral("Desde %1, após %2 logins recusados. Corrija a senha da conta "
+                               "no Quillo (Painel de Controle, SMTP).")
+                    .arg(paused.since)
+                    .arg(paused.failures));
         lock.unlock();
         quillo::FlushLog();
         return 2;
@@ -248,9 +257,16 @@ int RunRemind(const TRemindOptions& aOptions, std::FILE* aOut, std::FILE* aErr) 
             ++sent;
             say(QStringLiteral("Lembrete aceito pelo servidor: ") + aID);
         });
+        TDesktopNotifier notifier(real.AppFolder);
         QObject::connect(&service, &TOverdueService::sendFailed, [&](const TSendFailure& f) {
             Line(aErr, QStringLiteral("quillo-remind: lembrete de %1 para %2 não enviado: %3")
                            .arg(f.loanID, f.address, f.reason));
+            // Once per loan and reason: a server down all day is told once, not every 15 minutes.
+            if (!dry)
+                notifier.notifyOnce(
+                    QStringLiteral("falha ") + f.loanID + u' ' + f.reason,
+                    QStringLiteral("Lembrete não enviado"),
+                    QStringLiteral("%1 (%2): %3").arg(f.loanID, f.address, f.reason));
         });
         service.RunPass(QStringLiteral("None"));
         finished = service.waitIdle(kPassTimeoutMs);
@@ -259,6 +275,13 @@ int RunRemind(const TRemindOptions& aOptions, std::FILE* aOut, std::FILE* aErr) 
         if (!dry) {
             TInboxService inbox(registers.emprestimos(), real.AppFolder, real.DataFolder);
             QObject::connect(&inbox, &TInboxService::finished, [&](const quillo::TInboxOutcome& o) {
+                for (const QString& id : o.replyLoans)
+                    notifier.notifyOnce(
+                        QStringLiteral("resposta ") + id + u' ' +
+                            quillo::DateTimeText(quillo::Now()).left(10),
+                        QStringLiteral("Resposta nova a um lembrete"),
+                        QStringLiteral("%1 respondeu. Veja em Respostas novas, no Quillo.")
+                            .arg(id));
                 if (o.replies + o.autoReplies + o.bounces > 0)
                     say(QStringLiteral("Caixa de entrada: %1 resposta(s), %2 automática(s), %3 "
                                        "devolução(ões)")

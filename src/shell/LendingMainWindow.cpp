@@ -6,6 +6,7 @@
 #include "Clock.h"
 #include "Connectivity.h"
 #include "DashboardScreen.h"
+#include "DesktopNotifier.h"
 #include "DockArea.h"
 #include "Globals.h"
 #include "Identity.h"
@@ -266,7 +267,24 @@ void TfrmPrincipalA::WireDashboard(TfrmApresentaA* aDashboard) {
         popupOpenedWindows->close();
     };
     h.exit = [this] { RequestExit(); };
+    if (!FNotifier) {
+        FNotifier = new TDesktopNotifier(quillo::Folders().AppFolder, this);
+        FNotifier->listen();
+        // A click on one of the program's notifications: the window, at the dashboard.
+        connect(FNotifier, &TDesktopNotifier::activated, this, [this] {
+            RestoreFromTray();
+            if (FSessionManager)
+                FSessionManager->ButtonShow(kPrincipalSession, QStringLiteral("Apresentação"),
+                                            true);
+        });
+    }
     h.notify = [this](const QString& aTitle, const QString& aText) {
+        // Turned off: said inside the program only.
+        if (!FNotifier->enabled()) {
+            if (FAlerts) FAlerts->showAlert(aText, talInformation);
+            return;
+        }
+        if (FNotifier->notify(aTitle, aText)) return;
         if (!FTray->notify(aTitle, aText) && FAlerts) FAlerts->showAlert(aText, talInformation);
     };
     h.wizardVisible = [this] { return wizardWindow() && wizardWindow()->isVisible(); };

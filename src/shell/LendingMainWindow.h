@@ -11,6 +11,7 @@
 #include "ProgramEnd.h"
 #include "StartGate.h"
 
+class TDesktopNotifier;
 class Registers;
 class TformBasic;
 class TfrmAppConfig;
@@ -88,6 +89,7 @@ class TfrmPrincipalA : public TfrmPrincipal {
     void WireDashboard(TfrmApresentaA* aDashboard);
 
     TrayIcon* FTray;
+    TDesktopNotifier* FNotifier = nullptr;
     bool FClosed = false;
     bool FLocked = false;
     QPointer<TfrmAppConfig> FAppConfig;

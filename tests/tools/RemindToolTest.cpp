@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -447,4 +448,80 @@ TEST_F(RemindTool, NoRunLeavesAScratchFolderBehind) {
                    .join(' ')
                    .toStdString();
     }
+}
+
+namespace {
+// A session bus of the test's own (dbus-daemon) with the notification server of
+// tests/servers/notification_server.py on it, which writes down each notification it gets.
+struct NotificationBus {
+    QTemporaryDir dir;
+    QProcess daemon, server;
+    QString address;
+    NotificationBus() {
+        daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1",
+                                     "--address=unix:tmpdir=" + dir.path()});
+        if (!daemon.waitForReadyRead(10000)) return;
+        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DBUS_SESSION_BUS_ADDRESS", address);
+        server.setProcessEnvironment(env);
+        server.start(
+            "/usr/bin/python3",
+            {QStringLiteral(QUILLO_SOURCE_DIR "/tests/servers/notification_server.py"), log()});
+        if (!server.waitForReadyRead(10000) || !server.readLine().startsWith("READY"))
+            address.clear();
+    }
+    ~NotificationBus() {
+        for (QProcess* p : {&server, &daemon}) {
+            p->terminate();
+            if (!p->waitForFinished(3000)) p->kill();
+        }
+    }
+    QString log() const { return dir.filePath("notificacoes.jsonl"); }
+    QStringList received() const {
+        QFile f(log());
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+};
+}  // namespace
+
+// A reminder that fails while the program is closed is told on the desktop, once per loan and
+// reason however many runs meet it; a click would open the program; the setting turns it off.
+TEST_F(RemindTool, AFailedReminderIsNotifiedOnTheDesktopOnce) {
+    NotificationBus bus;
+    ASSERT_FALSE(bus.address.isEmpty()) << "no private session bus";
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const int port = closed.serverPort();
+    closed.close();  // nobody listens there: the connection is refused
+    account(TestSmtpServer::password(), port);
+    loanDueYesterday();
+    const auto runOnBus = [&] {
+        QProcess p;
+        QProcessEnvironment env = environment();
+        env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address);
+        p.setProcessEnvironment(env);
+        p.start(QUILLO_REMIND_BIN, {"--at", at});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return p.exitCode();
+    };
+    EXPECT_EQ(runOnBus(), 1);
+    ASSERT_EQ(bus.received().size(), 1) << bus.received().join('\n').toStdString();
+    const QString shown = bus.received().first();
+    EXPECT_TRUE(shown.contains("\"summary\": \"Lembrete n\\u00e3o enviado\""))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Conex\\u00e3o recusada")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("\"actions\": [\"default\"")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("desktop-entry")) << shown.toStdString();
+
+    EXPECT_EQ(runOnBus(), 1);  // the same failure again: not told twice
+    EXPECT_EQ(bus.received().size(), 1);
+
+    QSettings off(settings() + "/Notificacoes.ini", QSettings::IniFormat);
+    off.setValue("Notificacoes/Ativas", false);
+    off.sync();
+    QFile::remove(settings() + "/Notificacoes.enviadas");
+    EXPECT_EQ(runOnBus(), 1);
+    EXPECT_EQ(bus.received().size(), 1);
 }

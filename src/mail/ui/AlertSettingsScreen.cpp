@@ -1,7 +1,10 @@
 #include "AlertSettingsScreen.h"
 
 #include "Alert.h"
+#include "DesktopNotifier.h"
+#include "Globals.h"
 
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -20,6 +23,12 @@ TfrmAlertConfig::TfrmAlertConfig(TfrmAlert& aAlerts, QWidget* aParent)
     edtNome = new QLineEdit(FAlerts.nome(), this);
     form->addRow(QStringLiteral("Duração do alerta"), spnDuracao);
     form->addRow(QStringLiteral("Cabeçalho"), edtNome);
+    chkNotificacoes = new QCheckBox(
+        QStringLiteral("Notificações na área de trabalho (lembrete não enviado, envio pausado, "
+                       "resposta nova), também com o programa fechado"),
+        this);
+    chkNotificacoes->setChecked(TDesktopNotifier(quillo::Folders().AppFolder).enabled());
+    form->addRow(chkNotificacoes);
     auto* buttons = new QHBoxLayout;
     btnAceitar = new QPushButton(QStringLiteral("Aceitar"), this);
     btnTestar = new QPushButton(QStringLiteral("Testar"), this);
@@ -35,6 +44,7 @@ void TfrmAlertConfig::Aceitar() {
     FAlerts.setDuracao(spnDuracao->value());
     FAlerts.setNome(edtNome->text());
     FAlerts.writeIni();
+    TDesktopNotifier(quillo::Folders().AppFolder).setEnabled(chkNotificacoes->isChecked());
 }
 
 void TfrmAlertConfig::Testar() {

@@ -1,9 +1,10 @@
-// TfrmAlertConfig, the settings screen of the desktop alerts: how long one stays and the header it
-// shows.
+// TfrmAlertConfig, the settings screen of the desktop alerts: how long one stays, the header it
+// shows, and whether the desktop notifications are on.
 #pragma once
 
 #include <QWidget>
 
+class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -17,6 +18,8 @@ class TfrmAlertConfig : public QWidget {
     QSpinBox* spnDuracao;
     QLineEdit* edtNome;
     QPushButton *btnAceitar, *btnTestar;
+    // Desktop notifications from the program and quillo-remind ("Notificacoes.ini").
+    QCheckBox* chkNotificacoes;
 
   public Q_SLOTS:
     void Aceitar();

@@ -1,0 +1,89 @@
+#include "DesktopNotifier.h"
+
+#include "Exceptions.h"
+#include "TextFile.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QFile>
+#include <QSaveFile>
+#include <QSettings>
+#include <QVariantMap>
+
+namespace {
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+
+QString InFolder(const QString& aFolder, const char* aName) {
+    return (aFolder.endsWith(u'/') ? aFolder : aFolder + u'/') + QLatin1String(aName);
+}
+}  // namespace
+
+TDesktopNotifier::TDesktopNotifier(const QString& aSettingsFolder, QObject* aParent)
+    : QObject(aParent), FFolder(aSettingsFolder) {}
+
+bool TDesktopNotifier::enabled() const {
+    const QString file = InFolder(FFolder, "Notificacoes.ini");
+    if (!quillo::NotARegularFile(file).isEmpty()) return false;
+    return QSettings(file, QSettings::IniFormat)
+        .value(QStringLiteral("Notificacoes/Ativas"), true)
+        .toBool();
+}
+
+void TDesktopNotifier::setEnabled(bool aOn) {
+    QSettings ini(InFolder(FFolder, "Notificacoes.ini"), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("Notificacoes/Ativas"), aOn);
+    ini.sync();
+}
+
+bool TDesktopNotifier::notify(const QString& aTitle, const QString& aBody) {
+    if (!enabled()) return false;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return false;
+    QDBusInterface server(kService, kPath, kService, bus);
+    if (!server.isValid()) return false;
+    server.setTimeout(2000);  // a server that hangs is no reason to wait
+    QVariantMap hints;
+    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("br.com.tervia.Quillo"));
+    hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(1)));
+    const QDBusReply<uint> id = server.call(
+        QStringLiteral("Notify"), QStringLiteral("Quillo"), uint(0),
+        QStringLiteral("br.com.tervia.Quillo"), aTitle, aBody,
+        QStringList{QStringLiteral("default"), QStringLiteral("Abrir o Quillo")}, hints, int(-1));
+    if (!id.isValid()) {
+        quillo::ExceptionHandler().set_iLogString(
+            QStringLiteral("Notificação não mostrada: %1").arg(id.error().message()));
+        return false;
+    }
+    FShown.insert(id.value());
+    return true;
+}
+
+bool TDesktopNotifier::notifyOnce(const QString& aKey, const QString& aTitle,
+                                  const QString& aBody) {
+    if (!enabled()) return false;
+    const QString file = InFolder(FFolder, "Notificacoes.enviadas");
+    QStringList keys;
+    if (quillo::NotARegularFile(file).isEmpty()) quillo::ReadTextLines(file, keys);
+    const QString key = QString(aKey).replace(u'\n', u' ').replace(u'\r', u' ');
+    if (keys.contains(key)) return false;
+    if (!notify(aTitle, aBody)) return false;
+    keys << key;
+    // The newest few hundred are enough to say "already told".
+    if (keys.size() > 500) keys = keys.mid(keys.size() - 500);
+    quillo::WriteTextLines(file, keys);
+    return true;
+}
+
+void TDesktopNotifier::listen() {
+    QDBusConnection::sessionBus().connect(kService, kPath, kService,
+                                          QStringLiteral("ActionInvoked"), this,
+                                          SLOT(onAction(uint, QString)));
+}
+
+void TDesktopNotifier::onAction(uint aId, const QString& aAction) {
+    if (!FShown.contains(aId)) return;  // another program's notification
+    if (aAction == QLatin1String("default")) Q_EMIT activated();
+}
