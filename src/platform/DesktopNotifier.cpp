@@ -5,7 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusError>
+#include <QDBusMessage>
 #include <QDBusReply>
 #include <QFile>
 #include <QSaveFile>
@@ -42,17 +43,19 @@ bool TDesktopNotifier::notify(const QString& aTitle, const QString& aBody) {
     if (!enabled()) return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return false;
-    QDBusInterface server(kService, kPath, kService, bus);
-    if (!server.isValid()) return false;
-    server.setTimeout(2000);  // a server that hangs is no reason to wait
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("br.com.tervia.Quillo"));
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(1)));
-    const QDBusReply<uint> id = server.call(
-        QStringLiteral("Notify"), QStringLiteral("Quillo"), uint(0),
-        QStringLiteral("br.com.tervia.Quillo"), aTitle, aBody,
-        QStringList{QStringLiteral("default"), QStringLiteral("Abrir o Quillo")}, hints, int(-1));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
+    call << QStringLiteral("Quillo") << uint(0) << QStringLiteral("br.com.tervia.Quillo") << aTitle
+         << aBody << QStringList{QStringLiteral("default"), QStringLiteral("Abrir o Quillo")}
+         << hints << int(-1);
+    // A server that hangs is no reason to wait: 2 s, and no introspection first.
+    const QDBusReply<uint> id = bus.call(call, QDBus::Block, 2000);
     if (!id.isValid()) {
+        // No notification server on this desktop is an answer, not a fault worth a log line.
+        if (id.error().type() == QDBusError::ServiceUnknown) return false;
         quillo::ExceptionHandler().set_iLogString(
             QStringLiteral("Notificação não mostrada: %1").arg(id.error().message()));
         return false;
