@@ -22,12 +22,6 @@ struct Untagged {
     QList<QByteArray> literals;
 };
 
-struct Reply {
-    QByteArray status;  // OK, NO or BAD
-    QByteArray line;    // the tagged line's rest, for messages
-    QList<Untagged> untagged;
-};
-
 QList<quint32> SearchUids(const QList<Untagged>& aLines) {
     QList<quint32> uids;
     for (const Untagged& u : aLines) {
@@ -53,6 +47,12 @@ std::optional<quint64> NumberAfter(const QByteArray& aText, const QByteArray& aK
     return ok ? std::optional<quint64>(n) : std::nullopt;
 }
 }  // namespace
+
+struct TImapSession::Reply {
+    QByteArray status;  // OK, NO or BAD
+    QByteArray line;    // the tagged line's rest, for messages
+    QList<Untagged> untagged;
+};
 
 QByteArray ImapQuoted(const QString& aMailbox) {
     QByteArray out = "\"";
@@ -274,33 +274,36 @@ QString ReplyError(const QByteArray& aCommand, const QByteArray& aStatus, const 
 }
 }  // namespace
 
-#define QUILLO_IMAP_COMMAND(reply, text)                                                            \
-    if (!F) {                                                                                       \
-        FFailure = Failure::Connect;                                                                \
-        FError = QStringLiteral("Sem conexão com o servidor");                                      \
-        return std::nullopt;                                                                        \
-    }                                                                                               \
-    Failure why = Failure::None;                                                                    \
-    const auto reply = F->command(text, &why);                                                      \
-    if (!reply) {                                                                                   \
-        FFailure = why;                                                                             \
-        FError = why == Failure::Timeout                                                            \
-                     ? QStringLiteral("Tempo esgotado sem resposta do servidor")                    \
-                 : why == Failure::Cancelled ? QStringLiteral("Leitura cancelada")                  \
-                 : why == Failure::Protocol  ? QStringLiteral("Resposta do servidor grande demais") \
-                                             : QStringLiteral("A conexão com o servidor caiu");      \
-        F.reset();                                                                                  \
-        return std::nullopt;                                                                        \
+std::optional<TImapSession::Reply> TImapSession::exec(const QByteArray& aCommand, bool aNeedOk) {
+    if (!F) {
+        FFailure = Failure::Connect;
+        FError = QStringLiteral("Sem conexão com o servidor");
+        return std::nullopt;
     }
+    Failure why = Failure::None;
+    auto reply = F->command(aCommand, &why);
+    if (!reply) {
+        // The connection is no longer usable: the session ends.
+        FFailure = why;
+        FError = why == Failure::Timeout ? QStringLiteral("Tempo esgotado sem resposta do servidor")
+                 : why == Failure::Cancelled ? QStringLiteral("Leitura cancelada")
+                 : why == Failure::Protocol  ? QStringLiteral("Resposta do servidor grande demais")
+                                             : QStringLiteral("A conexão com o servidor caiu");
+        F.reset();
+        return std::nullopt;
+    }
+    if (aNeedOk && reply->status != "OK") {
+        FFailure = Failure::Protocol;
+        FError = ReplyError(aCommand, reply->status, reply->line);
+        return std::nullopt;
+    }
+    return reply;
+}
 
 std::optional<TImapMailbox> TImapSession::examine(const QString& aMailbox) {
     const QByteArray cmd = "EXAMINE " + ImapQuoted(aMailbox);
-    QUILLO_IMAP_COMMAND(reply, cmd)
-    if (reply->status != "OK") {
-        FFailure = Failure::Protocol;
-        FError = ReplyError(cmd, reply->status, reply->line);
-        return std::nullopt;
-    }
+    const auto reply = exec(cmd);
+    if (!reply) return std::nullopt;
     TImapMailbox box;
     box.name = aMailbox;
     for (const Untagged& u : reply->untagged) {
@@ -312,8 +315,9 @@ std::optional<TImapMailbox> TImapSession::examine(const QString& aMailbox) {
 }
 
 std::optional<QString> TImapSession::junkMailbox() {
-    QUILLO_IMAP_COMMAND(reply, QByteArray("LIST (SPECIAL-USE) \"\" \"*\""))
-    if (reply->status != "OK") return std::nullopt;  // no SPECIAL-USE: no spam folder named
+    const auto reply = exec("LIST (SPECIAL-USE) \"\" \"*\"", false);
+    // No SPECIAL-USE: no spam folder named.
+    if (!reply || reply->status != "OK") return std::nullopt;
     for (const Untagged& u : reply->untagged) {
         if (!u.text.startsWith("* LIST (")) continue;
         const qsizetype close = u.text.indexOf(')');
@@ -342,12 +346,8 @@ std::optional<QString> TImapSession::junkMailbox() {
 
 std::optional<QList<quint32>> TImapSession::uidsFrom(quint32 aFirst) {
     const QByteArray cmd = "UID SEARCH UID " + QByteArray::number(qMax<quint32>(aFirst, 1)) + ":*";
-    QUILLO_IMAP_COMMAND(reply, cmd)
-    if (reply->status != "OK") {
-        FFailure = Failure::Protocol;
-        FError = ReplyError(cmd, reply->status, reply->line);
-        return std::nullopt;
-    }
+    const auto reply = exec(cmd);
+    if (!reply) return std::nullopt;
     QList<quint32> uids = SearchUids(reply->untagged);
     uids.removeIf([&](quint32 u) { return u < aFirst; });
     return uids;
@@ -357,12 +357,8 @@ std::optional<QList<quint32>> TImapSession::uidsSince(const QDate& aSince) {
     // IMAP dates name the month in English whatever the user's language.
     const QByteArray cmd = "UID SEARCH SINCE " +
                            QLocale::c().toString(aSince, QStringLiteral("d-MMM-yyyy")).toLatin1();
-    QUILLO_IMAP_COMMAND(reply, cmd)
-    if (reply->status != "OK") {
-        FFailure = Failure::Protocol;
-        FError = ReplyError(cmd, reply->status, reply->line);
-        return std::nullopt;
-    }
+    const auto reply = exec(cmd);
+    if (!reply) return std::nullopt;
     return SearchUids(reply->untagged);
 }
 
@@ -375,12 +371,8 @@ std::optional<QList<TImapHeaders>> TImapSession::headers(const QList<quint32>& a
             set << QByteArray::number(aUids.at(i));
         const QByteArray cmd =
             "UID FETCH " + set.join(',') + " (UID RFC822.SIZE BODY.PEEK[HEADER])";
-        QUILLO_IMAP_COMMAND(reply, cmd)
-        if (reply->status != "OK") {
-            FFailure = Failure::Protocol;
-            FError = ReplyError(cmd, reply->status, reply->line);
-            return std::nullopt;
-        }
+        const auto reply = exec(cmd);
+        if (!reply) return std::nullopt;
         for (const Untagged& u : reply->untagged) {
             if (!u.text.contains(" FETCH (") || u.literals.isEmpty()) continue;
             const auto uid = NumberAfter(u.text, "UID ");
@@ -400,19 +392,13 @@ std::optional<QList<TImapHeaders>> TImapSession::headers(const QList<quint32>& a
 std::optional<QByteArray> TImapSession::message(quint32 aUid, qint64 aMaxBytes) {
     const QByteArray cmd = "UID FETCH " + QByteArray::number(aUid) + " (UID BODY.PEEK[]<0." +
                            QByteArray::number(aMaxBytes) + ">)";
-    QUILLO_IMAP_COMMAND(reply, cmd)
-    if (reply->status != "OK") {
-        FFailure = Failure::Protocol;
-        FError = ReplyError(cmd, reply->status, reply->line);
-        return std::nullopt;
-    }
+    const auto reply = exec(cmd);
+    if (!reply) return std::nullopt;
     for (const Untagged& u : reply->untagged)
         if (u.text.contains(" FETCH (") && !u.literals.isEmpty() &&
             NumberAfter(u.text, "UID ") == aUid)
             return u.literals.first();
     return QByteArray();  // gone since (expunged by another client)
 }
-
-#undef QUILLO_IMAP_COMMAND
 
 }  // namespace quillo

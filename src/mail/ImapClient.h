@@ -74,6 +74,11 @@ class TImapSession {
     const QString& error() const { return FError; }
 
   private:
+    struct Reply;
+    // Sends aCommand and reads its replies. None, with failure() and error() set, when the
+    // connection failed (the session then ends) or, with aNeedOk, the server did not answer OK.
+    std::optional<Reply> exec(const QByteArray& aCommand, bool aNeedOk = true);
+
     struct Impl;
     std::unique_ptr<Impl> F;
     Failure FFailure = Failure::None;

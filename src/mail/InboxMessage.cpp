@@ -206,6 +206,10 @@ QStringList WithoutQuote(const QStringList& aLines) {
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression outlook(QStringLiteral("^(de|from):\\s"),
                                             QRegularExpression::CaseInsensitiveOption);
+    // An Outlook header block: "De:" followed, within a few lines, by "Enviado:" or "Data:".
+    static const QRegularExpression outlookNext(
+        QStringLiteral("^(enviado|sent|data|date):\\s"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
     QStringList out;
     for (qsizetype i = 0; i < aLines.size(); ++i) {
         const QString line = aLines.at(i).trimmed();
@@ -220,9 +224,7 @@ QStringList WithoutQuote(const QStringList& aLines) {
              line.startsWith(QLatin1String("On "), Qt::CaseInsensitive)))
             break;
         if (outlook.match(line).hasMatch() && i + 1 < aLines.size() &&
-            aLines.mid(i + 1, 4).join(u'\n').contains(QRegularExpression(
-                QStringLiteral("^(enviado|sent|data|date):\\s"),
-                QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption)))
+            aLines.mid(i + 1, 4).join(u'\n').contains(outlookNext))
             break;
         out << aLines.at(i);
     }

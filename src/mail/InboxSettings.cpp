@@ -5,15 +5,10 @@
 #include "TextFile.h"
 #include "WindowsIni.h"
 
+#include <QDir>
 #include <QSettings>
 
 namespace quillo {
-
-namespace {
-QString InFolder(const QString& aFolder, const char* aName) {
-    return (aFolder.endsWith(u'/') ? aFolder : aFolder + u'/') + QLatin1String(aName);
-}
-}  // namespace
 
 const QList<TInboxPreset>& InboxPresets() {
     static const QList<TInboxPreset> presets{
@@ -44,7 +39,8 @@ QStringList InboxSecurityItems() {
 }
 
 TInboxConfig::TInboxConfig(const QString& aSettingsFolder)
-    : FFolder(aSettingsFolder), FFileName(InFolder(aSettingsFolder, "Caixa.ini")) {}
+    : FFolder(aSettingsFolder),
+      FFileName(QDir(aSettingsFolder).filePath(QStringLiteral("Caixa.ini"))) {}
 
 TInboxSettings TInboxConfig::read(bool aWithPassword) const {
     TInboxSettings s;
@@ -105,7 +101,8 @@ std::optional<TImapAccount> TInboxConfig::account(const TInboxSettings& aSetting
     }
     a.extraCaFile = Mail().extraCaFile;
     if (aSettings.sameLogin) {
-        QSettings smtp(InFolder(FFolder, "SMTPConfig.ini"), WindowsIniFormat());
+        QSettings smtp(QDir(FFolder).filePath(QStringLiteral("SMTPConfig.ini")),
+                       WindowsIniFormat());
         a.user = smtp.value(QStringLiteral("SMTP/Username")).toString().trimmed();
         ReadSecret(smtp, QStringLiteral("SMTP/Senha"), a.password);
     } else {

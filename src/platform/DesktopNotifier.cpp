@@ -8,6 +8,7 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QSettings>
@@ -16,17 +17,13 @@
 namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
-
-QString InFolder(const QString& aFolder, const char* aName) {
-    return (aFolder.endsWith(u'/') ? aFolder : aFolder + u'/') + QLatin1String(aName);
-}
 }  // namespace
 
 TDesktopNotifier::TDesktopNotifier(const QString& aSettingsFolder, QObject* aParent)
     : QObject(aParent), FFolder(aSettingsFolder) {}
 
 bool TDesktopNotifier::enabled() const {
-    const QString file = InFolder(FFolder, "Notificacoes.ini");
+    const QString file = QDir(FFolder).filePath(QStringLiteral("Notificacoes.ini"));
     if (!quillo::NotARegularFile(file).isEmpty()) return false;
     return QSettings(file, QSettings::IniFormat)
         .value(QStringLiteral("Notificacoes/Ativas"), true)
@@ -34,7 +31,7 @@ bool TDesktopNotifier::enabled() const {
 }
 
 void TDesktopNotifier::setEnabled(bool aOn) {
-    QSettings ini(InFolder(FFolder, "Notificacoes.ini"), QSettings::IniFormat);
+    QSettings ini(QDir(FFolder).filePath(QStringLiteral("Notificacoes.ini")), QSettings::IniFormat);
     ini.setValue(QStringLiteral("Notificacoes/Ativas"), aOn);
     ini.sync();
 }
@@ -67,7 +64,7 @@ bool TDesktopNotifier::notify(const QString& aTitle, const QString& aBody) {
 bool TDesktopNotifier::notifyOnce(const QString& aKey, const QString& aTitle,
                                   const QString& aBody) {
     if (!enabled()) return false;
-    const QString file = InFolder(FFolder, "Notificacoes.enviadas");
+    const QString file = QDir(FFolder).filePath(QStringLiteral("Notificacoes.enviadas"));
     QStringList keys;
     if (quillo::NotARegularFile(file).isEmpty()) quillo::ReadTextLines(file, keys);
     const QString key = QString(aKey).replace(u'\n', u' ').replace(u'\r', u' ');

@@ -82,52 +82,52 @@ QStringList TAddressMarks::failing() const {
     return out;
 }
 
+bool TAddressMarks::change(const std::function<bool(TIniManager&)>& aChange) const {
+    const TFolderWriteLock lock(FFolder);
+    if (!lock.locked()) return false;
+    TIniManager doc(FFolder, kName, kExt);
+    return !aChange(doc) || doc.Save(kName, toNone, toNone);
+}
+
 bool TAddressMarks::report(const QString& aAddress, bool aHard, const QString& aReportId,
                            const QDateTime& aWhen, const QString& aStatus, const QString& aReason,
                            const QString& aLoanID) {
     const QString key = Key(aAddress);
     if (key.isEmpty()) return false;
-    const TFolderWriteLock lock(FFolder);
-    if (!lock.locked()) return false;
-    TIniManager doc(FFolder, kName, kExt);
-    TAddressMark m = doc.GetSection(key) ? ReadMark(doc, key) : TAddressMark{};
-    m.address = key;
-    if (!aReportId.isEmpty() && m.reports.contains(aReportId)) return true;
-    if (!aReportId.isEmpty()) m.reports << aReportId;
-    if (aHard) {
-        m.failing = true;
-    } else if (++m.softInARow >= kSoftLimit) {
-        m.failing = true;
-    }
-    m.when = aWhen;
-    m.status = aStatus;
-    m.reason = aReason;
-    m.loanID = aLoanID;
-    WriteMark(doc, m);
-    return doc.Save(kName, toNone, toNone);
+    return change([&](TIniManager& doc) {
+        TAddressMark m = doc.GetSection(key) ? ReadMark(doc, key) : TAddressMark{};
+        m.address = key;
+        if (!aReportId.isEmpty() && m.reports.contains(aReportId)) return false;
+        if (!aReportId.isEmpty()) m.reports << aReportId;
+        if (aHard || ++m.softInARow >= kSoftLimit) m.failing = true;
+        m.when = aWhen;
+        m.status = aStatus;
+        m.reason = aReason;
+        m.loanID = aLoanID;
+        WriteMark(doc, m);
+        return true;
+    });
 }
 
 bool TAddressMarks::answered(const QString& aAddress) {
     const QString key = Key(aAddress);
-    const TFolderWriteLock lock(FFolder);
-    if (!lock.locked()) return false;
-    TIniManager doc(FFolder, kName, kExt);
-    if (!doc.GetSection(key)) return true;
-    TAddressMark m = ReadMark(doc, key);
-    if (m.failing || m.softInARow == 0) return true;
-    m.softInARow = 0;
-    WriteMark(doc, m);
-    return doc.Save(kName, toNone, toNone);
+    return change([&](TIniManager& doc) {
+        if (!doc.GetSection(key)) return false;
+        TAddressMark m = ReadMark(doc, key);
+        if (m.failing || m.softInARow == 0) return false;
+        m.softInARow = 0;
+        WriteMark(doc, m);
+        return true;
+    });
 }
 
 bool TAddressMarks::clear(const QString& aAddress) {
     const QString key = Key(aAddress);
-    const TFolderWriteLock lock(FFolder);
-    if (!lock.locked()) return false;
-    TIniManager doc(FFolder, kName, kExt);
-    if (!doc.GetSection(key)) return true;
-    doc.DelSection(key);
-    return doc.Save(kName, toNone, toNone);
+    return change([&](TIniManager& doc) {
+        if (!doc.GetSection(key)) return false;
+        doc.DelSection(key);
+        return true;
+    });
 }
 
 }  // namespace quillo

@@ -8,8 +8,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
+
+class TIniManager;
 
 namespace quillo {
 
@@ -46,6 +49,10 @@ class TAddressMarks {
     bool clear(const QString& aAddress);
 
   private:
+    // Under the folder's lock, on the register as it is on disk now: aChange edits it and says
+    // whether to save. False when the lock or the save failed.
+    bool change(const std::function<bool(TIniManager&)>& aChange) const;
+
     QString FFolder;
 };
 

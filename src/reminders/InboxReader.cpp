@@ -7,6 +7,7 @@
 #include "TextFile.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QSettings>
 
 #include <map>
@@ -15,10 +16,6 @@
 namespace quillo {
 
 namespace {
-QString InFolder(const QString& aFolder, const char* aName) {
-    return (aFolder.endsWith(u'/') ? aFolder : aFolder + u'/') + QLatin1String(aName);
-}
-
 QString AccountKey(const TImapAccount& a) {
     return a.host.trimmed().toLower() + u':' + QString::number(a.port) + u'|' +
            a.user.trimmed().toLower();
@@ -116,7 +113,7 @@ class TLoanIndex {
 }  // namespace
 
 TInboxStateFile::TInboxStateFile(const QString& aSettingsFolder)
-    : FFileName(InFolder(aSettingsFolder, "Caixa.estado")) {}
+    : FFileName(QDir(aSettingsFolder).filePath(QStringLiteral("Caixa.estado"))) {}
 
 TInboxState TInboxStateFile::read(const TImapAccount& aAccount) const {
     TInboxState state;
@@ -238,7 +235,7 @@ TInboxOutcome ApplyInbox(const QList<TInboxFound>& aFound, TEmprestimoManager& a
                     break;
                 default:
                     ++out.bounces;
-                    out.bounceLines << QStringLiteral("%1: %2: %3").arg(id, c.to, c.why);
+                    out.bounced << TInboxOutcome::Bounce{id, c.to, c.why};
                     out.notes << QStringLiteral("Lembrete de %1 devolvido para %2: %3")
                                      .arg(id, c.to, c.why);
                     if (!c.to.isEmpty() &&

@@ -72,10 +72,14 @@ struct TInboxOutcome {
     int replies = 0;
     int autoReplies = 0;
     int bounces = 0;
-    int unmatched = 0;        // answers to no open loan's reminder
-    QStringList replyLoans;   // loans with a new reply
-    QStringList bounceLines;  // "loan: address: status reason" of each new report
-    QStringList notes;        // log lines
+    int unmatched = 0;       // answers to no open loan's reminder
+    QStringList replyLoans;  // loans with a new reply
+    // Each new report: the loan, the address that failed, and the status with the words.
+    struct Bounce {
+        QString loanID, address, why;
+    };
+    QList<Bounce> bounced;
+    QStringList notes;  // log lines
     bool saveFailed = false;
 };
 

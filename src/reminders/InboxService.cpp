@@ -10,7 +10,7 @@
 
 namespace {
 quillo::TSendPause PauseOf(const QString& aFolder) {
-    return quillo::TSendPause(aFolder, "Caixa.pausa",
+    return quillo::TSendPause(aFolder, QStringLiteral("Caixa.pausa"),
                               {QStringLiteral("Caixa.ini"), QStringLiteral("SMTPConfig.ini")});
 }
 void Log(const QString& aText) {

@@ -16,6 +16,20 @@
 
 namespace quillo {
 
+namespace {
+// A reply is recorded on the log entry of its day: only the entries from aFrom on are read,
+// not every contact of the loan at every pass.
+bool RepliedSince(const TCobrancaManager& aLog, const QDate& aFrom) {
+    for (const auto& entry : aLog.cobrancas()) {
+        const auto day = TextToDate(entry->p_Data());
+        if (!day || *day < aFrom) continue;
+        for (const TContact& c : ContactsOf(*entry))
+            if (c.kind == TContact::Kind::Reply) return true;
+    }
+    return false;
+}
+}  // namespace
+
 TReminderPlanner::TReminderPlanner(TEmprestimoManager& aLoans, TCtrlDataMan& aCalendar)
     : FLoans(aLoans), FCalendar(aCalendar) {}
 
@@ -47,15 +61,10 @@ TLoanFinding TReminderPlanner::Consider(TEmprestimo& aLoan, const QDateTime& aNo
     // The other person promised to return it by a date: nothing automatic until then.
     if (PromiseHolds(aLoan, today)) return found;
     // The borrower answered: the user reads the answer before the next reminder goes.
-    if (FHolds.waitAfterReply > 0) {
-        std::optional<QDateTime> replied;
-        for (const TContact& c : ContactsOf(aLoan))
-            if (c.kind == TContact::Kind::Reply) replied = c.when;
-        if (replied && replied->date().addDays(FHolds.waitAfterReply) > today) {
-            found.activity =
-                QStringLiteral("Resposta recebida: lembrete em espera...") + DateTimeText(aNow);
-            return found;
-        }
+    if (FHolds.waitAfterReply > 0 && RepliedSince(log, today.addDays(1 - FHolds.waitAfterReply))) {
+        found.activity =
+            QStringLiteral("Resposta recebida: lembrete em espera...") + DateTimeText(aNow);
+        return found;
     }
     // Every address bounced for good: nothing automatic can reach the person.
     if (!aLoan.p_Emails().isEmpty() && aLoan.p_CobraEmail() && Recipients(aLoan).isEmpty()) {

@@ -6,6 +6,7 @@
 #include "TextFile.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QSettings>
@@ -13,22 +14,17 @@
 namespace quillo {
 
 namespace {
-QString InFolder(const QString& aFolder, const char* aName) {
-    return (aFolder.endsWith(u'/') ? aFolder : aFolder + u'/') + QLatin1String(aName);
-}
-
 const QString kGroup = QStringLiteral("Pausa/");
 }  // namespace
 
 TSendPause::TSendPause(const QString& aAppFolder)
-    : FFileName(InFolder(aAppFolder, "Lembretes.pausa")),
-      FSettingsFiles{InFolder(aAppFolder, "SMTPConfig.ini")} {}
+    : TSendPause(aAppFolder, QStringLiteral("Lembretes.pausa"),
+                 {QStringLiteral("SMTPConfig.ini")}) {}
 
-TSendPause::TSendPause(const QString& aAppFolder, const char* aPauseName,
+TSendPause::TSendPause(const QString& aAppFolder, const QString& aPauseName,
                        const QStringList& aSettings)
-    : FFileName(InFolder(aAppFolder, aPauseName)) {
-    for (const QString& name : aSettings)
-        FSettingsFiles << InFolder(aAppFolder, name.toUtf8().constData());
+    : FFileName(QDir(aAppFolder).filePath(aPauseName)) {
+    for (const QString& name : aSettings) FSettingsFiles << QDir(aAppFolder).filePath(name);
 }
 
 QByteArray TSendPause::settingsDigest() const {

@@ -29,7 +29,7 @@ class TSendPause {
     explicit TSendPause(const QString& aAppFolder);
     // The same rule for another account: its pause file and the settings files whose change
     // lifts it (the inbox's "Caixa.pausa" is lifted by "Caixa.ini" or "SMTPConfig.ini").
-    TSendPause(const QString& aAppFolder, const char* aPauseName, const QStringList& aSettings);
+    TSendPause(const QString& aAppFolder, const QString& aPauseName, const QStringList& aSettings);
 
     TSendPauseState read() const;
     // One more refused login with the settings there are now: the state it leaves (paused at

@@ -82,6 +82,15 @@ void TfrmApresentaA::BuildForm() {
     rb->addStretch(1);
     rv->addLayout(rb);
     pgcMain->addTab(respostas, QStringLiteral("Respostas novas"));
+    // The page's title counts the replies not yet opened, whatever adds or takes them.
+    const auto countReplies = [this, respostas] {
+        const int n = lstRespostas->count();
+        pgcMain->setTabText(
+            pgcMain->indexOf(respostas),
+            n ? QStringLiteral("Respostas novas (%1)").arg(n) : QStringLiteral("Respostas novas"));
+    };
+    connect(lstRespostas->model(), &QAbstractItemModel::rowsInserted, this, countReplies);
+    connect(lstRespostas->model(), &QAbstractItemModel::rowsRemoved, this, countReplies);
 
     auto* left = new QVBoxLayout();
     left->addWidget(pgcMain, 3);

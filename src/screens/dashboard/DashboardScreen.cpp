@@ -408,22 +408,15 @@ void TfrmApresentaA::InboxRead(const quillo::TInboxOutcome& aOutcome) {
             FHooks.notify(QStringLiteral("Respostas novas"),
                           QStringLiteral("%1 resposta(s) aos lembretes").arg(aOutcome.replies));
     }
-    for (const QString& line : aOutcome.bounceLines) {
-        TSendFailure f;
-        f.loanID = line.section(QStringLiteral(": "), 0, 0);
-        f.address = line.section(QStringLiteral(": "), 1, 1);
-        f.when = quillo::Now();
-        f.reason = QStringLiteral("E-mail devolvido: ") + line.section(QStringLiteral(": "), 2);
-        AddFailure(f);
-    }
+    for (const auto& b : aOutcome.bounced)
+        AddFailure(
+            {b.loanID, b.address, quillo::Now(), QStringLiteral("E-mail devolvido: ") + b.why});
 }
 
 void TfrmApresentaA::AddReplyRow(const QString& aID, const QString& aText) {
     auto* item = new QListWidgetItem(aText);
     item->setData(Qt::UserRole, aID);
     lstRespostas->insertItem(0, item);
-    pgcMain->setTabText(pgcMain->indexOf(lstRespostas->parentWidget()),
-                        QStringLiteral("Respostas novas (%1)").arg(lstRespostas->count()));
 }
 
 void TfrmApresentaA::SaveReplyRows() {
@@ -431,10 +424,6 @@ void TfrmApresentaA::SaveReplyRows() {
     for (int i = lstRespostas->count() - 1; i >= 0; --i)
         rows << lstRespostas->item(i)->data(Qt::UserRole).toString() + u'\n' +
                     lstRespostas->item(i)->text();
-    pgcMain->setTabText(pgcMain->indexOf(lstRespostas->parentWidget()),
-                        lstRespostas->count()
-                            ? QStringLiteral("Respostas novas (%1)").arg(lstRespostas->count())
-                            : QStringLiteral("Respostas novas"));
     if (!FIniA) return;
     FIniA->setValue(QStringLiteral("Respostas/Novas"), rows);
     FIniA->sync();
