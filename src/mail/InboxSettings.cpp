@@ -58,8 +58,11 @@ TInboxSettings TInboxConfig::read(bool aWithPassword) const {
     s.user = ini.value(QStringLiteral("IMAP/Usuario")).toString().trimmed();
     s.waitAfterReply =
         qBound(0, ini.value(QStringLiteral("IMAP/EsperaAposResposta"), 2).toInt(), 60);
-    if (aWithPassword && !s.sameLogin)
-        s.keyringMissing = !ReadSecret(ini, QStringLiteral("IMAP/Senha"), s.password).keyringRuns;
+    if (aWithPassword && !s.sameLogin) {
+        const SecretStatus status = ReadSecret(ini, QStringLiteral("IMAP/Senha"), s.password);
+        s.keyringMissing = !status.keyringRuns;
+        s.keyringLocked = status.keyringLocked && s.password.isEmpty();
+    }
     return s;
 }
 
@@ -86,8 +89,8 @@ bool TInboxConfig::write(const TInboxSettings& aSettings, QString* aError) const
     return true;
 }
 
-std::optional<TImapAccount> TInboxConfig::account(const TInboxSettings& aSettings,
-                                                  QString* aWhy) const {
+std::optional<TImapAccount> TInboxConfig::account(const TInboxSettings& aSettings, QString* aWhy,
+                                                  bool aForLogin) const {
     TImapAccount a;
     const TInboxPreset& preset = InboxPresets().at(qBound(0, aSettings.preset, kCustomInboxPreset));
     if (preset.host) {
@@ -100,14 +103,26 @@ std::optional<TImapAccount> TInboxConfig::account(const TInboxSettings& aSetting
         a.security = aSettings.security;
     }
     a.extraCaFile = Mail().extraCaFile;
+    bool locked = false;
     if (aSettings.sameLogin) {
         QSettings smtp(QDir(FFolder).filePath(QStringLiteral("SMTPConfig.ini")),
                        WindowsIniFormat());
         a.user = smtp.value(QStringLiteral("SMTP/Username")).toString().trimmed();
-        ReadSecret(smtp, QStringLiteral("SMTP/Senha"), a.password);
+        locked = ReadSecret(smtp, QStringLiteral("SMTP/Senha"), a.password).keyringLocked &&
+                 a.password.isEmpty();
     } else {
         a.user = aSettings.user.trimmed();
         a.password = aSettings.password;
+        locked = aSettings.keyringLocked && a.password.isEmpty();
+    }
+    // Logging in without the password would only be refused, and three refusals pause the
+    // reading: a locked keyring is said as such instead.
+    if (locked && aForLogin) {
+        if (aWhy)
+            *aWhy = QStringLiteral(
+                "Caixa de entrada: a senha está no chaveiro do sistema, que está trancado; "
+                "destranque-o para ler as respostas");
+        return std::nullopt;
     }
     if (a.host.isEmpty()) {
         if (aWhy) *aWhy = QStringLiteral("Caixa de entrada: falta o servidor (Host)");

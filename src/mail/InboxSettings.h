@@ -39,6 +39,7 @@ struct TInboxSettings {
     // Days the next automatic reminder of a loan waits after its borrower answered.
     int waitAfterReply = 2;
     bool keyringMissing = false;
+    bool keyringLocked = false;  // the password is in a locked keyring and was not read
 };
 
 class TInboxConfig {
@@ -52,7 +53,10 @@ class TInboxConfig {
     // The connection for the settings. With the SMTP account's login the user and password
     // come from "SMTPConfig.ini" (read just now). None, with the reason, when it lacks a host
     // or a user.
-    std::optional<TImapAccount> account(const TInboxSettings& aSettings, QString* aWhy) const;
+    // aForLogin: the account is about to log in, so a password it cannot read (a locked
+    // keyring) makes it no account; checking the fields before a save does not need it.
+    std::optional<TImapAccount> account(const TInboxSettings& aSettings, QString* aWhy,
+                                        bool aForLogin = true) const;
 
   private:
     QString FFolder;

@@ -97,6 +97,7 @@ TSMTPConfig::PresetLook TSMTPConfig::ApplyPreset(int aIndex, Fields& aFields) {
 void TSMTPConfig::selectPreset(int aIndex) {
     const PresetLook look = ApplyPreset(aIndex, FFields);
     if (look.type.isEmpty()) return;  // "Por favor escolha um item": type and caption stay
+    FPasswordRead = true;  // the preset's password (none, or the relay's) replaces the stored one
     FSMTPType = look.type;
     FConditionsVisible = look.conditionsVisible;
     if (look.conditionsVisible) FConditions = look.conditions;
@@ -139,7 +140,10 @@ void TSMTPConfig::IniRead() {
     FFields.Seguranca = quillo::SmtpSecurityOf(
         ini.value(QStringLiteral("SMTP/Seguranca"), QStringLiteral("STARTTLS")).toString());
     FFields.SemSenha = ini.value(QStringLiteral("SMTP/SemSenha"), false).toBool();
-    readPassword(relayDefaults);
+    FRelayDefaults = relayDefaults;
+    FPasswordRead = false;
+    FPasswordProblem.clear();
+    FFields.Senha.clear();
     ApplySettings();
 }
 
@@ -187,17 +191,36 @@ void TSMTPConfig::IniWrite() {
     ini.setValue(QStringLiteral("SMTP/Porta"), FFields.Porta);
     ini.setValue(QStringLiteral("SMTP/Seguranca"), quillo::SmtpSecurityWord(FFields.Seguranca));
     ini.setValue(QStringLiteral("SMTP/SemSenha"), FFields.SemSenha);
-    writePassword();
+    // A password never read (a locked keyring, or no need yet) stays as it is stored.
+    if (FPasswordRead) writePassword();
     ini.sync();
     FStoredChoice = ini.status() == QSettings::NoError;
 }
 
-void TSMTPConfig::readPassword(bool aRelayDefaults) {
+void TSMTPConfig::readPassword() {
+    QString stored;
     const quillo::SecretStatus status =
-        quillo::ReadSecret(*FIni, QStringLiteral("SMTP/Senha"), FFields.Senha);
-    if (status.place == quillo::SecretPlace::None && !status.damaged && FFields.Senha.isEmpty())
-        FFields.Senha = aRelayDefaults ? Mail().relayPassword : QString();  // the initial value
-    FKeyringMissing = !status.keyringRuns;
+        quillo::ReadSecret(*FIni, QStringLiteral("SMTP/Senha"), stored);
+    FKeyringMissing = !status.keyringRuns && !status.keyringLocked;
+    if (status.keyringLocked && stored.isEmpty()) {
+        FPasswordProblem = QStringLiteral(
+            "A senha da conta de e-mail está no chaveiro do sistema, que está trancado: "
+            "destranque-o (Senhas e chaves) e tente de novo");
+        return;
+    }
+    FFields.Senha = stored;
+    if (status.place == quillo::SecretPlace::None && !status.damaged && stored.isEmpty())
+        FFields.Senha = FRelayDefaults ? Mail().relayPassword : QString();  // the initial value
+    FPasswordRead = true;
+    FPasswordProblem.clear();
+}
+
+bool TSMTPConfig::loadPassword() {
+    if (!FInitiated || FPasswordRead) return true;
+    readPassword();
+    if (!FPasswordRead) return false;
+    FTransport.password = FFields.Senha;
+    return true;
 }
 
 void TSMTPConfig::writePassword() {
@@ -246,6 +269,8 @@ bool TSMTPConfig::ApplySettings() {
 }
 
 void TSMTPConfig::Aceitar() {
+    // A password put in the fields is the user's, also where the stored one was never read.
+    if (!FFields.Senha.isEmpty()) FPasswordRead = true;
     if (!ApplySettings()) return;
     IniWrite();
     FStatus = QStringLiteral("Gravado com sucesso.");
@@ -265,6 +290,12 @@ void TSMTPConfig::Aceitar(const Fields& aFields) {
 }
 
 void TSMTPConfig::TestarEnvio() {
+    if (!loadPassword()) {
+        FTestOK = false;
+        FStatus = QStringLiteral("Erro! ") + FPasswordProblem;
+        Q_EMIT testFinished(false);
+        return;
+    }
     if (!ApplySettings()) {
         FTestOK = false;
         Q_EMIT testFinished(false);
@@ -330,21 +361,38 @@ bool TSMTPConfig::refuseWhileSending(const TMailMessage& aMail, QString* aError)
     return true;
 }
 
+QString TSMTPConfig::passwordGap() {
+    if (!FTransport.login || loadPassword()) return QString();
+    ExceptionHandler().set_iLogString(QStringLiteral("Envio não feito: ") + FPasswordProblem);
+    return FPasswordProblem;
+}
+
 bool TSMTPConfig::transfer(const TMailMessage& aMail, QString* aError) {
     if (refuseWhileSending(aMail, aError)) return false;
+    // Without its password the server would only refuse the login.
+    if (const QString gap = passwordGap(); !gap.isEmpty()) {
+        if (aError) *aError = gap;
+        return false;
+    }
     FSending = true;
     const bool sent = SmtpSend(FTransport, aMail, aError);
     FSending = false;
     return sent;
 }
 
-bool TSMTPConfig::startTransfer(const TSmtpTransport& aTransport, const TMailMessage& aMail) {
+bool TSMTPConfig::startTransfer(const TSmtpTransport& aTransport, const TMailMessage& aMail,
+                                const QString& aRefusal) {
     QString refused;
     if (refuseWhileSending(aMail, &refused)) {
         FInfo << refused;
         return false;
     }
     FSending = true;
+    if (!aRefusal.isEmpty()) {  // nothing to send with; the answer still comes as for a sending
+        QMetaObject::invokeMethod(
+            this, [this, aRefusal] { onTransferDone(false, aRefusal); }, Qt::QueuedConnection);
+        return true;
+    }
     FCancel = std::make_shared<std::atomic<bool>>(false);
     auto outcome = std::make_shared<std::pair<bool, QString>>(false, QString());
     FWorker = QThread::create([aTransport, aMail, outcome, cancel = FCancel] {
@@ -442,13 +490,17 @@ bool TSMTPConfig::StartSendMail(const QString& aAssunto, const QStringList& aMes
                                 const QString& aFrom, const QString& aTo, const QString& aCC,
                                 const QString& aCCO, int aPrioridade, bool aConfirm,
                                 const QStringList* aAnexoUsr) {
-    return startTransfer(FTransport, sendMailMessage(aAssunto, aMessage, aFrom, aTo, aCC, aCCO,
-                                                     aPrioridade, aConfirm, aAnexoUsr));
+    const QString gap = passwordGap();
+    return startTransfer(FTransport,
+                         sendMailMessage(aAssunto, aMessage, aFrom, aTo, aCC, aCCO, aPrioridade,
+                                         aConfirm, aAnexoUsr),
+                         gap);
 }
 
 bool TSMTPConfig::StartFeedBack(const QString& aAssunto, const QStringList& aMessage,
                                 const QString& aFrom, int aPrioridade, bool aConfirm) {
     if (aFrom == Mail().contactAddress) return false;
+    const QString gap = passwordGap();
     return startTransfer(FTransport,
-                         feedBackMessage(aAssunto, aMessage, aFrom, aPrioridade, aConfirm));
+                         feedBackMessage(aAssunto, aMessage, aFrom, aPrioridade, aConfirm), gap);
 }

@@ -64,6 +64,11 @@ class TSMTPConfig : public QObject {
     // No desktop keyring answered when the password was last read or saved: it is kept
     // enciphered in SMTPConfig.ini, which only its owner may read.
     bool keyringMissing() const { return FKeyringMissing; }
+    // The stored password, read the first time a mail, a test or the settings window needs it,
+    // never at start: reading it may wake the keyring. False, with passwordProblem(), when it
+    // lies in a keyring that is locked (read again at the next need).
+    bool loadPassword();
+    const QString& passwordProblem() const { return FPasswordProblem; }
     // The logo attached to every mail (in the program folder).
     void setProgramFolder(const QString& aFolder) { FProgramFolder = aFolder; }
 
@@ -149,10 +154,14 @@ class TSMTPConfig : public QObject {
                       TSmtpTransport& aTransport) const;
     bool refuseWhileSending(const TMailMessage& aMail, QString* aError);
     // The password lives in the desktop keyring, or where none runs enciphered in the file.
-    void readPassword(bool aRelayDefaults);
+    void readPassword();
     void writePassword();
     bool transfer(const TMailMessage& aMail, QString* aError);
-    bool startTransfer(const TSmtpTransport& aTransport, const TMailMessage& aMail);
+    // A refusal given (the password could not be read) sends nothing: mailSent says so.
+    bool startTransfer(const TSmtpTransport& aTransport, const TMailMessage& aMail,
+                       const QString& aRefusal = QString());
+    // Why the account's password cannot be had for a sending that logs in (empty: it can).
+    QString passwordGap();
     void onTransferDone(bool aOk, const QString& aError);
 
     Fields FFields;
@@ -165,6 +174,9 @@ class TSMTPConfig : public QObject {
     QPointer<QThread> FWorker;
     std::shared_ptr<std::atomic<bool>> FCancel;
     bool FKeyringMissing = false;
+    bool FPasswordRead = false;  // FFields.Senha holds the stored password, or the typed one
+    bool FRelayDefaults = false;
+    QString FPasswordProblem;
     // The file names the account the user chose (Geral/SMTPType): read from it or accepted.
     bool FStoredChoice = false;
     QString FPath;

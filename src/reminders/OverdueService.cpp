@@ -85,10 +85,14 @@ void TOverdueService::set_p_Account(TSMTPConfig* aSmtp) {
     FTransport = [smtp]() -> std::optional<TSmtpTransport> {
         // Settings without an account send nothing: never a default server in their place.
         if (!smtp || !smtp->accountProblem().isEmpty()) return std::nullopt;
+        // Without its password the login would be refused, and refusals pause the sending.
+        if (smtp->transport().login && !smtp->loadPassword()) return std::nullopt;
         return smtp->transport();
     };
     FTransportProblem = [smtp] {
-        return smtp ? smtp->accountProblem() : QStringLiteral("Servidor SMTP não configurado");
+        if (!smtp) return QStringLiteral("Servidor SMTP não configurado");
+        const QString problem = smtp->accountProblem();
+        return problem.isEmpty() ? smtp->passwordProblem() : problem;
     };
     FComposer = [smtp](const QString& aSubject, const QStringList& aBody, const QString& aFrom,
                        const QString& aTo) {

@@ -97,6 +97,8 @@ TfrmBasicConfig::TfrmBasicConfig(QWidget* aParent) : QWidget(aParent) {
     cxTextEdUserName = new QLineEdit(available);
     cxTextEdSenha = new QLineEdit(available);
     cxTextEdSenha->setEchoMode(QLineEdit::Password);
+    cxTextEdSenha->setPlaceholderText(QStringLiteral("guardada no chaveiro do sistema"));
+    cxTextEdSenha->installEventFilter(this);
     edtRole = new QLineEdit(available);
     edtSqlDialect = new QLineEdit(available);
     cbbTipoConexao = new QComboBox(available);
@@ -212,19 +214,7 @@ void TfrmBasicConfig::IniRead() {
     edtIP->setText(ini.value(K("IP"), QStringLiteral("localhost")).toString());
     cxTextEdPorta->setText(ini.value(K("Porta"), QStringLiteral("3050")).toString());
     cxTextEdUserName->setText(ini.value(K("UserName"), QStringLiteral("SYSDBA")).toString());
-    // Both passwords live in the desktop keyring, or where none runs enciphered in this file.
-    // Older files hold the default in the clear, and an administrator may still put it there.
     FDefaultPassword = kDefaultPassword;
-    quillo::ReadSecret(ini, K("SenhaPadrao"), FDefaultPassword, quillo::SecretForm::Clear);
-    QString password;
-    // A damaged value in the file counts only when the keyring has none to give instead.
-    if (quillo::ReadSecret(ini, K("Senha"), password).damaged && password.isEmpty()) {
-        IncLog(
-            QStringLiteral("A senha do banco de dados guardada está danificada; usando a padrão."));
-        AddLogEntry(QStringLiteral("Configuração básica"), {}, LogFileName,
-                    QStringLiteral("Senha danificada em ") + FIniFileName);
-    }
-    cxTextEdSenha->setText(password.isEmpty() ? defaultPassword() : password);
 
     // The document folder of the managers of data, with its postal-code folder.
     if (edtDocumentFolder->text().isEmpty())
@@ -245,6 +235,49 @@ void TfrmBasicConfig::IniRead() {
     SetBackground();
 }
 
+bool TfrmBasicConfig::eventFilter(QObject* aWatched, QEvent* aEvent) {
+    if (aWatched == cxTextEdSenha &&
+        (aEvent->type() == QEvent::FocusIn || aEvent->type() == QEvent::MouseButtonPress))
+        readSecrets();
+    return QWidget::eventFilter(aWatched, aEvent);
+}
+
+bool TfrmBasicConfig::readSecrets() {
+    if (FSecretsRead) return true;
+    QSettings& ini = *FIni;
+    // Both passwords live in the desktop keyring, or where none runs enciphered in this file.
+    // Older files hold the default in the clear, and an administrator may still put it there.
+    QString fallback = kDefaultPassword;
+    const quillo::SecretStatus first =
+        quillo::ReadSecret(ini, K("SenhaPadrao"), fallback, quillo::SecretForm::Clear);
+    QString password;
+    const quillo::SecretStatus status = quillo::ReadSecret(ini, K("Senha"), password);
+    if ((first.keyringLocked || status.keyringLocked) && password.isEmpty()) {
+        IncLog(
+            QStringLiteral("O chaveiro do sistema está trancado: destranque-o para ver e "
+                           "gravar a senha do banco de dados."));
+        return false;
+    }
+    FSecretsRead = true;
+    FDefaultPassword = fallback;
+    // A default an administrator put in the file in the clear does not stay there.
+    if (!ini.value(K("SenhaPadrao")).toString().isEmpty()) {
+        quillo::WriteSecret(ini, K("SenhaPadrao"), fallback, quillo::SecretForm::Clear);
+        ini.sync();
+    }
+    // A damaged value in the file counts only when the keyring has none to give instead.
+    if (status.damaged && password.isEmpty()) {
+        IncLog(
+            QStringLiteral("A senha do banco de dados guardada está danificada; usando a padrão."));
+        AddLogEntry(QStringLiteral("Configuração básica"), {}, LogFileName,
+                    QStringLiteral("Senha danificada em ") + FIniFileName);
+    }
+    FStoredPassword = password.isEmpty() ? defaultPassword() : password;
+    // Typed before the screen was first shown: the typed one stays, to be saved.
+    if (cxTextEdSenha->text().isEmpty()) cxTextEdSenha->setText(FStoredPassword);
+    return true;
+}
+
 void TfrmBasicConfig::IniWrite() {
     QSettings& ini = *FIni;
     ini.setValue(K("BGPath"), edtBackground->text());
@@ -258,13 +291,19 @@ void TfrmBasicConfig::IniWrite() {
     ini.setValue(K("IP"), edtIP->text());
     ini.setValue(K("Porta"), cxTextEdPorta->text());
     ini.setValue(K("UserName"), cxTextEdUserName->text());
-    const bool keyring = quillo::WriteSecret(ini, K("Senha"), cxTextEdSenha->text()).keyringRuns;
-    quillo::WriteSecret(ini, K("SenhaPadrao"), defaultPassword(), quillo::SecretForm::Clear);
-    if (!keyring && !FKeyringWarned) {
-        FKeyringWarned = true;
-        IncLog(QStringLiteral(
-            "Sem chaveiro do sistema: as senhas ficam cifradas em BasicConfig.ini, que só o seu "
-            "usuário pode ler."));
+    // Passwords go to the keyring only when read and changed: a save at exit, or of the other
+    // fields, does not wake it.
+    if (FSecretsRead && cxTextEdSenha->text() != FStoredPassword) {
+        const quillo::SecretStatus status =
+            quillo::WriteSecret(ini, K("Senha"), cxTextEdSenha->text());
+        quillo::WriteSecret(ini, K("SenhaPadrao"), defaultPassword(), quillo::SecretForm::Clear);
+        FStoredPassword = cxTextEdSenha->text();
+        if (!status.keyringRuns && !FKeyringWarned) {
+            FKeyringWarned = true;
+            IncLog(QStringLiteral(
+                "Sem chaveiro do sistema: as senhas ficam cifradas em BasicConfig.ini, que só o "
+                "seu usuário pode ler."));
+        }
     }
     ini.sync();
     if (ini.status() != QSettings::NoError)
@@ -317,8 +356,10 @@ bool TfrmBasicConfig::WriteParamBD(const QString& aPath, const QStringList& aPar
 }
 
 void TfrmBasicConfig::Aceitar() {
+    // Without the password it holds, the database's parameters are not written at all.
+    const bool secrets = readSecrets();
     IniWrite();
-    WriteParamBD(Folders().AppFolder, ParamBDLines());
+    if (secrets) WriteParamBD(Folders().AppFolder, ParamBDLines());
     SetBackground();
     if (edtDocumentFolder->text() != FOlderFolder)
         Questions::Inform(

@@ -65,8 +65,14 @@ class TfrmBasicConfig : public QWidget {
     void EscolherBD();
     void EscolherIP();
 
+  protected:
+    bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
+
   private:
     void IniRead();
+    // The database passwords, read from the keyring when the user goes to the password field
+    // or accepts, never at start (the screen is shown then); false while the keyring is locked.
+    bool readSecrets();
     QString defaultPassword() const;
 
     QString FImagem;
@@ -79,6 +85,8 @@ class TfrmBasicConfig : public QWidget {
     QString FIniFileName;
     QString FOlderFolder;
     QString FDefaultPassword;
+    bool FSecretsRead = false;
+    QString FStoredPassword;      // as read: an unchanged one is not written again at exit
     bool FKeyringWarned = false;  // "Informações" already says that no keyring runs
 };
 

@@ -106,6 +106,9 @@ SecretStatus ReadSecret(QSettings& aIni, const QString& aKey, QString& aValue, S
         case KeyringAnswer::NotFound:
             status.keyringRuns = true;
             break;
+        case KeyringAnswer::Locked:
+            status.keyringLocked = true;
+            break;
         case KeyringAnswer::Unavailable:
             break;
     }
@@ -119,15 +122,19 @@ SecretStatus WriteSecret(QSettings& aIni, const QString& aKey, const QString& aV
     ClearFileKeys(aIni, aKey, aForm);
     SecretStatus status;
     if (aValue.isEmpty()) {
-        status.keyringRuns = KeyringRemove(name) != KeyringAnswer::Unavailable;
+        const KeyringAnswer removed = KeyringRemove(name);
+        status.keyringRuns = removed == KeyringAnswer::Done || removed == KeyringAnswer::NotFound;
+        status.keyringLocked = removed == KeyringAnswer::Locked;
         return status;
     }
     QString why;
-    if (KeyringWrite(name, aValue, &why) == KeyringAnswer::Done) {
+    const KeyringAnswer written = KeyringWrite(name, aValue, &why);
+    if (written == KeyringAnswer::Done) {
         status.place = SecretPlace::Keyring;
         status.keyringRuns = true;
         return status;
     }
+    status.keyringLocked = written == KeyringAnswer::Locked;
     // Said once a run for each password: every save would repeat it.
     static QSet<QString> told;
     if (!told.contains(name)) {

@@ -20,6 +20,7 @@ enum class SecretForm { Enciphered, Clear };
 struct SecretStatus {
     SecretPlace place = SecretPlace::None;  // where the value was found or put
     bool keyringRuns = false;               // the keyring answered
+    bool keyringLocked = false;             // it runs locked: nothing was read from it
     bool damaged = false;                   // the file held a value that does not decipher
 };
 

@@ -53,6 +53,7 @@ class SMTPConfig : public ::testing::Test {
 TEST_F(SMTPConfig, FirstStartComesUpOnTheRelayAndFeedBackWaitsForAnIdentity) {
     TSMTPConfig cfg;
     cfg.Inicializar(dir.path());
+    ASSERT_TRUE(cfg.loadPassword());
     EXPECT_EQ(cfg.fields().SMTPTypeIndex, 0);
     EXPECT_EQ(cfg.p_SMTPType(), "TerviaNoReply");
     EXPECT_EQ(cfg.fields().Host, Mail().relayHost);
@@ -88,6 +89,8 @@ TEST_F(SMTPConfig, StoredSettingsWinOverThePresetAndThePasswordIsStoredEnciphere
     EXPECT_FALSE(ini.contains("minha senha"));
     TSMTPConfig cfg;
     cfg.Inicializar(dir.path());
+    EXPECT_EQ(cfg.fields().Senha, "");  // read only when a sending or the window needs it
+    ASSERT_TRUE(cfg.loadPassword());
     EXPECT_EQ(cfg.p_SMTPType(), "GMail");
     EXPECT_EQ(cfg.fields().Host, "smtp.minha-empresa.com.br");
     EXPECT_EQ(cfg.fields().Senha, "minha senha secreta");
@@ -238,6 +241,7 @@ TEST_F(SMTPConfig, TheRelayPasswordComesFromTheMailSettings) {
     LoadMailSettings(dir.filePath("Mail.ini"));
     TSMTPConfig cfg;
     cfg.Inicializar(dir.path());
+    ASSERT_TRUE(cfg.loadPassword());
     EXPECT_EQ(cfg.fields().Senha, "nova-senha-do-relay");
     cfg.selectPreset(1);
     cfg.selectPreset(0);

@@ -4,6 +4,8 @@
 #include "BasicSettingsScreen.h"
 #include "Ciphers.h"
 #include "Globals.h"
+#include "InboxSettings.h"
+#include "Keyring.h"
 #include "Questions.h"
 #include "SecretSetting.h"
 #include "SmtpSettings.h"
@@ -12,13 +14,18 @@
 #include "TextFile.h"
 
 #include <QComboBox>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +86,7 @@ QString SaveSmtpPassword(const QString& aFolder, const QString& aPassword) {
 QString ReadSmtpPassword(const QString& aFolder) {
     TSMTPConfig cfg;
     cfg.Inicializar(aFolder);
+    cfg.loadPassword();
     return cfg.fields().Senha;
 }
 
@@ -137,6 +145,7 @@ TEST(KeyringRunning, PasswordsOfOlderFilesAreReadAndMovedIntoTheKeyring) {
     }
     {
         TfrmBasicConfig screen;
+        QTest::mouseClick(screen.cxTextEdSenha, Qt::LeftButton);  // its passwords are read there
         EXPECT_EQ(screen.cxTextEdSenha->text(), "padrao antiga");
     }
     EXPECT_EQ(Value(basic, "BasicConfig/SenhaPadrao"), "");
@@ -146,6 +155,7 @@ TEST(KeyringRunning, PasswordsOfOlderFilesAreReadAndMovedIntoTheKeyring) {
         old.setValue("BasicConfig/Senha", CryptText("C", "banco antiga", ""));
     }
     TfrmBasicConfig screen;
+    QTest::mouseClick(screen.cxTextEdSenha, Qt::LeftButton);  // its passwords are read there
     EXPECT_EQ(screen.cxTextEdSenha->text(), "banco antiga");
     EXPECT_EQ(Value(basic, "BasicConfig/Senha"), "");
     EXPECT_EQ(InKeyring(basic, "BasicConfig/Senha"), "banco antiga");
@@ -156,6 +166,7 @@ TEST(KeyringRunning, TheDatabasePasswordAndItsDefaultGoToTheKeyring) {
     const QString basic = r.settings("BasicConfig.ini");
     {
         TfrmBasicConfig screen;
+        QTest::mouseClick(screen.cxTextEdSenha, Qt::LeftButton);  // its passwords are read there
         EXPECT_EQ(screen.cxTextEdSenha->text(), "Tb4sLm9qe");
         screen.cxTextEdSenha->setText("nova senha");
         screen.Aceitar();
@@ -171,6 +182,7 @@ TEST(KeyringRunning, TheDatabasePasswordAndItsDefaultGoToTheKeyring) {
             EXPECT_EQ(OthersRights(r.settings(file)), "") << file;
     }
     TfrmBasicConfig again;
+    QTest::mouseClick(again.cxTextEdSenha, Qt::LeftButton);  // its passwords are read there
     EXPECT_EQ(again.cxTextEdSenha->text(), "nova senha");
 }
 
@@ -202,6 +214,7 @@ TEST(NoKeyring, DatabasePasswordsStayEncipheredInFilesOnlyTheirOwnerReads) {
     const QString basic = r.settings("BasicConfig.ini");
     {
         TfrmBasicConfig screen;
+        QTest::mouseClick(screen.cxTextEdSenha, Qt::LeftButton);  // its passwords are read there
         screen.cxTextEdSenha->setText("nova senha");
         screen.Aceitar();
         for (const char* file : {"BasicConfig.ini", "bdParam.ini"})
@@ -212,6 +225,7 @@ TEST(NoKeyring, DatabasePasswordsStayEncipheredInFilesOnlyTheirOwnerReads) {
     EXPECT_FALSE(bytes.contains("nova senha"));
     EXPECT_EQ(CryptText("D", Value(basic, "BasicConfig/Senha"), ""), "nova senha");
     TfrmBasicConfig again;
+    QTest::mouseClick(again.cxTextEdSenha, Qt::LeftButton);  // its passwords are read there
     EXPECT_EQ(again.cxTextEdSenha->text(), "nova senha");
     // The default, changed in the file in the clear, is still taken, and enciphered at the next
     // save.
@@ -219,10 +233,12 @@ TEST(NoKeyring, DatabasePasswordsStayEncipheredInFilesOnlyTheirOwnerReads) {
     QSettings(basic, QSettings::IniFormat).setValue("BasicConfig/SenhaPadrao", "outra padrao");
     {
         TfrmBasicConfig screen;
+        QTest::mouseClick(screen.cxTextEdSenha, Qt::LeftButton);  // its passwords are read there
         EXPECT_EQ(screen.cxTextEdSenha->text(), "outra padrao");
     }
     EXPECT_FALSE(quillo::test::ReadBytes(basic).contains("outra padrao"));
     TfrmBasicConfig last;
+    QTest::mouseClick(last.cxTextEdSenha, Qt::LeftButton);  // its passwords are read there
     EXPECT_EQ(last.cxTextEdSenha->text(), "outra padrao");
 }
 
@@ -247,4 +263,89 @@ TEST(KeyringRunning, AReadOnlyReadLeavesFileAndKeyringAsTheyWere) {
     EXPECT_EQ(read, "senha do ensaio");
     EXPECT_EQ(Value(smtp, "SMTP/Senha"), before);
     EXPECT_EQ(InKeyring(smtp, "SMTP/Senha"), "");
+}
+
+// The keyring locked through the Secret Service itself, as a screen locker does: its default
+// collection stays locked for the rest of the program (a ctest entry of its own).
+void LockTheKeyring() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusMessage alias =
+        QDBusMessage::createMethodCall("org.freedesktop.secrets", "/org/freedesktop/secrets",
+                                       "org.freedesktop.Secret.Service", "ReadAlias");
+    alias << QStringLiteral("default");
+    const QDBusMessage collection = bus.call(alias);
+    ASSERT_EQ(collection.type(), QDBusMessage::ReplyMessage)
+        << collection.errorMessage().toStdString();
+    QDBusMessage lock =
+        QDBusMessage::createMethodCall("org.freedesktop.secrets", "/org/freedesktop/secrets",
+                                       "org.freedesktop.Secret.Service", "Lock");
+    lock << QVariant::fromValue(
+        QList<QDBusObjectPath>{qvariant_cast<QDBusObjectPath>(collection.arguments().at(0))});
+    const QDBusMessage locked = bus.call(lock);
+    ASSERT_EQ(locked.type(), QDBusMessage::ReplyMessage) << locked.errorMessage().toStdString();
+}
+
+// A locked keyring would put an unlock prompt on the screen for every read and write. It is
+// answered at once instead: nothing reads it at start or writes it at exit, and where the
+// password is needed the reason is said, without a login that could only be refused.
+TEST(LockedKeyring, IsAnAnswerAndNoMailOrLoginGoesWithoutThePassword) {
+    Roots r;
+    QTemporaryDir dir;
+    const QString smtpIni = SaveSmtpPassword(dir.path(), "senha guardada");
+    ASSERT_EQ(InKeyring(smtpIni, "SMTP/Senha"), "senha guardada");
+    {
+        TfrmBasicConfig screen;  // a first start stores the database's passwords
+        QTest::mouseClick(screen.cxTextEdSenha, Qt::LeftButton);  // its passwords are read there
+        screen.Aceitar();
+    }
+    const QByteArray basicBefore = quillo::test::ReadBytes(r.settings("BasicConfig.ini"));
+    LockTheKeyring();
+
+    QString text, why;
+    EXPECT_EQ(quillo::KeyringRead("qualquer", &text, &why), quillo::KeyringAnswer::Locked);
+    EXPECT_TRUE(why.contains("trancado")) << why.toStdString();
+    EXPECT_EQ(quillo::KeyringWrite("qualquer", "x", &why), quillo::KeyringAnswer::Locked);
+
+    // The start and the end of the program: the basic settings are read and written again,
+    // their passwords neither asked for nor lost.
+    { TfrmBasicConfig screen; }
+    EXPECT_EQ(quillo::test::ReadBytes(r.settings("BasicConfig.ini")), basicBefore);
+    {
+        TfrmBasicConfig screen;
+        QTest::mouseClick(screen.cxTextEdSenha, Qt::LeftButton);  // its passwords are read there
+        EXPECT_TRUE(screen.mmoInformacoes->toPlainText().contains("trancado"));
+        screen.Aceitar();
+    }
+    EXPECT_EQ(Value(r.settings("BasicConfig.ini"), "BasicConfig/Senha"), "");
+
+    // The account is whole without its password; a mail says why it did not go.
+    TSMTPConfig cfg;
+    cfg.Inicializar(dir.path());
+    EXPECT_EQ(cfg.accountProblem(), "");
+    EXPECT_FALSE(cfg.SendMail("Assunto", {"texto"}, "conta@teste.local", "ana@teste.local", "", "",
+                              0, false, nullptr));
+    ASSERT_FALSE(cfg.mmoInfo().isEmpty());
+    EXPECT_TRUE(cfg.mmoInfo().last().contains("chaveiro do sistema, que está trancado"))
+        << cfg.mmoInfo().last().toStdString();
+    // The window says so; accepting another field keeps the stored password where it is.
+    {
+        TfrmSMTPConfig w(cfg);
+        w.show();
+        auto* conta = w.findChild<QLabel*>("lblConta");
+        ASSERT_NE(conta, nullptr);
+        EXPECT_TRUE(conta->text().contains("trancado")) << conta->text().toStdString();
+        w.edtNome->setText("Outro nome");
+        w.Aceitar();
+    }
+    EXPECT_EQ(Value(smtpIni, "SMTP/Senha"), "");
+    EXPECT_EQ(Value(smtpIni, "Geral/UserName"), "Outro nome");
+
+    // The inbox with the account's login: no login is tried; the fields are still saved.
+    quillo::TInboxSettings inbox;
+    inbox.enabled = true;
+    inbox.host = "127.0.0.1";
+    const quillo::TInboxConfig config(dir.path());
+    EXPECT_FALSE(config.account(inbox, &why));
+    EXPECT_TRUE(why.contains("trancado")) << why.toStdString();
+    EXPECT_TRUE(config.account(inbox, &why, false));
 }

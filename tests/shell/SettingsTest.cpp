@@ -69,6 +69,7 @@ TEST(BasicConfig, FirstRunSetsTheFoldersAndShowsTheDefaults) {
     Roots r;
     {
         TfrmBasicConfigA screen;
+        QTest::mouseClick(screen.cxTextEdSenha, Qt::LeftButton);  // its passwords are read there
         EXPECT_EQ(Folders().DataManagerFolder, r.docs() + "/Tervia/Data Manager");
         EXPECT_TRUE(QDir(r.docs() + "/Tervia/Data Manager/cep").exists());
         EXPECT_EQ(Folders().DataFolder, r.docs() + "/Tervia/Quillo Algo");
@@ -102,6 +103,7 @@ TEST(BasicConfig, FirstRunSetsTheFoldersAndShowsTheDefaults) {
     EXPECT_NE(ini.value("BasicConfig/Senha").toString(), "nova senha");
     EXPECT_EQ(ini.value("BasicConfig/DocPath").toString(), r.docs() + "/Tervia/Quillo Algo");
     TfrmBasicConfig again;
+    QTest::mouseClick(again.cxTextEdSenha, Qt::LeftButton);
     EXPECT_EQ(again.cxTextEdSenha->text(), "nova senha");
 }
 

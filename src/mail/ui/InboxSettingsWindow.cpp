@@ -121,7 +121,7 @@ bool TfrmCaixaEntrada::save() {
     if (!isChecked() && !QFile::exists(FConfig.fileName())) return true;
     QString why;
     const quillo::TInboxSettings s = fields();
-    if (s.enabled && !FConfig.account(s, &why)) {
+    if (s.enabled && !FConfig.account(s, &why, false)) {
         lblCaixaInfo->setText(why);
         return false;
     }

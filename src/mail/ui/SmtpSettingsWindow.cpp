@@ -174,6 +174,8 @@ void TfrmSMTPConfig::showEvent(QShowEvent* aEvent) {
 void TfrmSMTPConfig::reload() {
     if (grpCaixa) grpCaixa->reload();
     FConfig.IniRead();
+    // The window is where the stored password is needed: read it from the keyring now.
+    FConfig.loadPassword();
     FDraft = FConfig.fields();
     FConditions = FConfig.conditionsLabel();
     FConditionsShown = FConfig.conditionsVisible();
@@ -242,8 +244,8 @@ void TfrmSMTPConfig::showStatus() {
     mmoInfo->setPlainText(FConfig.mmoInfo().join(u'\n'));
     lblInfo->setText(FConfig.lblInfo());
     // Settings that hold no account say why, as the automatic sending does.
-    const QString problem =
-        FConfig.settingsFolder().isEmpty() ? QString() : FConfig.accountProblem();
+    QString problem = FConfig.settingsFolder().isEmpty() ? QString() : FConfig.accountProblem();
+    if (problem.isEmpty()) problem = FConfig.passwordProblem();
     lblConta->setText(problem);
     lblConta->setVisible(!problem.isEmpty());
 }
