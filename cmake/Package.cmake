@@ -7,10 +7,11 @@ set(CPACK_PACKAGE_VENDOR "Tervia System BR")
 set(CPACK_PACKAGE_CONTACT "Tervia System BR <quillo@tervia.com.br>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "personal lending manager: things, people, loans and reminders")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Quillo keeps a register of your things, of the people you deal with and of every loan,\n\
-lent or borrowed, with a due date, and e-mails reminders through your own account.\n\
-It comes with Reelbox, a small video player, quillo-doc, a tool for its data files,\n\
-and quillo-remind, which sends the due reminders while the program is closed.")
+    "Quillo keeps a register of your things, of the people you deal with and of\n\
+every loan, lent or borrowed, with a due date, and e-mails reminders through\n\
+your own account. It comes with Reelbox, a small video player, quillo-doc, a\n\
+tool for its data files, and quillo-remind, which sends the due reminders while\n\
+the program is closed.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -37,8 +37,20 @@ contents=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/QuilloPRJ ./usr/bin/Reelbox ./usr/bin/quillo-doc ./usr/bin/quillo-remind \
          ./usr/share/applications/br.com.tervia.Quillo.desktop \
          ./usr/share/metainfo/br.com.tervia.Quillo.metainfo.xml \
-         ./usr/share/quillo/cep/ac.cep ./usr/share/man/man1/quillo-doc.1; do
+         ./usr/share/quillo/cep/ac.cep ./usr/share/man/man1/quillo-doc.1.gz \
+         ./usr/share/doc/quillo/copyright ./usr/share/doc/quillo/changelog.gz; do
   grep -q " $f\$" <<<"$contents" || fail "the package lacks $f"
+done
+
+echo "== lintian"
+# Debian's own check of the package: no error or warning, and the hardening it can see in the
+# programs (fortified calls only show in an optimized build, which this one may not be).
+lint=$(lintian --display-info --tag-display-limit 0 "$deb" 2>/dev/null | grep -E '^[EWI]: ' || true)
+printf '%s\n' "$lint"
+bad=$(grep -E '^[EW]: ' <<<"$lint" || true)
+[ -z "$bad" ] || fail "lintian: $bad"
+for tag in hardening-no-pie hardening-no-relro hardening-no-bindnow; do
+  ! grep -q "$tag" <<<"$lint" || fail "lintian: $tag"
 done
 
 echo "== dpkg -x into a throw-away root"

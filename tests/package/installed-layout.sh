@@ -18,7 +18,9 @@ for f in bin/QuilloPRJ bin/Reelbox bin/quillo-doc bin/quillo-remind \
          share/applications/br.com.tervia.Quillo.desktop \
          share/applications/br.com.tervia.Reelbox.desktop \
          share/metainfo/br.com.tervia.Quillo.metainfo.xml \
-         share/man/man1/quillo-doc.1 share/man/man1/quillo-remind.1 \
+         share/man/man1/QuilloPRJ.1.gz share/man/man1/Reelbox.1.gz \
+         share/man/man1/quillo-doc.1.gz share/man/man1/quillo-remind.1.gz \
+         share/doc/quillo/copyright share/doc/quillo/changelog.gz \
          lib/systemd/user/quillo-remind.service lib/systemd/user/quillo-remind.timer; do
   expect "$f"
 done
@@ -41,8 +43,8 @@ appstreamcli validate --no-net "$prefix/share/metainfo/br.com.tervia.Quillo.meta
 grep -q '^MimeType=.*video/mp4;.*video/webm;' "$prefix/share/applications/br.com.tervia.Reelbox.desktop" ||
   { echo "FAIL: Reelbox is not registered for videos"; fail=1; }
 # The man pages format without warnings.
-for page in quillo-doc quillo-remind; do
-  out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$prefix/share/man/man1/$page.1" 2>&1 >/dev/null)
+for page in QuilloPRJ Reelbox quillo-doc quillo-remind; do
+  out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$prefix/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
   [ -z "$out" ] || { echo "FAIL: man $page: $out"; fail=1; }
 done
 # The installed timer runs the installed quillo-remind.
