@@ -8,6 +8,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace {
 QString ResourceText(const QString& aName) {
     QFile f(QStringLiteral(":/systemd/") + aName);
@@ -41,6 +43,9 @@ TReminderTimer::TReminderTimer(Options aOptions) : FOptions(std::move(aOptions))
     if (FOptions.program.isEmpty() && QCoreApplication::instance())
         FOptions.program =
             QCoreApplication::applicationDirPath() + QStringLiteral("/quillo-remind");
+    if (FOptions.packagedFolder.isEmpty() && !FOptions.program.isEmpty())
+        FOptions.packagedFolder = QDir::cleanPath(QFileInfo(FOptions.program).absolutePath() +
+                                                  QStringLiteral("/../lib/systemd/user"));
 }
 
 const QString& TReminderTimer::ServiceName() {
@@ -62,8 +67,26 @@ QString TReminderTimer::TimerText() {
     return ResourceText(TimerName());
 }
 
+bool TReminderTimer::hasCopies() const {
+    return QFile::exists(FOptions.unitFolder + u'/' + TimerName()) ||
+           QFile::exists(FOptions.unitFolder + u'/' + ServiceName());
+}
+
+bool TReminderTimer::packaged() const {
+    if (!QFile::exists(FOptions.packagedFolder + u'/' + TimerName())) return false;
+    QFile service(FOptions.packagedFolder + u'/' + ServiceName());
+    if (!service.open(QIODevice::ReadOnly)) return false;
+    const QString expected = QStringLiteral("ExecStart=") + ExecPath(FOptions.program);
+    const QStringList lines = QString::fromUtf8(service.readAll()).split(u'\n');
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const QString& aLine) { return aLine.trimmed() == expected; });
+}
+
 bool TReminderTimer::installed() const {
-    return QFile::exists(FOptions.unitFolder + u'/' + TimerName());
+    if (QFile::exists(FOptions.unitFolder + u'/' + TimerName())) return true;
+    return packaged() &&
+           systemctl({QStringLiteral("is-enabled"), QStringLiteral("--quiet"), TimerName()},
+                     nullptr);
 }
 
 bool TReminderTimer::systemctl(const QStringList& aArgs, QString* aWhy) const {
@@ -111,8 +134,27 @@ bool TReminderTimer::removeFiles() const {
     return ok;
 }
 
+bool TReminderTimer::enablePackaged(QString* aWhy) {
+    // Copies left by an earlier version would override the package's units.
+    if (hasCopies() && !removeFiles()) {
+        if (aWhy)
+            *aWhy = QStringLiteral("Não foi possível apagar os arquivos em %1.")
+                        .arg(QDir::toNativeSeparators(FOptions.unitFolder));
+        return false;
+    }
+    return systemctl({QStringLiteral("daemon-reload")}, aWhy) &&
+           systemctl({QStringLiteral("enable"), QStringLiteral("--now"), TimerName()}, aWhy);
+}
+
+bool TReminderTimer::AdoptPackaged(QString* aWhy) {
+    if (!hasCopies() || !packaged() || !available(aWhy)) return false;
+    return enablePackaged(aWhy);
+}
+
 bool TReminderTimer::Install(QString* aWhy) {
     if (!available(aWhy)) return false;
+    // A prefix systemd does not search (say /opt) refuses the packaged units: copies then.
+    if (packaged() && enablePackaged(nullptr)) return true;
     if (!QFileInfo::exists(FOptions.program)) {
         if (aWhy)
             *aWhy = QStringLiteral("%1 não foi encontrado.")

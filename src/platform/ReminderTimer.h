@@ -1,6 +1,7 @@
 // The systemd user timer that runs quillo-remind every 15 minutes, also while the program is
-// closed: its units written into the user's systemd folder and enabled through systemctl, or
-// disabled and removed.
+// closed. An installed program enables the units its package put in lib/systemd/user; only a
+// program elsewhere (a build folder) writes its own into the user's systemd folder, where they
+// would otherwise override the packaged ones and outlive the package.
 #pragma once
 
 #include <QString>
@@ -10,8 +11,9 @@ class TReminderTimer {
   public:
     struct Options {
         QString systemctl = QStringLiteral("systemctl");  // found on PATH unless a path
-        QString unitFolder;  // empty: ~/.config/systemd/user (the XDG configuration folder)
-        QString program;     // empty: quillo-remind beside the running program
+        QString unitFolder;      // empty: ~/.config/systemd/user (the XDG configuration folder)
+        QString program;         // empty: quillo-remind beside the running program
+        QString packagedFolder;  // empty: lib/systemd/user of the program's prefix
         int timeoutMs = 20000;
     };
     TReminderTimer();
@@ -23,13 +25,18 @@ class TReminderTimer {
     static QString ServiceText(const QString& aProgram);
     static QString TimerText();
 
-    // The timer's unit is in the user's systemd folder.
+    // The timer is on: its copy is in the user's systemd folder, or the packaged one is enabled.
     bool installed() const;
-    // Writes both units and enables the timer; false, with the reason in Portuguese, when no
-    // systemd of the user answers (nothing is left behind then).
+    // Enables the packaged timer, or writes both units and enables the timer; false, with the
+    // reason in Portuguese, when no systemd of the user answers (nothing is left behind then).
     bool Install(QString* aWhy);
-    // Disables the timer and removes both units; without systemd the files still go.
+    // Disables the timer and removes the copied units; without systemd the files still go.
     bool Remove(QString* aWhy);
+    // Copies an earlier version wrote, where the package's own units now stand: they go, and
+    // the packaged timer is enabled in their place. True when there was something to adopt.
+    bool AdoptPackaged(QString* aWhy);
+    // The package's units are there and their service runs this very program.
+    bool packaged() const;
 
     const QString& unitFolder() const { return FOptions.unitFolder; }
     const QString& program() const { return FOptions.program; }
@@ -40,6 +47,8 @@ class TReminderTimer {
     bool systemctl(const QStringList& aArgs, QString* aWhy) const;
     bool available(QString* aWhy) const;
     bool removeFiles() const;
+    bool hasCopies() const;
+    bool enablePackaged(QString* aWhy);
 
     Options FOptions;
 };

@@ -239,9 +239,13 @@ void TfrmAppConfig::SetReminderTimer(bool aOn) {
 
 void TfrmAppConfig::IniRead() {
     {
-        // The timer is in place or not: the user's systemd folder says which.
+        // The timer is in place or not: the user's systemd folder, or the user's manager for
+        // the packaged units, says which. Copies of an earlier version give way to the package.
         const QSignalBlocker quiet(chkLembretesFechado);
-        chkLembretesFechado->setChecked(TReminderTimer(FTimerOptions).installed());
+        TReminderTimer timer(FTimerOptions);
+        if (QString why; !timer.AdoptPackaged(&why) && !why.isEmpty() && timer.packaged())
+            AddLogEntry(QStringLiteral("Configuração do aplicativo"), {}, LogFileName, why);
+        chkLembretesFechado->setChecked(timer.installed());
     }
     TIniManager& ini = *FIni;
     quillo::Reminders() = quillo::ReadReminderSettings(ini);

@@ -114,3 +114,57 @@ TEST(ReminderTimer, WithoutSystemdItSaysSoAndStaysOff) {
         EXPECT_FALSE(QFile::exists(o.unitFolder + "/quillo-remind.service"));
     }
 }
+
+// An installed program enables the units of its package: nothing is copied, and copies an
+// earlier version left in the user's folder (they would override the package's and outlive
+// it) are taken away. A package whose service runs another program is not this one's.
+TEST(ReminderTimer, AnInstalledProgramEnablesThePackagedUnitsAndDropsOldCopies) {
+    using quillo::test::WriteBytes;
+    QTemporaryDir dir;
+    const QString packaged = dir.filePath("usr/lib/systemd/user");
+    ASSERT_TRUE(QDir().mkpath(packaged));
+    TReminderTimer::Options o;
+    o.systemctl = quillo::test::FakeSystemctl(dir.path(), false);
+    o.unitFolder = dir.filePath("config/systemd/user");
+    o.program = dir.filePath("usr/bin/quillo-remind");
+    WriteBytes(packaged + "/quillo-remind.service",
+               TReminderTimer::ServiceText(o.program).toUtf8());
+    WriteBytes(packaged + "/quillo-remind.timer", TReminderTimer::TimerText().toUtf8());
+    ASSERT_TRUE(QDir().mkpath(o.unitFolder));
+    WriteBytes(o.unitFolder + "/quillo-remind.service",
+               TReminderTimer::ServiceText("/opt/antigo/quillo-remind").toUtf8());
+    WriteBytes(o.unitFolder + "/quillo-remind.timer", TReminderTimer::TimerText().toUtf8());
+
+    TReminderTimer timer(o);
+    ASSERT_TRUE(timer.packaged());
+    EXPECT_TRUE(timer.installed());  // the old copy
+    QString why;
+    ASSERT_TRUE(timer.AdoptPackaged(&why)) << why.toStdString();
+    EXPECT_FALSE(QFile::exists(o.unitFolder + "/quillo-remind.service"));
+    EXPECT_FALSE(QFile::exists(o.unitFolder + "/quillo-remind.timer"));
+    EXPECT_EQ(quillo::test::FakeSystemctlCalls(dir.path()),
+              (QStringList{"--user show-environment", "--user daemon-reload",
+                           "--user enable --now quillo-remind.timer"}));
+    EXPECT_TRUE(timer.installed());
+    EXPECT_FALSE(timer.AdoptPackaged(&why));  // nothing left to adopt
+
+    ASSERT_TRUE(timer.Remove(&why)) << why.toStdString();
+    EXPECT_FALSE(timer.installed());
+    QFile::remove(dir.filePath("calls"));
+    ASSERT_TRUE(timer.Install(&why)) << why.toStdString();
+    EXPECT_EQ(quillo::test::FakeSystemctlCalls(dir.path()),
+              (QStringList{"--user show-environment", "--user daemon-reload",
+                           "--user enable --now quillo-remind.timer"}));
+    EXPECT_TRUE(timer.installed());
+    EXPECT_FALSE(QFile::exists(o.unitFolder + "/quillo-remind.timer"));
+
+    // The package's service runs another program: this one copies its own units.
+    TReminderTimer::Options built = o;
+    built.program = QUILLO_APP_DIR "/quillo-remind";
+    built.packagedFolder = packaged;
+    TReminderTimer fromBuild(built);
+    EXPECT_FALSE(fromBuild.packaged());
+    ASSERT_TRUE(fromBuild.Install(&why)) << why.toStdString();
+    EXPECT_EQ(quillo::test::ReadBytes(o.unitFolder + "/quillo-remind.service"),
+              TReminderTimer::ServiceText(built.program).toUtf8());
+}

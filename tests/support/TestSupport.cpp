@@ -80,8 +80,22 @@ void WriteBytes(const QString& path, const QByteArray& bytes) {
 
 QString FakeSystemctl(const QString& aFolder, bool aFails) {
     const QString script = aFolder + QStringLiteral("/systemctl");
-    QByteArray body = "#!/bin/sh\necho \"$*\" >> \"" + aFolder.toUtf8() + "/calls\"\n";
+    const QByteArray folder = aFolder.toUtf8();
+    QByteArray body = "#!/bin/sh\necho \"$*\" >> \"" + folder + "/calls\"\n";
     if (aFails) body += "echo 'Failed to connect to bus: No medium found' >&2\nexit 1\n";
+    // The timer's state, as the user's manager keeps it: on after enable, off after disable.
+    body +=
+        "case \"$2\" in\n"
+        "  enable) touch \"" +
+        folder +
+        "/enabled\" ;;\n"
+        "  disable) rm -f \"" +
+        folder +
+        "/enabled\" ;;\n"
+        "  is-enabled) [ -e \"" +
+        folder +
+        "/enabled\" ] || exit 1 ;;\n"
+        "esac\n";
     WriteBytes(script, body);
     QFile(script).setPermissions(QFile(script).permissions() | QFile::ExeOwner);
     return script;
