@@ -227,7 +227,7 @@ bool ReadTextLines(const QString& path, QStringList& lines, QString* error) {
     return true;
 }
 
-bool ReadFileBytes(const QString& path, QByteArray& bytes, QString* error) {
+bool ReadFileBytes(const QString& path, QByteArray& bytes, QString* error, qint64 maxBytes) {
     // A save handed to the background writer is read back as written.
     WaitForBackgroundWrites(path);
     bytes.clear();
@@ -253,6 +253,12 @@ bool ReadFileBytes(const QString& path, QByteArray& bytes, QString* error) {
     if (::fstat(fd, &st) != 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
     if (S_ISDIR(st.st_mode)) return fail(QStringLiteral("é uma pasta, não um arquivo"));
     if (!S_ISREG(st.st_mode)) return fail(QStringLiteral("não é um arquivo comum"));
+    if (maxBytes >= 0 && qint64(st.st_size) > maxBytes) {
+        constexpr qint64 kMB = 1024 * 1024;
+        return fail(QStringLiteral("tem %1 MB, acima do limite de %2 MB")
+                        .arg((qint64(st.st_size) + kMB - 1) / kMB)
+                        .arg(maxBytes / kMB));
+    }
     bytes.reserve(qsizetype(st.st_size));
     char buffer[1 << 16];
     while (true) {

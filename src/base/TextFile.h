@@ -64,7 +64,9 @@ bool ReadTextLines(const QString& path, QStringList& lines, QString* error = nul
 // hang the reader, a device never end). Empty when it is one, or missing. The text names it:
 // "<path> não é um arquivo comum".
 QString NotARegularFile(const QString& path);
-bool ReadFileBytes(const QString& path, QByteArray& bytes, QString* error = nullptr);
+// A file larger than maxBytes (when given) is refused before any byte is read.
+bool ReadFileBytes(const QString& path, QByteArray& bytes, QString* error = nullptr,
+                   qint64 maxBytes = -1);
 
 // Replaces the file atomically: the previous file stays whole when anything fails.
 // The folder must exist.

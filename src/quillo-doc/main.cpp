@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "DocTool.h"
 #include "Globals.h"
+#include "RegisterLimits.h"
 
 #include <QCoreApplication>
 
@@ -19,6 +20,9 @@ int main(int argc, char* argv[]) {
     QString problem;
     if (!quillo::LoadCipherSettings(ComputeFolders().AppFolder + QStringLiteral("Cifras.ini"),
                                     &problem))
+        std::fprintf(stderr, "%s\n", problem.toUtf8().constData());
+    if (!quillo::LoadRegisterSettings(ComputeFolders().AppFolder + QStringLiteral("Registros.ini"),
+                                      &problem))
         std::fprintf(stderr, "%s\n", problem.toUtf8().constData());
 
     const DocToolResult r = RunDocTool(app.arguments().mid(1));

@@ -14,6 +14,7 @@
 #include "MailSettings.h"
 #include "OverdueRules.h"
 #include "OverdueService.h"
+#include "RegisterLimits.h"
 #include "Registers.h"
 #include "SecretSetting.h"
 #include "SendPause.h"
@@ -157,6 +158,9 @@ int RunRemind(const TRemindOptions& aOptions, std::FILE* aOut, std::FILE* aErr) 
     QString cipherProblem;
     if (!quillo::LoadCipherSettings(real.AppFolder + QStringLiteral("Cifras.ini"), &cipherProblem))
         Log(cipherProblem);
+    if (QString limitProblem; !quillo::LoadRegisterSettings(
+            real.AppFolder + QStringLiteral("Registros.ini"), &limitProblem))
+        Log(limitProblem);
     LoadMailSettings(real.AppFolder + QStringLiteral("Mail.ini"));
 
     // A trial works on a copy, so that neither the pass nor the settings change a file.

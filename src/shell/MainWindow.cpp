@@ -17,6 +17,7 @@
 #include "MailSettings.h"
 #include "ProfileStore.h"
 #include "ProgramEnd.h"
+#include "RegisterLimits.h"
 #include "Routines.h"
 #include "ScreenFit.h"
 #include "SignInState.h"
@@ -125,6 +126,9 @@ void TfrmPrincipal::FormCreate() {
         if (!quillo::LoadCipherSettings(Folders().AppFolder + QStringLiteral("Cifras.ini"),
                                         &cipherProblem))
             ExceptionHandler().set_iLogString(cipherProblem);
+        if (QString limitProblem; !quillo::LoadRegisterSettings(
+                Folders().AppFolder + QStringLiteral("Registros.ini"), &limitProblem))
+            ExceptionHandler().set_iLogString(limitProblem);
         LoadMailSettings(Folders().AppFolder + QStringLiteral("Mail.ini"));
 
         FIniPrinc = std::make_unique<TIniManager>(Folders().AppFolder, QStringLiteral("AppPrinc"),

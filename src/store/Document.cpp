@@ -6,7 +6,10 @@
 #include "Identity.h"
 #include "LocaleText.h"
 #include "LogFile.h"
+#include "RegisterLimits.h"
 #include "TextFile.h"
+
+#include <QFileInfo>
 
 using quillo::AppTitle;
 using quillo::DecodeLine;
@@ -433,9 +436,12 @@ bool TIniManager::Load() {
     SetLogContext(kUnit, u"Load", u"Load do Manager");
     QString error;
     QByteArray bytes;
-    if (!quillo::ReadFileBytes(FileName(), bytes, &error)) {
+    const qint64 limit = quillo::RegisterSizeLimit();
+    if (!quillo::ReadFileBytes(FileName(), bytes, &error, limit)) {
         if (!error.isEmpty()) {
-            const QString failure = FileName() + QStringLiteral(": ") + error;
+            QString failure = FileName() + QStringLiteral(": ") + error;
+            if (QFileInfo(FileName()).size() > limit)
+                failure += QStringLiteral(" (o limite está em %1)").arg(quillo::RegisterLimitKey());
             LogFailure(failure);
             if (gLoadWatch) gLoadWatch->FFailures.append(failure);
         }

@@ -2,12 +2,14 @@
 #include "Ciphers.h"
 #include "Clock.h"
 #include "Document.h"
+#include "RegisterLimits.h"
 #include "TestSupport.h"
 #include "TextFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -338,20 +340,31 @@ TEST_F(StoreFile, WhatIsNotARegularFileIsNotReadAndSaysWhy) {
     ASSERT_TRUE(QFile::link(path("fifo"), path("Fifo.coisa")));
     ASSERT_TRUE(QFile::link("/dev/zero", path("Zero.coisa")));
     ASSERT_TRUE(QFile::link("/proc/self/mem", path("Mem.coisa")));
+    ASSERT_TRUE(QFile::link(path("Laco2.coisa"), path("Laco.coisa")));
+    ASSERT_TRUE(QFile::link(path("Laco.coisa"), path("Laco2.coisa")));
+    WriteBytes(path("Grande.coisa"), QByteArray(3 * 1024 * 1024, 'x'));
+    quillo::SetRegisterSizeLimit(2 * 1024 * 1024);
     TIniManager::LoadFailureWatch watch;
-    for (const char* name : {"Pasta", "Fifo", "Zero", "Mem"}) {
+    for (const char* name : {"Pasta", "Fifo", "Zero", "Mem", "Laco", "Grande"}) {
         TIniManager doc(dir.path(), name, ".coisa");
         EXPECT_EQ(doc.p_SecCount(), 0) << name;
         EXPECT_EQ(log.count(path(QString(name) + ".coisa") + ": "), 1) << name;
     }
-    EXPECT_EQ(watch.failures().size(), 4);
+    EXPECT_EQ(log.count(path("Grande.coisa") + ": tem 3 MB, acima do limite de 2 MB (o limite está "
+                                               "em Registros.ini, [Registros] TamanhoMaximoMB)"),
+              1);
+    quillo::SetRegisterSizeLimit(4 * 1024 * 1024);
+    EXPECT_EQ(TIniManager(dir.path(), "Grande", ".coisa").p_SecCount(), 0);
+    EXPECT_EQ(log.count(path("Grande.coisa") + ": "), 1);  // read this time: no new failure
+    quillo::SetRegisterSizeLimit(0);                       // back to the default
+    EXPECT_EQ(watch.failures().size(), 6);
     {
         // A missing file is an empty document, not a failure; watches nest.
         TIniManager::LoadFailureWatch inner;
         TIniManager missing(dir.path(), "Nada", ".coisa");
         EXPECT_TRUE(inner.failures().isEmpty());
     }
-    EXPECT_EQ(watch.failures().size(), 4);
+    EXPECT_EQ(watch.failures().size(), 6);
 }
 
 // A register that could not be read at start would otherwise come up empty and its first
@@ -493,4 +506,30 @@ TEST_F(StoreFile, EverySliceSizeReadsTheSameTree) {
         EXPECT_EQ(doc.p_Body(), whole.p_Body());
     }
     TIniManager::SetReadSliceBytes(1 << 20);
+}
+
+TEST(RegisterLimit, TheSettingIsReadAndABadValueIsNamedAndKeepsTheDefault) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("Registros.ini");
+    constexpr qint64 kMB = 1024 * 1024;
+    const struct {
+        const char* value;  // null: no file
+        bool ok;
+        qint64 limitMB;
+    } cases[] = {{nullptr, true, 256},  {"512", true, 512}, {" 64 ", true, 64},
+                 {"muito", false, 256}, {"0", false, 256},  {"-5", false, 256}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(sem arquivo)");
+        QFile::remove(ini);
+        if (c.value)
+            QSettings(ini, QSettings::IniFormat).setValue("Registros/TamanhoMaximoMB", c.value);
+        QString error;
+        EXPECT_EQ(quillo::LoadRegisterSettings(ini, &error), c.ok);
+        EXPECT_EQ(error.isEmpty(), c.ok) << error.toStdString();
+        if (!c.ok) {
+            EXPECT_TRUE(error.contains("TamanhoMaximoMB")) << error.toStdString();
+        }
+        EXPECT_EQ(quillo::RegisterSizeLimit(), c.limitMB * kMB);
+    }
+    quillo::SetRegisterSizeLimit(0);
 }

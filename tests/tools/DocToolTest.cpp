@@ -188,6 +188,16 @@ TEST_F(DocTool, UsageAndFileErrors) {
     EXPECT_EQ(loop.code, 2);
     EXPECT_TRUE(loop.err.startsWith(path("a.coisa") + ": ")) << loop.err.toStdString();
     EXPECT_FALSE(loop.err.contains("não encontrado")) << loop.err.toStdString();
+    // A register of 2 GB (sparse: no disk is used) is refused before it is read.
+    {
+        QFile big(path("Grande.coisa"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(qint64(2048) * 1024 * 1024));
+    }
+    ToolRun huge = run({"render", path("Grande.coisa")});
+    EXPECT_EQ(huge.code, 2);
+    EXPECT_TRUE(huge.err.contains("tem 2048 MB, acima do limite de 256 MB"))
+        << huge.err.toStdString();
+    EXPECT_TRUE(huge.err.contains("Registros.ini")) << huge.err.toStdString();
 }
 
 TEST_F(DocTool, ExportWritesCsvThroughTheRegisters) {
