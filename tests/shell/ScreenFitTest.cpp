@@ -2,6 +2,7 @@
 // their buttons in view, the left bar's tabs and paths are not cut, forms start in their
 // first field, and the signed-in user is named.
 #include "BasicSettingsScreen.h"
+#include "DashboardScreen.h"
 #include "Globals.h"
 #include "Identity.h"
 #include "LendingMainWindow.h"
@@ -22,6 +23,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
@@ -161,5 +163,46 @@ TEST(ScreenFit, TheSignedInUserIsNamedInTheMenuBar) {
 
     login->btnLogar->click();  // "Sair"
     EXPECT_TRUE(QTest::qWaitFor([&] { return !w.lblUsuario->isVisible(); }, 1000));
+    w.PrepareClose("Can");
+}
+
+// The dashboard's buttons keep their whole text: where the screen is too small for them
+// (1366x768 scaled by 1.5 leaves 911x512), its side panel scrolls instead of squeezing them.
+TEST(ScreenFit, TheDashboardsButtonsKeepTheirWholeText) {
+    Machine m;
+    TfrmPrincipalA w(m.options());
+    w.FormCreate();
+    w.WizardFinish();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    TfrmApresentaA* dashboard = w.dashboard();
+    ASSERT_NE(dashboard, nullptr);
+    QTest::qWait(50);
+    if (const QString shots = qEnvironmentVariable("QUILLO_SCREENSHOTS"); !shots.isEmpty())
+        w.grab().save(shots + "/painel-" + QString::number(w.devicePixelRatio()) + ".png");
+    const QWidget* panel = dashboard->findChild<QWidget*>("scrPainel");
+    ASSERT_NE(panel, nullptr);
+    const QList<QPushButton*> buttons = dashboard->findChildren<QPushButton*>();
+    int seen = 0;
+    for (const QPushButton* b : buttons) {
+        if (!b->isVisibleTo(dashboard)) continue;
+        ++seen;
+        EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()))
+            << b->text().toStdString();
+        EXPECT_GE(b->height(), b->minimumSizeHint().height()) << b->text().toStdString();
+        // Whole inside the panel's width: scrolled down to, it shows all of it.
+        if (panel->isAncestorOf(b)) {
+            const QRect inPanel(b->mapTo(panel, QPoint()), b->size());
+            EXPECT_GE(inPanel.left(), 0) << b->text().toStdString();
+            EXPECT_LE(inPanel.right(), panel->width()) << b->text().toStdString();
+        }
+    }
+    // No caption of the panel is wider than the panel: the long ones wrap.
+    for (const QLabel* l : panel->findChildren<QLabel*>()) {
+        if (!l->isVisibleTo(dashboard) || l->text().isEmpty()) continue;
+        EXPECT_TRUE(l->wordWrap() || l->width() >= l->sizeHint().width())
+            << l->text().toStdString();
+    }
+    EXPECT_GE(seen, 10);
     w.PrepareClose("Can");
 }

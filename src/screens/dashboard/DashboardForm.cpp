@@ -13,9 +13,12 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -35,6 +38,37 @@ QTableWidget* Grid(const QString& aName) {
     grid->horizontalHeader()->setStretchLastSection(true);
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     return grid;
+}
+
+// A label that ticks its check box when clicked, as the box's own caption does.
+class CheckCaption : public QLabel {
+  public:
+    CheckCaption(const QString& aText, QCheckBox* aBox) : QLabel(aText), FBox(aBox) {
+        setWordWrap(true);
+        setBuddy(aBox);
+    }
+
+  protected:
+    void mouseReleaseEvent(QMouseEvent* aEvent) override {
+        if (aEvent->button() == Qt::LeftButton && FBox->isEnabled()) FBox->click();
+        QLabel::mouseReleaseEvent(aEvent);
+    }
+
+  private:
+    QCheckBox* FBox;
+};
+
+// A check box whose caption wraps in a narrow panel instead of being cut; the box keeps the
+// caption as its accessible name.
+QWidget* WrappingCheck(QCheckBox*& aBox, const QString& aText) {
+    auto* row = new QWidget();
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    aBox = new QCheckBox();
+    aBox->setAccessibleName(aText);
+    layout->addWidget(aBox, 0, Qt::AlignTop);
+    layout->addWidget(new CheckCaption(aText, aBox), 1);
+    return row;
 }
 
 QPushButton* Button(const QString& aText, QLayout* aLayout) {
@@ -132,7 +166,16 @@ void TfrmApresentaA::BuildForm() {
     left->addWidget(lblAtividade);
     row->addLayout(left, 3);
 
-    auto* panel = new QVBoxLayout();
+    // The side panel scrolls where the screen is too small for it (a scaled laptop screen):
+    // its buttons keep their whole text instead of being squeezed.
+    auto* panelArea = new QScrollArea();
+    panelArea->setObjectName(QStringLiteral("scrPainel"));
+    panelArea->setWidgetResizable(true);
+    panelArea->setFrameShape(QFrame::NoFrame);
+    panelArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* panelWidget = new QWidget();
+    auto* panel = new QVBoxLayout(panelWidget);
+    panel->setContentsMargins(0, 0, 0, 0);
     btnCoisas = Button(QStringLiteral("Coisas"), panel);
     btnPessoas = Button(QStringLiteral("Pessoas"), panel);
     btnEmprestimos = Button(QStringLiteral("Emprestimos"), panel);
@@ -157,8 +200,10 @@ void TfrmApresentaA::BuildForm() {
     hint->setWordWrap(true);
     panel->addWidget(hint);
     lblVersao = new QLabel();
+    lblVersao->setWordWrap(true);
     panel->addWidget(lblVersao);
     lblUpdate = new QLabel(QStringLiteral("Verificação de atualização"));
+    lblUpdate->setWordWrap(true);
     panel->addWidget(lblUpdate);
     lnkVerificar = new QPushButton(QStringLiteral("Verificar agora..."));
     lnkVerificar->setObjectName(QStringLiteral("lnkVerificar"));
@@ -168,11 +213,9 @@ void TfrmApresentaA::BuildForm() {
     btnConfigUpdate->setObjectName(QStringLiteral("btnConfigUpdate"));
     btnConfigUpdate->setFlat(true);
     panel->addWidget(btnConfigUpdate);
-    chkUpdInicio =
-        new QCheckBox(QStringLiteral("Verificar informações de update na inicialização"));
-    chkMostrarDialogo = new QCheckBox(QStringLiteral("Mostrar diálogo"));
-    panel->addWidget(chkUpdInicio);
-    panel->addWidget(chkMostrarDialogo);
+    panel->addWidget(WrappingCheck(
+        chkUpdInicio, QStringLiteral("Verificar informações de update na inicialização")));
+    panel->addWidget(WrappingCheck(chkMostrarDialogo, QStringLiteral("Mostrar diálogo")));
     auto* lamps = new QHBoxLayout();
     lblLampada = new QLabel(QStringLiteral("●"));
     lblLampada->setAccessibleName(QStringLiteral("Verificação de cobranças"));
@@ -191,11 +234,20 @@ void TfrmApresentaA::BuildForm() {
     lstAgenda = new QListWidget();
     lstAgenda->setObjectName(QStringLiteral("lstAgenda"));
     lstAgenda->setAccessibleName(QStringLiteral("Agenda de envios"));
+    // Where the panel scrolls, the schedule still shows a few lines.
+    lstAgenda->setMinimumHeight(lstAgenda->fontMetrics().height() * 5);
     panel->addWidget(lstAgenda, 1);
     prgDevolucao = new QProgressBar();
     prgDevolucao->setVisible(false);
     panel->addWidget(prgDevolucao);
-    row->addLayout(panel, 1);
+    panelArea->setWidget(panelWidget);
+    // As wide as its widest button; the captions below wrap.
+    int widest = 0;
+    for (const QPushButton* b : panelWidget->findChildren<QPushButton*>())
+        widest = std::max(widest, b->sizeHint().width());
+    panelArea->setMinimumWidth(widest + panelArea->verticalScrollBar()->sizeHint().width() +
+                               2 * panelArea->frameWidth());
+    row->addWidget(panelArea, 1);
 
     popGrade = new QMenu(this);
     actDarBaixa = popGrade->addAction(QStringLiteral("Dar baixa (Devolvido)"));
