@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds a libFuzzer target with clang under ASan/UBSan and runs it for SECONDS (default 600).
 # TARGET is "parser" (the document parser, the default), "inx" (the indexed store's script
-# reader) or "inbox" (the inbox's messages and delivery reports). Not part of CI. The corpus
+# reader) or "inbox" (the inbox's messages and delivery reports). CI only builds them and runs
+# their seeds (scripts/fuzz-build.sh). The corpus
 # grows in build-fuzz/corpus (parser), build-fuzz/corpus-inx or build-fuzz/corpus-inbox.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

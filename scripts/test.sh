@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds (Debug, warnings are errors) and runs every test.
+# Installs what is missing, builds (Debug, warnings are errors), runs every test, then builds the
+# fuzz targets with clang and runs them over their seeds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -7,3 +8,4 @@ build=${QUILLO_BUILD_DIR:-$root/build}
 QUILLO_BUILD_DIR=$build "$root/scripts/build.sh"
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+"$root/scripts/fuzz-build.sh"

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "DesktopNotifier.h"
 #include "Document.h"
+#include "EndSignals.h"
 #include "Globals.h"
 #include "Identity.h"
 #include "InboxService.h"
@@ -30,6 +31,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <optional>
 
 using quillo::Folders;
@@ -169,8 +171,16 @@ int RunRemind(const TRemindOptions& aOptions, std::FILE* aOut, std::FILE* aErr) 
     // Only a trial has one; it goes with the run, whichever way the run ends.
     std::optional<QTemporaryDir> scratch;
     FolderSet run = real;
+    // A trial ended by SIGTERM, SIGINT or SIGHUP takes its copy along: it changed nothing
+    // else, so it ends at once.
+    std::optional<EndSignals> ends;
     if (dry) {
         scratch.emplace(QDir::tempPath() + QStringLiteral("/quillo-remind-XXXXXX"));
+        ends.emplace();
+        QObject::connect(&*ends, &EndSignals::endRequested, [&scratch](int aSignal) {
+            scratch->remove();
+            std::_Exit(128 + aSignal);
+        });
         if (!scratch->isValid() || !ScratchFolders(real, scratch->path(), run))
             return fail(QStringLiteral("não foi possível copiar os dados para o ensaio em ") +
                         scratch->path());

@@ -150,11 +150,12 @@ QStringList ChangedFields(const QStringList& aBefore, const QStringList& aAfter)
     };
     const auto before = groups(aBefore), after = groups(aAfter);
     QStringList changed;
-    for (const auto& [name, lines] : after) {
+    for (const auto& group : after) {
+        const QString& name = group.first;
         if (name == QStringLiteral("Datas de cobrança")) continue;
         const auto old = std::find_if(before.begin(), before.end(),
                                       [&](const auto& g) { return g.first == name; });
-        if (old == before.end() || old->second != lines) changed << name;
+        if (old == before.end() || old->second != group.second) changed << name;
     }
     return changed;
 }

@@ -23,6 +23,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
+#include <csignal>
 
 #include <sys/stat.h>
 
@@ -448,6 +450,33 @@ TEST_F(RemindTool, NoRunLeavesAScratchFolderBehind) {
                    .join(' ')
                    .toStdString();
     }
+    // A trial ended by SIGTERM while its copy exists takes the copy along. It is caught
+    // stopped with the copy in place, so the signal surely lands while it is there.
+    bool caught = false;
+    for (int attempt = 0; attempt < 50 && !caught; ++attempt) {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(QUILLO_REMIND_BIN, {"--at", at, "--dry-run"});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        const QDir scratch(tmp.path());
+        while (p.state() == QProcess::Running) {
+            if (!scratch.entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty()) {
+                ::kill(pid_t(p.processId()), SIGSTOP);
+                caught = !scratch.entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
+                ::kill(pid_t(p.processId()), SIGTERM);
+                ::kill(pid_t(p.processId()), SIGCONT);
+                break;
+            }
+            QThread::usleep(200);
+        }
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_TRUE(QDir(tmp.path()).isEmpty())
+            << QDir(tmp.path())
+                   .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                   .join(' ')
+                   .toStdString();
+    }
+    EXPECT_TRUE(caught);
 }
 
 namespace {
