@@ -168,19 +168,20 @@ int RunRemind(const TRemindOptions& aOptions, std::FILE* aOut, std::FILE* aErr) 
     // A trial works on a copy, so that neither the pass nor the settings change a file.
     // A trial writes nothing, not even a keyring item for the password of its copy.
     if (dry) quillo::SetSecretsReadOnly(true);
+    // A trial ended by SIGTERM, SIGINT or SIGHUP takes its copy along: it changed nothing
+    // else, so it ends at once. The watch is set before the copy is made and ends after it
+    // is removed.
+    std::optional<EndSignals> ends;
     // Only a trial has one; it goes with the run, whichever way the run ends.
     std::optional<QTemporaryDir> scratch;
     FolderSet run = real;
-    // A trial ended by SIGTERM, SIGINT or SIGHUP takes its copy along: it changed nothing
-    // else, so it ends at once.
-    std::optional<EndSignals> ends;
     if (dry) {
-        scratch.emplace(QDir::tempPath() + QStringLiteral("/quillo-remind-XXXXXX"));
         ends.emplace();
         QObject::connect(&*ends, &EndSignals::endRequested, [&scratch](int aSignal) {
-            scratch->remove();
+            if (scratch) scratch->remove();
             std::_Exit(128 + aSignal);
         });
+        scratch.emplace(QDir::tempPath() + QStringLiteral("/quillo-remind-XXXXXX"));
         if (!scratch->isValid() || !ScratchFolders(real, scratch->path(), run))
             return fail(QStringLiteral("não foi possível copiar os dados para o ensaio em ") +
                         scratch->path());
