@@ -600,7 +600,75 @@ void TEmprestimoManager::initialize() {
     }
     FLoading = false;
     FStamp = stamp;
-    if (!FAsOnDisk) dropInterruptedReturns();
+    if (!FAsOnDisk) {
+        dropInterruptedReturns();
+        takeJournal();
+    }
+}
+
+QString TEmprestimoManager::journalFolder() const {
+    return QDir(FPath).filePath(QStringLiteral("Diario"));
+}
+
+QString TEmprestimoManager::journalFileName() const {
+    return QDir(journalFolder()).filePath(FFIleName + QStringLiteral(".empst"));
+}
+
+bool TEmprestimoManager::journalLoan(const QString& aID) {
+    if (!byID(aID)) return false;
+    if (!FJournaled.contains(aID)) FJournaled << aID;
+    if (!QDir().mkpath(journalFolder())) return false;
+    TIniManager journal(journalFolder(), FFIleName, QStringLiteral(".empst"));
+    journal.Clear();
+    for (const QString& id : std::as_const(FJournaled))
+        if (const TEmprestimo* loan = byID(id)) quillo::WriteLoanSection(journal, *loan);
+    const bool saved = journal.Save(QStringLiteral("Emprestimos")) &&
+                       quillo::WaitForBackgroundWrites(journalFileName());
+    FJournalStamp = quillo::TFileStamp::Of(journalFileName());
+    if (!saved)
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("Empréstimos: o diário %1 não foi gravado").arg(journalFileName()));
+    return saved;
+}
+
+void TEmprestimoManager::takeJournal() {
+    const QString file = journalFileName();
+    if (!QFile::exists(file) || quillo::TFileStamp::Of(file) == FJournalStamp) return;
+    TEmprestimoManager journal(FFIleName, journalFolder());
+    journal.set_p_LogLoading(TLogLoading::Lazy);
+    journal.initialize();
+    QStringList taken, kept;
+    for (const auto& loan : journal.p_Emprestimos()) {
+        if (loan->p_Deleted()) continue;
+        const QString id = loan->p_ID();
+        const TEmprestimo* here = byID(id);
+        if (!here) continue;  // returned or removed since: nothing to take in
+        if (here->FOnDisk && LoanSectionFields(*here) != here->FBaseFields) {
+            kept << id;
+            continue;
+        }
+        takeFrom(journal, id);
+        if (!FJournaled.contains(id)) FJournaled << id;
+        taken << id;
+    }
+    FJournalStamp = quillo::TFileStamp::Of(file);
+    if (!taken.isEmpty())
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("Empréstimos: %1 empréstimo(s) retomados do diário de lembretes: %2")
+                .arg(taken.size())
+                .arg(taken.join(QStringLiteral(", "))));
+    if (!kept.isEmpty())
+        ExceptionHandler().set_iLogString(
+            QStringLiteral("Empréstimos: diário de lembretes não aplicado a %1 (alterados aqui)")
+                .arg(kept.join(QStringLiteral(", "))));
+}
+
+void TEmprestimoManager::dropJournal() {
+    const QString file = journalFileName();
+    // A journal another writer made after this register last looked stays for its next reader.
+    if (QFile::exists(file) && quillo::TFileStamp::Of(file) == FJournalStamp) QFile::remove(file);
+    FJournaled.clear();
+    FJournalStamp = quillo::TFileStamp();
 }
 
 QString TEmprestimoManager::returnsMarkFileName() const {
@@ -803,6 +871,8 @@ bool TEmprestimoManager::saveHoldingLock() {
     if (!FManager) openDocument();
     // Another writer replaced the file since this register read or wrote it.
     if (quillo::TFileStamp::Of(documentFileName()) != FStamp) mergeFromDisk();
+    // A pass of another writer was cut before it saved: its journal is taken in first.
+    takeJournal();
     // With thousands of loans, rewriting every section costs more than writing the file:
     // only new and changed loans are written when the document is known to be in step.
     bool changedOnly = FSectionsInStep && sectionsFollowLoans();
@@ -845,6 +915,7 @@ bool TEmprestimoManager::saveHoldingLock() {
             if (e->FOnDisk) e->FBaseFields = e->FStoredFields;
         }
         settleReturns();
+        dropJournal();
     }
     return saved && logs;
 }

@@ -243,6 +243,15 @@ class TEmprestimoManager {
     // Another writer replaced the file since this register read or wrote it.
     bool changedOnDisk() const;
 
+    // The journal of the loans changed since the last save, each written as it changes: a
+    // write the size of those loans, not of the register (the overdue pass records every
+    // accepted mail so, and saves the register once at its end). A save empties it; a reading
+    // of the register takes in the loans it holds, so a kill in between loses nothing.
+    bool journalLoan(const QString& aID);
+    QString journalFileName() const;
+    // Loans of the journal are held here and not yet saved in the register.
+    bool p_JournalPending() const { return !FJournaled.isEmpty(); }
+
   private:
     friend class TEmprestimo;
     void openDocument();
@@ -257,6 +266,11 @@ class TEmprestimoManager {
     bool writePendingReturns(const QStringList& aIDs) const;
     void settleReturns();
     void dropInterruptedReturns();
+    QString journalFolder() const;
+    // Takes in the loans of a journal this register did not write itself: those it holds
+    // unchanged since it read them (a loan changed here too keeps this side's fields).
+    void takeJournal();
+    void dropJournal();
     void rebuildIndexes();
     // Whether the document's sections are the loans' stored sections in the loans' order,
     // with the new loans after them and none of them in a section already there: then a
@@ -283,7 +297,9 @@ class TEmprestimoManager {
     TLogLoading FLogLoading = TLogLoading::Eager;
     // The document in memory holds every stored loan's section exactly as written.
     bool FSectionsInStep = false;
-    quillo::TFileStamp FStamp;     // the file as this register last read or wrote it
-    QHash<QString, int> FByID;     // identifier -> first index
-    QHash<QString, int> FByThing;  // upper type, TAB, upper identification -> first index
+    quillo::TFileStamp FStamp;         // the file as this register last read or wrote it
+    QStringList FJournaled;            // the loans in the journal, as this register wrote it
+    quillo::TFileStamp FJournalStamp;  // the journal as this register last wrote or took it in
+    QHash<QString, int> FByID;         // identifier -> first index
+    QHash<QString, int> FByThing;      // upper type, TAB, upper identification -> first index
 };

@@ -519,10 +519,12 @@ void TOverdueService::onSent(const Job& aJob, bool aOk, const QString& aError,
         for (const quillo::TReminderItem& item : aJob.items)
             changed = recordAccepted(item, aJob) || changed;
         if (changed) {
-            FLoans.save();
-            // A courtesy reminder is recorded in the register alone: it is on disk before
-            // anything else happens, so that a crash now never sends it again.
-            quillo::WaitForBackgroundWrites(FLoans.documentFileName());
+            // On disk before anything else happens, so that a crash now never sends it again
+            // (a courtesy reminder is recorded in the register alone): in the register's
+            // journal, a write the size of these loans. The register itself is saved once, at
+            // the end of the pass.
+            for (const quillo::TReminderItem& item : aJob.items) FLoans.journalLoan(item.id);
+            FLoansUnsaved = true;
         }
         setActivity(QStringLiteral("Email enviado...") + Stamp());
         for (const quillo::TReminderItem& item : aJob.items) Q_EMIT reminderSent(item.id);
@@ -578,8 +580,19 @@ void TOverdueService::rememberFailure(const TSendFailure& aFailure) {
     if (FFailures.size() > kFailuresKept) FFailures.remove(0, FFailures.size() - kFailuresKept);
 }
 
+void TOverdueService::saveJournaledLoans() {
+    // A journal a cut pass left, taken in when the register was read, is saved too.
+    if (!FLoansUnsaved && !FLoans.p_JournalPending()) return;
+    FLoansUnsaved = false;
+    if (!FLoans.save())
+        ExceptionHandler().set_iLogString(QStringLiteral(
+            "Empréstimos: o registro não foi gravado ao fim da passagem; o diário guarda os "
+            "lembretes aceitos"));
+}
+
 void TOverdueService::finishPassIfDone() {
     if (p_ServiceBusy()) return;
+    saveJournaledLoans();
     Q_EMIT passFinished(FPassSent, FPassFailures);
     FPassSent = 0;
     FPassFailures.clear();
@@ -604,7 +617,11 @@ bool TOverdueService::Stop(int aTimeoutMs) {
     for (const Job& job : std::as_const(FQueue))
         for (const quillo::TReminderItem& item : job.items) FInFlight.remove(item.id);
     FQueue.clear();
-    if (waitIdle(aTimeoutMs)) return true;
+    if (waitIdle(aTimeoutMs)) {
+        saveJournaledLoans();
+        return true;
+    }
+    saveJournaledLoans();
     FCancel->store(true);
     ExceptionHandler().set_iLogString(
         QStringLiteral("Encerramento: o servidor de e-mail não respondeu ao último lembrete"));

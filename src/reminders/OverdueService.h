@@ -173,6 +173,9 @@ class TOverdueService : public QObject {
     void recordContact(TEmprestimo& aLoan, const quillo::TReminderItem& aItem, const Job& aJob,
                        bool aOk, const QString& aWhy);
     void finishPassIfDone();
+    // The loans accepted mails changed are in the register's journal: the register is saved
+    // once, when the pass is done.
+    void saveJournaledLoans();
     void rememberFailure(const TSendFailure& aFailure);
 
     TEmprestimoManager& FLoans;
@@ -191,6 +194,7 @@ class TOverdueService : public QObject {
     qsizetype FPassNext = 0;
     bool FCalendarChanged = false;
     bool FSending = false;
+    bool FLoansUnsaved = false;  // accepted mails changed loans that are only in the journal yet
     QList<Job> FQueue;
     QSet<QString> FInFlight;
     quillo::TReminderPlanner FPlanner;

@@ -415,6 +415,45 @@ TEST_F(RegisterMerge, AReturnCutHalfwayKeepsTheLoanOnceAsReturned) {
     EXPECT_FALSE(QFile::exists(dir.filePath("Emprestimos.baixas")));
 }
 
+// Changes recorded in the journal (a pass's accepted mails) and not yet saved in the register
+// survive a kill: the next reading takes them in, except for a loan changed there since, or
+// returned; the writer's own journal is not taken in again, and a save empties it.
+TEST_F(RegisterMerge, AJournalNotYetSavedIsTakenInByTheNextReading) {
+    QString c;
+    {
+        TEmprestimoManager reg("Emprestimos", dir.path());
+        reg.initialize();
+        lend(reg, "A");
+        lend(reg, "B");
+        c = lend(reg, "C").p_ID();
+        ASSERT_TRUE(reg.save());
+    }
+    const QByteArray saved = quillo::test::ReadBytes(dir.filePath("Emprestimos.empst"));
+    TEmprestimoManager window("Emprestimos", dir.path());
+    window.initialize();
+    {
+        TEmprestimoManager pass("Emprestimos", dir.path());
+        pass.initialize();
+        for (const char* thing : {"A", "B", "C"}) {
+            find(pass, thing)->p_Estado() = QStringList{"lembrado"};
+            ASSERT_TRUE(pass.journalLoan(find(pass, thing)->p_ID()));
+        }
+    }  // killed before its save
+    EXPECT_EQ(quillo::test::ReadBytes(dir.filePath("Emprestimos.empst")), saved);
+    {
+        TEmprestimoManager reader("Emprestimos", dir.path());
+        reader.initialize();
+        EXPECT_EQ(find(reader, "A")->p_Estado(), QStringList{"lembrado"});
+    }
+    // The window, which read before the pass, changed B and returns C.
+    find(window, "B")->p_Estado() = QStringList{"riscado"};
+    ASSERT_TRUE(window.DarBaixa(c));
+    EXPECT_EQ(log.count("retomados do diário de lembretes"), 2);  // the reader and the window
+    EXPECT_EQ(log.count("diário de lembretes não aplicado a"), 1);
+    EXPECT_FALSE(QFile::exists(window.journalFileName()));
+    EXPECT_EQ(LoansWriter(dir.path()).records(), (Records{{"A", "lembrado"}, {"B", "riscado"}}));
+}
+
 // A sync tool that saw both computers change a register leaves a copy beside it: it is found by
 // each tool's naming, compared record by record, and the user's choice is taken into the register.
 TEST_F(RegisterMerge, ASyncToolsConflictCopyIsFoundComparedAndChosenFrom) {

@@ -448,10 +448,19 @@ TEST_F(Overdue, AKillRightAfterACourtesyReminderDoesNotSendItAgain) {
         books.calendar.save();
         ASSERT_TRUE(books.loans.save());
     }
+    const QString registerFile = dir.filePath("Emprestimos.empst");
+    const QString journal = dir.filePath("Diario/Emprestimos.empst");
+    const QByteArray before = quillo::test::ReadBytes(registerFile);
     EXPECT_EQ(runKillHelper("1"), -1);
     EXPECT_EQ(sent(), 1);
+    // The accepted mail went to the register's journal, not into a rewrite of the register.
+    EXPECT_EQ(quillo::test::ReadBytes(registerFile), before);
+    ASSERT_TRUE(QFile::exists(journal));
     EXPECT_EQ(runKillHelper("0"), 0);
     EXPECT_EQ(sent(), 1);
+    // A pass that ends saves the register once and empties the journal.
+    EXPECT_FALSE(QFile::exists(journal));
+    EXPECT_NE(quillo::test::ReadBytes(registerFile), before);
     Books books(dir.path());
     ASSERT_EQ(books.loans.p_Count(), 1);
     EXPECT_TRUE(quillo::CourtesySent(*books.loans.p_Emprestimos().front()));
