@@ -1,7 +1,7 @@
-// How long the window thread's event loop stalls with 1 000 open loans, each due today with
-// a reminder by e-mail: while the loans screen saves after one loan changed, and while a full
-// overdue pass decides over every loan and sends what the quota allows this hour to a local
-// SMTP server. A 10 ms timer measures the longest gap between its ticks; the anchor is the
+// How long the window thread's event loop stalls with 1 000 and with 10 000 open loans (or the
+// counts given as arguments), each due today with a reminder by e-mail: while the loans screen
+// saves after one loan changed, and while a full overdue pass decides over every loan and sends
+// what the quota allows this hour to a local SMTP server. A 10 ms timer measures the longest gap between its ticks; the anchor is the
 // same timer with nothing to do, measured in the same run. The goal is at most 100 ms.
 #include "Clock.h"
 #include "Loans.h"
@@ -31,26 +31,25 @@
 namespace {
 using bench::LongestStallMs;
 using quillo::SignedInLogin;
-constexpr int kLoans = 1000;
 const QDate kToday(2026, 3, 10);
 
 QString book(int i) {
     return QStringLiteral("Livro %1").arg(i);
 }
 
-// The registers of one user, "jo", who lent a book to each of kLoans people.
+// The registers of one user, "jo", who lent a book to each of aLoans people.
 struct Folder {
     QTemporaryDir dir;
     std::unique_ptr<TPessFile> people;
     std::unique_ptr<TCoisaManager> things;
     std::unique_ptr<overdue_test::Books> books;
 
-    Folder() {
+    explicit Folder(int aLoans) {
         {
             TPessFile p(dir.path(), QStringLiteral("Pessoas"));
             // "jo" lends a book to each of the people.
             QStringList aliases{"jo"};
-            for (int i = 0; i < kLoans; ++i) aliases << QStringLiteral("p%1").arg(i);
+            for (int i = 0; i < aLoans; ++i) aliases << QStringLiteral("p%1").arg(i);
             for (const QString& alias : aliases) {
                 const QString mail = alias + QStringLiteral("@teste.local");
                 p.pessInsert(QStringLiteral("Pessoa ") + alias, alias);
@@ -60,11 +59,11 @@ struct Folder {
             }
             p.save();
             TCoisaManager t(dir.path());
-            for (int i = 0; i < kLoans; ++i) t.coisaIns(book(i), QStringLiteral("Livro"));
+            for (int i = 0; i < aLoans; ++i) t.coisaIns(book(i), QStringLiteral("Livro"));
             t.save();
             // Quotas of a large account: this hour takes a hundred reminders.
             overdue_test::Books b(dir.path(), 2000, 100);
-            for (int i = 0; i < kLoans; ++i) {
+            for (int i = 0; i < aLoans; ++i) {
                 TEmprestimo& e =
                     overdue_test::AddDue(b, book(i), kToday, QStringLiteral("10:00:00"), false);
                 e.set_p_Quem(aliases[i + 1] + QStringLiteral("\tPessoa ") + aliases[i + 1]);
@@ -80,16 +79,10 @@ struct Folder {
         books = std::make_unique<overdue_test::Books>(dir.path(), 2000, 100);
     }
 };
-}  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Questions::setHeadless(true);
-    quillo::ScopedClock clock(QDateTime(kToday, QTime(10, 5)));
-    SignedInLogin = QStringLiteral("jo");
-    quillo::SignedIn = true;
-    Folder f;
+// The stalls over aLoans loans due today: 0 when measured.
+int Measure(int aLoans) {
+    Folder f(aLoans);
 
     const double idle = LongestStallMs([] {},
                                        [since = QElapsedTimer()]() mutable {
@@ -137,11 +130,29 @@ int main(int argc, char** argv) {
     const double passSeconds = double(passTime.elapsed()) / 1000;
 
     std::printf("%d empréstimos vencendo hoje; maior parada do laço de eventos (timer de 10 ms):\n",
-                kLoans);
+                aLoans);
     std::printf("  sem trabalho (âncora):                      %7.1f ms\n", idle);
     std::printf("  gravar na tela de empréstimos (%d linhas):  %7.1f ms\n", rows, save);
     std::printf("  passada de atrasados completa (%d envios, %.1f s): %7.1f ms\n", server.count(),
                 passSeconds, pass);
     std::printf("  meta: no máximo 100 ms\n");
+    return 0;
+}
+
+}  // namespace
+
+// usage: loans_stall_bench [LOANS...] (1000 and 10000 unless told)
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Questions::setHeadless(true);
+    quillo::ScopedClock clock(QDateTime(kToday, QTime(10, 5)));
+    SignedInLogin = QStringLiteral("jo");
+    quillo::SignedIn = true;
+    QList<int> counts;
+    for (const QString& a : app.arguments().mid(1)) counts << a.toInt();
+    if (counts.isEmpty()) counts = {1000, 10000};
+    for (int loans : counts)
+        if (loans <= 0 || Measure(loans) != 0) return 1;
     return 0;
 }

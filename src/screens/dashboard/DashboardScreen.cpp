@@ -246,6 +246,8 @@ void TfrmApresentaA::FormCreate(bool aCrashReported) {
         FillSummary();
         StartInbox();
         if (reading) Activity(QStringLiteral("Empréstimos carregados"));
+        // In the log too, with its time: when the loans are usable can be seen from outside.
+        ExceptionHandler().set_iLogString(QStringLiteral("Empréstimos carregados"));
         if (needed) {
             line(QStringLiteral("Precisa de atualização nos items... atualizando..."));
             // The pass that follows keeps the lock; another sender recalculates by the same
