@@ -1,8 +1,9 @@
 // How long the window thread's event loop stalls with 1 000 and with 10 000 open loans (or the
 // counts given as arguments), each due today with a reminder by e-mail: while the loans screen
 // saves after one loan changed, and while a full overdue pass decides over every loan and sends
-// what the quota allows this hour to a local SMTP server. A 10 ms timer measures the longest gap between its ticks; the anchor is the
-// same timer with nothing to do, measured in the same run. The goal is at most 100 ms.
+// what the quota allows this hour to a local SMTP server. A 10 ms timer measures the longest gap
+// between its ticks; the anchor is the same timer with nothing to do, measured in the same run. The
+// goal is at most 100 ms.
 #include "Clock.h"
 #include "Loans.h"
 #include "LoansScreen.h"
