@@ -620,8 +620,10 @@ bool TEmprestimoManager::journalLoan(const QString& aID) {
     if (!QDir().mkpath(journalFolder())) return false;
     TIniManager journal(journalFolder(), FFIleName, QStringLiteral(".empst"));
     journal.Clear();
-    for (const QString& id : std::as_const(FJournaled))
-        if (const TEmprestimo* loan = byID(id)) quillo::WriteLoanSection(journal, *loan);
+    // One walk over the register, however many loans the journal holds.
+    const QSet<QString> ids(FJournaled.cbegin(), FJournaled.cend());
+    for (const auto& e : FEmprestimos.items())
+        if (!e->p_Deleted() && ids.contains(e->p_ID())) quillo::WriteLoanSection(journal, *e);
     const bool saved = journal.Save(QStringLiteral("Emprestimos")) &&
                        quillo::WaitForBackgroundWrites(journalFileName());
     FJournalStamp = quillo::TFileStamp::Of(journalFileName());

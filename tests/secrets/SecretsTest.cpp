@@ -83,6 +83,15 @@ QString SaveSmtpPassword(const QString& aFolder, const QString& aPassword) {
     return QDir(aFolder).filePath("SMTPConfig.ini");
 }
 
+// SMTPConfig.ini as earlier versions wrote it: GMail, with the password enciphered in the file.
+QString OlderSmtpConfig(const QString& aFolder, const QString& aPassword) {
+    const QString smtp = QDir(aFolder).filePath("SMTPConfig.ini");
+    QSettings old(smtp, QSettings::IniFormat);
+    old.setValue("Geral/SMTPType", 3);
+    old.setValue("SMTP/Senha", CryptText("C", aPassword, ""));
+    return smtp;
+}
+
 QString ReadSmtpPassword(const QString& aFolder) {
     TSMTPConfig cfg;
     cfg.Inicializar(aFolder);
@@ -113,12 +122,7 @@ TEST(KeyringRunning, TheSmtpPasswordGoesToTheKeyringAndTheFileKeepsSenhaEmpty) {
 TEST(KeyringRunning, PasswordsOfOlderFilesAreReadAndMovedIntoTheKeyring) {
     // SMTPConfig.ini as earlier versions wrote it: enciphered, readable by everyone.
     QTemporaryDir dir;
-    const QString smtp = dir.filePath("SMTPConfig.ini");
-    {
-        QSettings old(smtp, QSettings::IniFormat);
-        old.setValue("Geral/SMTPType", 3);
-        old.setValue("SMTP/Senha", CryptText("C", "senha antiga", ""));
-    }
+    const QString smtp = OlderSmtpConfig(dir.path(), "senha antiga");
     QFile(smtp).setPermissions(kOwnerOnly | QFile::ReadGroup | QFile::ReadOther);
     EXPECT_EQ(ReadSmtpPassword(dir.path()), "senha antiga");
     EXPECT_EQ(Value(smtp, "SMTP/Senha"), "");
@@ -246,12 +250,7 @@ TEST(NoKeyring, DatabasePasswordsStayEncipheredInFilesOnlyTheirOwnerReads) {
 // the file keeps its value.
 TEST(KeyringRunning, AReadOnlyReadLeavesFileAndKeyringAsTheyWere) {
     QTemporaryDir dir;
-    const QString smtp = dir.filePath("SMTPConfig.ini");
-    {
-        QSettings old(smtp, QSettings::IniFormat);
-        old.setValue("Geral/SMTPType", 3);
-        old.setValue("SMTP/Senha", CryptText("C", "senha do ensaio", ""));
-    }
+    const QString smtp = OlderSmtpConfig(dir.path(), "senha do ensaio");
     const QString before = Value(smtp, "SMTP/Senha");
     quillo::SetSecretsReadOnly(true);
     QString read;
